@@ -1,0 +1,361 @@
+#include "database/belt.hpp"
+#include "database/database.hpp"
+#include "database/schema_sql.hpp"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <system_error>
+#include <vector>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
+namespace db {
+namespace {
+
+std::filesystem::path& root_override() {
+    static std::filesystem::path root;
+    return root;
+}
+
+std::filesystem::path executable_dir() {
+#ifdef __linux__
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        return exe.parent_path();
+    }
+#endif
+    return std::filesystem::current_path();
+}
+
+bool table_is_empty(SQLite::Database& db, const std::string& table) {
+    // The table names are this file's own constants, never outside input.
+    SQLite::Statement count(db, "SELECT COUNT(*) FROM " + table + ";");
+    count.executeStep();
+    return count.getColumn(0).getInt64() == 0;
+}
+
+struct Ocean {
+    const char* name;
+    double min_lat, max_lat, min_lon, max_lon;
+};
+constexpr Ocean OCEANS[] = {
+    {"Oceano Atlantico", -70, 70, -100, 20}, {"Oceano Indico", -60, 30, 20, 120},
+    {"Oceano Pacifico", -70, 70, 120, 180},  {"Oceano Pacifico", -70, 70, -180, -100},
+    {"Oceano Artico", 66, 90, -180, 180},    {"Oceano Antartico", -90, -60, -180, 180},
+};
+
+struct Location {
+    const char* name;
+    const char* country;
+    double lat, lon, tz;
+};
+constexpr Location LOCATIONS[] = {
+    {"Madrid", "ES", 40.4168, -3.7038, 1.0},   {"Barcelona", "ES", 41.3874, 2.1686, 1.0},
+    {"Valencia", "ES", 39.4699, -0.3763, 1.0}, {"Sevilla", "ES", 37.3886, -5.9823, 1.0},
+    {"Zaragoza", "ES", 41.6488, -0.8891, 1.0}, {"Malaga", "ES", 36.7213, -4.4213, 1.0},
+    {"Murcia", "ES", 37.9838, -1.13, 1.0},     {"Palma", "ES", 39.5696, 2.6502, 1.0},
+    {"Bilbao", "ES", 43.263, -2.935, 1.0},     {"Valladolid", "ES", 41.6523, -4.7245, 1.0},
+};
+
+struct Feature {
+    const char* name;
+    const char* cls;
+    double mass_kg, radius_km, gravity, rot_hours, orb_days;
+    const char* atmosphere;
+    double axial_tilt_deg, density_gcc, albedo, escape_kms;
+    const char* composition;
+};
+constexpr Feature FEATURES[] = {
+    {"Mercurio", "planet", 3.3011e+23, 2439.7, 3.7, 1407.5, 88.0, "", 0.03, 5.43, 0.12, 4.25,
+     "roca"},
+    {"Venus", "planet", 4.8675e+24, 6051.8, 8.87, -5832.5, 224.7, "CO2,N2", 177.36, 5.24, 0.77,
+     10.36, "roca"},
+    {"Tierra", "planet", 5.97237e+24, 6371.0, 9.81, 23.93, 365.256, "N2,O2", 23.44, 5.51, 0.3,
+     11.19, "roca"},
+    {"Marte", "planet", 6.4171e+23, 3389.5, 3.71, 24.62, 686.98, "CO2", 25.19, 3.93, 0.25, 5.03,
+     "roca"},
+    {"Jupiter", "planet", 1.8982e+27, 69911.0, 24.79, 9.93, 4332.59, "H,He", 3.13, 1.33, 0.52,
+     59.5, "gas"},
+    {"Saturno", "planet", 5.6834e+26, 58232.0, 10.44, 10.66, 10759.22, "H,He", 26.73, 0.69, 0.47,
+     35.5, "gas"},
+    {"Urano", "planet", 8.681e+25, 25362.0, 8.69, -17.24, 30688.5, "H,He,CH4", 97.77, 1.27, 0.51,
+     21.3, "hielo"},
+    {"Neptuno", "planet", 1.02413e+26, 24622.0, 11.15, 16.11, 60182.0, "H,He,CH4", 28.32, 1.64,
+     0.41, 23.5, "hielo"},
+    {"Pluton", "dwarf", 1.309e+22, 1188.3, 0.62, -153.3, 90560.0, "N2,CH4", 119.59, 1.86, 0.52,
+     1.21, "hielo"},
+    {"Ceres", "dwarf", 9.393e+20, 473.0, 0.27, 9.07, 1680.0, "", 3.0, 2.16, 0.09, 0.51, "roca"},
+};
+
+struct PlanetOrbit {
+    const char* name;
+    double a, e, i_deg, Omega_deg, arg_peri_deg, M0_deg, epoch_jd, precession;
+};
+// M0_deg is the mean anomaly at the epoch and arg_peri_deg the argument of perihelion, as the
+// column names say. The Earth's row is written in that convention too (the same orbit).
+constexpr PlanetOrbit PLANETS[] = {
+    {"Mercurio", 0.38709893, 0.20563, 7.00487, 48.33167, 29.12478, 174.7948, 2451545.0, 0.043},
+    {"Venus", 0.72333199, 0.006772, 3.39471, 76.68069, 54.85229, 50.115, 2451545.0, 0.0},
+    {"Tierra", 1.00000011, 0.01671, 5e-05, -11.26064, 114.20783, 357.51716, 2451545.0, 0.0},
+    {"Marte", 1.52366231, 0.093412, 1.85061, 49.57854, 286.537, 19.373, 2451545.0, 0.0},
+    {"Jupiter", 5.20336301, 0.048392, 1.3053, 100.464, 273.867, 20.02, 2451545.0, 0.0},
+    {"Saturno", 9.53707032, 0.05415, 2.48446, 113.665, 339.392, 317.02, 2451545.0, 0.0},
+    {"Urano", 19.19126393, 0.047168, 0.76986, 74.006, 96.998, 142.238, 2451545.0, 0.0},
+    {"Neptuno", 30.06896348, 0.008586, 1.76917, 131.784, 273.188, 256.228, 2451545.0, 0.0},
+    {"Pluton", 39.48168677, 0.248816, 17.14175, 110.303, 113.763, 14.53, 2451545.0, 0.0},
+};
+
+struct Satellite {
+    const char* name;
+    const char* parent;
+    double a_rel, e, i_deg, Omega_deg, arg_peri_deg, M0_deg, epoch_jd, period_days;
+    double r, g, b;
+};
+constexpr Satellite SATELLITES[] = {
+    // The Moon's M0_deg is its published mean anomaly at J2000.0.
+    {"Luna", "Tierra", 0.00257, 0.0549, 5.14, 125.08, 318.15, 135.27, 2451545.0, 27.321, 0.8, 0.8,
+     0.8},
+    {"Io", "Jupiter", 0.002819, 0.0041, 0.036, 43.977, 84.129, 342.021, 2451545.0, 1.769, 1.0, 1.0,
+     0.8},
+    {"Europa", "Jupiter", 0.004486, 0.0094, 0.466, 219.106, 88.97, 171.016, 2451545.0, 3.551, 0.9,
+     0.9, 0.9},
+    {"Ganymede", "Jupiter", 0.007155, 0.0013, 0.177, 63.552, 192.417, 317.54, 2451545.0, 7.154,
+     0.8, 0.8, 0.8},
+    {"Callisto", "Jupiter", 0.012585, 0.0074, 0.192, 298.022, 52.143, 316.518, 2451545.0, 16.689,
+     0.7, 0.7, 0.7},
+    {"Phobos", "Marte", 6.2e-05, 0.0151, 1.093, 0.0, 0.0, 0.0, 2451545.0, 0.3189, 0.6, 0.6, 0.6},
+    {"Deimos", "Marte", 0.000156, 0.0002, 0.93, 0.0, 0.0, 0.0, 2451545.0, 1.2624, 0.7, 0.7, 0.7},
+    {"Mimas", "Saturno", 0.00124, 0.0202, 1.574, 0.0, 0.0, 0.0, 2451545.0, 0.942, 0.9, 0.9, 0.9},
+    {"Enceladus", "Saturno", 0.00159, 0.0047, 0.009, 0.0, 0.0, 0.0, 2451545.0, 1.37, 1.0, 1.0,
+     1.0},
+    {"Tethys", "Saturno", 0.00197, 0.0001, 1.12, 0.0, 0.0, 0.0, 2451545.0, 1.887, 0.9, 0.9, 0.9},
+    {"Dione", "Saturno", 0.00252, 0.0022, 0.019, 0.0, 0.0, 0.0, 2451545.0, 2.736, 0.8, 0.8, 0.8},
+    {"Rhea", "Saturno", 0.00352, 0.0012, 0.345, 0.0, 0.0, 0.0, 2451545.0, 4.518, 0.8, 0.8, 0.8},
+    {"Titan", "Saturno", 0.008168, 0.0288, 0.348, 24.502, 185.687, 15.016, 2451545.0, 15.945, 1.0,
+     0.8, 0.4},
+    {"Hyperion", "Saturno", 0.00988, 0.123, 0.568, 0.0, 0.0, 0.0, 2451545.0, 21.276, 0.7, 0.6,
+     0.5},
+    {"Iapetus", "Saturno", 0.02381, 0.0286, 15.47, 0.0, 0.0, 0.0, 2451545.0, 79.321, 0.5, 0.5,
+     0.5},
+    {"Miranda", "Urano", 0.00086, 0.0013, 4.232, 0.0, 0.0, 0.0, 2451545.0, 1.413, 0.8, 0.8, 0.8},
+    {"Ariel", "Urano", 0.00127, 0.0012, 0.041, 0.0, 0.0, 0.0, 2451545.0, 2.52, 0.8, 0.8, 0.8},
+    {"Umbriel", "Urano", 0.00178, 0.0039, 0.128, 0.0, 0.0, 0.0, 2451545.0, 4.144, 0.6, 0.6, 0.6},
+    {"Titania", "Urano", 0.00291, 0.0011, 0.079, 0.0, 0.0, 0.0, 2451545.0, 8.705, 0.7, 0.7, 0.7},
+    {"Oberon", "Urano", 0.0039, 0.0014, 0.068, 0.0, 0.0, 0.0, 2451545.0, 13.463, 0.6, 0.6, 0.6},
+    {"Triton", "Neptuno", 0.00237, 0.0, 156.885, 0.0, 0.0, 0.0, 2451545.0, -5.876, 0.8, 0.9, 0.9},
+    {"Nereid", "Neptuno", 0.03685, 0.7507, 7.09, 0.0, 0.0, 0.0, 2451545.0, 360.136, 0.7, 0.7,
+     0.7},
+};
+
+struct Star {
+    int id, hip_id;
+    const char* name;
+    double ra_hours, dec_deg, magnitude, color_bv;
+};
+// Stored exactly as listed, quirks included: HIP 27989 twice, and HR 5267 on two rows.
+constexpr Star STARS[] = {
+    {1, 32349, "Sirius (HR 2491)", 6.75, -16.71, -1.44, 0.0},
+    {2, 30438, "Canopus (HR 2326)", 6.39, -52.69, -0.62, 0.15},
+    {3, 71683, "Rigil Kentaurus (HR 5459)", 14.66, -60.83, -0.27, 0.71},
+    {4, 69673, "Arcturus (HR 5340)", 14.26, 19.18, -0.05, 1.22},
+    {5, 91262, "Vega (HR 7001)", 18.61, 38.78, 0.03, 0.0},
+    {6, 24436, "Capella (HR 1708)", 5.27, 45.99, 0.08, 0.8},
+    {7, 25336, "Rigel (HR 1713)", 5.24, -8.2, 0.18, -0.03},
+    {8, 37279, "Procyon (HR 2943)", 7.65, 5.22, 0.4, 0.42},
+    {9, 7588, "Achernar (HR 472)", 1.62, -57.23, 0.45, -0.11},
+    {10, 27989, "Betelgeuse (HR 2061)", 5.91, 7.4, 0.45, 1.85},
+    {11, 68702, "Hadar (HR 5267)", 14.06, -60.37, 0.61, 0.22},
+    {12, 97649, "Altair (HR 7557)", 19.84, 8.86, 0.76, 0.22},
+    {13, 21421, "Aldebaran (HR 1457)", 4.59, 16.5, 0.87, 1.54},
+    {14, 65474, "Spica (HR 4966)", 13.41, -11.16, 0.98, -0.23},
+    {15, 80763, "Antares (HR 6134)", 16.49, -26.43, 1.06, 1.83},
+    {16, 113368, "Fomalhaut (HR 8728)", 22.96, -29.62, 1.17, 0.09},
+    {17, 102098, "Deneb (HR 7924)", 20.69, 45.28, 1.25, 0.09},
+    {18, 68933, "Mimosa (HR 5267)", 14.06, -60.37, 1.25, 0.23},
+    {19, 39953, "Regulus (HR 3165)", 8.16, -47.33, 1.35, -0.11},
+    {20, 45238, "Adhara (HR 3634)", 9.22, -8.65, 1.5, 1.21},
+    {21, 54061, "Dubhe (HR 4301)", 11.06, 61.75, 1.81, 1.07},
+    {22, 53910, "Merak (HR 4295)", 11.03, 56.38, 2.34, 0.0},
+    {23, 58001, "Phecda (HR 4554)", 11.89, 53.69, 2.41, 0.0},
+    {24, 59774, "Megrez (HR 4660)", 12.25, 57.03, 3.32, 0.08},
+    {25, 62956, "Alioth (HR 4905)", 12.9, 55.95, 1.76, -0.02},
+    {26, 65378, "Mizar (HR 5054)", 13.39, 54.92, 2.23, 0.03},
+    {27, 67301, "Alkaid (HR 5191)", 13.79, 49.31, 1.85, -0.19},
+    {28, 3179, "Caph (HR 168)", 0.15, 59.14, 2.28, 0.34},
+    {29, 4427, "Schedar (HR 219)", 0.67, 56.53, 2.24, 1.17},
+    {30, 5391, "Tsih (HR 264)", 0.94, 60.71, 2.15, -0.16},
+    {31, 8886, "Ruchbah (HR 403)", 1.42, 60.23, 2.66, 0.13},
+    {32, 11767, "Segin (HR 542)", 1.9, 63.67, 3.35, -0.15},
+    {33, 26311, "Bellatrix (HR 1790)", 5.41, 6.34, 1.64, -0.22},
+    {34, 27366, "Alnilam (HR 1948)", 5.6, -1.2, 1.69, -0.18},
+    {35, 26727, "Mintaka (HR 1852)", 5.53, -0.29, 2.2, -0.21},
+    {36, 27989, "Saiph (HR 1903)", 5.79, -9.66, 2.07, -0.18},
+    {37, 28199, "Meissa (HR 2004)", 5.58, 9.93, 3.39, -0.18},
+};
+
+void seed(SQLite::Database& db) {
+    // Every seed step runs in one write transaction: a failure leaves none of the seed rows.
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+
+    if (table_is_empty(db, "catalog")) {
+        db.exec(sql::SEED_CATALOG_FROM_PLANETS);
+    }
+    if (table_is_empty(db, "geo_oceans")) {
+        SQLite::Statement ins(db, sql::INSERT_OCEAN);
+        for (const auto& o : OCEANS) {
+            ins.bind(1, o.name);
+            ins.bind(2, o.min_lat);
+            ins.bind(3, o.max_lat);
+            ins.bind(4, o.min_lon);
+            ins.bind(5, o.max_lon);
+            ins.exec();
+            ins.reset();
+        }
+    }
+    if (table_is_empty(db, "observer_locations")) {
+        SQLite::Statement ins(db, sql::INSERT_LOCATION);
+        for (const auto& l : LOCATIONS) {
+            ins.bind(1, l.name);
+            ins.bind(2, l.country);
+            ins.bind(3, l.lat);
+            ins.bind(4, l.lon);
+            ins.bind(5, l.tz);
+            ins.exec();
+            ins.reset();
+        }
+        db.exec(sql::INSERT_OBSERVER_CURRENT);
+    }
+    if (table_is_empty(db, "features")) {
+        SQLite::Statement ins(db, sql::INSERT_FEATURE);
+        for (const auto& f : FEATURES) {
+            ins.bind(1, f.name);
+            ins.bind(2, f.cls);
+            ins.bind(3, f.mass_kg);
+            ins.bind(4, f.radius_km);
+            ins.bind(5, f.gravity);
+            ins.bind(6, f.rot_hours);
+            ins.bind(7, f.orb_days);
+            ins.bind(8, f.atmosphere); // an empty text, not NULL
+            ins.bind(9, f.axial_tilt_deg);
+            ins.bind(10, f.density_gcc);
+            ins.bind(11, f.albedo);
+            ins.bind(12, f.escape_kms);
+            ins.bind(13, f.composition);
+            ins.exec();
+            ins.reset();
+        }
+    }
+    if (table_is_empty(db, "system_orbits")) {
+        SQLite::Statement ins(db, sql::INSERT_PLANET);
+        for (const auto& p : PLANETS) {
+            ins.bind(1, p.name);
+            ins.bind(2, p.a);
+            ins.bind(3, p.e);
+            ins.bind(4, p.i_deg);
+            ins.bind(5, p.Omega_deg);
+            ins.bind(6, p.arg_peri_deg);
+            ins.bind(7, p.M0_deg);
+            ins.bind(8, p.epoch_jd);
+            ins.bind(9, p.precession);
+            ins.exec();
+            ins.reset();
+        }
+    }
+    if (table_is_empty(db, "satellites")) {
+        SQLite::Statement ins(db, sql::INSERT_SATELLITE);
+        for (const auto& s : SATELLITES) {
+            ins.bind(1, s.name);
+            ins.bind(2, s.parent);
+            ins.bind(3, s.a_rel);
+            ins.bind(4, s.e);
+            ins.bind(5, s.i_deg);
+            ins.bind(6, s.Omega_deg);
+            ins.bind(7, s.arg_peri_deg);
+            ins.bind(8, s.M0_deg);
+            ins.bind(9, s.epoch_jd);
+            ins.bind(10, s.period_days);
+            ins.bind(11, s.r);
+            ins.bind(12, s.g);
+            ins.bind(13, s.b);
+            ins.exec();
+            ins.reset();
+        }
+    }
+    if (table_is_empty(db, "belt_seeds")) {
+        const std::vector<BeltSeed> rows = generate_belt_seeds();
+        SQLite::Statement ins(db, sql::INSERT_BELT_SEED);
+        for (const auto& r : rows) {
+            ins.bind(1, r.type);
+            ins.bind(2, r.a);
+            ins.bind(3, r.e);
+            ins.bind(4, r.n);
+            ins.bind(5, r.theta0);
+            ins.exec();
+            ins.reset();
+        }
+    }
+    if (table_is_empty(db, "stars")) {
+        SQLite::Statement ins(db, sql::INSERT_STAR);
+        for (const auto& s : STARS) {
+            ins.bind(1, s.id);
+            ins.bind(2, s.hip_id);
+            ins.bind(3, s.name);
+            ins.bind(4, s.ra_hours);
+            ins.bind(5, s.dec_deg);
+            ins.bind(6, s.magnitude);
+            ins.bind(7, s.color_bv);
+            ins.exec();
+            ins.reset();
+        }
+    }
+    tx.commit();
+}
+
+} // namespace
+
+std::filesystem::path app_root() {
+    const auto& root = root_override();
+    return root.empty() ? executable_dir() : root;
+}
+
+void set_app_root(const std::filesystem::path& root) {
+    root_override() = root.empty() ? root : std::filesystem::absolute(root);
+}
+
+std::string get_db_path() {
+    const std::filesystem::path data = app_root() / "data";
+    std::filesystem::create_directories(data);
+    return (data / "objects.db").string();
+}
+
+SQLite::Database open_database(const std::string& path, int flags) {
+    SQLite::Database db(path, flags, BUSY_TIMEOUT_MS);
+    return db;
+}
+
+void create_schema(const std::string& path) {
+    SQLite::Database db = open_database(path);
+    db.exec("PRAGMA foreign_keys = ON;");
+    db.exec(sql::TABLE_SCRIPT);
+    db.exec(sql::INDEX_SCRIPT);
+    seed(db);
+}
+
+void ensure_database() {
+    const std::string path = get_db_path();
+    if (!std::filesystem::exists(path)) {
+        create_schema(path);
+    }
+}
+
+void reset_database() {
+    const std::string path = get_db_path();
+    std::filesystem::remove(path);
+    create_schema(path);
+}
+
+} // namespace db

@@ -1,0 +1,85 @@
+#include "events/lunar_seasons.hpp"
+
+#include "astro/angles.hpp"
+#include "astro/time.hpp"
+
+#include <cmath>
+
+namespace events {
+
+const char* phase_name_for_fraction(double f) {
+    if (f < 0.03 || f > 0.97) {
+        return "Nueva";
+    }
+    if (f < 0.22) {
+        return "Creciente";
+    }
+    if (f < 0.28) {
+        return "Cuarto Creciente";
+    }
+    if (f < 0.47) {
+        return "Gibosa Creciente";
+    }
+    if (f < 0.53) {
+        return "Llena";
+    }
+    if (f < 0.72) {
+        return "Gibosa Menguante";
+    }
+    if (f < 0.78) {
+        return "Cuarto Menguante";
+    }
+    return "Menguante";
+}
+
+MoonDetails get_moon_details(double jd) {
+    double age = std::fmod(jd - REFERENCE_NEW_MOON, SYNODIC_MONTH);
+    if (age < 0) {
+        age += SYNODIC_MONTH;
+    }
+    // A tiny negative remainder can round up to a whole month: that is the new moon itself.
+    if (age >= SYNODIC_MONTH) {
+        age = 0.0;
+    }
+    const double f = age / SYNODIC_MONTH;
+    const double illumination = (1 - std::cos(2 * astro::PI * f)) / 2 * 100;
+    return {phase_name_for_fraction(f), illumination, age};
+}
+
+std::vector<std::pair<std::string, double>> compute_season_events(int year) {
+    struct Season {
+        const char* name;
+        double target_deg;
+        int month;
+        int day;
+    };
+    static constexpr Season table[] = {
+        {"Equinoccio de Primavera", 0.0, 3, 20},
+        {"Solsticio de Verano", 90.0, 6, 21},
+        {"Equinoccio de Otoño", 180.0, 9, 22},
+        {"Solsticio de Invierno", 270.0, 12, 21},
+    };
+    std::vector<std::pair<std::string, double>> result;
+    for (const auto& s : table) {
+        astro::CalendarTime guess;
+        guess.year = year;
+        guess.month = s.month;
+        guess.day = s.day;
+        double jd = astro::utc_to_jd(guess);
+        for (int iter = 0; iter < 25; ++iter) {
+            const double L = astro::solar_apparent_longitude_deg(jd);
+            double diff = astro::normalize_deg(L - s.target_deg);
+            if (diff > 180.0) {
+                diff -= 360.0;
+            }
+            if (std::fabs(diff) < 1e-05) {
+                break;
+            }
+            jd = jd - diff / 0.98564736;
+        }
+        result.emplace_back(s.name, jd);
+    }
+    return result;
+}
+
+} // namespace events

@@ -1,0 +1,363 @@
+#include "simulation/solar_system.hpp"
+
+#include "database/database.hpp"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <optional>
+
+namespace sim {
+namespace {
+
+using astro::deg2rad;
+using astro::normalize_deg;
+using astro::PI;
+
+struct Appearance {
+    double r, g, b, radius_px;
+};
+
+Appearance planet_appearance(const std::string& name) {
+    static const std::map<std::string, Appearance> table = {
+        {"Mercurio", {0.8, 0.8, 0.8, 2.0}}, {"Venus", {1.0, 0.9, 0.6, 3.0}},
+        {"Tierra", {0.5, 0.8, 1.0, 3.0}},   {"Marte", {1.0, 0.5, 0.5, 2.5}},
+        {"Jupiter", {0.9, 0.8, 0.6, 6.0}},  {"Saturno", {0.9, 0.8, 0.5, 5.5}},
+        {"Urano", {0.6, 0.9, 0.9, 4.5}},    {"Neptuno", {0.6, 0.7, 1.0, 4.5}},
+        {"Pluton", {0.9, 0.9, 0.9, 2.0}},
+    };
+    const auto it = table.find(name);
+    return it != table.end() ? it->second : Appearance{0.8, 0.8, 0.8, 1.5};
+}
+
+// A numeric cell, or none for NULL, text that is not a number, or a value that is not finite.
+std::optional<double> number(const SQLite::Column& c) {
+    if (c.isNull() || c.isText() || c.isBlob()) {
+        return std::nullopt;
+    }
+    const double v = c.getDouble();
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// Reads a, e, i, Omega, arg_peri, M0, epoch from columns first..first+6. A row with any of them
+// missing, or a negative eccentricity, cannot be propagated and is left out like a row without a.
+std::optional<OrbitalEl> read_elements(SQLite::Statement& q, int first) {
+    OrbitalEl el;
+    double* fields[] = {&el.a,         &el.e,      &el.i_deg,   &el.Omega_deg,
+                        &el.omega_deg, &el.M0_deg, &el.epoch_jd};
+    for (int k = 0; k < 7; ++k) {
+        const auto v = number(q.getColumn(first + k));
+        if (!v) {
+            return std::nullopt;
+        }
+        *fields[k] = *v;
+    }
+    if (el.e < 0.0) {
+        return std::nullopt;
+    }
+    el.has = true;
+    return el;
+}
+
+double orbit_period_days(double a) { return a > 0 ? 365.25 * std::pow(a, 1.5) : 0.0; }
+
+// Newton's method on e sinh H - H = M, for an open orbit with e > 1.
+double solve_hyperbolic(double M, double e) {
+    double H = std::asinh(M / e);
+    for (int step = 0; step < 50; ++step) {
+        const double f = e * std::sinh(H) - H - M;
+        const double d = e * std::cosh(H) - 1.0;
+        const double next = H - f / d;
+        if (!std::isfinite(next)) {
+            break;
+        }
+        if (std::fabs(next - H) <= 1e-15 * std::max(1.0, std::fabs(H))) {
+            H = next;
+            break;
+        }
+        H = next;
+    }
+    return H;
+}
+
+} // namespace
+
+double mean_motion(const OrbitalEl& el) {
+    if (el.period_days_custom > 0) {
+        return 2 * PI / el.period_days_custom;
+    }
+    if (el.e >= 1.0) {
+        const double q_or_a = std::fabs(el.a);
+        if (q_or_a <= 0) {
+            return 0.0;
+        }
+        // Open orbits: |a| for a hyperbola; for a parabola the column holds the perihelion
+        // distance q, and the motion is that of Barker's equation, k / sqrt(2 q^3).
+        return el.e > 1.0 ? K_GAUSS / std::pow(q_or_a, 1.5)
+                          : K_GAUSS / std::sqrt(2.0 * q_or_a * q_or_a * q_or_a);
+    }
+    return el.a > 0 ? K_GAUSS / std::pow(el.a, 1.5) : 0.0;
+}
+
+Vec3 position_at(const std::string& name, const OrbitalEl& el, double t) {
+    const double n = mean_motion(el);
+    double x = 0.0;
+    double y = 0.0;
+    if (el.e < 1.0) {
+        // M0_deg is the mean anomaly at the epoch for every source table.
+        const double M = deg2rad(normalize_deg(el.M0_deg)) + n * (t - el.epoch_jd);
+        const double E = astro::solve_kepler(M, el.e);
+        const double nu = 2 * std::atan2(std::sqrt(1 + el.e) * std::sin(E / 2),
+                                         std::sqrt(1 - el.e) * std::cos(E / 2));
+        const double r = el.a * (1 - el.e * std::cos(E));
+        x = r * std::cos(nu);
+        y = r * std::sin(nu);
+    } else {
+        // An open orbit's mean anomaly is not periodic: it is not reduced to one turn.
+        const double M = deg2rad(el.M0_deg) + n * (t - el.epoch_jd);
+        const double q_or_a = std::fabs(el.a);
+        double r = 0.0;
+        double nu = 0.0;
+        if (el.e > 1.0) {
+            const double H = solve_hyperbolic(M, el.e);
+            r = q_or_a * (el.e * std::cosh(H) - 1.0);
+            nu = 2 * std::atan(std::sqrt((el.e + 1) / (el.e - 1)) * std::tanh(H / 2));
+        } else {
+            // Barker's equation s + s^3/3 = M with s = tan(nu/2), solved in closed form.
+            const double W = 1.5 * M;
+            const double Y = std::cbrt(W + std::sqrt(W * W + 1.0));
+            const double s = Y - 1.0 / Y;
+            nu = 2 * std::atan(s);
+            r = q_or_a * (1 + s * s);
+        }
+        if (std::isfinite(r) && std::isfinite(nu)) {
+            x = r * std::cos(nu);
+            y = r * std::sin(nu);
+        }
+    }
+    double w = el.omega_deg;
+    if (name == "Mercurio" && el.prec_deg_cent != 0) {
+        w = w + el.prec_deg_cent * (t - el.epoch_jd) / 36525.0;
+    }
+    return astro::rotate_orbit(x, y, el.i_deg, el.Omega_deg, w);
+}
+
+SolarSystem::SolarSystem(std::string db_path) : db_path_(std::move(db_path)) {
+    load_system_orbits();
+}
+
+int SolarSystem::index_of(const std::string& name) const {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (bodies[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+Vec3 SolarSystem::earth() const {
+    const int i = index_of("Tierra");
+    return i >= 0 ? positions[static_cast<std::size_t>(i)] : Vec3{};
+}
+
+void SolarSystem::load_system_orbits() {
+    bodies.clear();
+    elements.clear();
+    parent_of.clear();
+    positions.clear();
+    auto append = [this](Body body, const OrbitalEl& el, int parent) {
+        bodies.push_back(std::move(body));
+        elements.push_back(el);
+        parent_of.push_back(parent);
+        positions.push_back(Vec3{});
+    };
+    try {
+        const std::string path = db_path_.empty() ? db::get_db_path() : db_path_;
+        SQLite::Database db = db::open_database(path, SQLite::OPEN_READONLY);
+
+        SQLite::Statement moon(
+            db, "SELECT a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd FROM moon_orbit LIMIT 1;");
+        if (moon.executeStep()) {
+            // A row that cannot be propagated (missing values, open orbit) keeps the current Moon.
+            if (auto el = read_elements(moon, 0); el && el->e < 1.0) {
+                moon_el = *el;
+            }
+        }
+
+        std::map<std::string, double> radius_au;
+        SQLite::Statement feats(db, "SELECT name, radius_km FROM features;");
+        while (feats.executeStep()) {
+            const auto r = number(feats.getColumn(1));
+            if (r && !feats.getColumn(0).isNull()) {
+                radius_au[feats.getColumn(0).getString()] = *r / astro::KM_PER_AU;
+            }
+        }
+        auto radius_of = [&radius_au](const std::string& name, double fallback) {
+            const auto it = radius_au.find(name);
+            return it != radius_au.end() ? it->second : fallback;
+        };
+
+        SQLite::Statement planets(db, "SELECT name,a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                                      "epoch_jd,precession_deg_per_century FROM system_orbits;");
+        while (planets.executeStep()) {
+            auto el = read_elements(planets, 1);
+            if (!el || planets.getColumn(0).isNull()) {
+                continue;
+            }
+            el->prec_deg_cent = number(planets.getColumn(8)).value_or(0.0);
+            const std::string name = planets.getColumn(0).getString();
+            const Appearance look = planet_appearance(name);
+            append(Body{name, el->a, orbit_period_days(el->a), look.radius_px, look.r, look.g,
+                        look.b, 0.0, radius_of(name, 1e-05)},
+                   *el, -1);
+        }
+
+        SQLite::Statement catalog(db, "SELECT name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,"
+                                      "M0_deg,epoch_jd FROM catalog;");
+        while (catalog.executeStep()) {
+            if (catalog.getColumn(0).isNull()) {
+                continue;
+            }
+            const std::string name = catalog.getColumn(0).getString();
+            if (index_of(name) >= 0) {
+                continue;
+            }
+            auto el = read_elements(catalog, 2);
+            if (!el) {
+                continue;
+            }
+            el->is_jpl = true;
+            append(Body{name, el->a, orbit_period_days(el->a), 1.5, 0.9, 0.9, 0.9, 0.0,
+                        radius_of(name, 1e-05)},
+                   *el, -1);
+        }
+
+        SQLite::Statement sats(db, "SELECT name,parent,a_rel,e,i_deg,Omega_deg,arg_peri_deg,"
+                                   "M0_deg,epoch_jd,period_days,color_r,color_g,color_b "
+                                   "FROM satellites;");
+        while (sats.executeStep()) {
+            if (sats.getColumn(0).isNull() || sats.getColumn(1).isNull()) {
+                continue;
+            }
+            const int parent = index_of(sats.getColumn(1).getString());
+            if (parent < 0) {
+                continue;
+            }
+            auto el = read_elements(sats, 2);
+            if (!el) {
+                continue;
+            }
+            const double period = number(sats.getColumn(9)).value_or(0.0);
+            el->period_days_custom = period;
+            const std::string name = sats.getColumn(0).getString();
+            append(Body{name, el->a, period, 1.2, number(sats.getColumn(10)).value_or(0.8),
+                        number(sats.getColumn(11)).value_or(0.8),
+                        number(sats.getColumn(12)).value_or(0.8), 0.0, radius_of(name, 5e-06)},
+                   *el, parent);
+        }
+    } catch (const std::exception& e) {
+        std::cout << "DB Error loading orbits: " << e.what() << std::endl;
+    }
+}
+
+void SolarSystem::update_positions(double jd) {
+    const std::size_t count = bodies.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        positions[i] = position_at(bodies[i].name, elements[i], jd);
+    }
+    const Vec3 e_pos = earth();
+
+    if (moon_el.has) {
+        const double n = moon_el.a > 0 ? K_GAUSS / std::pow(moon_el.a, 1.5) : 0.0;
+        const double M = deg2rad(normalize_deg(moon_el.M0_deg)) + n * (jd - moon_el.epoch_jd);
+        const double E = astro::solve_kepler(M, moon_el.e);
+        const double nu = 2 * std::atan2(std::sqrt(1 + moon_el.e) * std::sin(E / 2),
+                                         std::sqrt(1 - moon_el.e) * std::cos(E / 2));
+        const double r = moon_el.a * (1 - moon_el.e * std::cos(E));
+        const Vec3 rel = astro::rotate_orbit(r * std::cos(nu), r * std::sin(nu), moon_el.i_deg,
+                                             moon_el.Omega_deg, moon_el.omega_deg);
+        moon_pos = {e_pos.x + rel.x, e_pos.y + rel.y, e_pos.z + rel.z};
+    } else {
+        // Built-in Moon: mean anomaly from its value at J2000.0, a regressing node and an
+        // advancing perigee (measured from the node), with an eccentricity swing.
+        const double t = jd - jd0;
+        const double eM = 0.0549 + 0.02 * std::sin((2 * PI * t) / 3232.4625);
+        const double M = normalize_deg(134.963 + t * (360.0 / 27.55455)) * PI / 180.0;
+        const double EM = astro::solve_kepler(M, eM);
+        const double nuM = 2 * std::atan2(std::sqrt(1 + eM) * std::sin(EM / 2),
+                                          std::sqrt(1 - eM) * std::cos(EM / 2));
+        const double rM = 0.00257 * (1 - eM * std::cos(EM));
+        const double node = 125.045 - 0.0529538 * t;
+        const double wM = std::fmod(318.31 + (0.11136529207867958 + 0.0529538) * t, 360.0);
+        const Vec3 rel =
+            astro::rotate_orbit(rM * std::cos(nuM), rM * std::sin(nuM), 5.145, node, wM);
+        moon_pos = {e_pos.x + rel.x, e_pos.y + rel.y, e_pos.z + rel.z};
+    }
+
+    // Parents always precede their children, so one pass adds whole chains of offsets.
+    for (std::size_t i = 0; i < count; ++i) {
+        const int p = parent_of[i];
+        if (p >= 0 && static_cast<std::size_t>(p) < positions.size()) {
+            const Vec3 pp = positions[static_cast<std::size_t>(p)];
+            positions[i].x += pp.x;
+            positions[i].y += pp.y;
+            positions[i].z += pp.z;
+        }
+    }
+
+    sun_pos = Vec3{};
+    if (!central.empty() && central != "Sol") {
+        const int c_idx = index_of(central);
+        const Vec3 c = c_idx >= 0 ? positions[static_cast<std::size_t>(c_idx)] : Vec3{};
+        for (auto& p : positions) {
+            p.x -= c.x;
+            p.y -= c.y;
+            p.z -= c.z;
+        }
+        moon_pos.x -= c.x;
+        moon_pos.y -= c.y;
+        moon_pos.z -= c.z;
+        sun_pos = {-c.x, -c.y, -c.z};
+    }
+}
+
+std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) const {
+    std::vector<Point2> path;
+    if (body_index < 0 || static_cast<std::size_t>(body_index) >= bodies.size() ||
+        num_points <= 0) {
+        return path;
+    }
+    const auto idx = static_cast<std::size_t>(body_index);
+    const OrbitalEl& el = elements[idx];
+    const double period = el.period_days_custom > 0 ? el.period_days_custom
+                          : el.a > 0                ? 365.25 * std::pow(el.a, 1.5)
+                                                    : 0.0;
+    // An open orbit has no period to sample.
+    if (period <= 0 || el.e >= 1.0) {
+        return path;
+    }
+    const int parent = parent_of[idx];
+    Point2 shift;
+    if (parent >= 0 && static_cast<std::size_t>(parent) < positions.size()) {
+        shift = {positions[static_cast<std::size_t>(parent)].x,
+                 positions[static_cast<std::size_t>(parent)].y};
+    } else if (!central.empty() && central != "Sol") {
+        const int sun = index_of("Sol");
+        if (sun >= 0) {
+            shift = {positions[static_cast<std::size_t>(sun)].x,
+                     positions[static_cast<std::size_t>(sun)].y};
+        }
+    }
+    path.reserve(static_cast<std::size_t>(num_points));
+    const std::string& name = bodies[idx].name;
+    for (int step = 0; step < num_points; ++step) {
+        const double t = el.epoch_jd + (static_cast<double>(step) / num_points) * period;
+        const Vec3 p = position_at(name, el, t);
+        path.push_back({p.x + shift.x, p.y + shift.y});
+    }
+    return path;
+}
+
+} // namespace sim

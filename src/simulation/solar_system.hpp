@@ -1,0 +1,100 @@
+#pragma once
+// The in-memory model of the Solar System: bodies with their elements and parents, loaded from the
+// database, and their positions at any instant on two-body Keplerian orbits.
+
+#include "astro/angles.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+using astro::Vec3;
+
+/// Orbital elements of one body. M0_deg is the mean anomaly at epoch_jd and omega_deg the argument
+/// of perihelion, for every source table.
+struct OrbitalEl {
+    double a = 0.0;
+    double e = 0.0;
+    double i_deg = 0.0;
+    double Omega_deg = 0.0;
+    double omega_deg = 0.0;
+    double M0_deg = 0.0;
+    double epoch_jd = 0.0;
+    double prec_deg_cent = 0.0;
+    double period_days_custom = 0.0;
+    bool has = false;
+    bool is_jpl = false;
+};
+
+/// One drawable body.
+struct Body {
+    std::string name;
+    double a_au = 0.0;
+    double period_days = 0.0;
+    double radius_px = 0.0;
+    double color_r = 0.0;
+    double color_g = 0.0;
+    double color_b = 0.0;
+    double phase_deg0 = 0.0;
+    double true_radius_au = 1e-05;
+};
+
+struct Point2 {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const Point2&) const = default;
+};
+
+/// Gaussian gravitational constant: mean motion in rad/day of an orbit with a = 1 AU.
+inline constexpr double K_GAUSS = 0.01720209895;
+
+class SolarSystem {
+public:
+    /// Loads from the database file at db_path, or from get_db_path() when empty.
+    explicit SolarSystem(std::string db_path = {});
+
+    double jd0 = 2451545.0;
+    std::vector<Body> bodies;
+    std::vector<OrbitalEl> elements;
+    std::vector<int> parent_of;
+    std::vector<Vec3> positions;
+    OrbitalEl moon_el;
+    Vec3 moon_pos;
+    Vec3 sun_pos;
+    std::string central = "Sol";
+
+    /// Rebuilds the body list from the database. A database error ends the load where it
+    /// happened, prints "DB Error loading orbits: <message>" and keeps the bodies loaded so far.
+    void load_system_orbits();
+
+    /// Positions of every body, the Moon and the Sun at jd, in the frame of `central`.
+    void update_positions(double jd);
+
+    /// num_points samples of one orbit from its epoch over one period, shifted by the parent's
+    /// current x and y; empty for a body without a period or on an open orbit.
+    std::vector<Point2> get_orbit_path(int body_index, int num_points = 100) const;
+
+    /// Current position of the first body named "Tierra", or (0, 0, 0).
+    Vec3 earth() const;
+
+    /// Index of the first body with this name, or -1.
+    int index_of(const std::string& name) const;
+
+    const std::string& db_path() const { return db_path_; }
+
+private:
+    std::string db_path_;
+};
+
+/// Mean motion in rad/day: 2 pi / period when a custom period is above 0, else k / a^1.5 when
+/// a > 0, else 0.
+double mean_motion(const OrbitalEl& el);
+
+/// Position of a body with these elements at jd in its own frame (about its parent), rotated by
+/// the argument of perihelion plus, for "Mercurio", its perihelion precession. Bodies on open
+/// orbits (e >= 1) are placed with the hyperbolic Kepler equation or Barker's equation.
+Vec3 position_at(const std::string& name, const OrbitalEl& el, double t);
+
+} // namespace sim

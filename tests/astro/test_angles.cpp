@@ -1,0 +1,98 @@
+#include "astro/angles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace astro;
+
+TEST(NormalizeDeg, ReducesToOneTurnWithTheLibraryRemainder) {
+    struct Case {
+        double in, out;
+    } cases[] = {{725.5, 5.5}, {-725.5, 354.5}, {360.0, 0.0}, {0.0, 0.0}, {-1e-20, 360.0},
+                 {359.999, 359.999}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(normalize_deg(c.in), c.out) << c.in;
+    }
+    for (double neg_zero : {-360.0, -0.0, -720.0}) {
+        const double r = normalize_deg(neg_zero);
+        EXPECT_EQ(r, 0.0);
+        EXPECT_TRUE(std::signbit(r)) << neg_zero;
+    }
+}
+
+TEST(DegRad, MultiplyBeforeDividing) {
+    EXPECT_EQ(deg2rad(180.0), PI);
+    EXPECT_EQ(deg2rad(23.4392911), (23.4392911 * PI) / 180.0);
+    EXPECT_EQ(rad2deg(PI), 180.0);
+    EXPECT_EQ(rad2deg(1.0), (1.0 * 180.0) / PI);
+}
+
+TEST(SolveKepler, RunsFifteenNewtonSteps) {
+    EXPECT_EQ(solve_kepler(1.234, 0.0), 1.234);
+    EXPECT_EQ(solve_kepler(-7.5, 0.0), -7.5); // not reduced to one turn
+    // Fifteen literal steps, compared bit for bit with the same loop written out.
+    for (double e : {0.01671, 0.20563, 0.7507, 0.97}) {
+        for (double M : {0.1, 2.0, 3.14, 10.0}) {
+            double E = M;
+            for (int k = 0; k < 15; ++k) {
+                E = E - (E - e * std::sin(E) - M) / (1 - e * std::cos(E));
+            }
+            EXPECT_EQ(solve_kepler(M, e), E);
+            EXPECT_NEAR(E - e * std::sin(E), M, 1e-12);
+        }
+    }
+}
+
+TEST(RotateOrbit, ComposesNodeInclinationAndPerihelion) {
+    struct Case {
+        double x, y, i, node, w;
+        Vec3 expected;
+    } cases[] = {
+        {1, 0, 0, 0, 90, {0, 1, 0}},
+        {0, 1, 90, 0, 0, {0, 0, 1}},
+        {1, 0, 0, 90, 0, {0, 1, 0}},
+        {1, 0, 45, 90, 90, {-std::sqrt(0.5), 0, std::sqrt(0.5)}},
+    };
+    for (const auto& c : cases) {
+        const Vec3 r = rotate_orbit(c.x, c.y, c.i, c.node, c.w);
+        EXPECT_NEAR(r.x, c.expected.x, 1e-15);
+        EXPECT_NEAR(r.y, c.expected.y, 1e-15);
+        EXPECT_NEAR(r.z, c.expected.z, 1e-15);
+    }
+}
+
+TEST(CartesianToEquatorial, TurnsByTheObliquity) {
+    struct Case {
+        double x, y, z, ra, dec;
+    } cases[] = {
+        {0, 0, 0, 0.0, 0.0},
+        {1, 0, 0, 0.0, 0.0},
+        {-1, 0, 0, 12.0, 0.0},
+        {0, 1, 0, 6.0, 23.4392911},
+        {0, -1, 0, 18.0, -23.4392911},
+        {0, 0, 2, 18.0, 90.0 - 23.4392911},
+    };
+    for (const auto& c : cases) {
+        const Equatorial q = cartesian_to_equatorial(c.x, c.y, c.z);
+        EXPECT_NEAR(q.ra_hours, c.ra, 1e-12) << c.x << "," << c.y << "," << c.z;
+        EXPECT_NEAR(q.dec_deg, c.dec, 1e-12);
+    }
+    EXPECT_EQ(cartesian_to_equatorial(0, 0, 0).ra_hours, 0.0);
+}
+
+TEST(SolarLongitude, FollowsTheLowAccuracyFormula) {
+    // At J2000.0 the apparent longitude is 280.46646 + C - aberration - nutation.
+    const double L = solar_apparent_longitude_deg(2451545.0);
+    const double Mr = 357.52911 * (PI / 180);
+    const double C = 1.914602 * std::sin(Mr) + 0.019993 * std::sin(2 * Mr) + 0.000289 * std::sin(3 * Mr);
+    EXPECT_EQ(L, normalize_deg(280.46646 + C - 0.00569 - 0.00478 * std::sin(125.04 * (PI / 180))));
+    // Published: the Sun's apparent longitude is 0 at the March equinox 2025-03-20 09:01 UTC.
+    const double at_equinox = solar_apparent_longitude_deg(2460754.876);
+    EXPECT_LT(std::min(at_equinox, 360.0 - at_equinox), 0.01);
+    for (double jd = 2400000.5; jd < 2500000.0; jd += 3791.3) {
+        const double l = solar_apparent_longitude_deg(jd);
+        EXPECT_GE(l, 0.0);
+        EXPECT_LE(l, 360.0);
+    }
+}

@@ -1,0 +1,224 @@
+#include "database/belt.hpp"
+#include "database/database.hpp"
+#include "support/temp_root.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using testing_support::SeededDb;
+using testing_support::TempAppRoot;
+
+namespace {
+
+long long count(SQLite::Database& db, const std::string& table) {
+    return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
+}
+
+} // namespace
+
+TEST(DatabaseFile, NewFileHasTheSchemaAndTheSeedRows) {
+    TempAppRoot root;
+    ASSERT_FALSE(std::filesystem::exists(root.path() / "data"));
+    db::ensure_database();
+    ASSERT_TRUE(std::filesystem::exists(root.db_path()));
+    EXPECT_EQ(db::get_db_path(), root.db_path());
+
+    SQLite::Database db(root.db_path());
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type='table'").getInt(), 29);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type='index'").getInt(), 14);
+    const std::pair<const char*, long long> expected[] = {
+        {"catalog", 0},          {"moon_orbit", 0},   {"satellites", 22},
+        {"sun_data", 0},         {"features", 10},    {"images", 0},
+        {"geo_locations", 0},    {"geo_oceans", 6},   {"ephemerides", 0},
+        {"system_orbits", 9},    {"belt_seeds", 3300}, {"horizon_events", 0},
+        {"eclipses", 0},         {"eclipses_global", 0}, {"seasons", 0},
+        {"sun_events", 0},       {"lunar_phases", 0}, {"apsis_events", 0},
+        {"observer_locations", 10}, {"observer_current", 1}, {"obs_categories", 0},
+        {"obs_sessions", 0},     {"obs_objects", 0},  {"obs_observations", 0},
+        {"obs_images", 0},       {"obs_spectra", 0},  {"obs_spectra_points", 0},
+        {"stars", 37},           {"constellation_lines", 0},
+    };
+    for (const auto& [table, n] : expected) {
+        EXPECT_EQ(count(db, table), n) << table;
+    }
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM belt_seeds WHERE type='main'").getInt(), 2700);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM belt_seeds WHERE type='kuiper'").getInt(), 600);
+    EXPECT_EQ(db.execAndGet("SELECT name||','||lat||','||tz FROM observer_current WHERE id=1")
+                  .getString(),
+              "Madrid,40.4168,1.0");
+}
+
+TEST(DatabaseFile, StatementsAreWrittenExactly) {
+    SeededDb fixture;
+    SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+    EXPECT_EQ(db.execAndGet("SELECT sql FROM sqlite_master WHERE name='catalog'").getString(),
+              "CREATE TABLE catalog(id INTEGER PRIMARY KEY, name TEXT, class TEXT, a_au REAL, "
+              "e REAL, i_deg REAL, Omega_deg REAL, arg_peri_deg REAL, M0_deg REAL, epoch_jd REAL)");
+    EXPECT_EQ(db.execAndGet("SELECT sql FROM sqlite_master WHERE name='idx_geo_latlon'").getString(),
+              "CREATE INDEX idx_geo_latlon ON geo_locations(lat,lon)");
+    // rowid of obs_objects is its id.
+    db.exec("INSERT INTO obs_objects(object_name) VALUES('M31')");
+    EXPECT_EQ(db.execAndGet("SELECT rowid = id FROM obs_objects").getInt(), 1);
+}
+
+TEST(DatabaseFile, SeedRowsKeepTheirQuirks) {
+    SeededDb fixture;
+    SQLite::Database db(fixture.db_path());
+    // Two stars share HIP 27989, and two carry HR 5267 at the same place.
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM stars WHERE hip_id=27989").getInt(), 2);
+    EXPECT_EQ(db.execAndGet("SELECT group_concat(id) FROM stars WHERE name LIKE '%(HR 5267)' "
+                            "AND ra_hours=14.06 AND dec_deg=-60.37")
+                  .getString(),
+              "11,18");
+    // The empty-text cells of features are texts of length 0, not NULL.
+    SQLite::Statement q(db, "SELECT name, typeof(atmosphere), length(atmosphere) FROM features "
+                            "WHERE atmosphere = '' ORDER BY name");
+    std::vector<std::string> names;
+    while (q.executeStep()) {
+        names.push_back(q.getColumn(0).getString());
+        EXPECT_EQ(q.getColumn(1).getString(), "text");
+        EXPECT_EQ(q.getColumn(2).getInt(), 0);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Ceres", "Mercurio"}));
+    // The oceans' whole numbers are stored as reals.
+    EXPECT_EQ(db.execAndGet("SELECT typeof(min_lat) FROM geo_oceans WHERE id=1").getString(),
+              "real");
+    // The two mended rows.
+    EXPECT_EQ(db.execAndGet("SELECT arg_peri_deg FROM system_orbits WHERE name='Tierra'").getDouble(),
+              114.20783);
+    EXPECT_EQ(db.execAndGet("SELECT M0_deg FROM system_orbits WHERE name='Tierra'").getDouble(),
+              357.51716);
+    EXPECT_EQ(db.execAndGet("SELECT M0_deg FROM satellites WHERE name='Luna'").getDouble(), 135.27);
+    EXPECT_EQ(db.execAndGet("SELECT period_days FROM satellites WHERE name='Triton'").getDouble(),
+              -5.876);
+    EXPECT_TRUE(db.execAndGet("SELECT mass_kg FROM satellites WHERE name='Io'").isNull());
+}
+
+TEST(DatabaseFile, BeltGeneratorReproducesTheReferenceRows) {
+    const auto rows = db::generate_belt_seeds();
+    ASSERT_EQ(rows.size(), 3300U);
+    struct Case {
+        std::size_t index;
+        const char* type;
+        double a, e, n, theta0;
+    } cases[] = {
+        {0, "main", 2.5999438470544094, 0.0015253754185602542, 0.004103320964105728,
+         5.184925414332074},
+        {1, "main", 2.4583678262395114, 0.05526175342327135, 0.0044628382459400845,
+         1.216810142888588},
+        {600, "main", 1.8885507899527547, 0.1646460661639348, 0.00662809062572797,
+         5.565621947054135},
+        {2700, "kuiper", 43.718166589270844, 0.07189436884172265, 5.9509805459899586e-05,
+         2.4568450971133577},
+        {3299, "kuiper", 48.96631858311203, 0.11719120522332435, 5.020364624768578e-05,
+         1.0815572478061297},
+    };
+    for (const auto& c : cases) {
+        const auto& r = rows[c.index];
+        EXPECT_EQ(r.type, c.type) << c.index;
+        EXPECT_EQ(r.a, c.a) << c.index;
+        EXPECT_EQ(r.e, c.e) << c.index;
+        EXPECT_EQ(r.n, c.n) << c.index;
+        EXPECT_EQ(r.theta0, c.theta0) << c.index;
+    }
+    // Every row within its group's bounds.
+    const double groups[][3] = {{2.1, 3.3, 0.15}, {1.78, 2.0, 0.2}, {2.1, 2.3, 0.2},
+                                {2.5, 2.7, 0.2},  {2.8, 2.9, 0.2},  {3.0, 3.05, 0.2},
+                                {3.1, 3.25, 0.2}, {3.4, 3.6, 0.2},  {30.0, 50.0, 0.25}};
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const std::size_t g = k < 600 ? 0 : k < 2700 ? 1 + (k - 600) / 300 : 8;
+        EXPECT_GE(rows[k].a, groups[g][0]);
+        EXPECT_LE(rows[k].a, groups[g][1]);
+        EXPECT_GE(rows[k].e, 0.0);
+        EXPECT_LE(rows[k].e, groups[g][2]);
+        EXPECT_GE(rows[k].theta0, 0.0);
+        EXPECT_LE(rows[k].theta0, 6.283185307179586);
+    }
+}
+
+TEST(DatabaseFile, StoredBeltRowsEqualTheGeneratedOnes) {
+    SeededDb fixture;
+    SQLite::Database db(fixture.db_path());
+    SQLite::Statement q(db, "SELECT type, a, e, n, theta0 FROM belt_seeds WHERE rowid IN (1, 3300) "
+                            "ORDER BY rowid");
+    const auto rows = db::generate_belt_seeds();
+    for (std::size_t k : {0U, 3299U}) {
+        ASSERT_TRUE(q.executeStep());
+        EXPECT_EQ(q.getColumn(0).getString(), rows[k].type);
+        EXPECT_EQ(q.getColumn(1).getDouble(), rows[k].a);
+        EXPECT_EQ(q.getColumn(4).getDouble(), rows[k].theta0);
+    }
+}
+
+TEST(DatabaseFile, SeedingSkipsTablesThatHoldRowsAndCopiesPlanetsIntoAnEmptyCatalog) {
+    TempAppRoot root;
+    const std::string path = db::get_db_path();
+    {
+        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE system_orbits(id INTEGER PRIMARY KEY, name TEXT, a REAL, e REAL, "
+                "i_deg REAL, Omega_deg REAL, arg_peri_deg REAL, M0_deg REAL, epoch_jd REAL, "
+                "precession_deg_per_century REAL)");
+        db.exec("INSERT INTO system_orbits(name,a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd) "
+                "VALUES('Vulcano',0.2,0.1,1,2,3,4,2451545.0)");
+        db.exec("CREATE TABLE observer_locations(id INTEGER PRIMARY KEY, name TEXT, country TEXT, "
+                "lat REAL, lon REAL, tz REAL)");
+        db.exec("INSERT INTO observer_locations(name) VALUES('Casa')");
+    }
+    db::create_schema(path);
+    SQLite::Database db(path);
+    EXPECT_EQ(count(db, "system_orbits"), 1);
+    EXPECT_EQ(count(db, "catalog"), 1);
+    EXPECT_EQ(db.execAndGet("SELECT name||'|'||class||'|'||a_au||'|'||M0_deg FROM catalog")
+                  .getString(),
+              "Vulcano|planet|0.2|4.0");
+    EXPECT_EQ(count(db, "observer_locations"), 1);
+    EXPECT_EQ(count(db, "observer_current"), 0); // written only with the location rows
+    EXPECT_EQ(count(db, "satellites"), 22);
+    EXPECT_EQ(count(db, "stars"), 37);
+}
+
+TEST(DatabaseFile, EnsureLeavesAnExistingFileAloneAndResetRebuildsIt) {
+    TempAppRoot root;
+    const std::string path = db::get_db_path();
+    { std::ofstream(path).flush(); } // an empty file of 0 bytes
+    db::ensure_database();
+    EXPECT_EQ(std::filesystem::file_size(path), 0U);
+
+    db::reset_database();
+    {
+        SQLite::Database db(path, SQLite::OPEN_READWRITE);
+        EXPECT_EQ(count(db, "stars"), 37);
+        db.exec("INSERT INTO obs_sessions(name) VALUES('noche')");
+        db.exec("DELETE FROM stars");
+    }
+    db::ensure_database();
+    {
+        SQLite::Database db(path);
+        EXPECT_EQ(count(db, "obs_sessions"), 1);
+        EXPECT_EQ(count(db, "stars"), 0);
+    }
+    db::reset_database();
+    SQLite::Database db(path);
+    EXPECT_EQ(count(db, "obs_sessions"), 0);
+    EXPECT_EQ(count(db, "stars"), 37);
+}
+
+TEST(DatabaseFile, FailedSeedingLeavesNoSeedRows) {
+    TempAppRoot root;
+    const std::string path = db::get_db_path();
+    {
+        // A stars table of the wrong shape makes the last seed step fail.
+        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE stars(id INTEGER PRIMARY KEY, magnitude REAL)");
+    }
+    EXPECT_THROW(db::create_schema(path), SQLite::Exception);
+    SQLite::Database db(path);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type='table'").getInt(), 29);
+    EXPECT_EQ(count(db, "satellites"), 0);
+    EXPECT_EQ(count(db, "belt_seeds"), 0);
+    EXPECT_EQ(count(db, "observer_locations"), 0);
+}

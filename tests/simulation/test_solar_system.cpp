@@ -1,0 +1,377 @@
+#include "database/database.hpp"
+#include "simulation/solar_system.hpp"
+#include "support/temp_root.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using sim::SolarSystem;
+using sim::Vec3;
+using testing_support::SeededDb;
+
+namespace {
+
+void expect_vec(const Vec3& got, const Vec3& want, const std::string& what) {
+    EXPECT_EQ(got.x, want.x) << what;
+    EXPECT_EQ(got.y, want.y) << what;
+    EXPECT_EQ(got.z, want.z) << what;
+}
+
+Vec3 pos(const SolarSystem& s, const std::string& name) {
+    return s.positions.at(static_cast<std::size_t>(s.index_of(name)));
+}
+
+bool all_finite(const SolarSystem& s) {
+    auto ok = [](const Vec3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    for (const auto& p : s.positions) {
+        if (!ok(p)) {
+            return false;
+        }
+    }
+    return ok(s.moon_pos) && ok(s.sun_pos);
+}
+
+} // namespace
+
+TEST(BodyModel, LoadsTheSeedBodiesInOrder) {
+    SeededDb fixture;
+    SolarSystem s;
+    ASSERT_EQ(s.bodies.size(), 31U);
+    const char* planets[] = {"Mercurio", "Venus",   "Tierra",  "Marte", "Jupiter",
+                             "Saturno",  "Urano",   "Neptuno", "Pluton"};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(s.bodies[i].name, planets[i]);
+        EXPECT_EQ(s.parent_of[i], -1);
+        EXPECT_TRUE(s.elements[i].has);
+        EXPECT_FALSE(s.elements[i].is_jpl);
+    }
+    EXPECT_EQ(s.bodies[9].name, "Luna");
+    EXPECT_EQ(s.parent_of[9], 2);
+    struct Parent {
+        const char* name;
+        int parent;
+    } parents[] = {{"Io", 4}, {"Phobos", 3}, {"Titan", 5}, {"Miranda", 6}, {"Nereid", 7}};
+    for (const auto& p : parents) {
+        EXPECT_EQ(s.parent_of[static_cast<std::size_t>(s.index_of(p.name))], p.parent) << p.name;
+    }
+    EXPECT_EQ(s.bodies[30].name, "Nereid");
+    EXPECT_FALSE(s.moon_el.has);
+    for (const auto& p : s.positions) {
+        EXPECT_EQ(p, Vec3{});
+    }
+    const auto& earth = s.bodies[2];
+    EXPECT_EQ(earth.true_radius_au, 6371.0 / 149597870.7);
+    EXPECT_EQ(earth.color_r, 0.5);
+    EXPECT_EQ(earth.radius_px, 3.0);
+    EXPECT_EQ(s.bodies[4].radius_px, 6.0);
+    EXPECT_EQ(s.bodies[9].radius_px, 1.2);
+    EXPECT_EQ(s.bodies[9].true_radius_au, 5e-06);
+    EXPECT_EQ(s.bodies[0].period_days, 365.25 * std::pow(0.38709893, 1.5));
+    const auto& triton = s.index_of("Triton");
+    EXPECT_EQ(s.bodies[static_cast<std::size_t>(triton)].period_days, -5.876);
+    EXPECT_EQ(s.elements[static_cast<std::size_t>(triton)].period_days_custom, -5.876);
+    EXPECT_EQ(s.elements[0].prec_deg_cent, 0.043);
+}
+
+TEST(BodyModel, CatalogAndSatelliteRules) {
+    SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd)"
+                " VALUES('Marte','asteroid',9,0,0,0,0,0,2451545),"
+                "('Ceres','asteroid',2.77,0.0785,10.59,80.3,73.6,77.37,2458600.5),"
+                "('Ceres','asteroid',5,0,0,0,0,0,2451545),"
+                "('SinEje','asteroid',NULL,0,0,0,0,0,2451545)");
+        db.exec("INSERT INTO satellites(name,parent,a_rel,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd,period_days,color_r,color_g,color_b) VALUES"
+                "('Hijo','Nieto',0.001,0,0,0,0,0,2451545,1,1,1,1),"
+                "('Nieto','Io',0.0001,0,0,0,0,0,2451545,0.5,1,1,1),"
+                "('Bisnieto','Nieto',0.00001,0,0,0,0,0,2451545,0.1,1,1,1),"
+                "('Huerfano','Ceres2',0.001,0,0,0,0,0,2451545,1,1,1,1)");
+    }
+    SolarSystem s;
+    ASSERT_EQ(s.bodies.size(), 31U + 1U + 2U);
+    const int ceres = s.index_of("Ceres");
+    ASSERT_EQ(ceres, 9);
+    EXPECT_EQ(s.bodies[9].a_au, 2.77);
+    EXPECT_EQ(s.bodies[9].color_r, 0.9);
+    EXPECT_EQ(s.bodies[9].radius_px, 1.5);
+    EXPECT_TRUE(s.elements[9].is_jpl);
+    EXPECT_EQ(s.bodies[9].true_radius_au, 473.0 / 149597870.7);
+    EXPECT_EQ(s.index_of("SinEje"), -1);
+    EXPECT_EQ(s.index_of("Hijo"), -1); // its parent row comes later
+    EXPECT_EQ(s.index_of("Huerfano"), -1);
+    const int nieto = s.index_of("Nieto");
+    const int bisnieto = s.index_of("Bisnieto");
+    ASSERT_GE(nieto, 0);
+    ASSERT_GE(bisnieto, 0);
+    EXPECT_EQ(s.parent_of[static_cast<std::size_t>(bisnieto)], nieto);
+
+    // A satellite of a satellite ends at grandparent + parent + own offset.
+    s.update_positions(2451600.0);
+    const Vec3 io = pos(s, "Io");
+    const Vec3 n = pos(s, "Nieto");
+    const Vec3 b = pos(s, "Bisnieto");
+    const auto& nel = s.elements[static_cast<std::size_t>(nieto)];
+    const auto& bel = s.elements[static_cast<std::size_t>(bisnieto)];
+    const Vec3 own_n = sim::position_at("Nieto", nel, 2451600.0);
+    const Vec3 own_b = sim::position_at("Bisnieto", bel, 2451600.0);
+    EXPECT_EQ(n.x, own_n.x + io.x);
+    EXPECT_EQ(b.x, own_b.x + n.x);
+    EXPECT_EQ(b.y, own_b.y + n.y);
+}
+
+TEST(BodyModel, MoonOrbitRowIsUsedAndKeptAcrossReloads) {
+    SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO moon_orbit VALUES(0.00257,0.0549,5.145,125.08,318.15,135.27,2451545),"
+                "(0.1,0.1,0,0,0,0,2451545)");
+    }
+    SolarSystem s;
+    ASSERT_TRUE(s.moon_el.has);
+    EXPECT_EQ(s.moon_el.a, 0.00257);
+    EXPECT_EQ(s.moon_el.omega_deg, 318.15);
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("DELETE FROM moon_orbit");
+    }
+    s.central = "Jupiter";
+    s.update_positions(2451545.0);
+    s.load_system_orbits();
+    EXPECT_TRUE(s.moon_el.has);
+    EXPECT_EQ(s.central, "Jupiter");
+    for (const auto& p : s.positions) {
+        EXPECT_EQ(p, Vec3{});
+    }
+}
+
+TEST(BodyModel, DatabaseErrorsGiveAPartialUsableModel) {
+    testing_support::TempAppRoot root;
+    {
+        // A file without tables: no bodies, and the message on standard output.
+        SQLite::Database db(db::get_db_path(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE moon_orbit(a REAL, e REAL, i_deg REAL, Omega_deg REAL, "
+                "arg_peri_deg REAL, M0_deg REAL, epoch_jd REAL)");
+        db.exec("CREATE TABLE features(name TEXT, radius_km REAL)");
+        db.exec("CREATE TABLE system_orbits(name TEXT, a REAL, e REAL, i_deg REAL, Omega_deg REAL,"
+                " arg_peri_deg REAL, M0_deg REAL, epoch_jd REAL, precession_deg_per_century REAL)");
+        db.exec("INSERT INTO system_orbits VALUES('Tierra',1.00000011,0.01671,5e-05,-11.26064,"
+                "114.20783,357.51716,2451545.0,0)");
+    }
+    testing::internal::CaptureStdout();
+    SolarSystem s;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("DB Error loading orbits: ", 0), 0U) << out;
+    EXPECT_NE(out.find("catalog"), std::string::npos) << out;
+    ASSERT_EQ(s.bodies.size(), 1U); // the planet read before the missing catalog table
+    s.update_positions(2451545.0);
+    EXPECT_EQ(s.positions[0].x, -0.1771618150749978);
+    EXPECT_TRUE(all_finite(s));
+}
+
+TEST(BodyModel, DegenerateRowsNeverFail) {
+    SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd)"
+                " VALUES('NulosE','asteroid',2,NULL,1,1,1,1,2451545),"
+                "('NulosEpoca','asteroid',2,0.1,1,1,1,1,NULL),"
+                "('Texto','asteroid','dos',0.1,1,1,1,1,2451545),"
+                "('Hiperbolico','comet',-1.5,1.8,120,10,20,5,2460000.5),"
+                "('Parabolico','comet',0.8,1.0,40,10,20,3,2460000.5),"
+                "('EjeCero','asteroid',0,0.3,1,1,1,1,2451545),"
+                "('EjeNegativo','asteroid',-2,0.3,1,1,1,1,2451545),"
+                "('ExcNegativa','asteroid',2,-0.3,1,1,1,1,2451545)");
+        db.exec("INSERT INTO satellites(name,parent,a_rel,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd,period_days,color_r,color_g,color_b) VALUES"
+                "('SinPeriodo','Tierra',0.001,0.1,0,0,0,0,2451545,NULL,NULL,NULL,NULL),"
+                "('PeriodoNegativo','Tierra',0.001,0.1,0,0,0,0,2451545,-3,1,1,1)");
+        db.exec("INSERT INTO moon_orbit VALUES(NULL,0.05,5,125,318,135,2451545)");
+    }
+    SolarSystem s;
+    EXPECT_EQ(s.index_of("NulosE"), -1);
+    EXPECT_EQ(s.index_of("NulosEpoca"), -1);
+    EXPECT_EQ(s.index_of("Texto"), -1);
+    EXPECT_EQ(s.index_of("ExcNegativa"), -1);
+    EXPECT_FALSE(s.moon_el.has);
+    for (const char* name : {"Hiperbolico", "Parabolico", "EjeCero", "EjeNegativo", "SinPeriodo",
+                             "PeriodoNegativo"}) {
+        EXPECT_GE(s.index_of(name), 0) << name;
+    }
+    for (double jd : {2451545.0, 2460000.5, 2470000.0, 2300000.0}) {
+        for (const char* c : {"Sol", "Tierra", "Hiperbolico", "EjeCero"}) {
+            s.central = c;
+            s.update_positions(jd);
+            EXPECT_TRUE(all_finite(s)) << jd << " " << c;
+            for (std::size_t i = 0; i < s.bodies.size(); ++i) {
+                for (const auto& p : s.get_orbit_path(static_cast<int>(i))) {
+                    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << s.bodies[i].name;
+                }
+            }
+        }
+    }
+    s.central = "Sol";
+    EXPECT_TRUE(s.get_orbit_path(s.index_of("Hiperbolico")).empty());
+    EXPECT_TRUE(s.get_orbit_path(s.index_of("EjeCero")).empty());
+    // A zero axis sits at the Sun.
+    s.update_positions(2451545.0);
+    EXPECT_EQ(pos(s, "EjeCero"), Vec3{});
+}
+
+TEST(OpenOrbits, StandWhereTheKeplerProblemPutsThem) {
+    // Hyperbolic: at the epoch with M0 = 0 the body is at perihelion, q = |a| (e - 1).
+    sim::OrbitalEl hyp;
+    hyp.a = -2.0;
+    hyp.e = 1.5;
+    hyp.epoch_jd = 2460000.5;
+    hyp.has = true;
+    const Vec3 p0 = sim::position_at("C/x", hyp, hyp.epoch_jd);
+    EXPECT_NEAR(p0.x, 1.0, 1e-12);
+    EXPECT_NEAR(p0.y, 0.0, 1e-12);
+    // 100 days later: Kepler's hyperbolic equation holds for the distance found.
+    const double t = hyp.epoch_jd + 100.0;
+    const Vec3 p = sim::position_at("C/x", hyp, t);
+    const double r = std::hypot(p.x, p.y, p.z);
+    const double coshH = (r / 2.0 + 1.0) / 1.5;
+    const double H = std::acosh(coshH);
+    const double M = sim::K_GAUSS / std::pow(2.0, 1.5) * 100.0;
+    EXPECT_NEAR(1.5 * std::sinh(H) - H, M, 1e-10);
+    EXPECT_GT(p.y, 0.0); // moving forward, away from perihelion
+
+    // Parabolic (Barker): r = q (1 + tan^2(nu/2)), and the time relation holds.
+    sim::OrbitalEl par;
+    par.a = 0.5; // perihelion distance q for e = 1
+    par.e = 1.0;
+    par.epoch_jd = 2460000.5;
+    par.has = true;
+    const Vec3 q0 = sim::position_at("C/y", par, par.epoch_jd);
+    EXPECT_NEAR(q0.x, 0.5, 1e-12);
+    const Vec3 q1 = sim::position_at("C/y", par, par.epoch_jd + 30.0);
+    const double nu = std::atan2(q1.y, q1.x);
+    const double s = std::tan(nu / 2);
+    EXPECT_NEAR(s + s * s * s / 3, sim::K_GAUSS / std::sqrt(2 * 0.125) * 30.0, 1e-10);
+    EXPECT_NEAR(std::hypot(q1.x, q1.y), 0.5 * (1 + s * s), 1e-12);
+}
+
+struct Pinned {
+    const char* name;
+    Vec3 at_j2000;
+};
+
+TEST(Propagation, ReproducesThePinnedPositionsAtJ2000) {
+    SeededDb fixture;
+    SolarSystem s;
+    s.update_positions(2451545.0);
+    const Pinned cases[] = {
+        {"Tierra", {-0.1771618150749978, 0.9672150920703619, 7.976158569664465e-07}},
+        {"Mercurio", {-0.13008672616631128, -0.4472903420687914, -0.024597628495464804}},
+        {"Marte", {1.3905906051751595, -0.012431541855836614, -0.034465939932666764}},
+        {"Jupiter", {3.999717828043121, 2.9455025299132482, -0.10181014489756092}},
+        {"Luna", {-0.1791175968419144, 0.9654073152124422, 0.00023822239238798269}},
+        {"Io", {3.998758294712476, 2.9481415105992266, -0.10180853305277995}},
+    };
+    for (const auto& c : cases) {
+        expect_vec(pos(s, c.name), c.at_j2000, c.name);
+    }
+    expect_vec(s.moon_pos, {-0.17912221402783576, 0.9654130884893265, 0.0002384768710309965},
+               "moon_pos");
+    expect_vec(s.sun_pos, {}, "sun_pos");
+    // Each path starts on its body.
+    const auto earth_path = s.get_orbit_path(2);
+    ASSERT_EQ(earth_path.size(), 100U);
+    EXPECT_EQ(earth_path[0], (sim::Point2{-0.1771618150749978, 0.9672150920703619}));
+    EXPECT_EQ(s.get_orbit_path(0)[0], (sim::Point2{-0.13008672616631128, -0.4472903420687914}));
+
+    s.central = "Tierra";
+    s.update_positions(2451545.0);
+    expect_vec(pos(s, "Tierra"), {}, "Tierra centred");
+    expect_vec(s.sun_pos, {0.1771618150749978, -0.9672150920703619, -7.976158569664465e-07},
+               "sun_pos centred");
+    expect_vec(s.moon_pos,
+               {-0.0019603989528379495, -0.0018020035810354385, 0.00023767925517403004},
+               "moon_pos centred");
+}
+
+TEST(Propagation, ReproducesThePinnedPositionsIn2023) {
+    SeededDb fixture;
+    SolarSystem s;
+    s.update_positions(2460000.5);
+    const Pinned cases[] = {
+        {"Tierra", {-0.902632510770781, 0.40598040718865314, 1.9364919141531986e-07}},
+        {"Mercurio", {0.10156554298241294, -0.441241500838196, -0.045365774822164306}},
+        {"Marte", {-0.6627600788056134, 1.4808116306798147, 0.047325864595679286}},
+        {"Jupiter", {4.741604925391668, 1.4228532763587876, -0.11213228081039506}},
+    };
+    for (const auto& c : cases) {
+        expect_vec(pos(s, c.name), c.at_j2000, c.name);
+    }
+    expect_vec(s.moon_pos, {-0.9005501923869433, 0.4074815437527413, -5.882582234491463e-06},
+               "moon_pos");
+    s.central = "Tierra";
+    s.update_positions(2460000.5);
+    expect_vec(s.moon_pos, {0.0020823183838376558, 0.001501136564088179, -6.076231425906783e-06},
+               "moon_pos centred");
+}
+
+TEST(Propagation, CentresAndPathEdgeCases) {
+    SeededDb fixture;
+    SolarSystem s;
+    s.central = "Atlantida"; // no such body: heliocentric, Sun at -0
+    s.update_positions(2451545.0);
+    EXPECT_EQ(pos(s, "Tierra").x, -0.1771618150749978);
+    EXPECT_EQ(s.sun_pos, Vec3{});
+    s.central = "";
+    s.update_positions(2451545.0);
+    EXPECT_EQ(pos(s, "Tierra").x, -0.1771618150749978);
+
+    s.central = "Sol";
+    s.update_positions(2451545.0);
+    EXPECT_TRUE(s.get_orbit_path(2, 0).empty());
+    const auto one = s.get_orbit_path(2, 1);
+    ASSERT_EQ(one.size(), 1U);
+    EXPECT_EQ(one[0], s.get_orbit_path(2)[0]);
+    EXPECT_TRUE(s.get_orbit_path(-1).empty());
+    EXPECT_TRUE(s.get_orbit_path(999).empty());
+
+    // A satellite's path is its relative orbit shifted by the parent's current x and y.
+    const int io = s.index_of("Io");
+    const auto path = s.get_orbit_path(io);
+    const auto& el = s.elements[static_cast<std::size_t>(io)];
+    const Vec3 rel = sim::position_at("Io", el, el.epoch_jd);
+    EXPECT_EQ(path[0].x, rel.x + pos(s, "Jupiter").x);
+    EXPECT_EQ(path[0].y, rel.y + pos(s, "Jupiter").y);
+
+    // Mercury's rotation angle grows with its precession.
+    const auto& mel = s.elements[0];
+    const double t = mel.epoch_jd + 36525.0;
+    sim::OrbitalEl no_prec = mel;
+    no_prec.prec_deg_cent = 0.0;
+    no_prec.omega_deg += 0.043;
+    const Vec3 with = sim::position_at("Mercurio", mel, t);
+    const Vec3 shifted = sim::position_at("Mercurio", no_prec, t);
+    EXPECT_NEAR(with.x, shifted.x, 1e-15);
+    EXPECT_NEAR(with.y, shifted.y, 1e-15);
+}
+
+TEST(Propagation, ABodyNamedSolShiftsHeliocentricPathsWhenAnotherBodyIsCentral) {
+    SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO system_orbits(name,a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd,"
+                "precession_deg_per_century) VALUES('Sol',0,0,0,0,0,0,2451545,0)");
+    }
+    SolarSystem s;
+    s.central = "Tierra";
+    s.update_positions(2451545.0);
+    const Vec3 sun_body = pos(s, "Sol");
+    EXPECT_EQ(sun_body.x, s.sun_pos.x);
+    const auto path = s.get_orbit_path(s.index_of("Marte"));
+    s.central = "Sol";
+    const auto helio = s.get_orbit_path(s.index_of("Marte"));
+    EXPECT_EQ(path[0].x, helio[0].x + sun_body.x);
+}
