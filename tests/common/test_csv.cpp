@@ -1,0 +1,73 @@
+#include "common/csv.hpp"
+#include "common/float_delegate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+TEST(CsvNumbers, ShortestRoundTripWithThePointAndExponentRules) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {2460310.5, "2460310.5"}, {0.0, "0.0"},       {-0.0, "-0.0"},     {1.0, "1.0"},
+        {40.4168, "40.4168"},     {-3.7038, "-3.7038"}, {1e-05, "1e-05"},  {0.0001, "0.0001"},
+        {0.00012, "0.00012"},     {1.5e-05, "1.5e-05"}, {1e16, "1e+16"},   {9999999999999998.0, "9999999999999998.0"},
+        {1.2345e20, "1.2345e+20"}, {5.020364624768578e-05, "5.020364624768578e-05"},
+        {0.1, "0.1"},             {123456789.0, "123456789.0"}, {1e100, "1e+100"},
+        {-2.5e-300, "-2.5e-300"}, {6.283185307179586, "6.283185307179586"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(csv::format_real(c.value), c.text);
+    }
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> mant(-10.0, 10.0);
+    std::uniform_int_distribution<int> ex(-30, 30);
+    for (int k = 0; k < 2000; ++k) {
+        const double v = mant(rng) * std::pow(10.0, ex(rng));
+        EXPECT_EQ(std::strtod(csv::format_real(v).c_str(), nullptr), v);
+    }
+}
+
+TEST(CsvRecords, QuotesOnlyWhereNeeded) {
+    EXPECT_EQ(csv::format_record({"id", "name", "lat"}), "id,name,lat\r\n");
+    EXPECT_EQ(csv::format_record({"a,b", "di \"hola\"", "x\ny", "", "r\rs"}),
+              "\"a,b\",\"di \"\"hola\"\"\",\"x\ny\",,\"r\rs\"\r\n");
+    EXPECT_EQ(csv::cell_text(csv::Cell{}), "");
+    EXPECT_EQ(csv::cell_text(csv::Cell{42LL}), "42");
+    EXPECT_EQ(csv::cell_text(csv::Cell{1.0}), "1.0");
+    EXPECT_EQ(csv::cell_text(csv::Cell{std::string("Málaga")}), "Málaga");
+}
+
+TEST(CsvParse, ReadsWhatTheWriterWrites) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"id", "name", "note"}, {"1", "Madrid", "a,b"}, {"2", "", "di \"x\"\r\nmás"}, {""}};
+    std::string text;
+    for (const auto& r : rows) {
+        text += csv::format_record(r);
+    }
+    EXPECT_EQ(csv::parse(text), rows);
+    EXPECT_TRUE(csv::parse("").empty());
+    EXPECT_EQ(csv::parse("a,b\nc,d"), (std::vector<std::vector<std::string>>{{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(csv::parse("\xEF\xBB\xBFx\r\n"), (std::vector<std::vector<std::string>>{{"x"}}));
+}
+
+TEST(CsvParse, RefusesMalformedInput) {
+    for (const char* bad : {"a,\"b\r\n", "a,b\"c\r\n", "\"a\"b,c\r\n", "a\rb\r\n", "caf\xE9\r\n",
+                            "\xC0\xAF\r\n", "\xED\xA0\x80\r\n"}) {
+        EXPECT_THROW(csv::parse(bad), csv::CsvError) << bad;
+    }
+}
+
+TEST(FloatDelegateText, SixDecimalsStripped) {
+    struct Case {
+        double v;
+        const char* text;
+    } cases[] = {{2.5, "2.5"}, {3.0, "3"}, {1e-07, "0"}, {-1e-07, "-0"}, {2451545.123456789, "2451545.123457"},
+                 {-11.26064, "-11.26064"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_float_cell(c.v).toStdString(), c.text);
+    }
+}

@@ -1,0 +1,75 @@
+#include "support/scripted_prompts.hpp"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+ScriptedPrompts::ScriptedPrompts() { set_prompts(this); }
+
+ScriptedPrompts::~ScriptedPrompts() { set_prompts(nullptr); }
+
+const ShownPrompt& ScriptedPrompts::last() const {
+    static const ShownPrompt none;
+    if (shown.empty()) {
+        ADD_FAILURE() << "no prompt was shown";
+        return none;
+    }
+    return shown.back();
+}
+
+int ScriptedPrompts::count(const QString& kind) const {
+    int n = 0;
+    for (const auto& p : shown) {
+        n += p.kind == kind ? 1 : 0;
+    }
+    return n;
+}
+
+void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
+    shown.push_back({"information", title, text, {}, {}});
+}
+
+void ScriptedPrompts::warning(QWidget*, const QString& title, const QString& text) {
+    shown.push_back({"warning", title, text, {}, {}});
+}
+
+void ScriptedPrompts::critical(QWidget*, const QString& title, const QString& text) {
+    shown.push_back({"critical", title, text, {}, {}});
+}
+
+QMessageBox::StandardButton ScriptedPrompts::question(QWidget*, const QString& title,
+                                                      const QString& text,
+                                                      QMessageBox::StandardButtons,
+                                                      QMessageBox::StandardButton) {
+    shown.push_back({"question", title, text, {}, {}});
+    if (answers.empty()) {
+        return QMessageBox::No;
+    }
+    const auto a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+QString ScriptedPrompts::open_file(QWidget*, const QString& caption, const QString& dir,
+                                   const QString& filter) {
+    shown.push_back({"open_file", {}, caption, dir, filter});
+    if (files.empty()) {
+        return {};
+    }
+    QString f = files.front();
+    files.pop_front();
+    return f;
+}
+
+QString ScriptedPrompts::save_file(QWidget*, const QString& caption, const QString& dir,
+                                   const QString& filter) {
+    shown.push_back({"save_file", {}, caption, dir, filter});
+    if (files.empty()) {
+        return {};
+    }
+    QString f = files.front();
+    files.pop_front();
+    return f;
+}
+
+} // namespace testing_support
