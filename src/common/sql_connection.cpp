@@ -1,0 +1,70 @@
+#include "common/sql_connection.hpp"
+
+#include "common/csv.hpp"
+#include "database/database.hpp"
+
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QVariant>
+
+QSqlDatabase named_connection(const QString& name, const QString& path) {
+    if (QSqlDatabase::contains(name)) {
+        return QSqlDatabase::database(name, false);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(db::BUSY_TIMEOUT_MS));
+    db.setDatabaseName(path);
+    return db;
+}
+
+QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const QString& table) {
+    auto* model = new QSqlTableModel(parent, db);
+    model->setTable(table);
+    model->select();
+    model->setEditStrategy(QSqlTableModel::OnFieldChange);
+    return model;
+}
+
+namespace {
+
+std::string cell_text(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        return {};
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return csv::format_real(v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return std::to_string(v.toLongLong());
+    default:
+        return v.toString().toStdString();
+    }
+}
+
+} // namespace
+
+QByteArray model_to_csv(QSqlTableModel& model) {
+    while (model.canFetchMore()) {
+        model.fetchMore();
+    }
+    std::string out;
+    std::vector<std::string> fields;
+    const int cols = model.columnCount();
+    for (int c = 0; c < cols; ++c) {
+        fields.push_back(model.headerData(c, Qt::Horizontal).toString().toStdString());
+    }
+    out += csv::format_record(fields);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        fields.clear();
+        const QSqlRecord rec = model.record(r);
+        for (int c = 0; c < cols; ++c) {
+            fields.push_back(cell_text(rec.value(c)));
+        }
+        out += csv::format_record(fields);
+    }
+    return QByteArray::fromStdString(out);
+}
