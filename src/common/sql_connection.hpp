@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class QObject;
 class QSqlTableModel;
 
 /// The connection registered under `name`, or a new one with the "QSQLITE" driver on `path` when
