@@ -6,16 +6,39 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
-void BM_KeplerSolve(benchmark::State& state) {
-    double M = 0.3;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(astro::solve_kepler(M, 0.2));
-        M += 1e-9;
+// The bare 15-step Kepler solve for every body of the model, with each body's own mean anomaly
+// and eccentricity at the instant: the baseline a position update is compared with.
+void BM_KeplerSolvePerBody(benchmark::State& state) {
+    testing_support::SeededDb fixture;
+    const int extra = static_cast<int>(state.range(0));
+    if (extra > 0) {
+        testing_support::fill_catalog(fixture.db_path(), extra);
     }
+    sim::SolarSystem model;
+    const double jd = 2460000.5;
+    std::vector<std::pair<double, double>> cases;
+    for (const auto& el : model.elements) {
+        const double M = astro::deg2rad(astro::normalize_deg(el.M0_deg)) +
+                         sim::mean_motion(el) * (jd - el.epoch_jd);
+        cases.emplace_back(M, el.e);
+    }
+    double shift = 0.0;
+    for (auto _ : state) {
+        for (const auto& [M, e] : cases) {
+            benchmark::DoNotOptimize(astro::solve_kepler(M + shift, e));
+        }
+        shift += 1e-6;
+    }
+    state.counters["per_body_ns"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * cases.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_KeplerSolve);
+BENCHMARK(BM_KeplerSolvePerBody)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdatePositions(benchmark::State& state) {
     testing_support::SeededDb fixture;
@@ -31,9 +54,9 @@ void BM_UpdatePositions(benchmark::State& state) {
         jd += 1.0 / 30.0;
     }
     state.counters["bodies"] = static_cast<double>(model.bodies.size());
-    state.counters["per_body_ns"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * model.bodies.size()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_body_ns"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * model.bodies.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdatePositions)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

@@ -4,9 +4,13 @@
 
 namespace astro {
 
-double deg2rad(double deg) { return (deg * PI) / 180.0; }
+double deg2rad(double deg) {
+    return (deg * PI) / 180.0;
+}
 
-double rad2deg(double rad) { return (rad * 180.0) / PI; }
+double rad2deg(double rad) {
+    return (rad * 180.0) / PI;
+}
 
 double normalize_deg(double x) {
     double r = std::fmod(x, 360.0);

@@ -13,7 +13,9 @@ constexpr std::int64_t US_PER_DAY = 86'400'000'000LL;
 // Days from 0000-03-01 based civil epoch: days_from_civil(2000, 1, 1).
 constexpr std::int64_t DAYS_1970_TO_2000 = 10957;
 
-bool is_leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool is_leap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int days_in_month(int y, int m) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -99,7 +101,9 @@ double exact_quotient(std::int64_t num, std::int64_t den) {
 
 } // namespace
 
-bool jd_in_range(double jd) { return std::isfinite(jd) && jd >= MIN_JD && jd < END_JD; }
+bool jd_in_range(double jd) {
+    return std::isfinite(jd) && jd >= MIN_JD && jd < END_JD;
+}
 
 bool is_valid_calendar_time(const CalendarTime& t) {
     return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
@@ -153,9 +157,9 @@ double utc_to_jd(const CalendarTime& t) {
     if (!is_valid_calendar_time(t)) {
         throw TimeRangeError("Fecha no válida o fuera de los años 1 a 9999");
     }
-    const std::int64_t days = days_from_civil(t.year, static_cast<unsigned>(t.month),
-                                              static_cast<unsigned>(t.day)) -
-                              DAYS_1970_TO_2000;
+    const std::int64_t days =
+        days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) -
+        DAYS_1970_TO_2000;
     std::int64_t us = days * US_PER_DAY + t.hour * 3'600'000'000LL + t.minute * 60'000'000LL +
                       t.second * 1'000'000LL + t.microsecond - US_PER_DAY / 2;
     us -= static_cast<std::int64_t>(t.utc_offset_seconds.value_or(0)) * 1'000'000LL;

@@ -15,4 +15,6 @@ QDateTime now_local() {
     return fixed().isValid() ? fixed().toLocalTime() : QDateTime::currentDateTime();
 }
 
-void set_fixed_now(const QDateTime& instant) { fixed() = instant; }
+void set_fixed_now(const QDateTime& instant) {
+    fixed() = instant;
+}

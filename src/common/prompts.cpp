@@ -40,4 +40,6 @@ Prompts& prompts() {
     return installed != nullptr ? *installed : qt;
 }
 
-void set_prompts(Prompts* p) { installed = p; }
+void set_prompts(Prompts* p) {
+    installed = p;
+}

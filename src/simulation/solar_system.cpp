@@ -61,7 +61,9 @@ std::optional<OrbitalEl> read_elements(SQLite::Statement& q, int first) {
     return el;
 }
 
-double orbit_period_days(double a) { return a > 0 ? 365.25 * std::pow(a, 1.5) : 0.0; }
+double orbit_period_days(double a) {
+    return a > 0 ? 365.25 * std::pow(a, 1.5) : 0.0;
+}
 
 // Newton's method on e sinh H - H = M, for an open orbit with e > 1.
 double solve_hyperbolic(double M, double e) {
@@ -83,6 +85,50 @@ double solve_hyperbolic(double M, double e) {
 }
 
 } // namespace
+
+// Everything of a body's propagation that does not depend on time, computed with the very same
+// operations as position_at, so the positions stay identical to the last bit.
+SolarSystem::Prepared::Prepared(const std::string& body_name, const OrbitalEl& elements)
+    : el(elements), name(body_name) {
+    open = el.e >= 1.0;
+    precess = name == "Mercurio" && el.prec_deg_cent != 0;
+    n = mean_motion(el);
+    M0_rad = deg2rad(normalize_deg(el.M0_deg));
+    sq1pe = std::sqrt(1 + el.e);
+    sq1me = std::sqrt(1 - el.e);
+    const double w = deg2rad(el.omega_deg);
+    const double node = deg2rad(el.Omega_deg);
+    const double i = deg2rad(el.i_deg);
+    cw = std::cos(w);
+    sw = std::sin(w);
+    ci = std::cos(i);
+    si = std::sin(i);
+    cO = std::cos(node);
+    sO = std::sin(node);
+}
+
+bool SolarSystem::Prepared::matches(const std::string& body_name, const OrbitalEl& elements) const {
+    return el == elements && name == body_name;
+}
+
+Vec3 SolarSystem::Prepared::position(double t) const {
+    if (open || precess) {
+        return position_at(name, el, t);
+    }
+    const double M = M0_rad + n * (t - el.epoch_jd);
+    const double E = astro::solve_kepler(M, el.e);
+    const double nu = 2 * std::atan2(sq1pe * std::sin(E / 2), sq1me * std::cos(E / 2));
+    const double r = el.a * (1 - el.e * std::cos(E));
+    const double x = r * std::cos(nu);
+    const double y = r * std::sin(nu);
+    // The rotation of rotate_orbit, term by term, with its sines and cosines precomputed.
+    const double x1 = x * cw - y * sw;
+    const double y1 = x * sw + y * cw;
+    const double z1 = 0.0;
+    const double y2 = y1 * ci - z1 * si;
+    const double z2 = y1 * si + z1 * ci;
+    return {x1 * cO - y2 * sO, x1 * sO + y2 * cO, z2};
+}
 
 double mean_motion(const OrbitalEl& el) {
     if (el.period_days_custom > 0) {
@@ -148,6 +194,20 @@ SolarSystem::SolarSystem(std::string db_path) : db_path_(std::move(db_path)) {
     load_system_orbits();
 }
 
+const SolarSystem::Prepared& SolarSystem::prepared(std::size_t index) const {
+    // The elements are public: a caller may edit them, so the cache is checked on every use.
+    if (prepared_.size() != bodies.size()) {
+        prepared_.clear();
+        prepared_.reserve(bodies.size());
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            prepared_.emplace_back(bodies[i].name, elements[i]);
+        }
+    } else if (!prepared_[index].matches(bodies[index].name, elements[index])) {
+        prepared_[index] = Prepared(bodies[index].name, elements[index]);
+    }
+    return prepared_[index];
+}
+
 int SolarSystem::index_of(const std::string& name) const {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         if (bodies[i].name == name) {
@@ -163,6 +223,7 @@ Vec3 SolarSystem::earth() const {
 }
 
 void SolarSystem::load_system_orbits() {
+    prepared_.clear();
     bodies.clear();
     elements.clear();
     parent_of.clear();
@@ -265,7 +326,7 @@ void SolarSystem::load_system_orbits() {
 void SolarSystem::update_positions(double jd) {
     const std::size_t count = bodies.size();
     for (std::size_t i = 0; i < count; ++i) {
-        positions[i] = position_at(bodies[i].name, elements[i], jd);
+        positions[i] = prepared(i).position(jd);
     }
     const Vec3 e_pos = earth();
 
@@ -351,10 +412,10 @@ std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) 
         }
     }
     path.reserve(static_cast<std::size_t>(num_points));
-    const std::string& name = bodies[idx].name;
+    const Prepared& orbit = prepared(idx);
     for (int step = 0; step < num_points; ++step) {
         const double t = el.epoch_jd + (static_cast<double>(step) / num_points) * period;
-        const Vec3 p = position_at(name, el, t);
+        const Vec3 p = orbit.position(t);
         path.push_back({p.x + shift.x, p.y + shift.y});
     }
     return path;

@@ -15,6 +15,7 @@ using astro::Vec3;
 /// Orbital elements of one body. M0_deg is the mean anomaly at epoch_jd and omega_deg the argument
 /// of perihelion, for every source table.
 struct OrbitalEl {
+    bool operator==(const OrbitalEl&) const = default;
     double a = 0.0;
     double e = 0.0;
     double i_deg = 0.0;
@@ -84,8 +85,29 @@ public:
 
     const std::string& db_path() const { return db_path_; }
 
+    /// Per-body constants of the propagation (mean motion, square roots, rotation sines and
+    /// cosines), derived from the elements and checked against them on every use.
+    struct Prepared {
+        Prepared(const std::string& body_name, const OrbitalEl& elements);
+        bool matches(const std::string& body_name, const OrbitalEl& elements) const;
+        Vec3 position(double t) const;
+
+        OrbitalEl el;
+        std::string name;
+        bool open = false;    // e >= 1: solved by position_at itself
+        bool precess = false; // the rotation angle changes with time
+        double n = 0.0;
+        double M0_rad = 0.0;
+        double sq1pe = 0.0;
+        double sq1me = 0.0;
+        double cw = 0.0, sw = 0.0, ci = 0.0, si = 0.0, cO = 0.0, sO = 0.0;
+    };
+
 private:
+    const Prepared& prepared(std::size_t index) const;
+
     std::string db_path_;
+    mutable std::vector<Prepared> prepared_;
 };
 
 /// Mean motion in rad/day: 2 pi / period when a custom period is above 0, else k / a^1.5 when

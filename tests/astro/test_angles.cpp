@@ -9,8 +9,8 @@ using namespace astro;
 TEST(NormalizeDeg, ReducesToOneTurnWithTheLibraryRemainder) {
     struct Case {
         double in, out;
-    } cases[] = {{725.5, 5.5}, {-725.5, 354.5}, {360.0, 0.0}, {0.0, 0.0}, {-1e-20, 360.0},
-                 {359.999, 359.999}};
+    } cases[] = {{725.5, 5.5}, {-725.5, 354.5}, {360.0, 0.0},
+                 {0.0, 0.0},   {-1e-20, 360.0}, {359.999, 359.999}};
     for (const auto& c : cases) {
         EXPECT_EQ(normalize_deg(c.in), c.out) << c.in;
     }
@@ -66,12 +66,9 @@ TEST(CartesianToEquatorial, TurnsByTheObliquity) {
     struct Case {
         double x, y, z, ra, dec;
     } cases[] = {
-        {0, 0, 0, 0.0, 0.0},
-        {1, 0, 0, 0.0, 0.0},
-        {-1, 0, 0, 12.0, 0.0},
-        {0, 1, 0, 6.0, 23.4392911},
-        {0, -1, 0, 18.0, -23.4392911},
-        {0, 0, 2, 18.0, 90.0 - 23.4392911},
+        {0, 0, 0, 0.0, 0.0},           {1, 0, 0, 0.0, 0.0},
+        {-1, 0, 0, 12.0, 0.0},         {0, 1, 0, 6.0, 23.4392911},
+        {0, -1, 0, 18.0, -23.4392911}, {0, 0, 2, 18.0, 90.0 - 23.4392911},
     };
     for (const auto& c : cases) {
         const Equatorial q = cartesian_to_equatorial(c.x, c.y, c.z);
@@ -85,7 +82,8 @@ TEST(SolarLongitude, FollowsTheLowAccuracyFormula) {
     // At J2000.0 the apparent longitude is 280.46646 + C - aberration - nutation.
     const double L = solar_apparent_longitude_deg(2451545.0);
     const double Mr = 357.52911 * (PI / 180);
-    const double C = 1.914602 * std::sin(Mr) + 0.019993 * std::sin(2 * Mr) + 0.000289 * std::sin(3 * Mr);
+    const double C =
+        1.914602 * std::sin(Mr) + 0.019993 * std::sin(2 * Mr) + 0.000289 * std::sin(3 * Mr);
     EXPECT_EQ(L, normalize_deg(280.46646 + C - 0.00569 - 0.00478 * std::sin(125.04 * (PI / 180))));
     // Published: the Sun's apparent longitude is 0 at the March equinox 2025-03-20 09:01 UTC.
     const double at_equinox = solar_apparent_longitude_deg(2460754.876);

@@ -62,8 +62,8 @@ TEST(JdToUtc, TiesGoToTheEvenMicrosecond) {
 }
 
 TEST(JdToUtc, RefusesInstantsOutsideYearsOneTo9999) {
-    for (double jd : {astro::MIN_JD - 1e-6, astro::END_JD, 1e12, -1e12, 0.0, std::nan(""), double(INFINITY),
-                      -double(INFINITY)}) {
+    for (double jd : {astro::MIN_JD - 1e-6, astro::END_JD, 1e12, -1e12, 0.0, std::nan(""),
+                      double(INFINITY), -double(INFINITY)}) {
         EXPECT_THROW(jd_to_utc(jd), astro::TimeRangeError) << jd;
     }
     // The last microsecond of year 9999 is still representable.
@@ -122,7 +122,7 @@ TEST(ParseUtc, AcceptsTheStoredFormatOnly) {
         const char* text;
         bool ok;
     } cases[] = {
-        {"2025-03-07 21:30:00", true}, {"2025-3-7 1:2:3", true},      {"7/3/2025", false},
+        {"2025-03-07 21:30:00", true},  {"2025-3-7 1:2:3", true},        {"7/3/2025", false},
         {"2025-02-30 00:00:00", false}, {" 2025-03-07 21:30:00", false}, {"2025-03-07", false},
         {"25-03-07 21:30:00", false},   {"2025-03-07 24:00:00", false},
     };

@@ -31,16 +31,35 @@ TEST(DatabaseFile, NewFileHasTheSchemaAndTheSeedRows) {
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type='table'").getInt(), 29);
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type='index'").getInt(), 14);
     const std::pair<const char*, long long> expected[] = {
-        {"catalog", 0},          {"moon_orbit", 0},   {"satellites", 22},
-        {"sun_data", 0},         {"features", 10},    {"images", 0},
-        {"geo_locations", 0},    {"geo_oceans", 6},   {"ephemerides", 0},
-        {"system_orbits", 9},    {"belt_seeds", 3300}, {"horizon_events", 0},
-        {"eclipses", 0},         {"eclipses_global", 0}, {"seasons", 0},
-        {"sun_events", 0},       {"lunar_phases", 0}, {"apsis_events", 0},
-        {"observer_locations", 10}, {"observer_current", 1}, {"obs_categories", 0},
-        {"obs_sessions", 0},     {"obs_objects", 0},  {"obs_observations", 0},
-        {"obs_images", 0},       {"obs_spectra", 0},  {"obs_spectra_points", 0},
-        {"stars", 37},           {"constellation_lines", 0},
+        {"catalog", 0},
+        {"moon_orbit", 0},
+        {"satellites", 22},
+        {"sun_data", 0},
+        {"features", 10},
+        {"images", 0},
+        {"geo_locations", 0},
+        {"geo_oceans", 6},
+        {"ephemerides", 0},
+        {"system_orbits", 9},
+        {"belt_seeds", 3300},
+        {"horizon_events", 0},
+        {"eclipses", 0},
+        {"eclipses_global", 0},
+        {"seasons", 0},
+        {"sun_events", 0},
+        {"lunar_phases", 0},
+        {"apsis_events", 0},
+        {"observer_locations", 10},
+        {"observer_current", 1},
+        {"obs_categories", 0},
+        {"obs_sessions", 0},
+        {"obs_objects", 0},
+        {"obs_observations", 0},
+        {"obs_images", 0},
+        {"obs_spectra", 0},
+        {"obs_spectra_points", 0},
+        {"stars", 37},
+        {"constellation_lines", 0},
     };
     for (const auto& [table, n] : expected) {
         EXPECT_EQ(count(db, table), n) << table;
@@ -58,8 +77,9 @@ TEST(DatabaseFile, StatementsAreWrittenExactly) {
     EXPECT_EQ(db.execAndGet("SELECT sql FROM sqlite_master WHERE name='catalog'").getString(),
               "CREATE TABLE catalog(id INTEGER PRIMARY KEY, name TEXT, class TEXT, a_au REAL, "
               "e REAL, i_deg REAL, Omega_deg REAL, arg_peri_deg REAL, M0_deg REAL, epoch_jd REAL)");
-    EXPECT_EQ(db.execAndGet("SELECT sql FROM sqlite_master WHERE name='idx_geo_latlon'").getString(),
-              "CREATE INDEX idx_geo_latlon ON geo_locations(lat,lon)");
+    EXPECT_EQ(
+        db.execAndGet("SELECT sql FROM sqlite_master WHERE name='idx_geo_latlon'").getString(),
+        "CREATE INDEX idx_geo_latlon ON geo_locations(lat,lon)");
     // rowid of obs_objects is its id.
     db.exec("INSERT INTO obs_objects(object_name) VALUES('M31')");
     EXPECT_EQ(db.execAndGet("SELECT rowid = id FROM obs_objects").getInt(), 1);
@@ -88,8 +108,9 @@ TEST(DatabaseFile, SeedRowsKeepTheirQuirks) {
     EXPECT_EQ(db.execAndGet("SELECT typeof(min_lat) FROM geo_oceans WHERE id=1").getString(),
               "real");
     // The two mended rows.
-    EXPECT_EQ(db.execAndGet("SELECT arg_peri_deg FROM system_orbits WHERE name='Tierra'").getDouble(),
-              114.20783);
+    EXPECT_EQ(
+        db.execAndGet("SELECT arg_peri_deg FROM system_orbits WHERE name='Tierra'").getDouble(),
+        114.20783);
     EXPECT_EQ(db.execAndGet("SELECT M0_deg FROM system_orbits WHERE name='Tierra'").getDouble(),
               357.51716);
     EXPECT_EQ(db.execAndGet("SELECT M0_deg FROM satellites WHERE name='Luna'").getDouble(), 135.27);
@@ -172,9 +193,9 @@ TEST(DatabaseFile, SeedingSkipsTablesThatHoldRowsAndCopiesPlanetsIntoAnEmptyCata
     SQLite::Database db(path);
     EXPECT_EQ(count(db, "system_orbits"), 1);
     EXPECT_EQ(count(db, "catalog"), 1);
-    EXPECT_EQ(db.execAndGet("SELECT name||'|'||class||'|'||a_au||'|'||M0_deg FROM catalog")
-                  .getString(),
-              "Vulcano|planet|0.2|4.0");
+    EXPECT_EQ(
+        db.execAndGet("SELECT name||'|'||class||'|'||a_au||'|'||M0_deg FROM catalog").getString(),
+        "Vulcano|planet|0.2|4.0");
     EXPECT_EQ(count(db, "observer_locations"), 1);
     EXPECT_EQ(count(db, "observer_current"), 0); // written only with the location rows
     EXPECT_EQ(count(db, "satellites"), 22);

@@ -34,10 +34,18 @@ TEST(MoonDetails, EachBoundBelongsToTheRowBelow) {
         double f;
         const char* name;
     } cases[] = {
-        {0.0, "Nueva"},           {0.0299, "Nueva"},           {0.03, "Creciente"},
-        {0.22, "Cuarto Creciente"}, {0.28, "Gibosa Creciente"}, {0.47, "Llena"},
-        {0.5, "Llena"},           {0.53, "Gibosa Menguante"},  {0.72, "Cuarto Menguante"},
-        {0.78, "Menguante"},      {0.97, "Menguante"},         {0.9701, "Nueva"},
+        {0.0, "Nueva"},
+        {0.0299, "Nueva"},
+        {0.03, "Creciente"},
+        {0.22, "Cuarto Creciente"},
+        {0.28, "Gibosa Creciente"},
+        {0.47, "Llena"},
+        {0.5, "Llena"},
+        {0.53, "Gibosa Menguante"},
+        {0.72, "Cuarto Menguante"},
+        {0.78, "Menguante"},
+        {0.97, "Menguante"},
+        {0.9701, "Nueva"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(events::phase_name_for_fraction(c.f), c.name) << c.f;
@@ -61,7 +69,8 @@ TEST(Seasons, FourInstantsInOrderNearTheirGuesses) {
             guess.day = days[k];
             // The Gregorian calendar drifts from the tropical year by days over millennia.
             const double allowed = (year >= 1600 && year <= 2400) ? 3.0 : 15.0;
-            EXPECT_LT(std::fabs(s[k].second - astro::utc_to_jd(guess)), allowed) << year << " " << k;
+            EXPECT_LT(std::fabs(s[k].second - astro::utc_to_jd(guess)), allowed)
+                << year << " " << k;
             const double L = astro::solar_apparent_longitude_deg(s[k].second);
             const double target = 90.0 * k;
             double diff = astro::normalize_deg(L - target);

@@ -41,8 +41,8 @@ TEST(BodyModel, LoadsTheSeedBodiesInOrder) {
     SeededDb fixture;
     SolarSystem s;
     ASSERT_EQ(s.bodies.size(), 31U);
-    const char* planets[] = {"Mercurio", "Venus",   "Tierra",  "Marte", "Jupiter",
-                             "Saturno",  "Urano",   "Neptuno", "Pluton"};
+    const char* planets[] = {"Mercurio", "Venus", "Tierra",  "Marte", "Jupiter",
+                             "Saturno",  "Urano", "Neptuno", "Pluton"};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(s.bodies[i].name, planets[i]);
         EXPECT_EQ(s.parent_of[i], -1);
@@ -81,11 +81,12 @@ TEST(BodyModel, CatalogAndSatelliteRules) {
     SeededDb fixture;
     {
         SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
-        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd)"
-                " VALUES('Marte','asteroid',9,0,0,0,0,0,2451545),"
-                "('Ceres','asteroid',2.77,0.0785,10.59,80.3,73.6,77.37,2458600.5),"
-                "('Ceres','asteroid',5,0,0,0,0,0,2451545),"
-                "('SinEje','asteroid',NULL,0,0,0,0,0,2451545)");
+        db.exec(
+            "INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd)"
+            " VALUES('Marte','asteroid',9,0,0,0,0,0,2451545),"
+            "('Ceres','asteroid',2.77,0.0785,10.59,80.3,73.6,77.37,2458600.5),"
+            "('Ceres','asteroid',5,0,0,0,0,0,2451545),"
+            "('SinEje','asteroid',NULL,0,0,0,0,0,2451545)");
         db.exec("INSERT INTO satellites(name,parent,a_rel,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
                 "epoch_jd,period_days,color_r,color_g,color_b) VALUES"
                 "('Hijo','Nieto',0.001,0,0,0,0,0,2451545,1,1,1,1),"
@@ -178,15 +179,16 @@ TEST(BodyModel, DegenerateRowsNeverFail) {
     SeededDb fixture;
     {
         SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
-        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd)"
-                " VALUES('NulosE','asteroid',2,NULL,1,1,1,1,2451545),"
-                "('NulosEpoca','asteroid',2,0.1,1,1,1,1,NULL),"
-                "('Texto','asteroid','dos',0.1,1,1,1,1,2451545),"
-                "('Hiperbolico','comet',-1.5,1.8,120,10,20,5,2460000.5),"
-                "('Parabolico','comet',0.8,1.0,40,10,20,3,2460000.5),"
-                "('EjeCero','asteroid',0,0.3,1,1,1,1,2451545),"
-                "('EjeNegativo','asteroid',-2,0.3,1,1,1,1,2451545),"
-                "('ExcNegativa','asteroid',2,-0.3,1,1,1,1,2451545)");
+        db.exec(
+            "INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd)"
+            " VALUES('NulosE','asteroid',2,NULL,1,1,1,1,2451545),"
+            "('NulosEpoca','asteroid',2,0.1,1,1,1,1,NULL),"
+            "('Texto','asteroid','dos',0.1,1,1,1,1,2451545),"
+            "('Hiperbolico','comet',-1.5,1.8,120,10,20,5,2460000.5),"
+            "('Parabolico','comet',0.8,1.0,40,10,20,3,2460000.5),"
+            "('EjeCero','asteroid',0,0.3,1,1,1,1,2451545),"
+            "('EjeNegativo','asteroid',-2,0.3,1,1,1,1,2451545),"
+            "('ExcNegativa','asteroid',2,-0.3,1,1,1,1,2451545)");
         db.exec("INSERT INTO satellites(name,parent,a_rel,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
                 "epoch_jd,period_days,color_r,color_g,color_b) VALUES"
                 "('SinPeriodo','Tierra',0.001,0.1,0,0,0,0,2451545,NULL,NULL,NULL,NULL),"
@@ -199,8 +201,8 @@ TEST(BodyModel, DegenerateRowsNeverFail) {
     EXPECT_EQ(s.index_of("Texto"), -1);
     EXPECT_EQ(s.index_of("ExcNegativa"), -1);
     EXPECT_FALSE(s.moon_el.has);
-    for (const char* name : {"Hiperbolico", "Parabolico", "EjeCero", "EjeNegativo", "SinPeriodo",
-                             "PeriodoNegativo"}) {
+    for (const char* name :
+         {"Hiperbolico", "Parabolico", "EjeCero", "EjeNegativo", "SinPeriodo", "PeriodoNegativo"}) {
         EXPECT_GE(s.index_of(name), 0) << name;
     }
     for (double jd : {2451545.0, 2460000.5, 2470000.0, 2300000.0}) {
@@ -292,8 +294,7 @@ TEST(Propagation, ReproducesThePinnedPositionsAtJ2000) {
     expect_vec(pos(s, "Tierra"), {}, "Tierra centred");
     expect_vec(s.sun_pos, {0.1771618150749978, -0.9672150920703619, -7.976158569664465e-07},
                "sun_pos centred");
-    expect_vec(s.moon_pos,
-               {-0.0019603989528379495, -0.0018020035810354385, 0.00023767925517403004},
+    expect_vec(s.moon_pos, {-0.0019603989528379495, -0.0018020035810354385, 0.00023767925517403004},
                "moon_pos centred");
 }
 

@@ -12,8 +12,8 @@ class NoLeakedWindows : public testing::EmptyTestEventListener {
         QApplication::processEvents();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->isVisible()) {
-                ADD_FAILURE() << info.name() << " left a window open: "
-                              << w->metaObject()->className() << " \""
+                ADD_FAILURE() << info.name()
+                              << " left a window open: " << w->metaObject()->className() << " \""
                               << w->windowTitle().toStdString() << "\"";
                 w->close();
             }
@@ -25,7 +25,7 @@ class NoLeakedWindows : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new NoLeakedWindows);

@@ -4,9 +4,13 @@
 
 namespace testing_support {
 
-ScriptedPrompts::ScriptedPrompts() { set_prompts(this); }
+ScriptedPrompts::ScriptedPrompts() {
+    set_prompts(this);
+}
 
-ScriptedPrompts::~ScriptedPrompts() { set_prompts(nullptr); }
+ScriptedPrompts::~ScriptedPrompts() {
+    set_prompts(nullptr);
+}
 
 const ShownPrompt& ScriptedPrompts::last() const {
     static const ShownPrompt none;

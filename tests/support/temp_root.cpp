@@ -27,8 +27,12 @@ TempAppRoot::~TempAppRoot() {
     std::filesystem::remove_all(root_, ec);
 }
 
-std::string TempAppRoot::db_path() const { return (root_ / "data" / "objects.db").string(); }
+std::string TempAppRoot::db_path() const {
+    return (root_ / "data" / "objects.db").string();
+}
 
-SeededDb::SeededDb() { db::ensure_database(); }
+SeededDb::SeededDb() {
+    db::ensure_database();
+}
 
 } // namespace testing_support
