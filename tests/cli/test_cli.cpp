@@ -1,0 +1,194 @@
+// Runs the built astralda-cli as a subprocess over temporary databases and compares its CSV with
+// the core's own results.
+#include "astro/angles.hpp"
+#include "astro/time.hpp"
+#include "common/csv.hpp"
+#include "events/lunar_seasons.hpp"
+#include "simulation/solar_system.hpp"
+#include "support/temp_root.hpp"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using testing_support::SeededDb;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::vector<std::string>> rows() const { return csv::parse(out); }
+};
+
+CliRun run_cli(const QStringList& args, const QString& program = ASTRALDA_CLI_PATH) {
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    CliRun r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+double num(const std::string& s) {
+    return std::strtod(s.c_str(), nullptr);
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+TEST(Cli, PositionsEqualTheModelsForEveryCentre) {
+    SeededDb fixture;
+    for (const char* center : {"Sol", "Tierra", "Jupiter"}) {
+        const CliRun r = run_cli(
+            {"--db", q(fixture.db_path()), "positions", "--jd", "2460000.5", "--center", center});
+        ASSERT_EQ(r.status, 0) << r.err;
+        sim::SolarSystem model(fixture.db_path());
+        model.central = center;
+        model.update_positions(2460000.5);
+        const auto rows = r.rows();
+        ASSERT_EQ(rows.size(), model.bodies.size() + 3);
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "x_au", "y_au", "z_au"}));
+        for (std::size_t i = 0; i < model.bodies.size(); ++i) {
+            EXPECT_EQ(rows[i + 1][0], model.bodies[i].name);
+            EXPECT_EQ(num(rows[i + 1][1]), model.positions[i].x) << model.bodies[i].name;
+            EXPECT_EQ(num(rows[i + 1][2]), model.positions[i].y);
+            EXPECT_EQ(num(rows[i + 1][3]), model.positions[i].z);
+        }
+        const auto& moon = rows[rows.size() - 2];
+        const auto& sun = rows.back();
+        EXPECT_EQ(moon[0], "Luna");
+        EXPECT_EQ(num(moon[1]), model.moon_pos.x);
+        EXPECT_EQ(sun[0], "Sol");
+        EXPECT_EQ(num(sun[2]), model.sun_pos.y);
+    }
+}
+
+TEST(Cli, UtcIsAcceptedWhereverJdIs) {
+    SeededDb fixture;
+    const CliRun by_jd = run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2460753.5"});
+    const CliRun by_utc =
+        run_cli({"--db", q(fixture.db_path()), "sky", "--utc", "2025-03-19 00:00:00"});
+    ASSERT_EQ(by_jd.status, 0) << by_jd.err;
+    EXPECT_EQ(by_jd.out, by_utc.out);
+}
+
+TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
+    SeededDb fixture;
+    const CliRun r = run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2451545.0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    sim::SolarSystem model(fixture.db_path());
+    model.update_positions(2451545.0);
+    const auto e = model.earth();
+    const auto rows = r.rows();
+    ASSERT_EQ(rows.size(), model.bodies.size() - 1 + 2 + 1); // no Earth row; Moon and Sun
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "ra_hours", "dec_deg", "distance_au"}));
+    std::size_t row = 1;
+    for (std::size_t i = 0; i < model.bodies.size(); ++i) {
+        if (model.bodies[i].name == "Tierra") {
+            continue;
+        }
+        const auto& p = model.positions[i];
+        const auto eq = astro::cartesian_to_equatorial(p.x - e.x, p.y - e.y, p.z - e.z);
+        EXPECT_EQ(rows[row][0], model.bodies[i].name);
+        EXPECT_EQ(num(rows[row][1]), eq.ra_hours);
+        EXPECT_EQ(num(rows[row][2]), eq.dec_deg);
+        ++row;
+    }
+    // The Sun from the Earth at J2000.0: RA about 18h 45m, Dec about -23.0 degrees.
+    EXPECT_NEAR(num(rows.back()[1]), 18.75, 0.1);
+    EXPECT_NEAR(num(rows.back()[2]), -23.0, 0.2);
+    EXPECT_NEAR(num(rows.back()[3]), 0.983, 0.001);
+}
+
+TEST(Cli, MoonAndSeasonsEqualTheCore) {
+    const CliRun m = run_cli({"moon", "--jd", "2460688.5"});
+    ASSERT_EQ(m.status, 0) << m.err;
+    const auto d = events::get_moon_details(2460688.5);
+    const auto mrows = m.rows();
+    ASSERT_EQ(mrows.size(), 2U);
+    EXPECT_EQ(mrows[1][0], d.phase_name);
+    EXPECT_EQ(num(mrows[1][1]), d.illumination_pct);
+    EXPECT_EQ(num(mrows[1][2]), d.age_days);
+
+    const CliRun s = run_cli({"seasons", "2025"});
+    ASSERT_EQ(s.status, 0) << s.err;
+    const auto srows = s.rows();
+    const auto seasons = events::compute_season_events(2025);
+    ASSERT_EQ(srows.size(), 5U);
+    EXPECT_EQ(srows[0], (std::vector<std::string>{"name", "jd", "utc"}));
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(srows[k + 1][0], seasons[k].first);
+        EXPECT_EQ(num(srows[k + 1][1]), seasons[k].second);
+        EXPECT_EQ(srows[k + 1][2], astro::format_utc(astro::jd_to_utc(seasons[k].second)));
+    }
+    // Published March equinox 2025-03-20 09:01:27 UTC; the formulas give it within 15 minutes.
+    const auto published = astro::parse_utc("2025-03-20 09:01:27");
+    ASSERT_TRUE(published);
+    EXPECT_LT(std::fabs(num(srows[1][1]) - astro::utc_to_jd(*published)) * 1440.0, 15.0);
+}
+
+TEST(Cli, BadInputIsRefusedWithOneLineAndStatusTwo) {
+    SeededDb fixture;
+    const auto db = q(fixture.db_path());
+    struct Case {
+        QStringList args;
+        const char* fragment;
+    } cases[] = {
+        {{"--db", db, "positions", "--jd", "2451545", "--center", "Vulcano"}, "unknown body"},
+        {{"--db", db, "sky", "--utc", "2025-02-30 00:00:00"}, "unparseable date"},
+        {{"--db", db, "sky", "--utc", "ayer"}, "unparseable date"},
+        {{"--db", db, "sky", "--jd", "1e9"}, "out of range"},
+        {{"--db", db, "sky"}, "instant is required"},
+        {{"seasons", "0"}, "year out of range"},
+        {{"seasons", "10000"}, "year out of range"},
+        {{"--db", "/nonexistent/objects.db", "sky", "--jd", "2451545"}, "unreadable database"},
+        {{"nonsense"}, ""},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    // A file that is not a database is refused too.
+    const auto junk = fixture.path() / "junk.db";
+    std::ofstream(junk) << "not a database";
+    const CliRun r = run_cli({"--db", q(junk.string()), "positions", "--jd", "2451545"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unreadable database"), std::string::npos) << r.err;
+}
+
+TEST(Cli, HelpOnEachSubcommand) {
+    for (const char* sub : {"positions", "sky", "moon", "seasons"}) {
+        const CliRun r = run_cli({sub, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("Usage"), std::string::npos) << sub;
+    }
+}
+
+TEST(Cli, DefaultDatabaseIsTheProgramsOwnCreatedWhenAbsent) {
+    testing_support::TempAppRoot root;
+    // A copy of the program in an empty folder creates and seeds data/objects.db beside itself.
+    const auto copy = root.path() / "astralda-cli";
+    std::filesystem::copy_file(ASTRALDA_CLI_PATH, copy);
+    const CliRun r = run_cli({"positions", "--jd", "2451545.0"}, q(copy.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(std::filesystem::exists(root.path() / "data" / "objects.db"));
+    const auto rows = r.rows();
+    ASSERT_EQ(rows.size(), 31U + 3U);
+    EXPECT_EQ(rows[3][0], "Tierra");
+    EXPECT_EQ(num(rows[3][1]), -0.1771618150749978);
+}
