@@ -1,0 +1,66 @@
+#pragma once
+// Creates an observing session in two steps: the session's name, place, date and notes, then,
+// optionally, a first observed object with its category and a description.
+
+#include "database/database.hpp"
+
+#include <QString>
+#include <QWizard>
+#include <QWizardPage>
+
+class QComboBox;
+class QLineEdit;
+class QTextEdit;
+
+/// The observation categories, in the order the lists offer them.
+const QStringList& observation_categories();
+
+/// Julian Date of a "%Y-%m-%d %H:%M:%S" UTC text, or 0.0 when the text does not parse or names an
+/// impossible date.
+double session_date_jd(const QString& text);
+
+class SessionInfoPage : public QWizardPage {
+    Q_OBJECT
+public:
+    explicit SessionInfoPage(const QString& db_path, QWidget* parent = nullptr);
+
+    /// Fills cb_loc with the observer locations by name; a database error leaves it empty.
+    void load_locations();
+    /// Complete while both the name and the date hold some text (blanks count).
+    bool isComplete() const override;
+
+    QString db_path;
+    QLineEdit* txt_name = nullptr;
+    QComboBox* cb_loc = nullptr;
+    QLineEdit* txt_date = nullptr;
+    QTextEdit* txt_notes = nullptr;
+};
+
+class ObservationsPage : public QWizardPage {
+    Q_OBJECT
+public:
+    explicit ObservationsPage(QWidget* parent = nullptr);
+
+    QLineEdit* txt_obj = nullptr;
+    QComboBox* cb_cat = nullptr;
+    QTextEdit* txt_desc = nullptr;
+};
+
+class NewSessionWizard : public QWizard {
+    Q_OBJECT
+public:
+    NewSessionWizard(const QString& db_path, QWidget* parent = nullptr);
+
+    /// Finish: stores the session and, when an object is named, its first object and observation,
+    /// all in one transaction. On failure the user is told why and the wizard stays open.
+    void accept() override;
+
+    QString db_path;
+    SessionInfoPage* page1 = nullptr;
+    ObservationsPage* page2 = nullptr;
+    /// How long a save waits for another connection's write lock before it fails.
+    int busy_timeout_ms = db::BUSY_TIMEOUT_MS;
+
+private:
+    void save();
+};
