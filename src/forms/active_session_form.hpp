@@ -1,0 +1,68 @@
+#pragma once
+// The form used at the telescope: pick a stored session, correct its name, date and notes, and
+// record observations one object at a time, each optionally with one attached capture that is
+// copied into the program's image folder.
+
+#include "database/database.hpp"
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+
+class ActiveSessionForm : public QDialog {
+    Q_OBJECT
+public:
+    /// Builds the form and fills and selects the session list before returning, so that a caller
+    /// may prefill txt_obj_name, cb_cat and txt_obs_desc before showing it. A session id of none
+    /// or 0, or one no longer stored, selects the newest session.
+    ActiveSessionForm(const QString& db_path, std::optional<qlonglong> session_id = std::nullopt,
+                      QWidget* parent = nullptr);
+
+    /// Rebuilds the session list, newest first, selecting the session given at construction when
+    /// it is listed and the newest otherwise; then loads the selected session's fields.
+    void populate_sessions();
+    /// Shows the selected session's name, date and notes.
+    void load_session_data();
+    /// Stores the edited name, date and notes of the selected session.
+    void save_session();
+    /// Asks for a capture to attach to the next observation.
+    void select_image();
+    /// Stores the object, the observation and the attached capture together, or nothing.
+    void add_observation();
+
+    /// The id of the session shown in the list, if any.
+    std::optional<qlonglong> selected_session() const;
+
+    QString db_path;
+    std::optional<qlonglong> session_id;
+
+    QComboBox* cb_sessions = nullptr;
+    QLineEdit* txt_name = nullptr;
+    QLineEdit* txt_date = nullptr;
+    QTextEdit* txt_notes = nullptr;
+    QLineEdit* txt_obj_name = nullptr;
+    QComboBox* cb_cat = nullptr;
+    QLabel* lbl_img_path = nullptr;
+    std::optional<QString> current_img_path;
+    QTextEdit* txt_obs_desc = nullptr;
+    QPushButton* btn_save_session = nullptr;
+    QPushButton* btn_attach = nullptr;
+    QPushButton* btn_add_observation = nullptr;
+    QPushButton* btn_close = nullptr;
+
+    /// How long a save waits for another connection's write lock before it fails.
+    int busy_timeout_ms = db::BUSY_TIMEOUT_MS;
+
+private:
+    void init_ui();
+    void show_attachment();
+    /// Writes the rows and copies the capture in one go. Throws with the reason, having undone
+    /// every change to the database and the image folder.
+    void store_observation(qlonglong session, const QString& object, const QString& description);
+};

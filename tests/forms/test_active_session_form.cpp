@@ -1,0 +1,326 @@
+#include "forms/active_session_form.hpp"
+
+#include "common/clock.hpp"
+#include "forms/observation_log_support.hpp"
+#include "support/scripted_prompts.hpp"
+#include "support/temp_root.hpp"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using obslog_test::scalar;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ActiveSessionFormTest : public testing::Test {
+protected:
+    ActiveSessionFormTest() {
+        set_fixed_now(QDateTime(QDate(2025, 3, 7), QTime(22, 15, 30), Qt::UTC));
+    }
+    ~ActiveSessionFormTest() override { set_fixed_now({}); }
+
+    void add_sessions(int n) {
+        for (int i = 1; i <= n; ++i) {
+            obslog_test::add_session(path, "Sesion " + std::to_string(i),
+                                     "2025-03-0" + std::to_string(i) + " 20:00:00",
+                                     "notas " + std::to_string(i));
+        }
+    }
+    // Next rows get object id 7 and observation id 12.
+    void reserve_ids() {
+        obslog_test::exec(path, "INSERT INTO obs_objects(id, object_name) VALUES(6, 'viejo');"
+                                "INSERT INTO obs_observations(id, object_id) VALUES(11, 6);");
+    }
+    static void write_file(const fs::path& p, const std::string& bytes) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    static std::string read_file(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    long long count(const char* sql) const { return scalar(path, sql); }
+
+    testing_support::SeededDb root;
+    testing_support::ScriptedPrompts prompts;
+    std::string path = root.db_path();
+    QString db = QString::fromStdString(path);
+};
+
+TEST_F(ActiveSessionFormTest, PreselectsTheGivenSessionOrTheNewest) {
+    add_sessions(5);
+    struct Case {
+        std::optional<qlonglong> given;
+        qlonglong selected;
+    } cases[] = {{std::nullopt, 5}, {0, 5}, {3, 3}, {1, 1}, {99, 5}};
+    for (const auto& c : cases) {
+        ActiveSessionForm form(db, c.given);
+        SCOPED_TRACE(c.selected);
+        ASSERT_EQ(form.cb_sessions->count(), 5);
+        EXPECT_EQ(form.cb_sessions->itemText(0), "5: Sesion 5");
+        EXPECT_EQ(form.cb_sessions->itemText(4), "1: Sesion 1");
+        EXPECT_EQ(form.cb_sessions->currentData().toLongLong(), c.selected);
+        EXPECT_EQ(form.txt_name->text(), QString("Sesion %1").arg(c.selected));
+        EXPECT_EQ(form.txt_date->text(), QString("2025-03-0%1 20:00:00").arg(c.selected));
+        EXPECT_EQ(form.txt_notes->toPlainText(), QString("notas %1").arg(c.selected));
+    }
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(ActiveSessionFormTest, SavingAnotherSessionUpdatesItAndReturnsToTheGivenOne) {
+    add_sessions(5);
+    ActiveSessionForm form(db, 3);
+    form.cb_sessions->setCurrentIndex(form.cb_sessions->findData(5));
+    EXPECT_EQ(form.txt_name->text(), "Sesion 5");
+    form.txt_name->setText("Luna llena");
+    form.txt_date->setText("2025-03-14 23:00:00");
+    form.txt_notes->setPlainText("Clima: nubes altas\n<b>no es marcado</b>");
+    QTest::mouseClick(form.btn_save_session, Qt::LeftButton);
+
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.last().title, "Éxito");
+    EXPECT_EQ(prompts.last().text, "Sesión actualizada correctamente.");
+    SQLite::Database conn = db::open_database(path, SQLite::OPEN_READONLY);
+    SQLite::Statement s(conn, "SELECT name, date_utc, notes FROM obs_sessions WHERE id=5");
+    ASSERT_TRUE(s.executeStep());
+    EXPECT_EQ(s.getColumn(0).getString(), "Luna llena");
+    EXPECT_EQ(s.getColumn(1).getString(), "2025-03-14 23:00:00");
+    EXPECT_EQ(s.getColumn(2).getString(), "Clima: nubes altas\n<b>no es marcado</b>");
+
+    EXPECT_EQ(form.cb_sessions->itemText(0), "5: Luna llena");
+    EXPECT_EQ(form.cb_sessions->currentData().toLongLong(), 3);
+    EXPECT_EQ(form.txt_name->text(), "Sesion 3");
+
+    // Text that looks like markup comes back exactly as stored, and a save keeps it so.
+    form.cb_sessions->setCurrentIndex(0);
+    EXPECT_EQ(form.txt_notes->toPlainText(), "Clima: nubes altas\n<b>no es marcado</b>");
+}
+
+TEST_F(ActiveSessionFormTest, FailedSessionSavesChangeNothing) {
+    add_sessions(2);
+    ActiveSessionForm form(db, 2);
+    form.busy_timeout_ms = 50;
+    form.txt_name->setText("Cambiado");
+    {
+        obslog_test::WriteLock other_window(path);
+        QTest::mouseClick(form.btn_save_session, Qt::LeftButton);
+    }
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.last().kind, "warning");
+    EXPECT_EQ(prompts.last().title, "Error");
+    EXPECT_TRUE(prompts.last().text.startsWith("No se pudo guardar: "));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_sessions WHERE name='Cambiado'"), 0);
+    EXPECT_EQ(form.txt_name->text(), "Cambiado");
+
+    // A session deleted meanwhile is not reported as saved.
+    obslog_test::exec(path, "DELETE FROM obs_sessions WHERE id=2;");
+    QTest::mouseClick(form.btn_save_session, Qt::LeftButton);
+    EXPECT_EQ(prompts.last().kind, "warning");
+    EXPECT_TRUE(prompts.last().text.startsWith("No se pudo guardar: "));
+    EXPECT_EQ(prompts.count("information"), 0);
+}
+
+TEST_F(ActiveSessionFormTest, WithoutSessionsNothingCanBeSaved) {
+    ActiveSessionForm form(db);
+    EXPECT_EQ(form.cb_sessions->count(), 0);
+    EXPECT_TRUE(form.txt_name->text().isEmpty());
+    QTest::mouseClick(form.btn_save_session, Qt::LeftButton);
+    EXPECT_TRUE(prompts.shown.empty());
+
+    form.txt_obj_name->setText("Marte");
+    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.last().kind, "warning");
+    EXPECT_EQ(prompts.last().title, "Atención");
+    EXPECT_EQ(prompts.last().text, "Debe seleccionar una sesión primero.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects"), 0);
+}
+
+TEST_F(ActiveSessionFormTest, BlankObjectNameWritesNothing) {
+    add_sessions(1);
+    ActiveSessionForm form(db);
+    form.txt_obj_name->setText("   ");
+    form.txt_obs_desc->setPlainText("algo");
+    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.last().text, "Introduzca el nombre del objeto.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_observations"), 0);
+}
+
+TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
+    struct Case {
+        const char* source;
+        const char* target;
+        const char* format;
+    } cases[] = {
+        {"capturas/Foto.JPG", "data/images/observations/obs_12_7.jpg", "jpg"},
+        {"capturas/captura", "data/images/observations/obs_12_7", ""},
+        {"capturas/luna.tar.PNG", "data/images/observations/obs_12_7.png", "png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        fs::remove_all("data/images");
+        obslog_test::exec(path, "DELETE FROM obs_sessions; DELETE FROM obs_objects; "
+                                "DELETE FROM obs_observations; DELETE FROM obs_images;");
+        add_sessions(1);
+        reserve_ids();
+        const std::string bytes = std::string("imagen de prueba \0 binaria", 26) + c.source;
+        write_file(c.source, bytes);
+        prompts.clear();
+        prompts.files.push_back(QString::fromUtf8(c.source));
+
+        ActiveSessionForm form(db);
+        // The sky map prefills these three between construction and showing.
+        form.txt_obj_name->setText("  M42 ");
+        form.cb_cat->setCurrentText("Cielo Profundo (DSO)");
+        form.txt_obs_desc->setPlainText(" AR 05h35m, Dec -05° 23' ");
+        QTest::mouseClick(form.btn_attach, Qt::LeftButton);
+        EXPECT_EQ(prompts.last().kind, "open_file");
+        EXPECT_EQ(prompts.last().text, "Seleccionar Captura");
+        EXPECT_EQ(prompts.last().dir, "data/captures");
+        EXPECT_EQ(prompts.last().filter, "Images (*.png *.jpg *.jpeg *.bmp)");
+        EXPECT_EQ(form.lbl_img_path->text(), QFileInfo(c.source).fileName());
+        EXPECT_EQ(form.lbl_img_path->styleSheet(), "color: blue;");
+        QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+
+        EXPECT_EQ(prompts.last().kind, "information");
+        EXPECT_EQ(prompts.last().title, "Añadido");
+        EXPECT_EQ(prompts.last().text, "Observación de M42 guardada con éxito.");
+        ASSERT_TRUE(fs::exists(c.target));
+        EXPECT_EQ(read_file(c.target), bytes);
+        EXPECT_TRUE(fs::exists(c.source)); // copied, never moved
+        EXPECT_EQ(std::distance(fs::directory_iterator("data/images/observations"),
+                                fs::directory_iterator{}),
+                  1);
+
+        SQLite::Database conn = db::open_database(path, SQLite::OPEN_READONLY);
+        SQLite::Statement row(conn, "SELECT i.session_id, i.object_id, i.observation_id, i.path, "
+                                    "i.format, o.description, o.utc, o.jd IS NULL, b.object_name, "
+                                    "b.description FROM obs_images i "
+                                    "JOIN obs_observations o ON o.id = i.observation_id "
+                                    "JOIN obs_objects b ON b.id = i.object_id");
+        ASSERT_TRUE(row.executeStep());
+        EXPECT_EQ(row.getColumn(0).getInt64(), scalar(path, "SELECT MAX(id) FROM obs_sessions"));
+        EXPECT_EQ(row.getColumn(1).getInt64(), 7);
+        EXPECT_EQ(row.getColumn(2).getInt64(), 12);
+        EXPECT_EQ(row.getColumn(3).getString(), c.target);
+        EXPECT_EQ(row.getColumn(4).getString(), c.format);
+        EXPECT_EQ(row.getColumn(5).getString(), "AR 05h35m, Dec -05° 23'");
+        EXPECT_EQ(row.getColumn(6).getString(), "2025-03-07 22:15:30");
+        EXPECT_EQ(row.getColumn(7).getInt(), 1);
+        EXPECT_EQ(row.getColumn(8).getString(), "M42");
+        EXPECT_EQ(row.getColumn(9).getString(), "Cielo Profundo (DSO)");
+
+        // The attachment is used once; the fields are ready for the next object.
+        EXPECT_FALSE(form.current_img_path.has_value());
+        EXPECT_EQ(form.lbl_img_path->text(), "Sin imagen seleccionada");
+        EXPECT_EQ(form.lbl_img_path->styleSheet(), "color: gray;");
+        EXPECT_TRUE(form.txt_obj_name->text().isEmpty());
+        EXPECT_TRUE(form.txt_obs_desc->toPlainText().isEmpty());
+        EXPECT_EQ(form.cb_cat->currentText(), "Cielo Profundo (DSO)");
+    }
+}
+
+TEST_F(ActiveSessionFormTest, SameObjectTwiceMakesTwoObjectsAndNoImage) {
+    add_sessions(1);
+    ActiveSessionForm form(db);
+    for (int i = 0; i < 2; ++i) {
+        form.txt_obj_name->setText("Venus");
+        QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects WHERE object_name='Venus'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT object_id) FROM obs_observations"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_images"), 0);
+    EXPECT_FALSE(fs::exists("data/images"));
+}
+
+// Every failure leaves the database and the image folder as they were, the user is told why, and
+// the fields and the attachment stay for another try.
+TEST_F(ActiveSessionFormTest, FailedObservationSavesLeaveNothingBehind) {
+    enum class Fault { LockedDatabase, AttachmentGone, AttachmentIsFolder, ImageRowRefused };
+    struct Case {
+        Fault fault;
+        bool folder_existed;
+        const char* reason;
+    } cases[] = {
+        {Fault::LockedDatabase, false, "locked"},
+        {Fault::AttachmentGone, false, "no se pudo leer la captura"},
+        {Fault::AttachmentIsFolder, true, "no se pudo leer la captura"},
+        {Fault::ImageRowRefused, false, "disco lleno"},
+        {Fault::ImageRowRefused, true, "disco lleno"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fault) * 10 + c.folder_existed);
+        fs::remove_all("data/images");
+        fs::remove_all("capturas");
+        obslog_test::exec(path, "DROP TRIGGER IF EXISTS refuse_images; DELETE FROM obs_sessions; "
+                                "DELETE FROM obs_objects; DELETE FROM obs_observations;");
+        add_sessions(1);
+        reserve_ids();
+        // A picture of an observation deleted earlier that happens to bear the new name.
+        const fs::path stale = "data/images/observations/obs_12_7.jpg";
+        if (c.folder_existed) {
+            write_file(stale, "foto anterior");
+        }
+        write_file("capturas/Foto.JPG", "nueva");
+        prompts.clear();
+        prompts.files.push_back(c.fault == Fault::AttachmentIsFolder ? "capturas"
+                                                                     : "capturas/Foto.JPG");
+        if (c.fault == Fault::ImageRowRefused) {
+            obslog_test::exec(path, "CREATE TRIGGER refuse_images BEFORE INSERT ON obs_images "
+                                    "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+        }
+
+        ActiveSessionForm form(db);
+        form.busy_timeout_ms = 50;
+        form.txt_obj_name->setText("Orion");
+        form.txt_obs_desc->setPlainText("Nebulosa");
+        QTest::mouseClick(form.btn_attach, Qt::LeftButton);
+        if (c.fault == Fault::AttachmentGone) {
+            fs::remove("capturas/Foto.JPG");
+        }
+        {
+            std::optional<obslog_test::WriteLock> other_window;
+            if (c.fault == Fault::LockedDatabase) {
+                other_window.emplace(path);
+            }
+            QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+        }
+
+        ASSERT_EQ(prompts.last().kind, "critical");
+        EXPECT_EQ(prompts.last().title, "Error");
+        EXPECT_TRUE(prompts.last().text.startsWith("Fallo al guardar observación: "));
+        EXPECT_TRUE(prompts.last().text.contains(c.reason)) << prompts.last().text.toStdString();
+        EXPECT_EQ(prompts.count("information"), 0);
+
+        EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects"), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM obs_observations"), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM obs_images"), 0);
+        if (c.folder_existed) {
+            EXPECT_EQ(read_file(stale), "foto anterior");
+            EXPECT_EQ(std::distance(fs::directory_iterator("data/images/observations"),
+                                    fs::directory_iterator{}),
+                      1);
+        } else {
+            EXPECT_FALSE(fs::exists("data/images"));
+        }
+        EXPECT_EQ(form.txt_obj_name->text(), "Orion");
+        EXPECT_EQ(form.txt_obs_desc->toPlainText(), "Nebulosa");
+        EXPECT_TRUE(form.current_img_path.has_value());
+        EXPECT_NE(form.lbl_img_path->text(), "Sin imagen seleccionada");
+    }
+}
+
+} // namespace
