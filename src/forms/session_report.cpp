@@ -1,0 +1,414 @@
+#include "forms/session_report.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextObjectInterface>
+
+#include <stdexcept>
+
+namespace report {
+
+namespace {
+
+// Pictures are drawn at no more than 300 dots per inch of their box: larger captures only make the
+// file heavier.
+constexpr int MAX_IMAGE_WIDTH_PX = 1667;
+constexpr int MAX_IMAGE_HEIGHT_PX = 1250;
+constexpr int PDF_RESOLUTION_DPI = 600;
+
+const QString NO_DESCRIPTION = QStringLiteral("(sin descripción)");
+const QString NO_NAME = QStringLiteral("(sin nombre)");
+const QString NO_CATEGORY = QStringLiteral("sin categoría");
+
+QString column_text(const SQLite::Column& col) {
+    // Line ends typed on any system become plain line feeds, one paragraph per line.
+    QString text = QString::fromStdString(col.getString());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QString or_placeholder(const QString& value, const QString& placeholder) {
+    return value.trimmed().isEmpty() ? placeholder : value;
+}
+
+Element paragraph(Style style, std::vector<Run> runs) {
+    Element e;
+    e.kind = Element::Kind::Paragraph;
+    e.style = style;
+    e.runs = std::move(runs);
+    return e;
+}
+
+Element space(double height_pt) {
+    Element e;
+    e.kind = Element::Kind::Space;
+    e.height_pt = height_pt;
+    return e;
+}
+
+Element labelled(const QString& label, const QString& value) {
+    return paragraph(Style::Body, {{label, true, false}, {QStringLiteral(" ") + value}});
+}
+
+QImage load_picture(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (!image.isNull() &&
+        (image.width() > MAX_IMAGE_WIDTH_PX || image.height() > MAX_IMAGE_HEIGHT_PX)) {
+        image = image.scaled(std::min(image.width(), MAX_IMAGE_WIDTH_PX),
+                             std::min(image.height(), MAX_IMAGE_HEIGHT_PX), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+    }
+    return image;
+}
+
+struct ObservationRow {
+    long long id = 0;
+    QString object_name;
+    QString category;
+    QString utc;
+    QString description;
+    std::vector<QString> image_paths;
+};
+
+// --- Layout -------------------------------------------------------------------------------------
+
+constexpr int BOX_OBJECT = QTextFormat::UserObject + 1;
+constexpr int IMAGE_PROPERTY = QTextFormat::UserProperty + 1;
+constexpr int WIDTH_PT_PROPERTY = QTextFormat::UserProperty + 2;
+constexpr int HEIGHT_PT_PROPERTY = QTextFormat::UserProperty + 3;
+
+double points_to_device(const QTextDocument* doc, double points, bool horizontal) {
+    const QPaintDevice* dev = doc->documentLayout()->paintDevice();
+    const double dpi = dev ? (horizontal ? dev->logicalDpiX() : dev->logicalDpiY()) : 72.0;
+    return points * dpi / 72.0;
+}
+
+// A box of a size given in points: a picture drawn stretched into it, whatever its own
+// proportions, or an empty gap. Qt scales the lengths of its own formats from screen pixels,
+// so exact point sizes go through this object instead.
+class BoxHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    /// The page being painted, in document coordinates: a box is drawn only on the page where it
+    /// starts, so the edge of the next page's picture never leaks into this one.
+    QRectF page;
+
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) override {
+        return {points_to_device(doc, format.doubleProperty(WIDTH_PT_PROPERTY), true),
+                points_to_device(doc, format.doubleProperty(HEIGHT_PT_PROPERTY), false)};
+    }
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                    const QTextFormat& format) override {
+        const QImage image = format.property(IMAGE_PROPERTY).value<QImage>();
+        if (image.isNull() || rect.top() < page.top() - 1 || rect.top() >= page.bottom()) {
+            return;
+        }
+        painter->drawImage(rect, image);
+    }
+};
+
+double style_point_size(Style style) {
+    switch (style) {
+    case Style::Title:
+        return 20.0;
+    case Style::Heading2:
+        return 15.0;
+    case Style::Heading3:
+        return 12.5;
+    case Style::Body:
+        break;
+    }
+    return 10.5;
+}
+
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(QTextDocument& doc) : cursor_(&doc) {}
+
+    void add(const Element& e) {
+        switch (e.kind) {
+        case Element::Kind::Paragraph:
+            add_paragraph(e);
+            break;
+        case Element::Kind::Space:
+            add_space(e.height_pt);
+            break;
+        case Element::Kind::Image:
+            add_image(e);
+            break;
+        }
+    }
+
+private:
+    void new_block(const QTextBlockFormat& block, const QTextCharFormat& chars) {
+        if (first_) {
+            cursor_.setBlockFormat(block);
+            cursor_.setBlockCharFormat(chars);
+            first_ = false;
+        } else {
+            cursor_.insertBlock(block, chars);
+        }
+    }
+
+    void add_paragraph(const Element& e) {
+        QTextBlockFormat block;
+        // A small gap after each paragraph, in Qt's screen-pixel units (scaled to the page);
+        // the exact gaps the report asks for are spaces.
+        block.setBottomMargin(e.style == Style::Body ? 4 : 8);
+        if (e.style == Style::Title) {
+            block.setHeadingLevel(1);
+        } else if (e.style == Style::Heading2) {
+            block.setHeadingLevel(2);
+        } else if (e.style == Style::Heading3) {
+            block.setHeadingLevel(3);
+        }
+        QTextCharFormat chars;
+        chars.setFontPointSize(style_point_size(e.style));
+        new_block(block, chars);
+        for (const Run& run : e.runs) {
+            QTextCharFormat f = chars;
+            f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+            f.setFontItalic(run.italic);
+            // insertText takes the text literally: markup in a note stays visible as typed.
+            cursor_.insertText(run.text, f);
+        }
+    }
+
+    // Spaces and pictures are boxes alone on their line; the line's tiny font keeps it no taller
+    // than the box.
+    void add_box(double width_pt, double height_pt, const QImage& image) {
+        QTextCharFormat chars;
+        chars.setFontPointSize(1.0);
+        new_block(QTextBlockFormat(), chars);
+        QTextCharFormat object = chars;
+        object.setObjectType(BOX_OBJECT);
+        object.setProperty(IMAGE_PROPERTY, image);
+        object.setProperty(WIDTH_PT_PROPERTY, width_pt);
+        object.setProperty(HEIGHT_PT_PROPERTY, height_pt);
+        cursor_.insertText(QString(QChar::ObjectReplacementCharacter), object);
+    }
+
+    void add_space(double height_pt) { add_box(0.01, height_pt, QImage()); }
+
+    void add_image(const Element& e) { add_box(e.width_pt, e.height_pt, e.image); }
+
+    QTextCursor cursor_;
+    bool first_ = true;
+};
+
+} // namespace
+
+QString note_value(const QString& notes, const QString& key) {
+    const QStringList lines =
+        QString(notes).replace(QLatin1Char('\r'), QLatin1Char('\n')).split('\n');
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (!line.startsWith(key, Qt::CaseInsensitive)) {
+            continue;
+        }
+        const QString rest = line.mid(key.size()).trimmed();
+        if (rest.startsWith(QLatin1Char(':'))) {
+            return rest.mid(1).trimmed();
+        }
+    }
+    return {};
+}
+
+std::vector<Element> build_session_report(const std::string& db_path, long long session_id,
+                                          int busy_timeout_ms) {
+    bool has_session = false;
+    QString name, date_utc, notes, place;
+    std::vector<ObservationRow> observations;
+    {
+        SQLite::Database conn = db::open_database(db_path, SQLite::OPEN_READONLY);
+        conn.setBusyTimeout(busy_timeout_ms);
+
+        SQLite::Statement session(conn, "SELECT s.name, s.date_utc, s.notes, l.name "
+                                        "FROM obs_sessions AS s "
+                                        "LEFT JOIN observer_locations AS l ON l.id = s.location_id "
+                                        "WHERE s.id = ?");
+        session.bind(1, static_cast<int64_t>(session_id));
+        if (session.executeStep()) {
+            has_session = true;
+            name = column_text(session.getColumn(0));
+            date_utc = column_text(session.getColumn(1));
+            notes = column_text(session.getColumn(2));
+            place = column_text(session.getColumn(3));
+        }
+
+        SQLite::Statement obs(conn, "SELECT o.id, b.object_name, b.description, o.utc, "
+                                    "o.description "
+                                    "FROM obs_observations AS o "
+                                    "JOIN obs_objects AS b ON b.id = o.object_id "
+                                    "WHERE o.session_id = ? ORDER BY o.id");
+        obs.bind(1, static_cast<int64_t>(session_id));
+        while (obs.executeStep()) {
+            ObservationRow row;
+            row.id = obs.getColumn(0).getInt64();
+            row.object_name = column_text(obs.getColumn(1));
+            row.category = column_text(obs.getColumn(2));
+            row.utc = column_text(obs.getColumn(3));
+            row.description = column_text(obs.getColumn(4));
+            observations.push_back(std::move(row));
+        }
+
+        SQLite::Statement images(conn,
+                                 "SELECT path FROM obs_images WHERE observation_id=? ORDER BY id");
+        for (ObservationRow& row : observations) {
+            images.reset();
+            images.bind(1, static_cast<int64_t>(row.id));
+            while (images.executeStep()) {
+                row.image_paths.push_back(QString::fromStdString(images.getColumn(0).getString()));
+            }
+        }
+    }
+
+    std::vector<Element> out;
+    if (has_session) {
+        out.push_back(paragraph(Style::Title, {{QStringLiteral("Reporte de Observación: ") +
+                                                    or_placeholder(name, NO_NAME),
+                                                true, false}}));
+        out.push_back(space(12));
+        out.push_back(
+            labelled(QStringLiteral("Fecha (UTC):"), or_placeholder(date_utc, EMPTY_VALUE)));
+        out.push_back(labelled(QStringLiteral("Ubicación:"), or_placeholder(place, EMPTY_VALUE)));
+        out.push_back(
+            labelled(QStringLiteral("Clima:"),
+                     or_placeholder(note_value(notes, QStringLiteral("Clima")), EMPTY_VALUE)));
+        out.push_back(
+            labelled(QStringLiteral("Seeing:"),
+                     or_placeholder(note_value(notes, QStringLiteral("Seeing")), EMPTY_VALUE)));
+        out.push_back(labelled(QStringLiteral("Notas:"), or_placeholder(notes, EMPTY_VALUE)));
+        out.push_back(space(20));
+    }
+    if (observations.empty()) {
+        return out;
+    }
+    out.push_back(
+        paragraph(Style::Heading2, {{QStringLiteral("Objetos Observados:"), true, false}}));
+    for (const ObservationRow& row : observations) {
+        out.push_back(paragraph(Style::Heading3,
+                                {{or_placeholder(row.object_name, NO_NAME), true, false},
+                                 {QStringLiteral(" (") + or_placeholder(row.category, NO_CATEGORY) +
+                                  QStringLiteral(") - ") + or_placeholder(row.utc, EMPTY_VALUE)}}));
+        if (row.description.trimmed().isEmpty()) {
+            out.push_back(paragraph(Style::Body, {{NO_DESCRIPTION, false, true}}));
+        } else {
+            out.push_back(paragraph(Style::Body, {{row.description}}));
+        }
+        for (const QString& path : row.image_paths) {
+            if (path.isEmpty() || !QFileInfo::exists(path)) {
+                continue; // a picture deleted from disk leaves no trace in the report
+            }
+            out.push_back(space(10));
+            QImage image = load_picture(path);
+            if (image.isNull()) {
+                out.push_back(paragraph(
+                    Style::Body,
+                    {{QStringLiteral("[Imagen no se pudo cargar: ") + path + QStringLiteral("]"),
+                      false, true}}));
+            } else {
+                Element e;
+                e.kind = Element::Kind::Image;
+                e.width_pt = IMAGE_WIDTH_PT;
+                e.height_pt = IMAGE_HEIGHT_PT;
+                e.path = path;
+                e.image = std::move(image);
+                out.push_back(std::move(e));
+            }
+            out.push_back(space(10));
+        }
+        out.push_back(space(15));
+    }
+    return out;
+}
+
+QByteArray render_report_pdf(const std::vector<Element>& elements) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(PDF_RESOLUTION_DPI);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
+        writer.setTitle(QStringLiteral("Reporte de Observación"));
+
+        QTextDocument doc;
+        BoxHandler handler;
+        doc.documentLayout()->setPaintDevice(&writer);
+        doc.documentLayout()->registerHandler(BOX_OBJECT, &handler);
+        doc.setDocumentMargin(0);
+        QFont base;
+        base.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")});
+        base.setStyleHint(QFont::SansSerif);
+        base.setPointSizeF(style_point_size(Style::Body));
+        doc.setDefaultFont(base);
+        const QSizeF page(writer.width(), writer.height());
+        doc.setPageSize(page);
+
+        DocumentBuilder builder(doc);
+        for (const Element& e : elements) {
+            builder.add(e);
+        }
+
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            throw std::runtime_error("no se pudo preparar el documento PDF");
+        }
+        const int pages = doc.pageCount();
+        for (int p = 0; p < pages; ++p) {
+            if (p > 0) {
+                writer.newPage();
+            }
+            handler.page = QRectF(QPointF(0, p * page.height()), page);
+            painter.save();
+            painter.translate(0, -p * page.height());
+            doc.drawContents(&painter, handler.page);
+            painter.restore();
+        }
+        if (!painter.end()) {
+            throw std::runtime_error("no se pudo terminar el documento PDF");
+        }
+    }
+    return bytes;
+}
+
+void write_session_report(const std::string& db_path, long long session_id, const QString& pdf_path,
+                          int busy_timeout_ms) {
+    const QByteArray pdf =
+        render_report_pdf(build_session_report(db_path, session_id, busy_timeout_ms));
+    // Written beside the target and renamed over it only when complete: a full disk or a
+    // read-only folder never leaves half a report, nor destroys an earlier one.
+    QSaveFile file(pdf_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw std::runtime_error(file.errorString().toStdString());
+    }
+    if (file.write(pdf) != pdf.size()) {
+        const std::string reason = file.errorString().toStdString();
+        file.cancelWriting();
+        throw std::runtime_error(reason);
+    }
+    if (!file.commit()) {
+        throw std::runtime_error(file.errorString().toStdString());
+    }
+}
+
+} // namespace report
+
+#include "session_report.moc"

@@ -1,0 +1,289 @@
+#include "forms/session_report.hpp"
+
+#include "forms/observation_log_support.hpp"
+#include "support/temp_root.hpp"
+
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using report::Element;
+using report::Style;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Kind = Element::Kind;
+
+QString text_of(const Element& e) {
+    QString s;
+    for (const auto& r : e.runs) {
+        s += r.text;
+    }
+    return s;
+}
+
+class SessionReportTest : public testing::Test {
+protected:
+    SessionReportTest() {
+        fs::create_directories("fotos");
+        QImage wide(200, 50, QImage::Format_RGB32);
+        wide.fill(Qt::darkBlue);
+        wide.save("fotos/ancha.png");
+        QImage tall(60, 180, QImage::Format_RGB32);
+        tall.fill(Qt::darkRed);
+        tall.save(QString::fromStdString(fs::absolute("fotos/alta.jpg").string()));
+        std::ofstream("fotos/rota.png") << "esto no es una imagen";
+    }
+
+    /// A session with a place, notes holding weather and seeing, and observations of its own.
+    long long seed_session() {
+        obslog_test::exec(path,
+                          "INSERT INTO observer_locations(id, name) VALUES(900, 'Calar Alto');");
+        const long long id = obslog_test::add_session(
+            path, "Noche <i>de</i> Orion", "2025-03-07 21:30:00",
+            "Clima: despejado, 4 °C\nseeing : 3/5\n<b>Transparencia</b> & buena");
+        SQLite::Database conn = db::open_database(path);
+        conn.exec("UPDATE obs_sessions SET location_id = 900");
+        SQLite::Statement obj(conn, "INSERT INTO obs_objects(id, session_id, object_name, "
+                                    "description) VALUES(?, ?, ?, ?)");
+        SQLite::Statement obs(conn, "INSERT INTO obs_observations(id, session_id, object_id, "
+                                    "description, utc) VALUES(?, ?, ?, ?, ?)");
+        SQLite::Statement img(conn, "INSERT INTO obs_images(observation_id, path) VALUES(?, ?)");
+        auto add = [&](int oid, int bid, const char* name, const char* cat, const char* desc,
+                       const char* utc) {
+            obj.reset();
+            obj.bind(1, bid);
+            obj.bind(2, static_cast<int64_t>(id));
+            obj.bind(3, name);
+            obj.bind(4, cat);
+            obj.exec();
+            obs.reset();
+            obs.bind(1, oid);
+            obs.bind(2, static_cast<int64_t>(id));
+            obs.bind(3, bid);
+            obs.bind(4, desc);
+            obs.bind(5, utc);
+            obs.exec();
+        };
+        auto attach = [&](int oid, const std::string& p) {
+            img.reset();
+            img.bind(1, oid);
+            img.bind(2, p);
+            img.exec();
+        };
+        add(3, 30, "Jupiter", "Planeta", "Cuatro lunas <visibles>", "2025-03-07 21:40:00");
+        add(4, 31, "M42", "Cielo Profundo (DSO)", "", "2025-03-07 22:05:00");
+        attach(3, "fotos/ancha.png");
+        attach(3, "fotos/borrada.png"); // deleted from disk: leaves no trace
+        attach(4, fs::absolute("fotos/alta.jpg").string());
+        attach(4, "fotos/rota.png");
+        // An observation whose object is gone and one of another session stay out.
+        add(5, 32, "Huerfano", "Planeta", "huerfana", "");
+        add(6, 33, "Otro", "Planeta", "otra sesion", "");
+        conn.exec("DELETE FROM obs_objects WHERE id = 32; "
+                  "UPDATE obs_observations SET session_id = 12345 WHERE id = 6;");
+        return id;
+    }
+
+    testing_support::SeededDb root;
+    std::string path = root.db_path();
+};
+
+TEST_F(SessionReportTest, ElementsFollowTheSessionAndItsObservations) {
+    const long long id = seed_session();
+    const auto doc = report::build_session_report(path, id);
+
+    struct Expect {
+        Kind kind;
+        Style style;
+        const char* text; // paragraphs: whole text; images: the path
+        double height;
+    } expected[] = {
+        {Kind::Paragraph, Style::Title, "Reporte de Observación: Noche <i>de</i> Orion", 0},
+        {Kind::Space, Style::Body, "", 12},
+        {Kind::Paragraph, Style::Body, "Fecha (UTC): 2025-03-07 21:30:00", 0},
+        {Kind::Paragraph, Style::Body, "Ubicación: Calar Alto", 0},
+        {Kind::Paragraph, Style::Body, "Clima: despejado, 4 °C", 0},
+        {Kind::Paragraph, Style::Body, "Seeing: 3/5", 0},
+        {Kind::Paragraph, Style::Body,
+         "Notas: Clima: despejado, 4 °C\nseeing : 3/5\n<b>Transparencia</b> & buena", 0},
+        {Kind::Space, Style::Body, "", 20},
+        {Kind::Paragraph, Style::Heading2, "Objetos Observados:", 0},
+        {Kind::Paragraph, Style::Heading3, "Jupiter (Planeta) - 2025-03-07 21:40:00", 0},
+        {Kind::Paragraph, Style::Body, "Cuatro lunas <visibles>", 0},
+        {Kind::Space, Style::Body, "", 10},
+        {Kind::Image, Style::Body, "fotos/ancha.png", 300},
+        {Kind::Space, Style::Body, "", 10},
+        {Kind::Space, Style::Body, "", 15},
+        {Kind::Paragraph, Style::Heading3, "M42 (Cielo Profundo (DSO)) - 2025-03-07 22:05:00", 0},
+        {Kind::Paragraph, Style::Body, "(sin descripción)", 0},
+        {Kind::Space, Style::Body, "", 10},
+        {Kind::Image, Style::Body, "", 300},
+        {Kind::Space, Style::Body, "", 10},
+        {Kind::Space, Style::Body, "", 10},
+        {Kind::Paragraph, Style::Body, "[Imagen no se pudo cargar: fotos/rota.png]", 0},
+        {Kind::Space, Style::Body, "", 10},
+        {Kind::Space, Style::Body, "", 15},
+    };
+    ASSERT_EQ(doc.size(), std::size(expected));
+    for (size_t i = 0; i < doc.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Element& e = doc[i];
+        const Expect& x = expected[i];
+        ASSERT_EQ(e.kind, x.kind);
+        if (e.kind == Kind::Paragraph) {
+            EXPECT_EQ(e.style, x.style);
+            EXPECT_EQ(text_of(e), QString::fromUtf8(x.text));
+        } else {
+            EXPECT_EQ(e.height_pt, x.height);
+        }
+        if (e.kind == Kind::Image) {
+            EXPECT_EQ(e.width_pt, 400.0);
+            EXPECT_FALSE(e.image.isNull());
+            if (*x.text) {
+                EXPECT_EQ(e.path, x.text);
+            }
+        }
+    }
+    // Labels and object names are the bold runs; the values are plain text.
+    EXPECT_TRUE(doc[0].runs[0].bold);
+    EXPECT_TRUE(doc[2].runs[0].bold);
+    EXPECT_EQ(doc[2].runs[0].text, "Fecha (UTC):");
+    EXPECT_FALSE(doc[2].runs[1].bold);
+    EXPECT_TRUE(doc[9].runs[0].bold);
+    EXPECT_EQ(doc[9].runs[0].text, "Jupiter");
+    EXPECT_FALSE(doc[9].runs[1].bold);
+    EXPECT_TRUE(doc[21].runs[0].italic);
+}
+
+TEST_F(SessionReportTest, HeaderAndObservationsStandAlone) {
+    // A session without observations, place or notes: header only, with the empty marks.
+    const long long bare = obslog_test::add_session(path, "Sin nada", "", "");
+    auto doc = report::build_session_report(path, bare);
+    ASSERT_EQ(doc.size(), 8u);
+    EXPECT_EQ(text_of(doc[3]), "Ubicación: (no indicado)");
+    EXPECT_EQ(text_of(doc[4]), "Clima: (no indicado)");
+    EXPECT_EQ(text_of(doc[5]), "Seeing: (no indicado)");
+    EXPECT_EQ(text_of(doc[6]), "Notas: (no indicado)");
+    EXPECT_EQ(text_of(doc[2]), "Fecha (UTC): (no indicado)");
+
+    // Observations of a session row that no longer exists: no header.
+    obslog_test::exec(path, "INSERT INTO obs_objects(id, object_name, description) "
+                            "VALUES(1, 'Luna', 'Luna');"
+                            "INSERT INTO obs_observations(session_id, object_id, description, utc) "
+                            "VALUES(77, 1, 'Terminador', '2025-03-07 23:00:00');");
+    doc = report::build_session_report(path, 77);
+    ASSERT_EQ(doc.size(), 4u);
+    EXPECT_EQ(text_of(doc[0]), "Objetos Observados:");
+    EXPECT_EQ(text_of(doc[1]), "Luna (Luna) - 2025-03-07 23:00:00");
+    EXPECT_EQ(text_of(doc[2]), "Terminador");
+
+    EXPECT_TRUE(report::build_session_report(path, 78).empty());
+}
+
+TEST(NoteValue, FindsKeyedLinesOfTheNotes) {
+    struct Case {
+        const char* notes;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Clima: despejado", "Clima", "despejado"},
+        {"viento flojo\n  CLIMA :  nubes altas  \nClima: otro", "Clima", "nubes altas"},
+        {"Seeing:3/5\r\nClima: frio", "Seeing", "3/5"},
+        {"Seeing bueno", "Seeing", ""},
+        {"El clima: raro", "Clima", ""},
+        {"", "Clima", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(report::note_value(QString::fromUtf8(c.notes), c.key), c.value) << c.notes;
+    }
+}
+
+TEST_F(SessionReportTest, PdfReadsBackWithItsTextsAndStretchedImages) {
+    const long long id = seed_session();
+    const QString pdf = "Reporte_Sesion_" + QString::number(id) + ".pdf";
+    report::write_session_report(path, id, pdf);
+
+    EXPECT_EQ(obslog_test::pdf_pages(pdf), 2);
+    const QString text = obslog_test::pdf_text(pdf).simplified();
+    for (const char* expected :
+         {"Reporte de Observación: Noche <i>de</i> Orion", "Fecha (UTC): 2025-03-07 21:30:00",
+          "Ubicación: Calar Alto", "Clima: despejado, 4 °C", "Seeing: 3/5",
+          "<b>Transparencia</b> & buena",
+          "Objetos Observados:", "Jupiter (Planeta) - 2025-03-07 21:40:00",
+          "Cuatro lunas <visibles>", "M42 (Cielo Profundo (DSO)) - 2025-03-07 22:05:00",
+          "[Imagen no se pudo cargar: fotos/rota.png]"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    }
+    EXPECT_FALSE(text.contains("huerfana"));
+    EXPECT_FALSE(text.contains("otra sesion"));
+    EXPECT_LT(text.indexOf("Jupiter"), text.indexOf("M42"));
+
+    // pdfimages lists each picture with its resolution: a 200 x 50 pixel picture stretched to
+    // 400 x 300 points is drawn at 36 x 12 pixels per inch, a 60 x 180 one at 10.8 x 43.2.
+    const QStringList lines =
+        obslog_test::run_tool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+    QStringList sizes;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList f = line.simplified().split(' ');
+        ASSERT_GE(f.size(), 14);
+        if (f[2] == "image") {
+            sizes << f[3] + "x" + f[4] + "@" + f[12] + "x" + f[13];
+        }
+    }
+    EXPECT_EQ(sizes, QStringList({"200x50@36x12", "60x180@11x43"}));
+}
+
+TEST_F(SessionReportTest, LongSessionsFlowOverSeveralPages) {
+    const long long id = obslog_test::add_session(path, "Maraton Messier");
+    {
+        SQLite::Database conn = db::open_database(path);
+        SQLite::Statement obj(conn, "INSERT INTO obs_objects(id, object_name, description) "
+                                    "VALUES(?, ?, 'Cielo Profundo (DSO)')");
+        SQLite::Statement obs(conn, "INSERT INTO obs_observations(id, session_id, object_id, "
+                                    "description) VALUES(?, ?, ?, ?)");
+        SQLite::Statement img(conn, "INSERT INTO obs_images(observation_id, path) "
+                                    "VALUES(?, 'fotos/ancha.png')");
+        for (int i = 1; i <= 7; ++i) {
+            obj.reset();
+            obj.bind(1, i);
+            obj.bind(2, "M" + std::to_string(i));
+            obj.exec();
+            obs.reset();
+            obs.bind(1, i);
+            obs.bind(2, static_cast<int64_t>(id));
+            obs.bind(3, i);
+            obs.bind(4, "objeto numero " + std::to_string(i));
+            obs.exec();
+            img.reset();
+            img.bind(1, i);
+            img.exec();
+        }
+    }
+    report::write_session_report(path, id, "largo.pdf");
+    // Two 300-point boxes fit on an A4 page with its margins, never three.
+    EXPECT_GE(obslog_test::pdf_pages("largo.pdf"), 4);
+    const QString text = obslog_test::pdf_text("largo.pdf");
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_TRUE(text.contains(QString("objeto numero %1").arg(i))) << i;
+    }
+    EXPECT_EQ(obslog_test::run_tool("pdfimages", {"-list", "largo.pdf"}).count(" image "), 7);
+}
+
+TEST_F(SessionReportTest, FailedWriteKeepsAnEarlierReport) {
+    const long long id = seed_session();
+    std::ofstream("antiguo.pdf") << "informe anterior";
+    EXPECT_THROW(report::write_session_report(path, id, "no_existe/informe.pdf"), std::exception);
+    EXPECT_FALSE(fs::exists("no_existe"));
+    fs::remove(path);
+    EXPECT_THROW(report::write_session_report(path, id, "antiguo.pdf"), std::exception);
+    std::ifstream in("antiguo.pdf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "informe anterior");
+}
+
+} // namespace
