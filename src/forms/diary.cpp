@@ -1,0 +1,211 @@
+#include "forms/diary.hpp"
+
+#include "common/float_delegate.hpp"
+#include "common/prompts.hpp"
+#include "common/sql_connection.hpp"
+#include "database/database.hpp"
+#include "forms/active_session_form.hpp"
+#include "forms/new_session_wizard.hpp"
+#include "forms/session_report.hpp"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSqlTableModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TabSpec {
+    const char* title;
+    const char* table;
+};
+
+const TabSpec TABS[] = {
+    {"Sesiones", "obs_sessions"},          {"Objetos", "obs_objects"},
+    {"Observaciones", "obs_observations"}, {"Imágenes/Capturas", "obs_images"},
+    {"Espectros", "obs_spectra"},
+};
+
+} // namespace
+
+DiaryForm::DiaryForm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Diario de Observación"));
+    resize(900, 600);
+    db_path = QString::fromStdString(db::get_db_path());
+    db = named_connection(QStringLiteral("diary_conn"), db_path);
+    if (!db.open()) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo abrir la base de datos."));
+        return;
+    }
+    init_ui();
+}
+
+namespace {
+
+// A half-read result keeps a read lock on the file, and the forms opened from here could then
+// never commit: every grid reads all its rows.
+void fetch_all(QSqlTableModel* model) {
+    while (model->canFetchMore()) {
+        model->fetchMore();
+    }
+}
+
+} // namespace
+
+void DiaryForm::select_fully(QSqlTableModel* model) {
+    model->select();
+    fetch_all(model);
+}
+
+void DiaryForm::init_ui() {
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    btn_new_session = new QPushButton(QStringLiteral("Nueva Sesión de Observación (Wizard)"));
+    btn_new_session->setStyleSheet(QStringLiteral("font-weight: bold; padding: 5px;"));
+    btn_active_session = new QPushButton(QStringLiteral("Abrir Sesión Activa"));
+    btn_active_session->setStyleSheet(QStringLiteral(
+        "font-weight: bold; padding: 5px; background-color: #4CAF50; color: white;"));
+    btn_report = new QPushButton(QStringLiteral("Generar Reporte PDF"));
+    top->addWidget(btn_new_session);
+    top->addWidget(btn_active_session);
+    top->addWidget(btn_report);
+    top->addStretch();
+    layout->addLayout(top);
+    connect(btn_new_session, &QPushButton::clicked, this, [this] { open_new_session_wizard(); });
+    connect(btn_active_session, &QPushButton::clicked, this, [this] { open_active_session(); });
+
+    tabs = new QTabWidget;
+    for (const TabSpec& spec : TABS) {
+        QSqlTableModel* model = make_table_model(this, db, QString::fromUtf8(spec.table));
+        fetch_all(model);
+        auto* page = new QWidget;
+        auto* page_layout = new QVBoxLayout(page);
+        auto* view = new QTableView;
+        view->setModel(model);
+        view->setItemDelegate(new FloatDelegate(view));
+        view->resizeColumnsToContents();
+        page_layout->addWidget(view);
+
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton(QStringLiteral("Añadir Fila"));
+        auto* del = new QPushButton(QStringLiteral("Borrar Fila"));
+        buttons->addWidget(add);
+        buttons->addWidget(del);
+        buttons->addStretch();
+        connect(add, &QPushButton::clicked, this, [this, model] { add_row(model); });
+        connect(del, &QPushButton::clicked, this, [this, view, model] { del_row(view, model); });
+        if (models.empty()) {
+            auto* report = new QPushButton(QStringLiteral("Generar Reporte PDF"));
+            buttons->addWidget(report);
+            connect(report, &QPushButton::clicked, this,
+                    [this, view] { generate_pdf_report(view); });
+        }
+        page_layout->addLayout(buttons);
+        tabs->addTab(page, QString::fromUtf8(spec.title));
+        models.push_back(model);
+        views.push_back(view);
+    }
+    layout->addWidget(tabs);
+    connect(btn_report, &QPushButton::clicked, this,
+            [this] { generate_pdf_report(views.front()); });
+
+    btn_close = new QPushButton(QStringLiteral("Cerrar"));
+    layout->addWidget(btn_close);
+    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+int DiaryForm::run_modal(QDialog& dialog) {
+    return dialog.exec();
+}
+
+std::optional<qlonglong> DiaryForm::selected_session() const {
+    if (tabs == nullptr) {
+        return std::nullopt;
+    }
+    const auto* view = tabs->widget(0)->findChild<QTableView*>();
+    if (view == nullptr || view->model() == nullptr || !view->currentIndex().isValid()) {
+        return std::nullopt;
+    }
+    const QVariant id = view->model()->index(view->currentIndex().row(), 0).data();
+    if (id.isNull() || !id.isValid()) {
+        return std::nullopt;
+    }
+    return id.toLongLong();
+}
+
+void DiaryForm::reload_all() {
+    if (tabs == nullptr) {
+        return;
+    }
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto* view = tabs->widget(i)->findChild<QTableView*>();
+        if (view == nullptr) {
+            continue;
+        }
+        if (auto* model = qobject_cast<QSqlTableModel*>(view->model())) {
+            select_fully(model);
+        }
+    }
+}
+
+void DiaryForm::open_active_session() {
+    ActiveSessionForm form(db_path, selected_session(), this);
+    run_modal(form);
+    reload_all();
+}
+
+void DiaryForm::open_new_session_wizard() {
+    NewSessionWizard wizard(db_path, this);
+    if (run_modal(wizard) == QDialog::Accepted) {
+        reload_all();
+    }
+}
+
+void DiaryForm::add_row(QSqlTableModel* model) {
+    model->insertRow(model->rowCount());
+}
+
+void DiaryForm::del_row(QTableView* view, QSqlTableModel* model) {
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    model->removeRow(current.row());
+    select_fully(model);
+}
+
+void DiaryForm::generate_pdf_report(QTableView* /*view*/) {
+    const auto id = selected_session();
+    if (!id || *id == 0) {
+        prompts().warning(
+            this, QStringLiteral("Atención"),
+            QStringLiteral(
+                "Selecciona una sesión en la pestaña 'Sesiones' para generar su reporte."));
+        return;
+    }
+    QString path = prompts().save_file(this, QStringLiteral("Guardar Reporte PDF"),
+                                       QStringLiteral("Reporte_Sesion_") + QString::number(*id) +
+                                           QStringLiteral(".pdf"),
+                                       QStringLiteral("PDF Files (*.pdf)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".pdf"); // a name typed without its extension still opens as PDF
+    }
+    try {
+        report::write_session_report(db_path.toStdString(), *id, path);
+    } catch (const std::exception& e) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo generar el PDF:\n") +
+                               QString::fromUtf8(e.what()));
+        return;
+    }
+    prompts().information(this, QStringLiteral("Éxito"),
+                          QStringLiteral("Reporte PDF generado correctamente en:\n") + path);
+}
