@@ -164,6 +164,9 @@ void ActiveSessionForm::init_ui() {
     name_row->addWidget(txt_name, 1);
     name_row->addWidget(new QLabel(QStringLiteral("Fecha (UTC):")));
     txt_date = new QLineEdit;
+    // Wide enough for a whole "YYYY-MM-DD HH:MM:SS" date.
+    txt_date->setMinimumWidth(
+        txt_date->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24);
     name_row->addWidget(txt_date);
     session_layout->addLayout(name_row);
 
@@ -204,6 +207,7 @@ void ActiveSessionForm::init_ui() {
         QStringLiteral("font-weight: bold; background-color: #2196F3; color: white;"));
     obs_layout->addWidget(btn_add_observation);
     layout->addWidget(obs_box);
+    layout->addStretch(); // spare height below the boxes, not between their rows
 
     btn_close = new QPushButton(QStringLiteral("Cerrar"));
     layout->addWidget(btn_close);

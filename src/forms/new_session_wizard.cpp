@@ -122,6 +122,11 @@ NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
     : QWizard(parent), db_path(path) {
     setWindowTitle(QStringLiteral("Asistente de Nueva Observación"));
     resize(600, 450);
+    // The interface is Spanish whatever translations the system offers.
+    setButtonText(QWizard::BackButton, QStringLiteral("< Atrás"));
+    setButtonText(QWizard::NextButton, QStringLiteral("Siguiente >"));
+    setButtonText(QWizard::FinishButton, QStringLiteral("Finalizar"));
+    setButtonText(QWizard::CancelButton, QStringLiteral("Cancelar"));
     page1 = new SessionInfoPage(db_path);
     page2 = new ObservationsPage;
     addPage(page1);
