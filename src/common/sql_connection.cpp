@@ -21,6 +21,11 @@ QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const 
     auto* model = new QSqlTableModel(parent, db);
     model->setTable(table);
     model->select();
+    // A partly read result keeps a read lock on the file, which makes other windows' writes wait
+    // and fail: read the whole table.
+    while (model->canFetchMore()) {
+        model->fetchMore();
+    }
     model->setEditStrategy(QSqlTableModel::OnFieldChange);
     return model;
 }

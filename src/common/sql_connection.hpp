@@ -12,7 +12,8 @@ class QSqlTableModel;
 /// failing at once. The connection is not opened here.
 QSqlDatabase named_connection(const QString& name, const QString& path);
 
-/// A QSqlTableModel over `table` on `db`: selected, then given the edit strategy OnFieldChange.
+/// A QSqlTableModel over `table` on `db`: selected and read whole (so it holds no read lock), then
+/// given the edit strategy OnFieldChange.
 QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const QString& table);
 
 /// The whole table behind the model as CSV text of the common dialect: the header texts, then
