@@ -1,0 +1,222 @@
+#include "forms/spectrum.hpp"
+
+#include "database/database.hpp"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+namespace spectrum {
+namespace {
+
+std::string_view trim_blanks(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+/// from_chars takes no leading plus sign; the fields accept one.
+std::string_view drop_plus(std::string_view text) {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+std::string quoted(std::string_view text) {
+    return "«" + std::string(text) + "»";
+}
+
+/// Per-column sums of rows [from, to) of an 8-bit single-channel image.
+void sum_rows(const cv::Mat& grey, int from, int to, std::vector<std::uint32_t>& sums) {
+    std::fill(sums.begin(), sums.end(), 0U);
+    const int w = grey.cols;
+    for (int r = from; r < to; ++r) {
+        const std::uint8_t* row = grey.ptr<std::uint8_t>(r);
+        for (int x = 0; x < w; ++x) {
+            sums[x] += row[x];
+        }
+    }
+}
+
+/// The extraction proper on an image whose row 0 is image row `offset`.
+Spectrum extract_rows(const cv::Mat& grey, const BandRows& rows, int offset) {
+    if (grey.type() != CV_8UC1) {
+        throw std::invalid_argument("la imagen no es de grises de 8 bits");
+    }
+    const int w = grey.cols;
+    const int r0 = rows.r0 - offset;
+    const int r1 = rows.r1 - offset;
+    const int t0 = rows.t0 - offset;
+    const int b1 = rows.b1 - offset;
+    if (t0 < 0 || t0 > r0 || r0 >= r1 || r1 > b1 || b1 > grey.rows) {
+        throw std::invalid_argument("filas fuera de la imagen");
+    }
+
+    std::vector<std::uint32_t> band(w);
+    std::vector<std::uint32_t> upper(w);
+    std::vector<std::uint32_t> lower(w);
+    sum_rows(grey, r0, r1, band);
+    sum_rows(grey, t0, r0, upper);
+    sum_rows(grey, r1, b1, lower);
+
+    const double band_n = r1 - r0;
+    const double upper_n = r0 - t0;
+    const double lower_n = b1 - r1;
+    Spectrum out;
+    out.xs.resize(w);
+    out.ys.resize(w);
+    for (int x = 0; x < w; ++x) {
+        const double signal = band[x] / band_n;
+        const double up = upper_n > 0 ? upper[x] / upper_n : 0.0;
+        const double low = lower_n > 0 ? lower[x] / lower_n : 0.0;
+        // Always the half-sum, even when a strip is cut off by the image's edge: a band at the
+        // top or bottom then subtracts half the other strip's mean.
+        const double background = (up + low) / 2.0;
+        const double net = signal - background;
+        out.xs[x] = x;
+        out.ys[x] = net < 0.0 ? 0.0 : net;
+    }
+    return out;
+}
+
+} // namespace
+
+BandRows band_rows(int h, std::int64_t center_row, std::int64_t band_px,
+                   std::int64_t background_px) {
+    if (h < 1) {
+        throw std::invalid_argument("la imagen está vacía");
+    }
+    const std::int64_t R = (center_row <= 0 || center_row >= h) ? h / 2 : center_row;
+    // max(1, floor(B / 2)): any B below 2 gives one row either side. Anything beyond the image
+    // height clips the same way, so capping there keeps the sums below from overflowing.
+    const std::int64_t half = std::min<std::int64_t>(h, band_px >= 2 ? band_px / 2 : 1);
+    const std::int64_t bgh = std::min<std::int64_t>(h, std::max<std::int64_t>(1, background_px));
+    BandRows rows;
+    rows.r0 = static_cast<int>(std::max<std::int64_t>(0, R - half));
+    rows.r1 = static_cast<int>(std::min<std::int64_t>(h, R + half + 1));
+    rows.t0 = static_cast<int>(std::max<std::int64_t>(0, rows.r0 - bgh));
+    rows.b1 = static_cast<int>(std::min<std::int64_t>(h, rows.r1 + bgh));
+    return rows;
+}
+
+cv::Mat to_grey(const cv::Mat& bgr) {
+    cv::Mat rgb;
+    cv::Mat grey;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    return grey;
+}
+
+Spectrum extract(const cv::Mat& grey, const BandRows& rows) {
+    return extract_rows(grey, rows, 0);
+}
+
+Spectrum extract_colour(const cv::Mat& bgr, std::int64_t center_row, std::int64_t band_px,
+                        std::int64_t background_px) {
+    if (bgr.type() != CV_8UC3) {
+        throw std::invalid_argument("la imagen no es de color de 8 bits");
+    }
+    const BandRows rows = band_rows(bgr.rows, center_row, band_px, background_px);
+    // The conversion works pixel by pixel, so converting only the rows in use gives the same
+    // grey values as converting the whole picture, at a fraction of the cost on large images.
+    const cv::Mat grey = to_grey(bgr.rowRange(rows.t0, rows.b1));
+    return extract_rows(grey, rows, rows.t0);
+}
+
+std::int64_t parse_whole(std::string_view text, std::int64_t when_empty) {
+    const std::string_view t = trim_blanks(text);
+    if (t.empty()) {
+        return when_empty;
+    }
+    const std::string_view digits = drop_plus(t);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        throw std::invalid_argument(quoted(t) + " es un número demasiado grande");
+    }
+    if (ec != std::errc() || end != digits.data() + digits.size()) {
+        throw std::invalid_argument(quoted(t) + " no es un número entero");
+    }
+    return value;
+}
+
+double parse_decimal(std::string_view text) {
+    const std::string_view t = trim_blanks(text);
+    if (t.empty()) {
+        throw std::invalid_argument("falta un número");
+    }
+    const std::string_view digits = drop_plus(t);
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                           std::chars_format::general);
+    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
+        throw std::invalid_argument(quoted(t) + " no es un número válido");
+    }
+    return value;
+}
+
+Calibration fit_calibration(double x1, double l1_nm, double x2, double l2_nm) {
+    if (x1 == x2) {
+        throw std::invalid_argument("x1 no puede ser igual a x2");
+    }
+    Calibration cal;
+    cal.a = (l2_nm - l1_nm) / (x2 - x1);
+    cal.b = l1_nm - cal.a * x1;
+    if (!std::isfinite(cal.a) || !std::isfinite(cal.b)) {
+        throw std::invalid_argument("la recta de calibración no es finita");
+    }
+    return cal;
+}
+
+std::int64_t save_spectrum(const std::string& db_path, const SpectrumRecord& record,
+                           const Spectrum& spectrum, const Calibration& calibration) {
+    // Never create the file here: an empty file would pass for the database on the next start.
+    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READWRITE);
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+
+    SQLite::Statement head(db, "INSERT INTO obs_spectra (session_id, object_id, observation_id, "
+                               "source_path, center_row, calibration_a, calibration_b, utc, jd) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0.0);");
+    head.bind(1, record.session_id);
+    head.bind(2, record.object_id);
+    if (record.observation_id > 0) {
+        head.bind(3, record.observation_id);
+    } else {
+        head.bind(3);
+    }
+    head.bind(4, record.source_path);
+    head.bind(5, record.center_row);
+    head.bind(6, calibration.a);
+    head.bind(7, calibration.b);
+    head.bind(8, record.utc);
+    head.exec();
+    const std::int64_t spectrum_id = db.getLastInsertRowid();
+
+    const bool calibrated = calibration.calibrated();
+    SQLite::Statement point(db, "INSERT INTO obs_spectra_points (spectrum_id, x, intensity, "
+                                "wavelength_nm) VALUES (?, ?, ?, ?);");
+    const std::size_t n = std::min(spectrum.xs.size(), spectrum.ys.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = spectrum.xs[i];
+        point.bind(1, spectrum_id);
+        point.bind(2, x);
+        point.bind(3, spectrum.ys[i]);
+        point.bind(4, calibrated ? calibration.wavelength_nm(x) : 0.0);
+        point.exec();
+        point.reset();
+    }
+    tx.commit();
+    return spectrum_id;
+}
+
+} // namespace spectrum
