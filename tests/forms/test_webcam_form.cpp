@@ -1,0 +1,429 @@
+// The camera window against fake devices whose frames the tests generate: probing with standard
+// error silenced, live view, "Detener", captures named by local time, failures that are reported,
+// and the camera released on every way of closing. One test uses a real camera when present.
+
+#include "common/clock.hpp"
+#include "forms/webcam_form.hpp"
+#include "support/scripted_prompts.hpp"
+#include "support/temp_root.hpp"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdio>
+#include <deque>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testing_support::ScriptedPrompts;
+
+namespace {
+
+/// The cameras of a fake computer. Like real devices, an index is held by one opener at a time.
+struct FakeCameras {
+    std::set<int> present;
+    std::set<int> throwing;  ///< open() throws, as some back-ends do
+    bool refuse = false;     ///< present devices refuse to open (taken by another program)
+    bool noisy = false;      ///< open() complains on standard error
+    std::map<int, int> held; ///< index -> devices holding it open
+    std::vector<int> asked;  ///< indices asked of the factory, in order
+    std::deque<cv::Mat> frames;
+
+    int held_total() const {
+        int n = 0;
+        for (const auto& [index, count] : held) {
+            n += count;
+        }
+        return n;
+    }
+};
+
+class FakeDevice : public CaptureDevice {
+public:
+    explicit FakeDevice(std::shared_ptr<FakeCameras> cams) : cams_(std::move(cams)) {}
+
+    bool open(int index) override {
+        if (cams_->noisy) {
+            std::fputs("ruido del back-end\n", stderr);
+            const char raw[] = "ruido en bruto\n";
+            [[maybe_unused]] const auto n = ::write(2, raw, sizeof raw - 1);
+        }
+        if (cams_->throwing.count(index) > 0) {
+            throw std::runtime_error("back-end roto");
+        }
+        if (cams_->present.count(index) == 0 || cams_->refuse || cams_->held[index] > 0) {
+            return false;
+        }
+        index_ = index;
+        ++cams_->held[index];
+        return true;
+    }
+    bool isOpened() const override { return index_ >= 0; }
+    bool read(cv::Mat& frame) override {
+        if (index_ < 0 || cams_->frames.empty()) {
+            return false;
+        }
+        frame = cams_->frames.front();
+        cams_->frames.pop_front();
+        return true;
+    }
+    void release() override {
+        if (index_ >= 0) {
+            --cams_->held[index_];
+            index_ = -1;
+        }
+    }
+
+private:
+    std::shared_ptr<FakeCameras> cams_;
+    int index_ = -1;
+};
+
+CaptureFactory fake_factory(const std::shared_ptr<FakeCameras>& cams) {
+    return [cams](int index) -> std::unique_ptr<CaptureDevice> {
+        cams->asked.push_back(index);
+        return std::make_unique<FakeDevice>(cams);
+    };
+}
+
+/// A frame with distinct blue, green and red, so a swapped colour order shows.
+cv::Mat frame(int w, int h, cv::Vec3b bgr) {
+    return cv::Mat(h, w, CV_8UC3, cv::Scalar(bgr));
+}
+
+QStringList items(const QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) {
+        out << box->itemText(i) + "=" + box->itemData(i).toString();
+    }
+    return out;
+}
+
+class WebcamFormTest : public testing::Test {
+protected:
+    void SetUp() override {
+        cams->present = {0};
+        set_fixed_now(QDateTime(QDate(2025, 3, 7), QTime(21, 30, 0), Qt::LocalTime));
+    }
+    void TearDown() override { set_fixed_now(QDateTime()); }
+
+    testing_support::TempAppRoot root;
+    ScriptedPrompts prompts;
+    std::shared_ptr<FakeCameras> cams = std::make_shared<FakeCameras>();
+};
+
+} // namespace
+
+TEST_F(WebcamFormTest, ProbeListsIndicesZeroToTwoThatOpenAndReleasesThem) {
+    struct Case {
+        std::set<int> present;
+        std::set<int> throwing;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{0}, {}, {"Cámara 0=0"}},
+        {{0, 2}, {}, {"Cámara 0=0", "Cámara 2=2"}},
+        {{3}, {}, {}},
+        {{}, {}, {}},
+        {{1, 2}, {0, 2}, {"Cámara 1=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.join(",").toStdString());
+        cams->present = c.present;
+        cams->throwing = c.throwing;
+        cams->asked.clear();
+        WebcamForm form(nullptr, fake_factory(cams));
+        EXPECT_EQ(items(form.cb_cams), c.expected);
+        EXPECT_EQ(cams->asked, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(cams->held_total(), 0) << "a probed device was left open";
+        EXPECT_EQ(form.device(), nullptr);
+    }
+}
+
+TEST_F(WebcamFormTest, BuildsTheStoppedWindow) {
+    WebcamForm form(nullptr, fake_factory(cams));
+    EXPECT_EQ(form.windowTitle(), "Captura de Webcam / ZWO");
+    EXPECT_EQ(form.size(), QSize(800, 600));
+    EXPECT_EQ(form.txt_exp->text(), "Auto");
+    EXPECT_FALSE(form.txt_exp->isEnabled());
+    EXPECT_EQ(form.lbl_video->text(), "Selecciona una cámara y pulsa Iniciar.");
+    EXPECT_EQ(form.lbl_video->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(form.timer->isActive());
+    EXPECT_EQ(form.btn_capture->text(), "Capturar Imagen");
+    EXPECT_EQ(form.btn_capture->styleSheet(),
+              "font-weight: bold; background-color: #2196F3; color: white;");
+}
+
+TEST_F(WebcamFormTest, ProbeSilencesStandardErrorAndAlwaysRestoresIt) {
+    // Standard error goes to a file for the test, so what reaches it can be read back.
+    const auto log = root.path() / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ASSERT_GE(saved, 0);
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    ::close(file);
+
+    cams->present = {0, 2};
+    cams->throwing = {1}; // the probe of index 1 fails half way
+    cams->noisy = true;
+    {
+        WebcamForm form(nullptr, fake_factory(cams));
+        EXPECT_EQ(form.cb_cams->count(), 2);
+    }
+    std::fputs("tras la busqueda\n", stderr);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "tras la busqueda\n");
+}
+
+TEST_F(WebcamFormTest, LiveViewShowsFramesScaledInTheirColours) {
+    WebcamForm form(nullptr, fake_factory(cams));
+    form.lbl_video->resize(400, 400);
+    QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    ASSERT_NE(form.device(), nullptr);
+    EXPECT_TRUE(form.device()->isOpened());
+    EXPECT_TRUE(form.timer->isActive());
+    EXPECT_EQ(form.timer->interval(), 30);
+    EXPECT_TRUE(prompts.shown.empty());
+
+    // Pure blue in OpenCV's order; the timer itself delivers the frame.
+    cams->frames.push_back(frame(200, 100, {255, 0, 0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.lbl_video->pixmap().isNull(); }, 2000));
+    const QPixmap shown = form.lbl_video->pixmap();
+    EXPECT_EQ(shown.size(), QSize(400, 200)) << "scaled to the area, aspect kept";
+    EXPECT_EQ(shown.toImage().pixelColor(200, 100), QColor(0, 0, 255));
+
+    // Frames that cannot be read or shown leave the picture as it was.
+    const qint64 key = shown.cacheKey();
+    form.update_frame(); // nothing queued: the read fails
+    cams->frames.push_back(cv::Mat(10, 10, CV_32FC3, cv::Scalar(0.5, 0.5, 0.5)));
+    form.update_frame();
+    EXPECT_EQ(form.lbl_video->pixmap().cacheKey(), key);
+    // A grey camera is shown too.
+    cams->frames.push_back(cv::Mat(50, 100, CV_8UC1, cv::Scalar(200)));
+    form.update_frame();
+    EXPECT_EQ(form.lbl_video->pixmap().toImage().pixelColor(10, 10), QColor(200, 200, 200));
+
+    QTest::mouseClick(form.btn_stop, Qt::LeftButton);
+    EXPECT_FALSE(form.timer->isActive());
+    EXPECT_EQ(form.device(), nullptr);
+    EXPECT_EQ(cams->held_total(), 0);
+    EXPECT_EQ(form.lbl_video->text(), "Cámara detenida.");
+    EXPECT_TRUE(form.lbl_video->pixmap().isNull());
+}
+
+TEST_F(WebcamFormTest, StartingAgainSwitchesToTheSelectedCamera) {
+    cams->present = {0, 1};
+    WebcamForm form(nullptr, fake_factory(cams));
+    QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    EXPECT_EQ(cams->held[0], 1);
+    form.cb_cams->setCurrentIndex(1);
+    QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    EXPECT_EQ(cams->held[0], 0);
+    EXPECT_EQ(cams->held[1], 1);
+    EXPECT_TRUE(form.timer->isActive());
+    form.stop_camera();
+}
+
+TEST_F(WebcamFormTest, StartFailuresAndCapturesWithoutACamera) {
+    {
+        cams->present = {};
+        WebcamForm form(nullptr, fake_factory(cams));
+        cams->asked.clear();
+        QTest::mouseClick(form.btn_start, Qt::LeftButton);
+        EXPECT_TRUE(cams->asked.empty()) << "an empty list opens nothing";
+        EXPECT_TRUE(prompts.shown.empty());
+        QTest::mouseClick(form.btn_capture, Qt::LeftButton);
+        EXPECT_EQ(prompts.last().text, "La cámara no está iniciada.");
+    }
+    cams->present = {0};
+    WebcamForm form(nullptr, fake_factory(cams));
+    cams->frames.assign(5, frame(8, 8, {1, 2, 3}));
+    enum Step { NOT_STARTED, STOPPED, FAILED_START };
+    for (const Step step : {NOT_STARTED, STOPPED, FAILED_START}) {
+        SCOPED_TRACE(step);
+        if (step == STOPPED) {
+            QTest::mouseClick(form.btn_start, Qt::LeftButton);
+            QTest::mouseClick(form.btn_stop, Qt::LeftButton);
+        } else if (step == FAILED_START) {
+            cams->refuse = true; // another program took it after the probe
+            prompts.clear();
+            QTest::mouseClick(form.btn_start, Qt::LeftButton);
+            EXPECT_EQ(prompts.last().kind, "warning");
+            EXPECT_EQ(prompts.last().title, "Error");
+            EXPECT_EQ(prompts.last().text, "No se pudo abrir la cámara.");
+            ASSERT_NE(form.device(), nullptr) << "the unopened device stays held";
+            EXPECT_FALSE(form.device()->isOpened());
+        }
+        prompts.clear();
+        QTest::mouseClick(form.btn_capture, Qt::LeftButton);
+        ASSERT_EQ(prompts.shown.size(), 1U);
+        EXPECT_EQ(prompts.last().kind, "warning");
+        EXPECT_EQ(prompts.last().title, "Error");
+        EXPECT_EQ(prompts.last().text, "La cámara no está iniciada.");
+        EXPECT_FALSE(std::filesystem::exists("data/captures"));
+    }
+}
+
+TEST_F(WebcamFormTest, CaptureWritesThePngNamedByLocalTime) {
+    WebcamForm form(nullptr, fake_factory(cams));
+    QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    form.timer->stop(); // the test reads the frames itself
+    ASSERT_FALSE(std::filesystem::exists("data/captures"));
+
+    const QString name = "data/captures/capture_20250307_213000.png";
+    const cv::Vec3b colours[] = {{10, 120, 250}, {200, 30, 90}};
+    for (const cv::Vec3b& colour : colours) {
+        // Two captures in the same second: the later replaces the earlier.
+        cams->frames.push_back(frame(64, 48, colour));
+        prompts.clear();
+        QTest::mouseClick(form.btn_capture, Qt::LeftButton);
+        ASSERT_EQ(prompts.shown.size(), 1U);
+        EXPECT_EQ(prompts.last().kind, "information");
+        EXPECT_EQ(prompts.last().title, "Éxito");
+        EXPECT_EQ(prompts.last().text, "Imagen guardada en:\n" + name);
+        const cv::Mat saved = cv::imread(name.toStdString(), cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(saved.type(), CV_8UC3);
+        EXPECT_EQ(saved.size(), cv::Size(64, 48));
+        EXPECT_EQ(saved.at<cv::Vec3b>(10, 10), colour) << "written in the order read";
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data/captures"),
+                            std::filesystem::directory_iterator{}),
+              1);
+
+    // A frame that cannot be read: nothing written, nothing said.
+    set_fixed_now(QDateTime(QDate(2025, 3, 7), QTime(21, 30, 1), Qt::LocalTime));
+    prompts.clear();
+    QTest::mouseClick(form.btn_capture, Qt::LeftButton);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_FALSE(std::filesystem::exists("data/captures/capture_20250307_213001.png"));
+    form.stop_camera();
+}
+
+TEST_F(WebcamFormTest, CaptureFailuresAreReportedNeverAsSuccess) {
+    struct Case {
+        const char* what;
+        void (*block)();
+    };
+    const Case cases[] = {
+        {"folder cannot be created",
+         [] { std::ofstream("data") << "a file where the folder should be"; }},
+        {"file cannot be written",
+         [] { std::filesystem::create_directories("data/captures/capture_20250307_213000.png"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("data");
+        c.block();
+        WebcamForm form(nullptr, fake_factory(cams));
+        QTest::mouseClick(form.btn_start, Qt::LeftButton);
+        form.timer->stop();
+        cams->frames.push_back(frame(16, 16, {1, 2, 3}));
+        prompts.clear();
+        QTest::mouseClick(form.btn_capture, Qt::LeftButton);
+        ASSERT_EQ(prompts.shown.size(), 1U);
+        EXPECT_EQ(prompts.last().kind, "critical");
+        EXPECT_EQ(prompts.last().title, "Error");
+        EXPECT_TRUE(prompts.last().text.startsWith("No se pudo"))
+            << prompts.last().text.toStdString();
+        EXPECT_EQ(prompts.count("information"), 0);
+    }
+}
+
+TEST_F(WebcamFormTest, EveryWayOfClosingReleasesTheCamera) {
+    struct Route {
+        const char* what;
+        void (*close)(WebcamForm&);
+    };
+    const Route routes[] = {
+        {"Cerrar", [](WebcamForm& f) { QTest::mouseClick(f.btn_close, Qt::LeftButton); }},
+        {"Escape", [](WebcamForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"close control", [](WebcamForm& f) { f.close(); }},
+        {"done", [](WebcamForm& f) { f.done(QDialog::Accepted); }},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        {
+            WebcamForm form(nullptr, fake_factory(cams));
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            QTest::mouseClick(form.btn_start, Qt::LeftButton);
+            ASSERT_EQ(cams->held_total(), 1);
+            r.close(form);
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_FALSE(form.timer->isActive());
+            EXPECT_EQ(cams->held_total(), 0);
+            EXPECT_EQ(form.device(), nullptr);
+        }
+        // Free at once for the next window.
+        WebcamForm again(nullptr, fake_factory(cams));
+        prompts.clear();
+        QTest::mouseClick(again.btn_start, Qt::LeftButton);
+        EXPECT_TRUE(prompts.shown.empty());
+        EXPECT_EQ(cams->held_total(), 1);
+        again.stop_camera();
+    }
+    {
+        WebcamForm form(nullptr, fake_factory(cams));
+        QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    } // destroyed without closing
+    EXPECT_EQ(cams->held_total(), 0);
+}
+
+TEST(StderrSilencer, RestoresTheStreamWhenTheScopeThrows) {
+    struct stat before {};
+    ASSERT_EQ(::fstat(2, &before), 0);
+    try {
+        const StderrSilencer quiet;
+        struct stat during {};
+        ASSERT_EQ(::fstat(2, &during), 0);
+        struct stat null_dev {};
+        ASSERT_EQ(::stat("/dev/null", &null_dev), 0);
+        EXPECT_EQ(during.st_rdev, null_dev.st_rdev);
+        throw std::runtime_error("probe failed");
+    } catch (const std::runtime_error&) {
+    }
+    struct stat after {};
+    ASSERT_EQ(::fstat(2, &after), 0);
+    EXPECT_EQ(after.st_dev, before.st_dev);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST(RealCamera, OpensShowsAFrameAndReleases) {
+    testing_support::TempAppRoot root;
+    ScriptedPrompts prompts;
+    WebcamForm form;
+    if (form.cb_cams->count() == 0) {
+        GTEST_SKIP() << "no camera on this computer";
+    }
+    form.lbl_video->resize(320, 240);
+    QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    ASSERT_TRUE(prompts.shown.empty()) << prompts.last().text.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.lbl_video->pixmap().isNull(); }, 5000));
+    form.stop_camera();
+    EXPECT_EQ(form.device(), nullptr);
+}
