@@ -36,58 +36,74 @@ std::string quoted(std::string_view text) {
     return "«" + std::string(text) + "»";
 }
 
-/// Per-column sums of rows [from, to) of an 8-bit single-channel image.
-void sum_rows(const cv::Mat& grey, int from, int to, std::vector<std::uint32_t>& sums) {
-    std::fill(sums.begin(), sums.end(), 0U);
-    const int w = grey.cols;
-    for (int r = from; r < to; ++r) {
-        const std::uint8_t* row = grey.ptr<std::uint8_t>(r);
-        for (int x = 0; x < w; ++x) {
-            sums[x] += row[x];
+/// Per-column sums of the band and of each strip, fed with grey rows in any grouping.
+class ColumnSums {
+public:
+    ColumnSums(const BandRows& rows, int width)
+        : rows_(rows), band_(width, 0U), upper_(width, 0U), lower_(width, 0U) {}
+
+    /// Adds the rows of `grey` (8-bit, one channel), whose row 0 is image row `first`.
+    void add(const cv::Mat& grey, int first) {
+        const int w = grey.cols;
+        for (int i = 0; i < grey.rows; ++i) {
+            const int r = first + i;
+            std::vector<std::uint32_t>* sums = nullptr;
+            if (r >= rows_.t0 && r < rows_.r0) {
+                sums = &upper_;
+            } else if (r >= rows_.r0 && r < rows_.r1) {
+                sums = &band_;
+            } else if (r >= rows_.r1 && r < rows_.b1) {
+                sums = &lower_;
+            } else {
+                continue;
+            }
+            const std::uint8_t* row = grey.ptr<std::uint8_t>(i);
+            std::uint32_t* acc = sums->data();
+            for (int x = 0; x < w; ++x) {
+                acc[x] += row[x];
+            }
         }
     }
-}
 
-/// The extraction proper on an image whose row 0 is image row `offset`.
-Spectrum extract_rows(const cv::Mat& grey, const BandRows& rows, int offset) {
-    if (grey.type() != CV_8UC1) {
-        throw std::invalid_argument("la imagen no es de grises de 8 bits");
+    Spectrum net() const {
+        const int w = static_cast<int>(band_.size());
+        const double band_n = rows_.r1 - rows_.r0;
+        const double upper_n = rows_.r0 - rows_.t0;
+        const double lower_n = rows_.b1 - rows_.r1;
+        Spectrum out;
+        out.xs.resize(w);
+        out.ys.resize(w);
+        for (int x = 0; x < w; ++x) {
+            const double signal = band_[x] / band_n;
+            const double up = upper_n > 0 ? upper_[x] / upper_n : 0.0;
+            const double low = lower_n > 0 ? lower_[x] / lower_n : 0.0;
+            // Always the half-sum, even when a strip is cut off by the image's edge: a band at
+            // the top or bottom then subtracts half the other strip's mean.
+            const double background = (up + low) / 2.0;
+            const double net = signal - background;
+            out.xs[x] = x;
+            out.ys[x] = net < 0.0 ? 0.0 : net;
+        }
+        return out;
     }
-    const int w = grey.cols;
-    const int r0 = rows.r0 - offset;
-    const int r1 = rows.r1 - offset;
-    const int t0 = rows.t0 - offset;
-    const int b1 = rows.b1 - offset;
-    if (t0 < 0 || t0 > r0 || r0 >= r1 || r1 > b1 || b1 > grey.rows) {
+
+private:
+    BandRows rows_;
+    std::vector<std::uint32_t> band_;
+    std::vector<std::uint32_t> upper_;
+    std::vector<std::uint32_t> lower_;
+};
+
+void check_rows(const BandRows& rows, int h) {
+    if (rows.t0 < 0 || rows.t0 > rows.r0 || rows.r0 >= rows.r1 || rows.r1 > rows.b1 ||
+        rows.b1 > h) {
         throw std::invalid_argument("filas fuera de la imagen");
     }
-
-    std::vector<std::uint32_t> band(w);
-    std::vector<std::uint32_t> upper(w);
-    std::vector<std::uint32_t> lower(w);
-    sum_rows(grey, r0, r1, band);
-    sum_rows(grey, t0, r0, upper);
-    sum_rows(grey, r1, b1, lower);
-
-    const double band_n = r1 - r0;
-    const double upper_n = r0 - t0;
-    const double lower_n = b1 - r1;
-    Spectrum out;
-    out.xs.resize(w);
-    out.ys.resize(w);
-    for (int x = 0; x < w; ++x) {
-        const double signal = band[x] / band_n;
-        const double up = upper_n > 0 ? upper[x] / upper_n : 0.0;
-        const double low = lower_n > 0 ? lower[x] / lower_n : 0.0;
-        // Always the half-sum, even when a strip is cut off by the image's edge: a band at the
-        // top or bottom then subtracts half the other strip's mean.
-        const double background = (up + low) / 2.0;
-        const double net = signal - background;
-        out.xs[x] = x;
-        out.ys[x] = net < 0.0 ? 0.0 : net;
-    }
-    return out;
 }
+
+/// Rows converted to grey at a time: small enough that the colour and grey buffers stay in the
+/// processor's cache, large enough that each conversion call is worth its overhead.
+constexpr int CHUNK_ROWS = 16;
 
 } // namespace
 
@@ -118,7 +134,13 @@ cv::Mat to_grey(const cv::Mat& bgr) {
 }
 
 Spectrum extract(const cv::Mat& grey, const BandRows& rows) {
-    return extract_rows(grey, rows, 0);
+    if (grey.type() != CV_8UC1) {
+        throw std::invalid_argument("la imagen no es de grises de 8 bits");
+    }
+    check_rows(rows, grey.rows);
+    ColumnSums sums(rows, grey.cols);
+    sums.add(grey.rowRange(rows.t0, rows.b1), rows.t0);
+    return sums.net();
 }
 
 Spectrum extract_colour(const cv::Mat& bgr, std::int64_t center_row, std::int64_t band_px,
@@ -127,10 +149,19 @@ Spectrum extract_colour(const cv::Mat& bgr, std::int64_t center_row, std::int64_
         throw std::invalid_argument("la imagen no es de color de 8 bits");
     }
     const BandRows rows = band_rows(bgr.rows, center_row, band_px, background_px);
-    // The conversion works pixel by pixel, so converting only the rows in use gives the same
-    // grey values as converting the whole picture, at a fraction of the cost on large images.
-    const cv::Mat grey = to_grey(bgr.rowRange(rows.t0, rows.b1));
-    return extract_rows(grey, rows, rows.t0);
+    // The conversion works pixel by pixel, so converting only the rows in use, a few at a time,
+    // gives the same grey values as converting the whole picture at once, at a fraction of the
+    // cost in time and memory on large pictures.
+    ColumnSums sums(rows, bgr.cols);
+    cv::Mat rgb;
+    cv::Mat grey;
+    for (int first = rows.t0; first < rows.b1; first += CHUNK_ROWS) {
+        const int last = std::min(rows.b1, first + CHUNK_ROWS);
+        cv::cvtColor(bgr.rowRange(first, last), rgb, cv::COLOR_BGR2RGB);
+        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+        sums.add(grey, first);
+    }
+    return sums.net();
 }
 
 std::int64_t parse_whole(std::string_view text, std::int64_t when_empty) {
