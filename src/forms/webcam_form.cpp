@@ -92,6 +92,10 @@ void WebcamForm::init_ui() {
     lbl_video = new QLabel("Selecciona una cámara y pulsa Iniciar.");
     lbl_video->setAlignment(Qt::AlignCenter);
     lbl_video->setStyleSheet("background-color: black; color: white;");
+    // The picture follows the window; without this the last frame's size would keep the window
+    // from shrinking.
+    lbl_video->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    lbl_video->setMinimumSize(1, 1);
     layout->addWidget(lbl_video, 1);
 
     btn_close = new QPushButton("Cerrar");

@@ -7,6 +7,7 @@
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -234,6 +235,22 @@ TEST_F(WebcamFormTest, LiveViewShowsFramesScaledInTheirColours) {
     EXPECT_EQ(cams->held_total(), 0);
     EXPECT_EQ(form.lbl_video->text(), "Cámara detenida.");
     EXPECT_TRUE(form.lbl_video->pixmap().isNull());
+}
+
+TEST_F(WebcamFormTest, WindowStillShrinksWhileShowingFrames) {
+    WebcamForm form(nullptr, fake_factory(cams));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    form.timer->stop();
+    cams->frames.push_back(frame(1920, 1080, {0, 128, 255}));
+    form.update_frame();
+    ASSERT_FALSE(form.lbl_video->pixmap().isNull());
+    form.resize(560, 420);
+    QApplication::processEvents();
+    EXPECT_LE(form.width(), 560);
+    EXPECT_LE(form.lbl_video->height(), 420);
+    form.close();
 }
 
 TEST_F(WebcamFormTest, StartingAgainSwitchesToTheSelectedCamera) {
