@@ -131,7 +131,7 @@ void SpectroscopyForm::init_ui() {
     chk_na->setChecked(true);
     for (QCheckBox* box : group_boxes()) {
         refs->addWidget(box);
-        connect(box, &QCheckBox::stateChanged, this, [this] { draw_plot(); });
+        connect(box, &QCheckBox::toggled, this, [this] { draw_plot(); });
     }
     refs->addStretch();
     layout->addLayout(refs);
