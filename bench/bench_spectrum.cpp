@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -33,26 +34,35 @@ const cv::Mat& picture() {
     return image;
 }
 
-/// The picture written once to a temporary file in the given format.
-const std::string& picture_file(const char* extension) {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / "astralda-bench-spectrum";
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    static std::string png;
-    static std::string jpg;
-    std::string& path = std::string(extension) == ".png" ? png : jpg;
-    if (path.empty()) {
-        path = (dir / (std::string("spectrum") + extension)).string();
-        cv::imwrite(path, picture(),
-                    {cv::IMWRITE_PNG_COMPRESSION, 1, cv::IMWRITE_JPEG_QUALITY, 95});
+/// The picture written once to temporary files, removed when the program ends.
+class PictureFiles {
+public:
+    PictureFiles() : dir_(std::filesystem::temp_directory_path() / "astralda-bench-spectrum") {
+        std::filesystem::create_directories(dir_);
+        for (const char* extension : {".png", ".jpg"}) {
+            cv::imwrite((dir_ / (std::string("spectrum") + extension)).string(), picture(),
+                        {cv::IMWRITE_PNG_COMPRESSION, 1, cv::IMWRITE_JPEG_QUALITY, 95});
+        }
     }
-    return path;
+    ~PictureFiles() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path(const char* extension) const {
+        return (dir_ / (std::string("spectrum") + extension)).string();
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+std::string picture_file(const char* extension) {
+    static const PictureFiles files;
+    return files.path(extension);
 }
 
 void BM_DecodeColour(benchmark::State& state, const char* extension) {
-    const std::string& path = picture_file(extension);
+    const std::string path = picture_file(extension);
     for (auto _ : state) {
         cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
         benchmark::DoNotOptimize(bgr.data);
