@@ -1,0 +1,252 @@
+#include "common/sbdb.hpp"
+
+#include "astro/angles.hpp"
+#include "simulation/solar_system.hpp"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace sbdb {
+
+namespace {
+
+[[noreturn]] void fail(const QString& what) {
+    throw AnswerError(what.toStdString());
+}
+
+QJsonObject root_object(const QByteArray& body) {
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (err.error != QJsonParseError::NoError) {
+        fail(QStringLiteral("la respuesta no es JSON válido (%1 en la posición %2)")
+                 .arg(err.errorString())
+                 .arg(err.offset));
+    }
+    if (!doc.isObject()) {
+        fail(QStringLiteral("la respuesta no es un objeto JSON"));
+    }
+    return doc.object();
+}
+
+// A value that the service sends as a number or as text holding one; absent or null is empty.
+std::optional<double> number_of(const QJsonValue& v, const QString& what) {
+    if (v.isUndefined() || v.isNull()) {
+        return std::nullopt;
+    }
+    double x = 0.0;
+    bool ok = false;
+    if (v.isDouble()) {
+        x = v.toDouble();
+        ok = true;
+    } else if (v.isString()) {
+        x = v.toString().trimmed().toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(x)) {
+        const QString shown =
+            v.isString() ? v.toString().left(40) : QStringLiteral("(no es texto)");
+        fail(QStringLiteral("el valor de '%1' no es un número: %2").arg(what, shown));
+    }
+    return x;
+}
+
+QString text_of(const QJsonObject& obj, const char* key) {
+    const QJsonValue v = obj.value(QLatin1String(key));
+    return v.isString() ? v.toString() : QString();
+}
+
+QString strip_parens(QString s) {
+    s.remove(QLatin1Char('('));
+    s.remove(QLatin1Char(')'));
+    return s;
+}
+
+} // namespace
+
+bool is_comet_designation(const QString& name) {
+    // Periodic numbered comets (1P/, 73P-B/) and provisional designations (C/, P/, D/, X/
+    // followed by a year, which may be negative for ancient comets).
+    static const QRegularExpression re(QStringLiteral("^(\\d+[PD](-[A-Z]{1,2})?/|[CPDX]/-?\\d)"));
+    return re.match(name.trimmed()).hasMatch();
+}
+
+double mean_anomaly_from_tp_deg(double a_or_q, double e, double tp_jd, double epoch_jd,
+                                std::optional<double> n_deg_per_day) {
+    constexpr double RAD_TO_DEG = 180.0 / astro::PI;
+    const double dt = epoch_jd - tp_jd;
+    const double size = std::fabs(a_or_q);
+    if (e < 1.0) {
+        double m_deg = 0.0;
+        if (n_deg_per_day) {
+            m_deg = *n_deg_per_day * dt;
+        } else if (a_or_q > 0) {
+            m_deg = sim::K_GAUSS / std::pow(a_or_q, 1.5) * dt * RAD_TO_DEG;
+        } else {
+            return 0.0;
+        }
+        m_deg = std::fmod(m_deg, 360.0);
+        return m_deg < 0 ? m_deg + 360.0 : m_deg;
+    }
+    if (size <= 0) {
+        return 0.0;
+    }
+    // Open orbits: the same mean motion the propagator uses, so that the body passes
+    // perihelion at tp; the angle is not reduced.
+    const double n = e > 1.0 ? sim::K_GAUSS / std::pow(size, 1.5)
+                             : sim::K_GAUSS / std::sqrt(2.0 * size * size * size);
+    return n * dt * RAD_TO_DEG;
+}
+
+std::optional<ObjectElements> read_object(const QByteArray& body) {
+    const QJsonObject root = root_object(body);
+    const QJsonValue orbit_v = root.value(QLatin1String("orbit"));
+    if (!orbit_v.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject orbit = orbit_v.toObject();
+    const QJsonValue elements_v = orbit.value(QLatin1String("elements"));
+    if (!elements_v.isArray() || elements_v.toArray().isEmpty()) {
+        return std::nullopt;
+    }
+    std::map<QString, QJsonValue> by_name;
+    for (const QJsonValue& item : elements_v.toArray()) {
+        const QJsonObject el = item.toObject();
+        const QJsonValue name = el.value(QLatin1String("name"));
+        if (name.isString()) {
+            by_name.emplace(name.toString(), el.value(QLatin1String("value")));
+        }
+    }
+    auto element = [&by_name](const char* key) -> std::optional<double> {
+        const auto it = by_name.find(QLatin1String(key));
+        return it == by_name.end() ? std::nullopt : number_of(it->second, QLatin1String(key));
+    };
+
+    const QJsonObject object = root.value(QLatin1String("object")).toObject();
+    const QJsonValue fullname = object.value(QLatin1String("fullname"));
+    if (!fullname.isString() || fullname.toString().trimmed().isEmpty()) {
+        fail(QStringLiteral("falta el nombre del objeto (object.fullname)"));
+    }
+    const std::optional<double> epoch = number_of(orbit.value(QLatin1String("epoch")), "epoch");
+    if (!epoch) {
+        fail(QStringLiteral("falta la época de la órbita"));
+    }
+
+    ObjectElements out;
+    out.name = fullname.toString().trimmed();
+    out.epoch_jd = *epoch;
+    out.comet = text_of(object, "kind").startsWith(QLatin1Char('c'), Qt::CaseInsensitive) ||
+                is_comet_designation(out.name) || is_comet_designation(text_of(object, "des"));
+
+    const std::optional<double> e = element("e");
+    if (!e || *e < 0) {
+        fail(QStringLiteral("falta la excentricidad o no es válida"));
+    }
+    out.e = *e;
+    const std::optional<double> a = element("a");
+    const std::optional<double> q = element("q");
+    if (out.e == 1.0) {
+        // A parabola has no semi-major axis: the column holds the perihelion distance.
+        if (!q || *q <= 0) {
+            fail(QStringLiteral("falta la distancia del perihelio de una órbita parabólica"));
+        }
+        out.a_au = *q;
+    } else if (a) {
+        out.a_au = *a;
+    } else if (q) {
+        out.a_au = *q / (1.0 - out.e);
+    }
+    if ((out.e < 1.0 && !(out.a_au > 0)) || (out.e > 1.0 && out.a_au == 0.0)) {
+        fail(QStringLiteral("falta el semieje mayor o no es válido"));
+    }
+    out.i_deg = element("i").value_or(0.0);
+    out.om_deg = element("om").value_or(0.0);
+    out.w_deg = element("w").value_or(0.0);
+    if (const auto ma = element("ma")) {
+        out.ma_deg = *ma;
+    } else if (const auto tp = element("tp")) {
+        // Without a mean anomaly, 0 would put the body at perihelion on the epoch date.
+        out.ma_deg = mean_anomaly_from_tp_deg(out.a_au, out.e, *tp, out.epoch_jd, element("n"));
+    }
+    if (!std::isfinite(out.ma_deg)) {
+        fail(QStringLiteral("la anomalía media no se puede calcular"));
+    }
+    return out;
+}
+
+QStringList read_candidates(const QByteArray& body) {
+    const QJsonObject root = root_object(body);
+    QStringList names;
+    if (root.contains(QLatin1String("list"))) {
+        for (const QJsonValue& item : root.value(QLatin1String("list")).toArray()) {
+            const QJsonValue name = item.toObject().value(QLatin1String("name"));
+            if (name.isString()) {
+                names << name.toString();
+            }
+        }
+    } else if (root.contains(QLatin1String("object"))) {
+        const QString full = text_of(root.value(QLatin1String("object")).toObject(), "fullname");
+        if (!full.isEmpty()) {
+            names << full;
+        }
+    }
+    return names;
+}
+
+std::optional<std::vector<ListRecord>> read_list(const QByteArray& body) {
+    const QJsonObject root = root_object(body);
+    const QJsonValue data = root.value(QLatin1String("data"));
+    if (!data.isArray()) {
+        return std::nullopt;
+    }
+    std::vector<ListRecord> records;
+    for (const QJsonValue& item : data.toArray()) {
+        const QJsonArray rec = item.toArray();
+        if (rec.size() < 2 || !rec.at(0).isString() || !rec.at(1).isString()) {
+            continue;
+        }
+        records.push_back({rec.at(0).toString().trimmed(), rec.at(1).toString().trimmed()});
+    }
+    return records;
+}
+
+void LocalNames::add(const QString& name) {
+    const QString l = name.trimmed().toLower();
+    if (exact_.contains(l)) {
+        return;
+    }
+    exact_.insert(l);
+    stripped_.insert(strip_parens(l));
+    sorted_ << l;
+    sorted_valid_ = false;
+}
+
+void LocalNames::sort_if_needed() const {
+    if (!sorted_valid_) {
+        std::sort(sorted_.begin(), sorted_.end());
+        sorted_valid_ = true;
+    }
+}
+
+bool LocalNames::contains(const QString& full, const QString& pdes) const {
+    const QString fl = full.trimmed().toLower();
+    const QString pl = pdes.trimmed().toLower();
+    if (exact_.contains(fl) || stripped_.contains(strip_parens(fl))) {
+        return true;
+    }
+    sort_if_needed();
+    // Sorted names: every name with a given prefix follows the first one not below it.
+    auto has_prefix = [this](const QString& prefix) {
+        const auto it = std::lower_bound(sorted_.cbegin(), sorted_.cend(), prefix);
+        return it != sorted_.cend() && it->startsWith(prefix);
+    };
+    return has_prefix(pl + QLatin1Char(' ')) ||
+           has_prefix(QLatin1Char('(') + pl + QStringLiteral(") "));
+}
+
+} // namespace sbdb

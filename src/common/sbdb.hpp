@@ -1,0 +1,91 @@
+#pragma once
+// Reading the answers of the JPL Small-Body Database service: pure functions from the body text to
+// elements, candidate names and list records, so they can be tested and fuzzed without a network.
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace sbdb {
+
+/// An answer that cannot be read: not JSON, a required field missing, a value that is no number.
+class AnswerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// One object's orbit as the `catalog` table stores it. For e = 1 `a_au` holds the perihelion
+/// distance q; for e > 1 it holds the (negative) semi-major axis; `ma_deg` is the mean anomaly at
+/// `epoch_jd` in the form the propagator uses (reduced to [0, 360) only for closed orbits).
+struct ObjectElements {
+    QString name;       ///< "object" → "fullname"
+    bool comet = false; ///< the service calls it a comet, or its designation is a comet's
+    double a_au = 0.0;
+    double e = 0.0;
+    double i_deg = 0.0;
+    double om_deg = 0.0;
+    double w_deg = 0.0;
+    double ma_deg = 0.0;
+    double epoch_jd = 0.0;
+};
+
+/// Reads an "/sbdb.api" answer. Empty when it holds no "orbit" → "elements" (or an empty array).
+/// Element values are numbers or text holding a number; an absent or null element counts as 0,
+/// except that an absent "a" is taken from "q" and e, and an absent "ma" is derived from "tp".
+/// Throws AnswerError for a body that is not a JSON object, a missing "object" → "fullname" or
+/// epoch, a value that is not a finite number, or an orbit that cannot be placed (no e, a
+/// negative e, no size for the orbit).
+std::optional<ObjectElements> read_object(const QByteArray& body);
+
+/// The candidates of a filtered search: every "name" of "list", else the one "object" →
+/// "fullname", else none. Throws AnswerError for a body that is not a JSON object.
+QStringList read_candidates(const QByteArray& body);
+
+/// One record of the numbered-asteroid list, both texts trimmed.
+struct ListRecord {
+    QString pdes;
+    QString full;
+};
+
+/// Reads a "/sbdb_query.api" answer: the records of "data" (records that are not arrays of two
+/// texts are skipped), or empty when the answer has no "data" array. Throws AnswerError for a
+/// body that is not a JSON object.
+std::optional<std::vector<ListRecord>> read_list(const QByteArray& body);
+
+/// True for a comet's designation at the start of a name: "1P/Halley", "73P-B/...", "C/2023 A3",
+/// "P/2010 A2", "D/1993 F2", "X/1106 C1".
+bool is_comet_designation(const QString& name);
+
+/// Mean anomaly at the epoch, in degrees, from the time of perihelion tp_jd: M = n (epoch − tp).
+/// For e < 1, n is n_deg_per_day when given, else k / a^1.5, and M is reduced to [0, 360); for
+/// e > 1, n = k / |a|^1.5; for e = 1, a_or_q is q and n = k / sqrt(2 q^3) (Barker). k is the
+/// Gaussian constant 0.01720209895 rad/day. Returns 0 when the orbit has no size.
+double mean_anomaly_from_tp_deg(double a_or_q, double e, double tp_jd, double epoch_jd,
+                                std::optional<double> n_deg_per_day = std::nullopt);
+
+/// The catalogue names already held locally, for the "already present" filter of the list.
+class LocalNames {
+public:
+    /// Adds one catalogue name (trimmed and lower-cased here).
+    void add(const QString& name);
+    /// True when a list record (full name and designation) names an object already held: its
+    /// lower-cased full name equals a local name, or does so with every parenthesis removed, or a
+    /// local name starts with the designation and a space, or with the designation in
+    /// parentheses and a space.
+    bool contains(const QString& full, const QString& pdes) const;
+    int size() const { return static_cast<int>(exact_.size()); }
+
+private:
+    void sort_if_needed() const;
+    QSet<QString> exact_;
+    QSet<QString> stripped_;
+    mutable QStringList sorted_;
+    mutable bool sorted_valid_ = true;
+};
+
+} // namespace sbdb
