@@ -1,0 +1,308 @@
+#include "forms/db_editor.hpp"
+
+#include "common/csv.hpp"
+#include "common/float_delegate.hpp"
+#include "common/prompts.hpp"
+#include "common/sql_connection.hpp"
+#include "database/database.hpp"
+#include "forms/jpl_import.hpp"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+QPushButton* make_button(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    // Enter while editing a cell must not press a button.
+    b->setAutoDefault(false);
+    return b;
+}
+
+void fetch_all(QSqlTableModel* model) {
+    while (model->canFetchMore()) {
+        model->fetchMore();
+    }
+}
+
+} // namespace
+
+DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> apply_to_engine)
+    : QDialog(parent), apply_callback_(std::move(apply_to_engine)) {
+    setWindowTitle(QStringLiteral("Editor de Base de Datos"));
+    resize(800, 600);
+    db_path = QString::fromStdString(db::get_db_path());
+    db = named_connection(QLatin1String(CONNECTION_NAME), db_path);
+    if (db.databaseName() != db_path) {
+        db.close();
+        db.setDatabaseName(db_path);
+    }
+    // Opening a SQLite file succeeds lazily: read the schema once to be sure it is a database.
+    bool ok = db.isOpen() || db.open();
+    if (ok) {
+        QSqlQuery probe(db);
+        ok = probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+    if (!ok) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo abrir la base de datos."));
+        return;
+    }
+    init_ui();
+}
+
+DatabaseEditorForm::~DatabaseEditorForm() {
+    close_connection();
+}
+
+void DatabaseEditorForm::init_ui() {
+    auto* layout = new QVBoxLayout(this);
+    tabs = new QTabWidget(this);
+    layout->addWidget(tabs);
+    const std::pair<const char*, const char*> tables[] = {
+        {"Objetos (Catálogo)", "catalog"},
+        {"Órbitas Sistema", "system_orbits"},
+        {"Satélites", "satellites"},
+        {"Características", "features"},
+        {"Ubicaciones", "observer_locations"},
+        {"Eventos Generales", "ephemerides"},
+        {"Eclipses", "eclipses_global"},
+        {"Fases Lunares", "lunar_phases"},
+        {"Eventos Solares", "sun_events"},
+        {"Estaciones", "seasons"},
+        {"Estrellas", "stars"},
+    };
+    for (const auto& [title, table] : tables) {
+        add_page(QString::fromUtf8(title), QString::fromUtf8(table));
+    }
+
+    auto* row = new QHBoxLayout;
+    btn_apply = make_button(QStringLiteral("Aplicar al motor"), this);
+    btn_import_jpl = make_button(QStringLiteral("Importar de JPL"), this);
+    row->addWidget(btn_apply);
+    row->addWidget(btn_import_jpl);
+    row->addStretch();
+    layout->addLayout(row);
+    connect(btn_apply, &QPushButton::clicked, this, &DatabaseEditorForm::apply_to_engine);
+    connect(btn_import_jpl, &QPushButton::clicked, this, &DatabaseEditorForm::import_jpl);
+}
+
+void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
+    auto* widget = new QWidget;
+    auto* layout = new QVBoxLayout(widget);
+    QSqlTableModel* model = make_table_model(this, db, table);
+    auto* view = new QTableView(widget);
+    view->setModel(model);
+    view->setItemDelegate(new FloatDelegate(view));
+    view->resizeColumnsToContents();
+    layout->addWidget(view);
+
+    auto* buttons = new QHBoxLayout;
+    auto* btn_add = make_button(QStringLiteral("Añadir Fila"), widget);
+    auto* btn_del = make_button(QStringLiteral("Borrar Fila"), widget);
+    buttons->addWidget(btn_add);
+    buttons->addWidget(btn_del);
+    connect(btn_add, &QPushButton::clicked, this, [this, model] { add_row(model); });
+    connect(btn_del, &QPushButton::clicked, this, [this, view, model] { del_row(view, model); });
+    if (table == QLatin1String("observer_locations")) {
+        auto* btn_export = make_button(QStringLiteral("Exportar CSV"), widget);
+        auto* btn_import = make_button(QStringLiteral("Importar CSV"), widget);
+        buttons->addWidget(btn_export);
+        buttons->addWidget(btn_import);
+        connect(btn_export, &QPushButton::clicked, this, [this, model] { export_csv(model); });
+        connect(btn_import, &QPushButton::clicked, this, [this, model] { import_csv(model); });
+    }
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    tabs->addTab(widget, title);
+    pages_.push_back({table, model, view});
+}
+
+const DatabaseEditorForm::Page* DatabaseEditorForm::page(const QString& table) const {
+    for (const Page& p : pages_) {
+        if (p.table == table) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+void DatabaseEditorForm::add_row(QSqlTableModel* model) {
+    // The new row goes after the table's last row, not after the last row read so far.
+    fetch_all(model);
+    const int row = model->rowCount();
+    if (!model->insertRow(row)) {
+        return;
+    }
+    for (const Page& p : pages_) {
+        if (p.model == model) {
+            p.view->scrollToBottom();
+            p.view->setCurrentIndex(model->index(row, model->columnCount() > 1 ? 1 : 0));
+        }
+    }
+}
+
+void DatabaseEditorForm::del_row(QTableView* view, QSqlTableModel* model) {
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    model->removeRow(current.row());
+    model->select();
+}
+
+void DatabaseEditorForm::apply_to_engine() {
+    if (!apply_callback_) {
+        return;
+    }
+    try {
+        apply_callback_();
+    } catch (const std::exception& e) {
+        prompts().critical(this, QStringLiteral("Error"), QString::fromStdString(e.what()));
+        return;
+    }
+    prompts().information(this, QStringLiteral("Aplicado"),
+                          QStringLiteral("Los cambios han sido aplicados a la simulación."));
+}
+
+void DatabaseEditorForm::import_jpl() {
+    JPLImportForm dialog(this);
+    if (dialog.exec() != QDialog::Accepted || !tabs) {
+        return;
+    }
+    const int current = tabs->currentIndex();
+    if (current >= 0 && current < static_cast<int>(pages_.size())) {
+        pages_[static_cast<std::size_t>(current)].model->select();
+    }
+}
+
+void DatabaseEditorForm::export_csv(QSqlTableModel* model) {
+    const QString file = prompts().save_file(this, QStringLiteral("Exportar a CSV"), QString(),
+                                             QStringLiteral("CSV Files (*.csv)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    const QByteArray text = model_to_csv(*model);
+    // Written beside the target and moved over it, so a failure never leaves half a file.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo exportar: ") + out.errorString());
+        return;
+    }
+    prompts().information(this, QStringLiteral("Éxito"),
+                          QStringLiteral("Datos exportados correctamente."));
+}
+
+void DatabaseEditorForm::import_csv(QSqlTableModel* model) {
+    const QString file = prompts().open_file(this, QStringLiteral("Importar de CSV"), QString(),
+                                             QStringLiteral("CSV Files (*.csv)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    auto refuse = [this](const QString& why) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo importar: ") + why);
+    };
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        refuse(in.errorString());
+        return;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        refuse(in.errorString());
+        return;
+    }
+    // The whole file is read and checked before the first row is written: a bad file imports
+    // nothing at all.
+    std::vector<std::vector<std::string>> records;
+    try {
+        records = csv::parse(bytes.toStdString());
+    } catch (const csv::CsvError& e) {
+        refuse(QString::fromStdString(e.what()));
+        return;
+    }
+
+    if (records.size() > 1) {
+        // The new rows are staged in the model and written together in one transaction.
+        model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+        fetch_all(model);
+        const int first = model->rowCount();
+        const int count = static_cast<int>(records.size()) - 1;
+        const int columns = model->columnCount();
+        model->insertRows(first, count);
+        for (int r = 0; r < count; ++r) {
+            const auto& fields = records[static_cast<std::size_t>(r) + 1];
+            // Position 0 is the id, which the database assigns.
+            for (int k = 1; k < columns && k < static_cast<int>(fields.size()); ++k) {
+                const QString text = QString::fromStdString(fields[static_cast<std::size_t>(k)]);
+                // An empty field is what the export writes for NULL.
+                model->setData(model->index(first + r, k),
+                               text.isEmpty() ? QVariant() : QVariant(text));
+            }
+        }
+        QSqlQuery tx(db);
+        QString error;
+        if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            error = tx.lastError().text();
+        } else if (!model->submitAll()) {
+            error = model->lastError().text();
+        } else if (!tx.exec(QStringLiteral("COMMIT"))) {
+            error = tx.lastError().text();
+        }
+        if (!error.isEmpty()) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            model->revertAll();
+        }
+        model->setEditStrategy(QSqlTableModel::OnFieldChange);
+        model->select();
+        if (!error.isEmpty()) {
+            refuse(error);
+            return;
+        }
+    }
+    prompts().information(this, QStringLiteral("Éxito"),
+                          QStringLiteral("Datos importados correctamente."));
+}
+
+void DatabaseEditorForm::close_connection() {
+    // The models hold the connection: they go first, then the connection leaves the registry.
+    for (const Page& p : pages_) {
+        // A row still being typed is written rather than lost.
+        if (p.model->isDirty()) {
+            p.model->submitAll();
+        }
+        p.view->setModel(nullptr);
+        delete p.model;
+    }
+    pages_.clear();
+    if (!db.isValid()) {
+        return;
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(CONNECTION_NAME));
+}
+
+void DatabaseEditorForm::done(int result) {
+    close_connection();
+    QDialog::done(result);
+}
+
+void DatabaseEditorForm::closeEvent(QCloseEvent* event) {
+    close_connection();
+    QDialog::closeEvent(event);
+}

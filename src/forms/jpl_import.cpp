@@ -1,0 +1,476 @@
+#include "forms/jpl_import.hpp"
+
+#include "common/csv.hpp"
+#include "common/prompts.hpp"
+#include "common/sbdb.hpp"
+#include "common/sql_connection.hpp"
+#include "database/database.hpp"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+const QString OBJECT_PATH = QStringLiteral("/sbdb.api");
+const QString LIST_PATH = QStringLiteral("/sbdb_query.api");
+
+QString real_text(double v) {
+    return QString::fromStdString(csv::format_real(v));
+}
+
+// The connection of this window: registered once and kept open for the rest of the run, moved to
+// the current database file if the application root has changed since.
+QSqlDatabase jpl_connection() {
+    const QString path = QString::fromStdString(db::get_db_path());
+    QSqlDatabase db = named_connection(QStringLiteral("jpl_conn"), path);
+    if (db.databaseName() != path) {
+        db.close();
+        db.setDatabaseName(path);
+    }
+    if (!db.isOpen() && !db.open()) {
+        throw std::runtime_error(db.lastError().text().toStdString());
+    }
+    return db;
+}
+
+void run(QSqlQuery& q) {
+    if (!q.exec()) {
+        throw std::runtime_error(q.lastError().text().toStdString());
+    }
+}
+
+void run(QSqlQuery& q, const QString& sql) {
+    if (!q.exec(sql)) {
+        throw std::runtime_error(q.lastError().text().toStdString());
+    }
+}
+
+// LIKE treats % and _ as wildcards; a name's word is matched as it is written.
+QString like_literal(QString word) {
+    word.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    word.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    word.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return word;
+}
+
+QPushButton* make_button(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    // Enter in a text field must not press whichever button happens to be the default.
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* grey_note(const QString& text, QWidget* parent) {
+    auto* note = new QLabel(text, parent);
+    note->setStyleSheet(QStringLiteral("color: gray;"));
+    note->setWordWrap(true);
+    return note;
+}
+
+} // namespace
+
+JPLImportForm::JPLImportForm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Importar de JPL Horizons"));
+    resize(600, 500);
+    init_ui();
+}
+
+void JPLImportForm::init_ui() {
+    auto* layout = new QVBoxLayout(this);
+    tabs = new QTabWidget(this);
+    tab_single = new QWidget;
+    tab_bulk = new QWidget;
+    tabs->addTab(tab_single, QStringLiteral("Importar Uno"));
+    tabs->addTab(tab_bulk, QStringLiteral("Búsqueda y Selección Múltiple"));
+    layout->addWidget(tabs);
+    init_single_tab();
+    init_bulk_tab();
+
+    btn_close = make_button(QStringLiteral("Cerrar"), this);
+    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(btn_close);
+}
+
+void JPLImportForm::init_single_tab() {
+    auto* layout = new QVBoxLayout(tab_single);
+    layout->addWidget(grey_note(
+        QStringLiteral("Nota: Si el objeto es un cometa, Horizons suele devolver múltiples "
+                       "épocas.\nRecomendado usar el ID o designación oficial (ej. '99942' para "
+                       "Apophis o '1P' para Halley)."),
+        tab_single));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Nombre o ID (ej. 433 o Eros):"), tab_single));
+    txt_search = new QLineEdit(tab_single);
+    row->addWidget(txt_search);
+    btn_search = make_button(QStringLiteral("Buscar"), tab_single);
+    row->addWidget(btn_search);
+    layout->addLayout(row);
+    log_area = new QTextEdit(tab_single);
+    log_area->setReadOnly(true);
+    layout->addWidget(log_area);
+
+    connect(btn_search, &QPushButton::clicked, this, &JPLImportForm::search_jpl);
+    connect(txt_search, &QLineEdit::returnPressed, this, &JPLImportForm::search_jpl);
+}
+
+void JPLImportForm::init_bulk_tab() {
+    auto* layout = new QVBoxLayout(tab_bulk);
+    layout->addWidget(
+        grey_note(QStringLiteral("Búsqueda masiva en JPL SBDB. Puede devolver miles de "
+                                 "resultados.\nUse un prefijo o deje vacío para traer los "
+                                 "primeros cientos."),
+                  tab_bulk));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Filtro (opcional):"), tab_bulk));
+    txt_bulk_search = new QLineEdit(tab_bulk);
+    row->addWidget(txt_bulk_search);
+    btn_bulk_search = make_button(QStringLiteral("Buscar Lista"), tab_bulk);
+    row->addWidget(btn_bulk_search);
+    layout->addLayout(row);
+
+    list_bulk = new QListWidget(tab_bulk);
+    list_bulk->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(list_bulk);
+
+    auto* actions = new QHBoxLayout;
+    btn_select_all = make_button(QStringLiteral("Seleccionar Todos"), tab_bulk);
+    btn_import_bulk = make_button(QStringLiteral("Importar Seleccionados"), tab_bulk);
+    btn_import_bulk->setStyleSheet(
+        QStringLiteral("font-weight: bold; background-color: #4CAF50; color: white;"));
+    actions->addWidget(btn_select_all);
+    actions->addWidget(btn_import_bulk);
+    layout->addLayout(actions);
+
+    log_bulk = new QTextEdit(tab_bulk);
+    log_bulk->setReadOnly(true);
+    log_bulk->setMaximumHeight(100);
+    layout->addWidget(log_bulk);
+
+    connect(btn_bulk_search, &QPushButton::clicked, this, &JPLImportForm::search_jpl_bulk);
+    connect(txt_bulk_search, &QLineEdit::returnPressed, this, &JPLImportForm::search_jpl_bulk);
+    connect(btn_select_all, &QPushButton::clicked, list_bulk, &QListWidget::selectAll);
+    connect(btn_import_bulk, &QPushButton::clicked, this, &JPLImportForm::import_selected_bulk);
+}
+
+void JPLImportForm::log(const QString& text) {
+    log_area->append(text);
+}
+
+void JPLImportForm::set_busy(bool busy) {
+    busy_ = busy;
+    for (QPushButton* b : {btn_search, btn_bulk_search, btn_select_all, btn_import_bulk}) {
+        b->setEnabled(!busy);
+    }
+}
+
+void JPLImportForm::done(int result) {
+    // Closing while a request waits: end it now, and let the running action stop.
+    closing_ = true;
+    http_.abort();
+    QDialog::done(result);
+}
+
+HttpAnswer JPLImportForm::get(const QString& path, const QList<QPair<QString, QString>>& params,
+                              int timeout_ms) {
+    return http_.get(make_url(sbdb_base_url(), path, params), timeout_ms);
+}
+
+namespace {
+
+// Keeps the action buttons disabled for the whole of one action, requests included.
+class BusyScope {
+public:
+    explicit BusyScope(std::function<void(bool)> set) : set_(std::move(set)) { set_(true); }
+    ~BusyScope() { set_(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    std::function<void(bool)> set_;
+};
+
+} // namespace
+
+void JPLImportForm::search_jpl() {
+    const QString text = txt_search->text().trimmed();
+    if (text.isEmpty() || busy_) {
+        return;
+    }
+    closing_ = false;
+    BusyScope scope([this](bool b) { set_busy(b); });
+    log(QStringLiteral("Buscando '%1' en JPL SBDB...").arg(text));
+    const HttpAnswer answer = get(OBJECT_PATH, {{QStringLiteral("sstr"), text}}, object_timeout_ms);
+    if (closing_) {
+        return;
+    }
+    if (!answer.answered) {
+        log(QStringLiteral("Error: ") + answer.error);
+        return;
+    }
+    if (answer.status != 200) {
+        log(QStringLiteral("Error HTTP: %1").arg(answer.status));
+        return;
+    }
+    try {
+        const auto el = sbdb::read_object(answer.body);
+        if (!el) {
+            log(QStringLiteral("No se encontraron elementos orbitales."));
+            return;
+        }
+        log(QStringLiteral("Encontrado: ") + el->name);
+        log(QStringLiteral("a=") + real_text(el->a_au) + QStringLiteral(", e=") + real_text(el->e) +
+            QStringLiteral(", i=") + real_text(el->i_deg) + QStringLiteral(", om=") +
+            real_text(el->om_deg) + QStringLiteral(", w=") + real_text(el->w_deg) +
+            QStringLiteral(", ma=") + real_text(el->ma_deg) + QStringLiteral(", epoch=") +
+            real_text(el->epoch_jd));
+        save_to_db(*el, false);
+    } catch (const sbdb::AnswerError& e) {
+        log(QStringLiteral("Error: ") + QString::fromStdString(e.what()));
+    }
+}
+
+bool JPLImportForm::save_to_db(const sbdb::ObjectElements& el, bool bulk) {
+    QSqlDatabase db;
+    bool in_transaction = false;
+    try {
+        db = jpl_connection();
+        QSqlQuery q(db);
+        // Look-up and write as one unit, holding the write lock from the start.
+        run(q, QStringLiteral("BEGIN IMMEDIATE"));
+        in_transaction = true;
+
+        QVariant id;
+        QString cls;
+        q.prepare(
+            QStringLiteral("SELECT id, class FROM catalog WHERE name = ? ORDER BY id LIMIT 1"));
+        q.addBindValue(el.name);
+        run(q);
+        if (q.next()) {
+            id = q.value(0);
+            cls = q.value(1).toString();
+        }
+        q.finish();
+        const QStringList words =
+            el.name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (!id.isValid() && words.size() >= 2) {
+            q.prepare(QStringLiteral("SELECT id, class FROM catalog WHERE name LIKE ? ESCAPE '\\' "
+                                     "ORDER BY id LIMIT 1"));
+            q.addBindValue(QLatin1Char('%') + like_literal(words.at(1)) + QLatin1Char('%'));
+            run(q);
+            if (q.next()) {
+                id = q.value(0);
+                cls = q.value(1).toString();
+            }
+            q.finish();
+        }
+
+        const QVariantList values = {el.a_au,  el.e,      el.i_deg,   el.om_deg,
+                                     el.w_deg, el.ma_deg, el.epoch_jd};
+        if (id.isValid()) {
+            q.prepare(
+                QStringLiteral("UPDATE catalog SET a_au = ?, e = ?, i_deg = ?, Omega_deg = ?, "
+                               "arg_peri_deg = ?, M0_deg = ?, epoch_jd = ? WHERE id = ?"));
+            for (const QVariant& v : values) {
+                q.addBindValue(v);
+            }
+            q.addBindValue(id);
+            run(q);
+            if (el.comet && cls == QLatin1String("asteroid")) {
+                // A comet filed as an asteroid by an earlier import is put right.
+                q.prepare(QStringLiteral("UPDATE catalog SET class = 'comet' WHERE id = ?"));
+                q.addBindValue(id);
+                run(q);
+            }
+        } else {
+            q.prepare(QStringLiteral(
+                "INSERT INTO catalog(name, class, a_au, e, i_deg, Omega_deg, arg_peri_deg, "
+                "M0_deg, epoch_jd) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            q.addBindValue(el.name);
+            q.addBindValue(el.comet ? QStringLiteral("comet") : QStringLiteral("asteroid"));
+            for (const QVariant& v : values) {
+                q.addBindValue(v);
+            }
+            run(q);
+        }
+        run(q, QStringLiteral("COMMIT"));
+        in_transaction = false;
+        if (!bulk) {
+            log(id.isValid() ? QStringLiteral("Actualizado en la base de datos.")
+                             : QStringLiteral("Añadido a la base de datos."));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        if (in_transaction) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        }
+        if (!bulk) {
+            log(QStringLiteral("Error de BD: ") + QString::fromStdString(e.what()));
+        }
+        last_db_error_ = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+void JPLImportForm::search_jpl_bulk() {
+    if (busy_) {
+        return;
+    }
+    closing_ = false;
+    BusyScope scope([this](bool b) { set_busy(b); });
+    const QString filter = txt_bulk_search->text().trimmed();
+    log_bulk->append(QStringLiteral("Obteniendo lista de JPL..."));
+    list_bulk->clear();
+    try {
+        if (!filter.isEmpty()) {
+            const HttpAnswer answer =
+                get(OBJECT_PATH, {{QStringLiteral("sstr"), filter}}, object_timeout_ms);
+            if (closing_) {
+                return;
+            }
+            if (!answer.answered) {
+                throw std::runtime_error(answer.error.toStdString());
+            }
+            if (answer.status == 200) {
+                for (const QString& name : sbdb::read_candidates(answer.body)) {
+                    list_bulk->addItem(name);
+                }
+            } else {
+                log_bulk->append(QStringLiteral("Error HTTP: %1").arg(answer.status));
+            }
+        } else {
+            log_bulk->append(QStringLiteral("Descargando catálogo extenso (hasta 2000 resultados, "
+                                            "puede tardar unos segundos)..."));
+            QApplication::processEvents();
+            const HttpAnswer answer =
+                get(LIST_PATH,
+                    {{QStringLiteral("fields"), QStringLiteral("pdes,full_name")},
+                     {QStringLiteral("sb-kind"), QStringLiteral("a")},
+                     {QStringLiteral("sb-ns"), QStringLiteral("n")},
+                     {QStringLiteral("limit"), QString::number(LIST_LIMIT)},
+                     {QStringLiteral("sort"), QStringLiteral("pdes")}},
+                    list_timeout_ms);
+            if (closing_) {
+                return;
+            }
+            if (!answer.answered) {
+                throw std::runtime_error(answer.error.toStdString());
+            }
+            if (answer.status == 200) {
+                sbdb::LocalNames local;
+                try {
+                    SQLite::Database conn =
+                        db::open_database(db::get_db_path(), SQLite::OPEN_READONLY);
+                    SQLite::Statement names(conn, "SELECT name FROM catalog");
+                    while (names.executeStep()) {
+                        if (!names.getColumn(0).isNull()) {
+                            local.add(QString::fromStdString(names.getColumn(0).getString()));
+                        }
+                    }
+                } catch (const std::exception& e) {
+                    std::cout << "Error reading catalog: " << e.what() << std::endl;
+                }
+                if (const auto records = sbdb::read_list(answer.body)) {
+                    int count = 0;
+                    int seen = 0;
+                    for (const sbdb::ListRecord& rec : *records) {
+                        if (++seen > LIST_LIMIT) {
+                            break;
+                        }
+                        if (local.contains(rec.full, rec.pdes)) {
+                            continue;
+                        }
+                        auto* item = new QListWidgetItem(rec.full, list_bulk);
+                        item->setData(Qt::UserRole, rec.pdes);
+                        ++count;
+                    }
+                    log_bulk->append(QStringLiteral("Se filtraron los ya existentes. Mostrando %1 "
+                                                    "objetos nuevos.")
+                                         .arg(count));
+                }
+            } else {
+                log_bulk->append(QStringLiteral("Error HTTP: %1").arg(answer.status));
+            }
+        }
+        log_bulk->append(QStringLiteral("Total en lista: %1 objetos.").arg(list_bulk->count()));
+    } catch (const std::exception& e) {
+        log_bulk->append(QStringLiteral("Error en búsqueda masiva: ") +
+                         QString::fromStdString(e.what()));
+    }
+}
+
+void JPLImportForm::import_selected_bulk() {
+    if (busy_) {
+        return;
+    }
+    const QList<QListWidgetItem*> selected = list_bulk->selectedItems();
+    if (selected.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Atención"),
+                          QStringLiteral("No hay objetos seleccionados."));
+        return;
+    }
+    closing_ = false;
+    BusyScope scope([this](bool b) { set_busy(b); });
+    // Texts and designations are taken now: the list may not change under the loop.
+    QList<QPair<QString, QString>> entries;
+    for (const QListWidgetItem* item : selected) {
+        entries.append({item->text(), item->data(Qt::UserRole).toString()});
+    }
+    const int total = static_cast<int>(entries.size());
+    log_bulk->append(QStringLiteral("Iniciando importación de %1 objetos...").arg(total));
+    QApplication::processEvents();
+    int success = 0;
+    for (int n = 1; n <= total; ++n) {
+        const auto& [text, designation] = entries.at(n - 1);
+        const QString search = designation.isEmpty() ? text : designation;
+        log_bulk->append(QStringLiteral("[%1/%2] Buscando %3 ...").arg(n).arg(total).arg(text));
+        QApplication::processEvents();
+        const HttpAnswer answer =
+            get(OBJECT_PATH, {{QStringLiteral("sstr"), search}}, object_timeout_ms);
+        if (closing_) {
+            return;
+        }
+        if (!answer.answered) {
+            log_bulk->append(QStringLiteral(" -> Error de red/timeout: ") + answer.error);
+        } else if (answer.status != 200) {
+            log_bulk->append(QStringLiteral(" -> Error HTTP %1").arg(answer.status));
+        } else {
+            try {
+                const auto el = sbdb::read_object(answer.body);
+                if (!el) {
+                    log_bulk->append(QStringLiteral(" -> No se encontraron elementos orbitales."));
+                } else if (save_to_db(*el, true)) {
+                    ++success;
+                    log_bulk->append(QStringLiteral(" -> Guardado: ") + el->name);
+                } else {
+                    // Counted only when stored: a refused write is no success.
+                    log_bulk->append(QStringLiteral(" -> Error de BD: ") + last_db_error_);
+                }
+            } catch (const sbdb::AnswerError& e) {
+                log_bulk->append(QStringLiteral(" -> Error de red/timeout: ") +
+                                 QString::fromStdString(e.what()));
+            }
+        }
+        QApplication::processEvents();
+    }
+    log_bulk->append(QStringLiteral("Importación completada. %1 de %2 procesados correctamente.")
+                         .arg(success)
+                         .arg(total));
+    prompts().information(this, QStringLiteral("Importación"),
+                          QStringLiteral("Se importaron %1 objetos correctamente.").arg(success));
+}

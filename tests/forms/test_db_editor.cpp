@@ -1,0 +1,422 @@
+#include "forms/db_editor.hpp"
+#include "forms/jpl_import.hpp"
+#include "support/scripted_prompts.hpp"
+#include "support/temp_root.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlTableModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using testing_support::ScriptedPrompts;
+using testing_support::SeededDb;
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const char* const SEEDED_LOCATIONS_CSV = "id,name,country,lat,lon,tz\r\n"
+                                         "1,Madrid,ES,40.4168,-3.7038,1.0\r\n"
+                                         "2,Barcelona,ES,41.3874,2.1686,1.0\r\n"
+                                         "3,Valencia,ES,39.4699,-0.3763,1.0\r\n"
+                                         "4,Sevilla,ES,37.3886,-5.9823,1.0\r\n"
+                                         "5,Zaragoza,ES,41.6488,-0.8891,1.0\r\n"
+                                         "6,Malaga,ES,36.7213,-4.4213,1.0\r\n"
+                                         "7,Murcia,ES,37.9838,-1.13,1.0\r\n"
+                                         "8,Palma,ES,39.5696,2.6502,1.0\r\n"
+                                         "9,Bilbao,ES,43.263,-2.935,1.0\r\n"
+                                         "10,Valladolid,ES,41.6523,-4.7245,1.0\r\n";
+
+std::string read_bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+long long count_rows(const std::string& db_path, const char* table) {
+    SQLite::Database db(db_path);
+    return db.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64();
+}
+
+QStringList button_texts(QWidget* w) {
+    QStringList out;
+    for (auto* b : w->findChildren<QPushButton*>()) {
+        out << b->text();
+    }
+    return out;
+}
+
+class EditorTest : public testing::Test {
+protected:
+    SeededDb root;
+    ScriptedPrompts prompts;
+    std::unique_ptr<DatabaseEditorForm> form = std::make_unique<DatabaseEditorForm>();
+
+    QSqlTableModel* model(const char* table) { return form->page(table)->model; }
+    std::filesystem::path file(const char* name) const { return root.path() / name; }
+    void export_locations(const std::filesystem::path& to) {
+        prompts.files.push_back(QString::fromStdString(to.string()));
+        QTest::mouseClick(button(4, "Exportar CSV"), Qt::LeftButton);
+    }
+    void import_locations(const std::filesystem::path& from) {
+        prompts.files.push_back(QString::fromStdString(from.string()));
+        QTest::mouseClick(button(4, "Importar CSV"), Qt::LeftButton);
+    }
+    QPushButton* button(int tab, const QString& text) {
+        for (auto* b : form->tabs->widget(tab)->findChildren<QPushButton*>()) {
+            if (b->text() == text) {
+                return b;
+            }
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(EditorTest, ElevenTabsWithTheirTablesAndButtons) {
+    EXPECT_EQ(form->windowTitle(), "Editor de Base de Datos");
+    EXPECT_EQ(form->size(), QSize(800, 600));
+    const std::pair<const char*, const char*> expected[] = {
+        {"Objetos (Catálogo)", "catalog"},
+        {"Órbitas Sistema", "system_orbits"},
+        {"Satélites", "satellites"},
+        {"Características", "features"},
+        {"Ubicaciones", "observer_locations"},
+        {"Eventos Generales", "ephemerides"},
+        {"Eclipses", "eclipses_global"},
+        {"Fases Lunares", "lunar_phases"},
+        {"Eventos Solares", "sun_events"},
+        {"Estaciones", "seasons"},
+        {"Estrellas", "stars"},
+    };
+    ASSERT_EQ(form->tabs->count(), 11);
+    ASSERT_EQ(form->pages().size(), 11u);
+    for (int k = 0; k < 11; ++k) {
+        EXPECT_EQ(form->tabs->tabText(k), QString::fromUtf8(expected[k].first));
+        const auto& page = form->pages()[static_cast<std::size_t>(k)];
+        EXPECT_EQ(page.model->tableName(), expected[k].second);
+        EXPECT_EQ(page.model->editStrategy(), QSqlTableModel::OnFieldChange);
+        EXPECT_EQ(page.view->model(), page.model);
+        EXPECT_TRUE(page.view->itemDelegate()->inherits("FloatDelegate"));
+        const QStringList want =
+            k == 4 ? QStringList{"Añadir Fila", "Borrar Fila", "Exportar CSV", "Importar CSV"}
+                   : QStringList{"Añadir Fila", "Borrar Fila"};
+        EXPECT_EQ(button_texts(form->tabs->widget(k)), want) << k;
+    }
+    EXPECT_EQ(model("observer_locations")->rowCount(), 10);
+    EXPECT_EQ(form->btn_apply->text(), "Aplicar al motor");
+    EXPECT_EQ(form->btn_import_jpl->text(), "Importar de JPL");
+}
+
+TEST_F(EditorTest, TheConnectionLivesOnlyWhileTheWindowIsOpen) {
+    const char* name = DatabaseEditorForm::CONNECTION_NAME;
+    EXPECT_STREQ(name, "db_editor_connection");
+    // Closed by the close button, and (in a second editor) by Escape, which only rejects.
+    for (int way = 0; way < 2; ++way) {
+        form->show();
+        ASSERT_TRUE(QSqlDatabase::contains(name));
+        EXPECT_TRUE(QSqlDatabase::database(name, false).isOpen());
+        if (way == 0) {
+            form->close();
+        } else {
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        }
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_FALSE(QSqlDatabase::contains(name)) << way;
+        form = std::make_unique<DatabaseEditorForm>();
+    }
+    form.reset();
+    EXPECT_FALSE(QSqlDatabase::contains(name));
+}
+
+TEST_F(EditorTest, ExportWritesTheExactDialectAndEveryRow) {
+    export_locations(file("loc.csv"));
+    EXPECT_EQ(read_bytes(file("loc.csv")), SEEDED_LOCATIONS_CSV);
+    EXPECT_EQ(prompts.shown[0].kind, "save_file");
+    EXPECT_EQ(prompts.shown[0].text, "Exportar a CSV");
+    EXPECT_EQ(prompts.shown[0].filter, "CSV Files (*.csv)");
+    EXPECT_EQ(prompts.last().title, "Éxito");
+    EXPECT_EQ(prompts.last().text, "Datos exportados correctamente.");
+
+    // Cancelled: nothing written, nothing shown.
+    prompts.clear();
+    QTest::mouseClick(button(4, "Exportar CSV"), Qt::LeftButton);
+    EXPECT_EQ(prompts.shown.size(), 1u);
+
+    // A table larger than the model has read: every row is written, quotes where needed.
+    form.reset();
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        SQLite::Transaction tx(db);
+        SQLite::Statement ins(db, "INSERT INTO observer_locations(name,country,lat,lon,tz) "
+                                  "VALUES(?,'ES',1.5,NULL,2)");
+        for (int k = 0; k < 700; ++k) {
+            ins.bind(1, k == 699 ? std::string("Villa \"La\", Sur") : "L" + std::to_string(k));
+            ins.exec();
+            ins.reset();
+        }
+        tx.commit();
+    }
+    form = std::make_unique<DatabaseEditorForm>();
+    ASSERT_LT(model("observer_locations")->rowCount(), 710);
+    export_locations(file("big.csv"));
+    const std::string big = read_bytes(file("big.csv"));
+    EXPECT_EQ(std::count(big.begin(), big.end(), '\n'), 711);
+    EXPECT_TRUE(big.starts_with(SEEDED_LOCATIONS_CSV));
+    EXPECT_TRUE(big.ends_with("\r\n710,\"Villa \"\"La\"\", Sur\",ES,1.5,,2.0\r\n"))
+        << big.substr(big.size() - 60);
+}
+
+TEST_F(EditorTest, ExportFailureIsReported) {
+    export_locations(file("missing-folder") / "x.csv");
+    EXPECT_EQ(prompts.last().kind, "critical");
+    EXPECT_EQ(prompts.last().title, "Error");
+    EXPECT_TRUE(prompts.last().text.startsWith("No se pudo exportar: "))
+        << prompts.last().text.toStdString();
+    EXPECT_EQ(prompts.count("information"), 0);
+}
+
+TEST_F(EditorTest, ImportAppendsRowsWithNewIdsAndRoundTripsByteForByte) {
+    export_locations(file("loc.csv"));
+    import_locations(file("loc.csv"));
+    EXPECT_EQ(prompts.last().title, "Éxito");
+    EXPECT_EQ(prompts.last().text, "Datos importados correctamente.");
+    EXPECT_EQ(prompts.shown[2].text, "Importar de CSV");
+    EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 20);
+    EXPECT_EQ(model("observer_locations")->rowCount(), 20);
+    EXPECT_EQ(model("observer_locations")->editStrategy(), QSqlTableModel::OnFieldChange);
+
+    // The ten new rows carry ids 11..20 and exactly the values of the first ten.
+    std::string expected = SEEDED_LOCATIONS_CSV;
+    std::istringstream seeded(std::string(SEEDED_LOCATIONS_CSV).substr(expected.find('\n') + 1));
+    for (std::string line; std::getline(seeded, line);) {
+        const auto comma = line.find(',');
+        expected +=
+            std::to_string(std::stoi(line.substr(0, comma)) + 10) + line.substr(comma) + "\n";
+    }
+    export_locations(file("again.csv"));
+    EXPECT_EQ(read_bytes(file("again.csv")), expected);
+    // And the database holds reals, not texts, for the numeric columns.
+    SQLite::Database db(root.db_path());
+    EXPECT_EQ(db.execAndGet("SELECT typeof(lat) || typeof(tz) FROM observer_locations WHERE id=11")
+                  .getString(),
+              "realreal");
+}
+
+TEST_F(EditorTest, ImportMatchesColumnsByPosition) {
+    write_bytes(file("odd.csv"), "whatever,header\r\n"
+                                 "99,\"Lugar \"\"A\"\"\",PT\r\n"             // missing fields
+                                 "98,\"Coma, sí\",FR,1.25,2.5,3,extra,más\n" // extra fields, LF
+                                 "97,,,,,\r\n");                             // empty fields
+    import_locations(file("odd.csv"));
+    ASSERT_EQ(prompts.last().title, "Éxito") << prompts.last().text.toStdString();
+    SQLite::Database db(root.db_path());
+    SQLite::Statement q(db, "SELECT id, quote(name), quote(country), quote(lat), quote(lon), "
+                            "quote(tz) FROM observer_locations WHERE id > 10 ORDER BY id");
+    std::vector<std::string> rows;
+    while (q.executeStep()) {
+        std::string r;
+        for (int c = 0; c < 6; ++c) {
+            r += q.getColumn(c).getString() + "|";
+        }
+        rows.push_back(r);
+    }
+    const std::vector<std::string> want = {"11|'Lugar \"A\"'|'PT'|NULL|NULL|NULL|",
+                                           "12|'Coma, sí'|'FR'|1.25|2.5|3.0|",
+                                           "13|NULL|NULL|NULL|NULL|NULL|"};
+    EXPECT_EQ(rows, want);
+
+    // A header alone, or an empty file, imports nothing and says so plainly.
+    for (const char* text : {"id,name\r\n", ""}) {
+        write_bytes(file("h.csv"), text);
+        prompts.clear();
+        import_locations(file("h.csv"));
+        EXPECT_EQ(prompts.last().title, "Éxito");
+        EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 13);
+    }
+}
+
+TEST_F(EditorTest, BadFilesImportNothingAndSayWhy) {
+    {
+        // The database refuses the third row: the two before it must not stay either.
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER no_boom BEFORE INSERT ON observer_locations "
+                "WHEN NEW.name = 'Boom' BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END");
+    }
+    struct Case {
+        const char* name;
+        std::string bytes; // empty: the file does not exist
+        const char* reason;
+    } cases[] = {
+        {"absent.csv", "", ""},
+        {"latin1.csv", "id,name\r\n1,M\xE1laga,ES\r\n", "UTF-8"},
+        {"quote.csv", "id,name\r\n1,Uno,ES\r\n2,\"Dos,ES\r\n", "comillas sin cerrar"},
+        {"stray.csv", "id,name\r\n1,Uno,ES\r\n2,Do\"s,ES\r\n", "comillas"},
+        {"refused.csv", "id,name\r\n1,Uno,ES\r\n2,Dos,ES\r\n3,Boom,ES\r\n4,Cuatro,ES\r\n",
+         "fila rechazada"},
+    };
+    for (const auto& c : cases) {
+        if (!c.bytes.empty()) {
+            write_bytes(file(c.name), c.bytes);
+        }
+        prompts.clear();
+        import_locations(file(c.name));
+        EXPECT_EQ(prompts.last().kind, "critical") << c.name;
+        EXPECT_EQ(prompts.last().title, "Error");
+        EXPECT_TRUE(prompts.last().text.startsWith("No se pudo importar: ")) << c.name;
+        EXPECT_TRUE(prompts.last().text.contains(QString::fromUtf8(c.reason)))
+            << c.name << ": " << prompts.last().text.toStdString();
+        EXPECT_EQ(prompts.count("information"), 0) << c.name;
+        EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 10) << c.name;
+        EXPECT_EQ(model("observer_locations")->rowCount(), 10) << c.name;
+        EXPECT_EQ(model("observer_locations")->editStrategy(), QSqlTableModel::OnFieldChange);
+    }
+    // The grid still edits straight into the database afterwards.
+    auto* m = model("observer_locations");
+    ASSERT_TRUE(m->setData(m->index(0, 1), "Madrid Centro"));
+    SQLite::Database db(root.db_path());
+    EXPECT_EQ(db.execAndGet("SELECT name FROM observer_locations WHERE id=1").getString(),
+              "Madrid Centro");
+}
+
+TEST_F(EditorTest, AddAndDeleteRows) {
+    auto* m = model("observer_locations");
+    auto* view = form->page("observer_locations")->view;
+    QTest::mouseClick(button(4, "Añadir Fila"), Qt::LeftButton);
+    ASSERT_EQ(m->rowCount(), 11);
+    ASSERT_TRUE(m->setData(m->index(10, 1), "Teruel"));
+    // A new row is written when its edits are submitted: when the grid leaves the row.
+    ASSERT_TRUE(m->submit());
+    EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 11);
+
+    // Without a current cell nothing is deleted.
+    view->setCurrentIndex(QModelIndex());
+    QTest::mouseClick(button(4, "Borrar Fila"), Qt::LeftButton);
+    EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 11);
+
+    view->setCurrentIndex(m->index(0, 2));
+    QTest::mouseClick(button(4, "Borrar Fila"), Qt::LeftButton);
+    EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 10);
+    EXPECT_EQ(m->rowCount(), 10);
+    SQLite::Database db(root.db_path());
+    EXPECT_EQ(db.execAndGet("SELECT count(*) FROM observer_locations WHERE name='Madrid'").getInt(),
+              0);
+
+    // On a table larger than what the grid has read, the new row still goes last; a row
+    // still being typed when the window closes is written, not lost.
+    form.reset();
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 600) "
+                "INSERT INTO stars(hip_id, name, magnitude) SELECT 900000 + n, 'S', 6 FROM k");
+    }
+    form = std::make_unique<DatabaseEditorForm>();
+    auto* stars = model("stars");
+    ASSERT_TRUE(stars->canFetchMore());
+    QTest::mouseClick(button(10, "Añadir Fila"), Qt::LeftButton);
+    const int last = stars->rowCount() - 1;
+    EXPECT_EQ(last, count_rows(root.db_path(), "stars"));
+    EXPECT_TRUE(stars->isDirty(stars->index(last, 0)));
+    ASSERT_TRUE(stars->setData(stars->index(last, 2), "Nueva"));
+    form->close();
+    EXPECT_EQ(count_rows(root.db_path(), "stars"), last + 1);
+    SQLite::Database db2(root.db_path());
+    EXPECT_EQ(db2.execAndGet("SELECT name FROM stars ORDER BY id DESC LIMIT 1").getString(),
+              "Nueva");
+    EXPECT_EQ(prompts.shown.size(), 0u);
+}
+
+TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
+    // Without a callback (not opened from the main window): nothing, no box.
+    QTest::mouseClick(form->btn_apply, Qt::LeftButton);
+    EXPECT_TRUE(prompts.shown.empty());
+
+    int calls = 0;
+    form.reset(); // one editor at a time, as the main window opens it
+    form = std::make_unique<DatabaseEditorForm>(nullptr, [&calls] { ++calls; });
+    QTest::mouseClick(form->btn_apply, Qt::LeftButton);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.last().kind, "information");
+    EXPECT_EQ(prompts.last().title, "Aplicado");
+    EXPECT_EQ(prompts.last().text, "Los cambios han sido aplicados a la simulación.");
+
+    form.reset();
+    form = std::make_unique<DatabaseEditorForm>(nullptr,
+                                                [] { throw std::runtime_error("sin modelo"); });
+    QTest::mouseClick(form->btn_apply, Qt::LeftButton);
+    EXPECT_EQ(prompts.last().kind, "critical");
+    EXPECT_EQ(prompts.last().text, "sin modelo");
+}
+
+TEST_F(EditorTest, ClosingTheSmallBodyImportWithCerrarRefreshesTheCurrentPage) {
+    form->tabs->setCurrentIndex(4);
+    auto add_location_elsewhere = [this] {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO observer_locations(name) VALUES('Otra')");
+    };
+    struct Case {
+        bool by_cerrar;
+        int rows_after;
+    } cases[] = {{false, 10}, {true, 12}};
+    for (const auto& c : cases) {
+        add_location_elsewhere();
+        bool seen = false;
+        QTimer::singleShot(0, [&seen, &c] {
+            auto* dlg = qobject_cast<JPLImportForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            seen = true;
+            EXPECT_EQ(dlg->windowTitle(), "Importar de JPL Horizons");
+            if (c.by_cerrar) {
+                QTest::mouseClick(dlg->btn_close, Qt::LeftButton);
+            } else {
+                dlg->close(); // the window's close button
+            }
+        });
+        QTest::mouseClick(form->btn_import_jpl, Qt::LeftButton);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(model("observer_locations")->rowCount(), c.rows_after) << c.by_cerrar;
+    }
+}
+
+TEST(EditorOpenFailure, ShowsTheErrorAndAnEmptyWindow) {
+    testing_support::TempAppRoot root;
+    ScriptedPrompts prompts;
+    // A folder where the database file should be cannot be opened as a database.
+    std::filesystem::create_directories(root.db_path());
+    {
+        DatabaseEditorForm form;
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.last().kind, "critical");
+        EXPECT_EQ(prompts.last().title, "Error");
+        EXPECT_EQ(prompts.last().text, "No se pudo abrir la base de datos.");
+        EXPECT_EQ(form.tabs, nullptr);
+        EXPECT_TRUE(form.pages().empty());
+        form.show();
+        form.close();
+    }
+    EXPECT_FALSE(QSqlDatabase::contains(DatabaseEditorForm::CONNECTION_NAME));
+}
