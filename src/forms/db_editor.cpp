@@ -37,6 +37,18 @@ void fetch_all(QSqlTableModel* model) {
     }
 }
 
+// A grid that reads its whole table on every select. A half-read table keeps its statement open,
+// and with it a read lock on the file that makes every other connection's commit wait and fail.
+class WholeTableModel : public QSqlTableModel {
+public:
+    using QSqlTableModel::QSqlTableModel;
+    bool select() override {
+        const bool ok = QSqlTableModel::select();
+        fetch_all(this);
+        return ok;
+    }
+};
+
 } // namespace
 
 DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> apply_to_engine)
@@ -102,7 +114,10 @@ void DatabaseEditorForm::init_ui() {
 void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
     auto* widget = new QWidget;
     auto* layout = new QVBoxLayout(widget);
-    QSqlTableModel* model = make_table_model(this, db, table);
+    auto* model = new WholeTableModel(this, db);
+    model->setTable(table);
+    model->select();
+    model->setEditStrategy(QSqlTableModel::OnFieldChange);
     auto* view = new QTableView(widget);
     view->setModel(model);
     view->setItemDelegate(new FloatDelegate(view));

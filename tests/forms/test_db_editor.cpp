@@ -1,3 +1,4 @@
+#include "common/sbdb.hpp"
 #include "forms/db_editor.hpp"
 #include "forms/jpl_import.hpp"
 #include "support/scripted_prompts.hpp"
@@ -8,6 +9,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -15,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -166,7 +169,7 @@ TEST_F(EditorTest, ExportWritesTheExactDialectAndEveryRow) {
     QTest::mouseClick(button(4, "Exportar CSV"), Qt::LeftButton);
     EXPECT_EQ(prompts.shown.size(), 1u);
 
-    // A table larger than the model has read: every row is written, quotes where needed.
+    // A table larger than one read of a grid: every row is written, quotes where needed.
     form.reset();
     {
         SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
@@ -181,7 +184,6 @@ TEST_F(EditorTest, ExportWritesTheExactDialectAndEveryRow) {
         tx.commit();
     }
     form = std::make_unique<DatabaseEditorForm>();
-    ASSERT_LT(model("observer_locations")->rowCount(), 710);
     export_locations(file("big.csv"));
     const std::string big = read_bytes(file("big.csv"));
     EXPECT_EQ(std::count(big.begin(), big.end(), '\n'), 711);
@@ -325,7 +327,7 @@ TEST_F(EditorTest, AddAndDeleteRows) {
     EXPECT_EQ(db.execAndGet("SELECT count(*) FROM observer_locations WHERE name='Madrid'").getInt(),
               0);
 
-    // On a table larger than what the grid has read, the new row still goes last; a row
+    // On a table larger than one read of a grid, the new row still goes last; a row
     // still being typed when the window closes is written, not lost.
     form.reset();
     {
@@ -335,7 +337,6 @@ TEST_F(EditorTest, AddAndDeleteRows) {
     }
     form = std::make_unique<DatabaseEditorForm>();
     auto* stars = model("stars");
-    ASSERT_TRUE(stars->canFetchMore());
     QTest::mouseClick(button(10, "Añadir Fila"), Qt::LeftButton);
     const int last = stars->rowCount() - 1;
     EXPECT_EQ(last, count_rows(root.db_path(), "stars"));
@@ -419,4 +420,28 @@ TEST(EditorOpenFailure, ShowsTheErrorAndAnEmptyWindow) {
         form.close();
     }
     EXPECT_FALSE(QSqlDatabase::contains(DatabaseEditorForm::CONNECTION_NAME));
+}
+
+TEST(EditorLocks, AnOpenEditorDoesNotBlockTheSmallBodyImport) {
+    SeededDb root;
+    ScriptedPrompts prompts;
+    {
+        // More rows than a grid reads at once: a half-read table must not hold a read lock.
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 900) "
+                "INSERT INTO catalog(name, class, a_au, e) SELECT 'Sintetico ' || n, 'asteroid', "
+                "2.5, 0.1 FROM k");
+    }
+    DatabaseEditorForm editor;
+    JPLImportForm jpl(&editor);
+    sbdb::ObjectElements el;
+    el.name = "433 Eros (A898 PA)";
+    el.a_au = 1.458;
+    el.e = 0.2228;
+    el.epoch_jd = 2460600.5;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(jpl.save_to_db(el));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(jpl.log_area->toPlainText(), "Añadido a la base de datos.");
 }
