@@ -85,6 +85,11 @@ HttpAnswer HttpClient::get(const QUrl& url, int timeout_ms) {
     }
     timer.stop();
 
+    if (!reply->isFinished()) {
+        // The loop was ended from outside (the program is quitting): the request goes with it.
+        aborted_ = true;
+        reply->abort();
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timed_out) {
         out.error = QStringLiteral("tiempo de espera agotado (%1 s)").arg(timeout_ms / 1000.0);
