@@ -1,6 +1,7 @@
 #include "common/sbdb.hpp"
 #include "forms/db_editor.hpp"
 #include "forms/jpl_import.hpp"
+#include "simulation/solar_system.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -355,11 +357,33 @@ TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     QTest::mouseClick(form->btn_apply, Qt::LeftButton);
     EXPECT_TRUE(prompts.shown.empty());
 
+    // With one, as the main window gives it: reload the model and place the bodies at the
+    // current instant (time paused), so an orbit edited in the grid moves its body at once.
+    const double now_jd = 2460676.5;
+    sim::SolarSystem model_in_use(root.db_path());
+    model_in_use.update_positions(now_jd);
+    const int mars = model_in_use.index_of("Marte");
+    ASSERT_GE(mars, 0);
+    const astro::Vec3 before = model_in_use.positions[static_cast<std::size_t>(mars)];
     int calls = 0;
     form.reset(); // one editor at a time, as the main window opens it
-    form = std::make_unique<DatabaseEditorForm>(nullptr, [&calls] { ++calls; });
+    form = std::make_unique<DatabaseEditorForm>(nullptr, [&] {
+        ++calls;
+        model_in_use.load_system_orbits();
+        model_in_use.update_positions(now_jd);
+    });
+    auto* orbits = model("system_orbits");
+    int row = 0;
+    while (orbits->data(orbits->index(row, 1)).toString() != "Marte") {
+        ASSERT_LT(++row, orbits->rowCount());
+    }
+    const int col_M0 = orbits->fieldIndex("M0_deg");
+    ASSERT_TRUE(orbits->setData(orbits->index(row, col_M0),
+                                orbits->data(orbits->index(row, col_M0)).toDouble() + 90.0));
     QTest::mouseClick(form->btn_apply, Qt::LeftButton);
     EXPECT_EQ(calls, 1);
+    const astro::Vec3 after = model_in_use.positions[static_cast<std::size_t>(mars)];
+    EXPECT_GT(std::hypot(after.x - before.x, after.y - before.y), 0.5); // a quarter turn at 1.5 AU
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(prompts.last().title, "Aplicado");
