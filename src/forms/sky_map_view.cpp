@@ -232,9 +232,19 @@ void SkyMapView::draw_constellations() {
     if (show_names && zoom_level > 0.6) {
         try {
             SQLite::Database db = db::open_database(db_path(), SQLite::OPEN_READONLY);
-            SQLite::Statement q(db, "SELECT abbr, AVG(s.ra_hours), AVG(s.dec_deg)\n"
-                                    "FROM constellation_lines c\n"
-                                    "JOIN stars s ON s.hip_id = c.hip1 OR s.hip_id = c.hip2\n"
+            // The mean over every star matching either end of each line, a star counting once per
+            // line end it matches. Written as two equality joins rather than one join on
+            // "hip1 OR hip2": the same rows, but SQLite can index an equality join on the fly,
+            // while the OR join scans the whole star table for every line (hundreds of
+            // milliseconds with the full catalogue). IS NOT keeps a line from a star to itself
+            // counted once, as the OR join does.
+            SQLite::Statement q(db, "SELECT abbr, AVG(ra), AVG(dec) FROM (\n"
+                                    "SELECT c.abbr AS abbr, s.ra_hours AS ra, s.dec_deg AS dec\n"
+                                    "FROM constellation_lines c JOIN stars s ON s.hip_id = c.hip1\n"
+                                    "UNION ALL\n"
+                                    "SELECT c.abbr, s.ra_hours, s.dec_deg\n"
+                                    "FROM constellation_lines c JOIN stars s ON s.hip_id = c.hip2\n"
+                                    "WHERE c.hip1 IS NOT c.hip2)\n"
                                     "GROUP BY abbr");
             QFont font(QStringLiteral("Arial"), 10);
             font.setBold(true);
@@ -251,17 +261,24 @@ void SkyMapView::draw_constellations() {
 }
 
 void SkyMapView::clear_chart() {
+    // Newest first: the scene drops its last top-level item in constant time, while removing
+    // the first of ten thousand (as QGraphicsScene::clear does) shifts all the others each time.
+    const QList<QGraphicsItem*> items = scene->items(Qt::AscendingOrder);
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        if ((*it)->parentItem() == nullptr) {
+            delete *it;
+        }
+    }
     scene->clear();
     background_drawn = false;
     dynamic_items.clear();
 }
 
 void SkyMapView::update_sky() {
-    for (QGraphicsItem* item : dynamic_items) {
-        if (item->scene() == scene) {
-            scene->removeItem(item);
-        }
-        delete item;
+    // The moving objects are the newest top-level items: removed newest first, each leaves the
+    // end of the scene's item list, which costs nothing whatever the number of stars.
+    for (auto it = dynamic_items.crbegin(); it != dynamic_items.crend(); ++it) {
+        delete *it;
     }
     dynamic_items.clear();
 

@@ -192,6 +192,8 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
         {"Aaa", 2, 99}, // star not in the table
         {"Ccc", 6, 2},  // 5 h apart: drawn
         {"Ccc", 6, 7},  // exactly 12 h apart: not drawn
+        {"Ddd", 1, 1},  // a star to itself: a point
+        {"Ddd", 1, 2},  // drawn
     };
     SkyDb db(stars, lines);
     sim::SolarSystem model(db.db_path());
@@ -208,9 +210,11 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
         return out;
     };
     const auto drawn = figure_lines();
-    ASSERT_EQ(2u, drawn.size());
+    ASSERT_EQ(4u, drawn.size());
     EXPECT_EQ(QLineF(-250, 0, -300, -100), drawn[0]);
     EXPECT_EQ(QLineF(-550, -300, -300, -100), drawn[1]);
+    EXPECT_EQ(QLineF(-250, 0, -250, 0), drawn[2]);
+    EXPECT_EQ(QLineF(-250, 0, -300, -100), drawn[3]);
     for (const QLineF& l : drawn) {
         EXPECT_LT(std::abs(l.dx()), 600.0);
     }
@@ -228,6 +232,8 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
     EXPECT_NEAR(21.0 * -10, label_pos["Bbb"].y(), 1e-9);
     // Ccc: stars 6, 2, 6, 7 -> ra (11 + 6 + 11 + 23) / 4.
     EXPECT_NEAR((11.0 + 6 + 11 + 23) / 4 * -50, label_pos["Ccc"].x(), 1e-9);
+    // Ddd: the line from star 1 to itself counts star 1 once, then 1 and 2.
+    EXPECT_NEAR((5.0 + 5 + 6) / 3 * -50, label_pos["Ddd"].x(), 1e-9);
 
     view.show_constellations = false;
     rebuild(view);
