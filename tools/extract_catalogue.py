@@ -20,7 +20,7 @@ import sys
 from pathlib import Path
 
 STAR_LIMIT_MAG = 6.5
-ASTEROID_COUNT = 300  # the brightest numbered asteroids by absolute magnitude H
+ASTEROID_COUNT = 300  # the brightest named numbered asteroids by absolute magnitude H
 COMET_MAX_NUMBER = 100  # the numbered periodic comets 1P to 100P, the historic and best-known ones
 
 
@@ -105,7 +105,9 @@ def extract_small_bodies(kstars, out):
     numbered = []
     for r in ast["data"]:
         m = re.match(r"\s*(\d+)\s+(.*?)\s*(\(.*\))?\s*$", r[col["full_name"]])
-        if not m or r[col["H"]] is None or r[col["ma"]] is None:
+        # Named ones only: a bare number (many distant objects have nothing else) tells a user
+        # nothing on a chart or in a search.
+        if not m or not m.group(2) or r[col["H"]] is None or r[col["ma"]] is None:
             continue
         numbered.append((float(r[col["H"]]), int(m.group(1)), f"{m.group(1)} {m.group(2)}", r))
     numbered.sort(key=lambda x: (x[0], x[1]))
