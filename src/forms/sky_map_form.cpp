@@ -1,11 +1,15 @@
 #include "forms/sky_map_form.hpp"
 
 #include "common/prompts.hpp"
+#include "database/database.hpp"
+#include "forms/active_session_form.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -110,7 +114,16 @@ void SkyMapForm::add_to_observation() {
     open_observation_form(info.value("name").toString(), category, description);
 }
 
-void SkyMapForm::open_observation_form(const QString& /*name*/, const QString& /*category*/,
-                                       const QString& /*description*/) {
-    // Filled in once the active session form is part of the program.
+void SkyMapForm::open_observation_form(const QString& name, const QString& category,
+                                       const QString& description) {
+    const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
+    ActiveSessionForm form(QString::fromStdString(path), std::nullopt, this);
+    form.txt_obj_name->setText(name);
+    form.cb_cat->setCurrentText(category);
+    form.txt_obs_desc->setPlainText(description);
+    run_modal(form);
+}
+
+int SkyMapForm::run_modal(QDialog& dialog) {
+    return dialog.exec();
 }

@@ -44,6 +44,9 @@ protected:
     /// Opens the active session form prefilled with these values and runs it modally.
     virtual void open_observation_form(const QString& name, const QString& category,
                                        const QString& description);
+    /// Shows a window this one opens modally and returns its result. Tests override it to
+    /// inspect the window without a nested event loop.
+    virtual int run_modal(QDialog& dialog);
 
 private:
     void init_ui();

@@ -1,11 +1,14 @@
 // The sky map window: construction, option toggles that rebuild the chart, the selected object's
 // data, "Añadir a Observación" and several windows refreshed over one model.
 
+#include "forms/active_session_form.hpp"
 #include "forms/sky_map_form.hpp"
 #include "sky_map_fixture.hpp"
 #include "support/scripted_prompts.hpp"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -32,6 +35,29 @@ protected:
     void open_observation_form(const QString& name, const QString& category,
                                const QString& description) override {
         opened.push_back({name, category, description});
+    }
+};
+
+// Lets the real active session form be built and prefilled, and records what it showed instead
+// of running it modally.
+class InspectingSkyMapForm : public SkyMapForm {
+public:
+    using SkyMapForm::SkyMapForm;
+    struct Seen {
+        QString name, category, description;
+        bool modal_parent_is_map;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    int run_modal(QDialog& dialog) override {
+        auto* form = dynamic_cast<ActiveSessionForm*>(&dialog);
+        EXPECT_NE(nullptr, form);
+        if (form != nullptr) {
+            seen.push_back({form->txt_obj_name->text(), form->cb_cat->currentText(),
+                            form->txt_obs_desc->toPlainText(), form->parentWidget() == this});
+        }
+        return QDialog::Rejected;
     }
 };
 
@@ -247,4 +273,35 @@ TEST_F(SkyMapFormTest, SeveralWindowsFollowTheSharedModel) {
     EXPECT_EQ(6u, second.view->dynamic_items.size());
     EXPECT_FALSE(texts(*first.view->scene).contains("Marte"));
     EXPECT_TRUE(texts(*second.view->scene).contains("Marte"));
+}
+
+TEST_F(SkyMapFormTest, AddToObservationPrefillsTheActiveSessionForm) {
+    InspectingSkyMapForm form(model);
+    form.update_view();
+    // A real click on Sirius, then the button.
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPointF sirius(6.75 * -50, -16.71 * -10);
+    form.view->centerOn(sirius);
+    QTest::mouseClick(form.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      form.view->mapFromScene(sirius));
+    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(1u, form.seen.size());
+    EXPECT_EQ("Sirius (HR 2491)", form.seen[0].name);
+    EXPECT_EQ("Estrella", form.seen[0].category);
+    EXPECT_EQ("A.R.: 6.75h, Dec: -16.71°", form.seen[0].description);
+    EXPECT_TRUE(form.seen[0].modal_parent_is_map);
+
+    form.show_object_info({{"name", "Marte"},
+                           {"type", "Objeto Sistema Solar"},
+                           {"ra", 6.0},
+                           {"dec", 23.4392911},
+                           {"mag", "N/A"}});
+    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(2u, form.seen.size());
+    EXPECT_EQ("Marte", form.seen[1].name);
+    EXPECT_EQ("Planeta", form.seen[1].category);
+    EXPECT_EQ("A.R.: 6.00h, Dec: 23.44°", form.seen[1].description);
+    EXPECT_TRUE(prompts.shown.empty());
+    form.close();
 }
