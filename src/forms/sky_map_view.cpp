@@ -276,7 +276,7 @@ void SkyMapView::clear_chart() {
 
 void SkyMapView::update_sky() {
     // The moving objects are the newest top-level items: removed newest first, each leaves the
-    // end of the scene's item list, which costs nothing whatever the number of stars.
+    // end of the scene's item list in constant time instead of a search through every star.
     for (auto it = dynamic_items.crbegin(); it != dynamic_items.crend(); ++it) {
         delete *it;
     }
