@@ -261,6 +261,7 @@ void SkyMapView::draw_constellations() {
 }
 
 void SkyMapView::clear_chart() {
+    moving_names_.clear();
     // Newest first: the scene drops its last top-level item in constant time, while removing
     // the first of ten thousand (as QGraphicsScene::clear does) shifts all the others each time.
     const QList<QGraphicsItem*> items = scene->items(Qt::AscendingOrder);
@@ -274,18 +275,78 @@ void SkyMapView::clear_chart() {
     dynamic_items.clear();
 }
 
-void SkyMapView::update_sky() {
+void SkyMapView::remove_moving_objects() {
     // The moving objects are the newest top-level items: removed newest first, each leaves the
     // end of the scene's item list in constant time instead of a search through every star.
     for (auto it = dynamic_items.crbegin(); it != dynamic_items.crend(); ++it) {
         delete *it;
     }
     dynamic_items.clear();
+    moving_names_.clear();
+}
 
+void SkyMapView::update_sky() {
     if (!background_drawn) {
+        remove_moving_objects();
         draw_background();
         background_drawn = true;
     }
+
+    // On a tick only the positions change: while the same bodies are drawn with the same
+    // options, the items of the last update are moved to the new places instead of being
+    // destroyed and made anew, which keeps the 30 Hz refresh cheap (making text labels is the
+    // costly part). Any other change makes them anew.
+    std::size_t drawn = 0;
+    bool same_bodies = !dynamic_items.empty() && moving_with_names_ == show_names;
+    for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
+        if (sim.bodies[i].name != "Tierra") {
+            same_bodies = same_bodies && drawn < moving_names_.size() &&
+                          moving_names_[drawn] == sim.bodies[i].name;
+            ++drawn;
+        }
+    }
+    const bool reuse = same_bodies && drawn == moving_names_.size();
+    if (!reuse) {
+        remove_moving_objects();
+        moving_with_names_ = show_names;
+        moving_qnames_.clear();
+        for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
+            if (sim.bodies[i].name != "Tierra") {
+                moving_names_.push_back(sim.bodies[i].name);
+                moving_qnames_.push_back(QString::fromStdString(sim.bodies[i].name));
+            }
+        }
+        dynamic_items.reserve(drawn * (show_names ? 2 : 1) + 4);
+    }
+
+    std::size_t slot = 0;
+    auto circle = [&](const QRectF& rect, const QPen& pen, const QBrush& brush) {
+        if (!reuse) {
+            auto* item = scene->addEllipse(rect, pen, brush);
+            dynamic_items.push_back(item);
+            return item;
+        }
+        auto* item = static_cast<QGraphicsEllipseItem*>(dynamic_items[slot++]);
+        item->setRect(rect);
+        if (item->pen() != pen) {
+            item->setPen(pen);
+        }
+        if (item->brush() != brush) {
+            item->setBrush(brush);
+        }
+        return item;
+    };
+    auto label = [&](const QString& text, const QColor& color, QPointF pos) {
+        if (!reuse) {
+            dynamic_items.push_back(add_label(text, color, pos.x(), pos.y()));
+            return;
+        }
+        auto* item = static_cast<QGraphicsSimpleTextItem*>(dynamic_items[slot++]);
+        item->setPos(pos);
+        if (item->brush().color() != color) {
+            item->setBrush(color);
+        }
+    };
 
     const astro::Vec3 earth = sim.earth();
     auto place = [&](const astro::Vec3& p) {
@@ -293,46 +354,41 @@ void SkyMapView::update_sky() {
         return std::pair{eq, QPointF(eq.ra_hours * scale_ra, eq.dec_deg * scale_dec)};
     };
 
-    dynamic_items.reserve(sim.bodies.size() * (show_names ? 2 : 1) + 4);
+    std::size_t k = 0;
     for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
         const sim::Body& body = sim.bodies[i];
         if (body.name == "Tierra") {
             continue;
         }
+        const QString& name = moving_qnames_[k++];
         const auto [eq, pt] = place(sim.positions[i]);
         const QColor color(static_cast<int>(body.color_r * 255),
                            static_cast<int>(body.color_g * 255),
                            static_cast<int>(body.color_b * 255));
-        auto* circle =
-            scene->addEllipse(pt.x() - 4.0, pt.y() - 4.0, 8.0, 8.0, QPen(color), QBrush(color));
-        const QString name = QString::fromStdString(body.name);
-        circle->setData(Qt::UserRole, QVariantMap{{"name", name},
-                                                  {"type", QStringLiteral("Objeto Sistema Solar")},
-                                                  {"ra", eq.ra_hours},
-                                                  {"dec", eq.dec_deg},
-                                                  {"mag", QStringLiteral("N/A")}});
-        dynamic_items.push_back(circle);
+        circle(QRectF(pt.x() - 4.0, pt.y() - 4.0, 8.0, 8.0), QPen(color), QBrush(color))
+            ->setData(Qt::UserRole, QVariantMap{{"name", name},
+                                                {"type", QStringLiteral("Objeto Sistema Solar")},
+                                                {"ra", eq.ra_hours},
+                                                {"dec", eq.dec_deg},
+                                                {"mag", QStringLiteral("N/A")}});
         if (show_names) {
-            dynamic_items.push_back(add_label(name, color, pt.x() + 4, pt.y() + 4));
+            label(name, color, pt + QPointF(4, 4));
         }
     }
 
+    // The Moon and the Sun are markers only: no info record.
     const QColor moon_color(200, 200, 200);
-    const auto moon = place(sim.moon_pos).second;
-    dynamic_items.push_back(scene->addEllipse(moon.x() - 5, moon.y() - 5, 10, 10, QPen(moon_color),
-                                              QBrush(moon_color)));
+    const QPointF moon = place(sim.moon_pos).second;
+    circle(QRectF(moon.x() - 5, moon.y() - 5, 10, 10), QPen(moon_color), QBrush(moon_color));
     if (show_names) {
-        dynamic_items.push_back(
-            add_label(QStringLiteral("Luna"), moon_color, moon.x() + 5, moon.y() + 5));
+        label(QStringLiteral("Luna"), moon_color, moon + QPointF(5, 5));
     }
 
     const QColor sun_color(255, 255, 0);
-    const auto sun = place(sim.sun_pos).second;
-    dynamic_items.push_back(
-        scene->addEllipse(sun.x() - 8, sun.y() - 8, 16, 16, Qt::NoPen, QBrush(sun_color)));
+    const QPointF sun = place(sim.sun_pos).second;
+    circle(QRectF(sun.x() - 8, sun.y() - 8, 16, 16), Qt::NoPen, QBrush(sun_color));
     if (show_names) {
-        dynamic_items.push_back(
-            add_label(QStringLiteral("Sol"), sun_color, sun.x() + 8, sun.y() + 8));
+        label(QStringLiteral("Sol"), sun_color, sun + QPointF(8, 8));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QGraphicsView>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -62,6 +63,8 @@ public:
     std::vector<StarRow> stars;
     /// Loaded at first use and kept for the life of the view.
     std::optional<std::vector<std::pair<long long, long long>>> constellation_lines;
+    /// The items of the moving objects placed by the last update, bodies first (each circle
+    /// followed by its label when names are shown), then the Moon and the Sun.
     std::vector<QGraphicsItem*> dynamic_items;
     bool background_drawn = false;
 
@@ -75,5 +78,11 @@ protected:
 
 private:
     std::string db_path() const;
+    void remove_moving_objects();
     QGraphicsItem* add_label(const QString& text, const QColor& color, double x, double y);
+
+    /// The bodies whose items dynamic_items holds, in order, and whether they carry labels.
+    std::vector<std::string> moving_names_;
+    QStringList moving_qnames_;
+    bool moving_with_names_ = false;
 };

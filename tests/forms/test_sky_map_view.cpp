@@ -321,6 +321,31 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
     }
     EXPECT_FALSE(labels.contains("Tierra"));
     EXPECT_EQ(8u, view.dynamic_items.size());
+
+    // A new colour or a new list of bodies (the model reloaded) shows at the next refresh.
+    model.bodies[1].color_r = 0.0;
+    view.update_sky();
+    auto* recoloured = disc_at(*view.scene, QPointF(12.0 * -50, 0));
+    ASSERT_NE(nullptr, recoloured);
+    EXPECT_EQ(QColor(0, 102, 51), recoloured->brush().color());
+    place_bodies(model, {{"Tierra", earth}, {"Venus", {0.3, 0.6, 0.0001}}},
+                 {0.3 + 0.0025, -0.9, 0.0001}, {0.0, 0.0, 0.0});
+    view.update_sky();
+    EXPECT_EQ(6u, view.dynamic_items.size());
+    EXPECT_EQ(background + 6, static_cast<std::size_t>(view.scene->items().size()));
+    const QStringList renamed = texts(*view.scene);
+    EXPECT_TRUE(renamed.contains("Venus"));
+    EXPECT_FALSE(renamed.contains("Marte"));
+    EXPECT_FALSE(renamed.contains("Coincidente"));
+    auto* venus = disc_at(*view.scene, QPointF(6.0 * -50, obliquity * -10));
+    ASSERT_NE(nullptr, venus);
+    EXPECT_EQ("Venus", venus->data(Qt::UserRole).toMap().value("name").toString());
+    EXPECT_EQ(nullptr, disc_at(*view.scene, QPointF(12.0 * -50, 0)));
+    // Names off again without a rebuild of the background: the labels go.
+    view.show_names = false;
+    view.update_sky();
+    EXPECT_EQ(3u, view.dynamic_items.size());
+    EXPECT_FALSE(texts(*view.scene).contains("Venus"));
 }
 
 TEST(SkyMapView, MousePressSelectsStarsAndBodiesButNotSunOrMoon) {
