@@ -1,0 +1,129 @@
+#include "forms/sky_map_form.hpp"
+
+#include "common/prompts.hpp"
+#include "database/database.hpp"
+#include "forms/active_session_form.hpp"
+#include "simulation/solar_system.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+SkyMapForm::SkyMapForm(sim::SolarSystem& model, QWidget* parent) : QDialog(parent), sim(model) {
+    init_ui();
+}
+
+void SkyMapForm::init_ui() {
+    setWindowTitle(QStringLiteral("Bóveda Celeste (Vista Geocéntrica)"));
+    resize(1000, 600);
+    setModal(false);
+
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Ascensión Recta (0-24h) horizontal, Declinación "
+                                             "(-90° a +90°) vertical. Arrastrar para mover, "
+                                             "rueda para zoom."),
+                              this));
+    chk_constellations = new QCheckBox(QStringLiteral("Líneas Constelaciones"), this);
+    chk_names = new QCheckBox(QStringLiteral("Mostrar Nombres"), this);
+    chk_grid = new QCheckBox(QStringLiteral("Cuadrícula AR/Dec"), this);
+    // Set before connecting, so that building the window triggers no rebuild.
+    chk_constellations->setChecked(true);
+    chk_names->setChecked(false);
+    chk_grid->setChecked(true);
+    for (QCheckBox* box : {chk_constellations, chk_names, chk_grid}) {
+        top->addWidget(box);
+        connect(box, &QCheckBox::stateChanged, this, &SkyMapForm::update_options);
+    }
+    layout->addLayout(top);
+
+    auto* main_row = new QHBoxLayout;
+    view = new SkyMapView(sim, this);
+    connect(view, &SkyMapView::object_selected, this, &SkyMapForm::show_object_info);
+    main_row->addWidget(view, 3);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(new QLabel(QStringLiteral("Datos del Objeto Seleccionado:"), this));
+    txt_info = new QTextEdit(this);
+    txt_info->setReadOnly(true);
+    txt_info->setMaximumWidth(250);
+    side->addWidget(txt_info);
+    btn_add_observation = new QPushButton(QStringLiteral("Añadir a Observación"), this);
+    btn_add_observation->setStyleSheet(
+        QStringLiteral("font-weight: bold; background-color: #2196F3; color: white;"));
+    connect(btn_add_observation, &QPushButton::clicked, this, &SkyMapForm::add_to_observation);
+    side->addWidget(btn_add_observation);
+    main_row->addLayout(side, 1);
+    layout->addLayout(main_row);
+}
+
+void SkyMapForm::update_view() {
+    view->update_sky();
+}
+
+void SkyMapForm::update_options() {
+    view->show_constellations = chk_constellations->isChecked();
+    view->show_names = chk_names->isChecked();
+    view->show_grid = chk_grid->isChecked();
+    view->clear_chart();
+    update_view();
+}
+
+void SkyMapForm::show_object_info(const QVariantMap& info) {
+    current_selected_info = info;
+    QString text;
+    text += QStringLiteral("Nombre: ") + info.value("name").toString() + '\n';
+    text += QStringLiteral("Tipo: ") + info.value("type").toString() + '\n';
+    text += QStringLiteral("A.R.: ") + QString::number(info.value("ra").toDouble(), 'f', 2) +
+            QStringLiteral(" h\n");
+    text += QStringLiteral("Dec.: ") + QString::number(info.value("dec").toDouble(), 'f', 2) +
+            QStringLiteral("°\n");
+    const QVariant mag = info.value("mag");
+    if (!(mag.typeId() == QMetaType::QString && mag.toString() == QLatin1String("N/A"))) {
+        text += QStringLiteral("Magnitud: ") + QString::number(mag.toDouble(), 'f', 2) + '\n';
+    }
+    if (info.contains("bv")) {
+        text += QStringLiteral("Índice B-V: ") +
+                QString::number(info.value("bv").toDouble(), 'f', 2) + '\n';
+    }
+    txt_info->setPlainText(text);
+}
+
+void SkyMapForm::add_to_observation() {
+    if (current_selected_info.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Atención"),
+                          QStringLiteral("Selecciona un objeto de la bóveda celeste primero "
+                                         "haciendo clic sobre él."));
+        return;
+    }
+    const QVariantMap& info = current_selected_info;
+    // Bodies of every kind are filed as planets: the record does not say which kind they are.
+    const QString category = info.value("type").toString() == QLatin1String("Estrella")
+                                 ? QStringLiteral("Estrella")
+                                 : QStringLiteral("Planeta");
+    const QString description =
+        QStringLiteral("A.R.: ") + QString::number(info.value("ra").toDouble(), 'f', 2) +
+        QStringLiteral("h, Dec: ") + QString::number(info.value("dec").toDouble(), 'f', 2) +
+        QStringLiteral("°");
+    open_observation_form(info.value("name").toString(), category, description);
+}
+
+void SkyMapForm::open_observation_form(const QString& name, const QString& category,
+                                       const QString& description) {
+    const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
+    ActiveSessionForm form(QString::fromStdString(path), std::nullopt, this);
+    form.txt_obj_name->setText(name);
+    form.cb_cat->setCurrentText(category);
+    form.txt_obs_desc->setPlainText(description);
+    run_modal(form);
+}
+
+int SkyMapForm::run_modal(QDialog& dialog) {
+    return dialog.exec();
+}

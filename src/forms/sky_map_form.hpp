@@ -1,0 +1,53 @@
+#pragma once
+// The non-modal sky map window: the chart, three display options, the data of the object last
+// clicked and a button that starts an observation of it in the active session form.
+
+#include "app/refreshable_window.hpp"
+#include "forms/sky_map_view.hpp"
+
+#include <QDialog>
+#include <QVariantMap>
+
+class QCheckBox;
+class QPushButton;
+class QTextEdit;
+
+namespace sim {
+class SolarSystem;
+}
+
+class SkyMapForm : public QDialog, public RefreshableWindow {
+    Q_OBJECT
+public:
+    SkyMapForm(sim::SolarSystem& sim, QWidget* parent = nullptr);
+
+    /// Rebuilds the moving objects from the model's current positions.
+    void update_view() override;
+    /// Copies the options into the view and rebuilds the whole chart.
+    void update_options();
+    /// Shows the data of a clicked object and keeps it as the selection.
+    void show_object_info(const QVariantMap& info);
+    /// Starts an observation of the selected object; warns when nothing is selected.
+    void add_to_observation();
+
+    sim::SolarSystem& sim;
+    SkyMapView* view = nullptr;
+    QCheckBox* chk_constellations = nullptr;
+    QCheckBox* chk_names = nullptr;
+    QCheckBox* chk_grid = nullptr;
+    QTextEdit* txt_info = nullptr;
+    QPushButton* btn_add_observation = nullptr;
+    /// The last object clicked; empty until the first click.
+    QVariantMap current_selected_info;
+
+protected:
+    /// Opens the active session form prefilled with these values and runs it modally.
+    virtual void open_observation_form(const QString& name, const QString& category,
+                                       const QString& description);
+    /// Shows a window this one opens modally and returns its result. Tests override it to
+    /// inspect the window without a nested event loop.
+    virtual int run_modal(QDialog& dialog);
+
+private:
+    void init_ui();
+};

@@ -1,0 +1,88 @@
+#pragma once
+// The geocentric sky chart: a plate carrée of right ascension (0 h at the right edge, 24 h at the
+// left) against declination, with the catalogue stars, constellation stick figures, a coordinate
+// grid, and the Solar-System bodies, the Moon and the Sun as seen from the Earth.
+
+#include <QGraphicsView>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QGraphicsItem;
+class QGraphicsScene;
+
+namespace sim {
+class SolarSystem;
+}
+
+class SkyMapView : public QGraphicsView {
+    Q_OBJECT
+public:
+    /// One row of the `stars` table. A missing B-V index is kept as missing.
+    struct StarRow {
+        long long hip_id = 0;
+        QString name;
+        double ra_hours = 0.0;
+        double dec_deg = 0.0;
+        double magnitude = 0.0;
+        std::optional<double> color_bv;
+    };
+
+    /// Loads the stars and builds the background once. The model is shared, never changed.
+    explicit SkyMapView(sim::SolarSystem& sim, QWidget* parent = nullptr);
+
+    /// Rebuilds the moving objects; builds the background first when it is not in the scene.
+    void update_sky();
+    /// Reads the stars with magnitude at most 6.5; a database error is printed and leaves none.
+    void load_stars();
+    /// Grid, constellations and stars, with the grid density and labels of the current zoom.
+    void draw_background();
+    void draw_constellations();
+    /// Destroys every item so that the next update_sky rebuilds the whole chart (after an
+    /// option change).
+    void clear_chart();
+
+    /// Star colour by B-V index, with the magnitude's alpha.
+    static QColor star_color(double magnitude, std::optional<double> color_bv);
+    /// Disc diameter in scene units.
+    static double star_size(double magnitude);
+
+    sim::SolarSystem& sim;
+    QGraphicsScene* scene = nullptr;
+    double scale_ra = -50.0;  ///< scene units per hour; negative: right ascension grows leftwards
+    double scale_dec = -10.0; ///< scene units per degree; negative: north is up
+    bool show_constellations = true;
+    bool show_names = false;
+    bool show_grid = true;
+    double zoom_level = 1.0; ///< product of every wheel factor applied so far
+    std::vector<StarRow> stars;
+    /// Loaded at first use and kept for the life of the view.
+    std::optional<std::vector<std::pair<long long, long long>>> constellation_lines;
+    /// The items of the moving objects placed by the last update, bodies first (each circle
+    /// followed by its label when names are shown), then the Moon and the Sun.
+    std::vector<QGraphicsItem*> dynamic_items;
+    bool background_drawn = false;
+
+signals:
+    /// A selectable star or body was clicked; carries its info record.
+    void object_selected(const QVariantMap& info);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    std::string db_path() const;
+    void remove_moving_objects();
+    QGraphicsItem* add_label(const QString& text, const QColor& color, double x, double y);
+
+    /// The bodies whose items dynamic_items holds, in order, and whether they carry labels.
+    std::vector<std::string> moving_names_;
+    QStringList moving_qnames_;
+    bool moving_with_names_ = false;
+};

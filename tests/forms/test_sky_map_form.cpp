@@ -1,0 +1,307 @@
+// The sky map window: construction, option toggles that rebuild the chart, the selected object's
+// data, "Añadir a Observación" and several windows refreshed over one model.
+
+#include "forms/active_session_form.hpp"
+#include "forms/sky_map_form.hpp"
+#include "sky_map_fixture.hpp"
+#include "support/scripted_prompts.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace sky_test;
+
+namespace {
+
+struct Opened {
+    QString name, category, description;
+};
+
+// Records what would be handed to the active session form instead of opening it.
+class RecordingSkyMapForm : public SkyMapForm {
+public:
+    using SkyMapForm::SkyMapForm;
+    std::vector<Opened> opened;
+
+protected:
+    void open_observation_form(const QString& name, const QString& category,
+                               const QString& description) override {
+        opened.push_back({name, category, description});
+    }
+};
+
+// Lets the real active session form be built and prefilled, and records what it showed instead
+// of running it modally.
+class InspectingSkyMapForm : public SkyMapForm {
+public:
+    using SkyMapForm::SkyMapForm;
+    struct Seen {
+        QString name, category, description;
+        bool modal_parent_is_map;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    int run_modal(QDialog& dialog) override {
+        auto* form = dynamic_cast<ActiveSessionForm*>(&dialog);
+        EXPECT_NE(nullptr, form);
+        if (form != nullptr) {
+            seen.push_back({form->txt_obj_name->text(), form->cb_cat->currentText(),
+                            form->txt_obs_desc->toPlainText(), form->parentWidget() == this});
+        }
+        return QDialog::Rejected;
+    }
+};
+
+const std::vector<StarSpec> STARS = {
+    {32349, "Sirius (HR 2491)", 6.75, -16.71, -1.44, 0.0},
+    {27989, "Betelgeuse (α Ori)", 5.9195, 7.4071, 0.45, 1.5},
+    {26727, "Alnitak (ζ Ori)", 5.6793, -1.9426, 1.74, -0.199},
+};
+const std::vector<LineSpec> LINES = {{"Ori", 27989, 26727}};
+
+class SkyMapFormTest : public testing::Test {
+protected:
+    SkyMapFormTest() : db(STARS, LINES), model(db.db_path()) {
+        place_bodies(model, {{"Tierra", {1, 0, 0}}, {"Marte", {1, 1, 0}, 1, 0.5, 0}},
+                     {1.0025, 0, 0}, {0, 0, 0});
+    }
+    SkyDb db;
+    sim::SolarSystem model;
+    testing_support::ScriptedPrompts prompts;
+};
+
+void wheel(SkyMapView& view, int delta) {
+    const QPointF at(10, 10);
+    QWheelEvent ev(at, at, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &ev);
+}
+
+} // namespace
+
+TEST_F(SkyMapFormTest, BuildsTheWindowWithoutRefreshing) {
+    SkyMapForm form(model);
+    EXPECT_EQ("Bóveda Celeste (Vista Geocéntrica)", form.windowTitle());
+    EXPECT_EQ(QSize(1000, 600), form.size());
+    EXPECT_FALSE(form.isModal());
+    EXPECT_EQ("Líneas Constelaciones", form.chk_constellations->text());
+    EXPECT_EQ("Mostrar Nombres", form.chk_names->text());
+    EXPECT_EQ("Cuadrícula AR/Dec", form.chk_grid->text());
+    EXPECT_TRUE(form.chk_constellations->isChecked());
+    EXPECT_FALSE(form.chk_names->isChecked());
+    EXPECT_TRUE(form.chk_grid->isChecked());
+    EXPECT_EQ(form.view->show_constellations, form.chk_constellations->isChecked());
+    EXPECT_EQ(form.view->show_names, form.chk_names->isChecked());
+    EXPECT_EQ(form.view->show_grid, form.chk_grid->isChecked());
+    EXPECT_TRUE(form.txt_info->isReadOnly());
+    EXPECT_EQ(250, form.txt_info->maximumWidth());
+    EXPECT_EQ("Añadir a Observación", form.btn_add_observation->text());
+    EXPECT_TRUE(form.current_selected_info.isEmpty());
+    // Only the background: setting the boxes did not trigger an update.
+    EXPECT_TRUE(form.view->background_drawn);
+    EXPECT_TRUE(form.view->dynamic_items.empty());
+
+    form.update_view();
+    EXPECT_EQ(3u, form.view->dynamic_items.size()); // Marte, Luna, Sol
+}
+
+TEST_F(SkyMapFormTest, OptionTogglesRebuildTheChartAtTheZoomReached) {
+    SkyMapForm form(model);
+    form.update_view();
+    for (int i = 0; i < 12; ++i) { // 1.15^12 = 5.35: the medium grid
+        wheel(*form.view, 120);
+    }
+    EXPECT_EQ(25 + 19, count_lines(*form.view->scene, GRID_PEN)); // not yet rebuilt
+
+    QTest::mouseClick(form.chk_names, Qt::LeftButton);
+    EXPECT_TRUE(form.view->show_names);
+    EXPECT_EQ(49 + 37, count_lines(*form.view->scene, GRID_PEN));
+    QStringList labels = texts(*form.view->scene);
+    for (const char* l : {"Sirius", "Betelgeuse", "Alnitak", "Ori", "Marte", "Luna", "Sol"}) {
+        EXPECT_TRUE(labels.contains(l)) << l;
+    }
+    EXPECT_EQ(3u * 2, form.view->dynamic_items.size());
+
+    QTest::mouseClick(form.chk_grid, Qt::LeftButton);
+    EXPECT_FALSE(form.view->show_grid);
+    EXPECT_EQ(0, count_lines(*form.view->scene, GRID_PEN));
+    EXPECT_EQ(1, count_lines(*form.view->scene, EQUATOR_PEN));
+    EXPECT_EQ(1, count_lines(*form.view->scene, FIGURE_PEN));
+
+    QTest::mouseClick(form.chk_constellations, Qt::LeftButton);
+    EXPECT_FALSE(form.view->show_constellations);
+    EXPECT_EQ(0, count_lines(*form.view->scene, FIGURE_PEN));
+    EXPECT_FALSE(texts(*form.view->scene).contains("Ori"));
+
+    QTest::mouseClick(form.chk_names, Qt::LeftButton);
+    EXPECT_FALSE(texts(*form.view->scene).contains("Sirius"));
+    EXPECT_EQ(3u, form.view->dynamic_items.size());
+    // Exactly one background: every old item went with the rebuild.
+    EXPECT_EQ(1 + 3 + 3, form.view->scene->items().size()); // equator, stars, moving objects
+}
+
+TEST_F(SkyMapFormTest, ShowsFourLinesForABodyAndSixForABrightStar) {
+    SkyMapForm form(model);
+    struct Case {
+        QVariantMap info;
+        QString text;
+    };
+    const Case cases[] = {
+        {{{"name", "Marte"},
+          {"type", "Objeto Sistema Solar"},
+          {"ra", 6.0},
+          {"dec", 23.4392911},
+          {"mag", "N/A"}},
+         "Nombre: Marte\nTipo: Objeto Sistema Solar\nA.R.: 6.00 h\nDec.: 23.44°\n"},
+        {{{"name", "Sirius (HR 2491)"},
+          {"type", "Estrella"},
+          {"ra", 6.75},
+          {"dec", -16.71},
+          {"mag", -1.44},
+          {"bv", 0.0}},
+         "Nombre: Sirius (HR 2491)\nTipo: Estrella\nA.R.: 6.75 h\nDec.: -16.71°\n"
+         "Magnitud: -1.44\nÍndice B-V: 0.00\n"},
+        {{{"name", "Sin color"},
+          {"type", "Estrella"},
+          {"ra", 23.999},
+          {"dec", 0.004},
+          {"mag", 4.0}},
+         "Nombre: Sin color\nTipo: Estrella\nA.R.: 24.00 h\nDec.: 0.00°\nMagnitud: 4.00\n"},
+    };
+    for (const Case& c : cases) {
+        form.show_object_info(c.info);
+        EXPECT_EQ(c.text, form.txt_info->toPlainText());
+        EXPECT_EQ(c.info, form.current_selected_info);
+    }
+}
+
+TEST_F(SkyMapFormTest, ClickingTheChartFillsTheInfoPanel) {
+    SkyMapForm form(model);
+    form.update_view();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPointF sirius(6.75 * -50, -16.71 * -10);
+    form.view->centerOn(sirius);
+    QTest::mouseClick(form.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      form.view->mapFromScene(sirius));
+    EXPECT_EQ("Nombre: Sirius (HR 2491)\nTipo: Estrella\nA.R.: 6.75 h\nDec.: -16.71°\n"
+              "Magnitud: -1.44\nÍndice B-V: 0.00\n",
+              form.txt_info->toPlainText());
+
+    const auto mars = astro::cartesian_to_equatorial(0, 1, 0);
+    const QPointF at(mars.ra_hours * -50, mars.dec_deg * -10);
+    form.view->centerOn(at);
+    QTest::mouseClick(form.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      form.view->mapFromScene(at));
+    EXPECT_EQ(4, form.txt_info->toPlainText().count('\n'));
+    EXPECT_TRUE(form.txt_info->toPlainText().startsWith("Nombre: Marte\n"));
+    form.close();
+}
+
+TEST_F(SkyMapFormTest, AddToObservationWarnsWithoutSelectionAndPrefillsOtherwise) {
+    RecordingSkyMapForm form(model);
+    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(1u, prompts.shown.size());
+    EXPECT_EQ("warning", prompts.last().kind);
+    EXPECT_EQ("Atención", prompts.last().title);
+    EXPECT_EQ("Selecciona un objeto de la bóveda celeste primero haciendo clic sobre él.",
+              prompts.last().text);
+    EXPECT_TRUE(form.opened.empty());
+
+    struct Case {
+        QVariantMap info;
+        QString category, description;
+    };
+    const Case cases[] = {
+        {{{"name", "Sirius (HR 2491)"},
+          {"type", "Estrella"},
+          {"ra", 6.75},
+          {"dec", -16.71},
+          {"mag", -1.44},
+          {"bv", 0.0}},
+         "Estrella",
+         "A.R.: 6.75h, Dec: -16.71°"},
+        // Every body is filed as a planet, whatever its kind.
+        {{{"name", "1P/Halley"},
+          {"type", "Objeto Sistema Solar"},
+          {"ra", 17.456},
+          {"dec", 5.0},
+          {"mag", "N/A"}},
+         "Planeta",
+         "A.R.: 17.46h, Dec: 5.00°"},
+    };
+    for (const Case& c : cases) {
+        form.show_object_info(c.info);
+        QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+        ASSERT_FALSE(form.opened.empty());
+        EXPECT_EQ(c.info.value("name").toString(), form.opened.back().name);
+        EXPECT_EQ(c.category, form.opened.back().category);
+        EXPECT_EQ(c.description, form.opened.back().description);
+        // The selection stays after the form was opened.
+        EXPECT_EQ(c.info, form.current_selected_info);
+    }
+    EXPECT_EQ(2u, form.opened.size());
+    EXPECT_EQ(1u, prompts.shown.size());
+}
+
+TEST_F(SkyMapFormTest, SeveralWindowsFollowTheSharedModel) {
+    SkyMapForm first(model);
+    SkyMapForm second(model);
+    first.update_view();
+    second.update_view();
+    QTest::mouseClick(second.chk_names, Qt::LeftButton);
+
+    model.positions[1] = {1.0, -1.0, 0.0}; // Mars now at ecliptic longitude 270 deg: 18 h
+    for (RefreshableWindow* w : std::initializer_list<RefreshableWindow*>{&first, &second}) {
+        w->update_view();
+    }
+    for (SkyMapForm* f : {&first, &second}) {
+        auto* mars = disc_at(*f->view->scene, QPointF(18.0 * -50, -23.4392911 * -10));
+        ASSERT_NE(nullptr, mars);
+        EXPECT_EQ("Marte", mars->data(Qt::UserRole).toMap().value("name").toString());
+    }
+    EXPECT_EQ(3u, first.view->dynamic_items.size());
+    EXPECT_EQ(6u, second.view->dynamic_items.size());
+    EXPECT_FALSE(texts(*first.view->scene).contains("Marte"));
+    EXPECT_TRUE(texts(*second.view->scene).contains("Marte"));
+}
+
+TEST_F(SkyMapFormTest, AddToObservationPrefillsTheActiveSessionForm) {
+    InspectingSkyMapForm form(model);
+    form.update_view();
+    // A real click on Sirius, then the button.
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPointF sirius(6.75 * -50, -16.71 * -10);
+    form.view->centerOn(sirius);
+    QTest::mouseClick(form.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      form.view->mapFromScene(sirius));
+    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(1u, form.seen.size());
+    EXPECT_EQ("Sirius (HR 2491)", form.seen[0].name);
+    EXPECT_EQ("Estrella", form.seen[0].category);
+    EXPECT_EQ("A.R.: 6.75h, Dec: -16.71°", form.seen[0].description);
+    EXPECT_TRUE(form.seen[0].modal_parent_is_map);
+
+    form.show_object_info({{"name", "Marte"},
+                           {"type", "Objeto Sistema Solar"},
+                           {"ra", 6.0},
+                           {"dec", 23.4392911},
+                           {"mag", "N/A"}});
+    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(2u, form.seen.size());
+    EXPECT_EQ("Marte", form.seen[1].name);
+    EXPECT_EQ("Planeta", form.seen[1].category);
+    EXPECT_EQ("A.R.: 6.00h, Dec: 23.44°", form.seen[1].description);
+    EXPECT_TRUE(prompts.shown.empty());
+    form.close();
+}
