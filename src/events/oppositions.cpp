@@ -43,19 +43,25 @@ double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, doubl
 
 double refine_event(sim::SolarSystem& model, double base_jd, int e_idx, int t_idx,
                     double target_diff) {
-    double t = base_jd - 1.0;
+    const double first = base_jd - 1.0;
     double best = base_jd;
     double min_err = 999.0;
     for (int step = 0; step < 48; ++step) {
+        // Each sample from the first one, not by repeated steps, so no drift off the hour builds
+        // up.
+        const double t = first + step / 24.0;
         const double d = longitude_difference(model, e_idx, t_idx, t);
         const double err = target_diff == 0.0 ? std::fabs(d) : std::fabs(std::fabs(d) - PI);
         if (err < min_err) {
             min_err = err;
             best = t;
         }
-        t = t + 1.0 / 24;
     }
     return best;
+}
+
+std::string line_up_time_text(double jd) {
+    return astro::format_utc(astro::jd_to_utc(jd + 0.5 / 86400.0));
 }
 
 int last_index_of(const sim::SolarSystem& model, const std::string& name) {

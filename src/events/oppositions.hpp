@@ -37,6 +37,10 @@ double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, doubl
 double refine_event(sim::SolarSystem& model, double base_jd, int e_idx, int t_idx,
                     double target_diff);
 
+/// "%Y-%m-%d %H:%M:%S" text of a refined instant, to the nearest second: an hourly sample lies a
+/// few microseconds off the hour in a Julian Date and must not read as "09:59:59".
+std::string line_up_time_text(double jd);
+
 /// Index of the last body with this name, or -1.
 int last_index_of(const sim::SolarSystem& model, const std::string& name);
 
