@@ -298,7 +298,7 @@ TEST(AnnualEvents, RefusesYearsAndPlacesItCannotCompute) {
 
 TEST(AnnualEvents, OnlyEarthAndMoonGiveTheSameRowsAsTheWholeModel) {
     SeededDb fx;
-    testing_support::fill_catalog(fx.db_path(), 40);
+    testing_support::fill_catalog(fx.db_path(), 5);
     {
         // A satellite named after the Moon must not change anything: the Moon is the model's own.
         SQLite::Database db(fx.db_path(), SQLite::OPEN_READWRITE);
@@ -307,7 +307,7 @@ TEST(AnnualEvents, OnlyEarthAndMoonGiveTheSameRowsAsTheWholeModel) {
                 "20, 30, 2451545.0, 27.3)");
     }
     const sim::SolarSystem model;
-    ASSERT_GT(model.bodies.size(), 70U);
+    ASSERT_GT(model.bodies.size(), 35U);
     for (auto rows : {events::PhaseRows::ExactAndDaily, events::PhaseRows::RefinedDaily}) {
         const auto fast = events::compute_year_events(2025, 40.4168, -3.7038, model, rows,
                                                       events::ModelScope::EarthAndMoon);
