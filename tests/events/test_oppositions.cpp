@@ -15,7 +15,9 @@ namespace {
 
 using testing_support::SeededDb;
 
-std::string utc(double jd) { return events::line_up_time_text(jd); }
+std::string utc(double jd) {
+    return events::line_up_time_text(jd);
+}
 
 int count_type(const std::vector<events::LineUp>& v, const std::string& type) {
     int n = 0;
@@ -152,4 +154,41 @@ TEST(Oppositions, RefusesWhatItCannotScan) {
     for (const auto& e : last) {
         EXPECT_LT(e.jd, astro::END_JD);
     }
+}
+
+TEST(Oppositions, AtPublishedLineUpsThePlanetsStandWithinADegree) {
+    SeededDb fx;
+    sim::SolarSystem model;
+    auto at = [](int y, int m, int d, int hh, int mm) {
+        astro::CalendarTime t;
+        t.year = y;
+        t.month = m;
+        t.day = d;
+        t.hour = hh;
+        t.minute = mm;
+        return astro::utc_to_jd(t);
+    };
+    // Published instants (UTC) at which the body's and the Earth's heliocentric longitudes agree.
+    struct Case {
+        const char* name;
+        double jd;
+    } cases[] = {
+        {"Marte", at(2025, 1, 16, 2, 30)},   // opposition
+        {"Venus", at(2025, 3, 23, 1, 0)},    // inferior conjunction
+        {"Jupiter", at(2024, 12, 7, 21, 0)}, // opposition
+        {"Saturno", at(2025, 9, 21, 4, 0)},  // opposition
+    };
+    // Two-body orbits from fixed elements: the heliocentric longitudes agree to about a degree.
+    constexpr double TOLERANCE_DEG = 1.0;
+    double worst = 0.0;
+    for (const auto& c : cases) {
+        const double diff =
+            events::longitude_difference(model, events::last_index_of(model, "Tierra"),
+                                         events::last_index_of(model, c.name), c.jd);
+        const double err = std::fabs(diff) * 180.0 / M_PI;
+        worst = std::max(worst, err);
+        EXPECT_LT(err, TOLERANCE_DEG) << c.name;
+    }
+    std::printf("heliocentric longitude differences at published line-ups: largest %.3f deg\n",
+                worst);
 }
