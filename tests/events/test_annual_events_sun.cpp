@@ -78,3 +78,36 @@ TEST(SunTimes, MatchPublishedTimesWithinTwoMinutes) {
     }
     std::printf("largest difference from the published times: %.1f s\n", worst_s);
 }
+
+TEST(SunTimes, EveryDayOfAYearIsOrderedAndNearMeanNoon) {
+    for (double lat : {-60.0, -33.9, 0.0, 40.4168, 65.0}) {
+        for (double lon : {-179.0, -3.7038, 0.0, 151.2}) {
+            SCOPED_TRACE(testing::Message() << lat << " " << lon);
+            for (int day = 0; day < 365; ++day) {
+                const double noon = noon_of(2025, 1, 1) + day;
+                const auto d = events::solar_day(noon, lat, lon);
+                // The equation of time stays within 16.5 minutes.
+                EXPECT_LT(std::fabs(d.transit_jd - (noon - lon / 360.0)) * 1440.0, 16.6) << day;
+                ASSERT_TRUE(d.sunrise_jd && d.sunset_jd) << day;
+                EXPECT_LT(*d.sunrise_jd, d.transit_jd);
+                EXPECT_LT(d.transit_jd, *d.sunset_jd);
+                // Rise and set nearly symmetric about the transit.
+                EXPECT_LT(
+                    std::fabs((d.transit_jd - *d.sunrise_jd) - (*d.sunset_jd - d.transit_jd)) *
+                        1440.0,
+                    6.0)
+                    << day;
+            }
+            // Longer days in the northern summer than in the winter north of the equator.
+            const auto june = events::solar_day(noon_of(2025, 6, 21), lat, lon);
+            const auto december = events::solar_day(noon_of(2025, 12, 21), lat, lon);
+            const double june_len = *june.sunset_jd - *june.sunrise_jd;
+            const double december_len = *december.sunset_jd - *december.sunrise_jd;
+            if (lat > 1) {
+                EXPECT_GT(june_len, december_len);
+            } else if (lat < -1) {
+                EXPECT_LT(june_len, december_len);
+            }
+        }
+    }
+}
