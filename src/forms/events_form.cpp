@@ -108,7 +108,7 @@ void EventsForm::init_ui() {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Ubicación:"), this));
     cb_loc = new QComboBox(this);
-    row->addWidget(cb_loc);
+    row->addWidget(cb_loc, 1);
     load_locations();
     row->addWidget(new QLabel(QStringLiteral("Año:"), this));
     txt_year = new QLineEdit(QString::number(current_year), this);

@@ -65,7 +65,7 @@ void OppositionsForm::init_ui() {
         }
         cb_obj->addItem(QString::fromStdString(b.name));
     }
-    row->addWidget(cb_obj);
+    row->addWidget(cb_obj, 1);
     row->addWidget(new QLabel(QStringLiteral("Año:"), this));
     txt_year = new QLineEdit(QString::number(current_year), this);
     txt_year->setMaximumWidth(80);
