@@ -244,6 +244,20 @@ TEST_F(EventsFormTest, ClearAsksFirstAndEmptiesEveryYear) {
     EXPECT_EQ(prompts.last().title, "Confirmar");
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), before);
 
+    // One delete refused: the other three are undone with it and the failure is shown.
+    exec("CREATE TRIGGER keep_seasons BEFORE DELETE ON seasons BEGIN SELECT RAISE(ABORT, "
+         "'estaciones protegidas'); END");
+    prompts.clear();
+    prompts.answers = {QMessageBox::Yes};
+    QTest::mouseClick(form->btn_clear, Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), 2U);
+    EXPECT_EQ(prompts.last().kind, "critical");
+    EXPECT_TRUE(prompts.last().text.startsWith("Fallo al borrar (Posible bloqueo): "));
+    EXPECT_TRUE(prompts.last().text.contains("estaciones protegidas"));
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), before);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM seasons"), 8);
+    exec("DROP TRIGGER keep_seasons");
+
     prompts.clear();
     prompts.answers = {QMessageBox::Yes};
     QTest::mouseClick(form->btn_clear, Qt::LeftButton);
