@@ -15,9 +15,14 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <iostream>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace events {
 namespace {
@@ -55,49 +60,132 @@ double year_start_jd(int year) {
     return astro::utc_to_jd(t);
 }
 
-// B: the instants of the principal phases of the year, as "Exacta: " rows.
-void exact_phases(sim::SolarSystem& model, YearEvents& out) {
-    double d0 = std::fmod(out.start_jd - REFERENCE_NEW_MOON, SYNODIC_MONTH);
+// One principal phase to search: its mean instant and target angle.
+struct PhaseJob {
+    const Phase* phase;
+    double mean_jd;
+};
+
+// B.1-2: the mean instants of the principal phases from the last mean new moon at or before the
+// start of the year up to 5 days past its end, by lunation and within one in phase order.
+std::vector<PhaseJob> phase_jobs(double start_jd, double end_jd) {
+    double d0 = std::fmod(start_jd - REFERENCE_NEW_MOON, SYNODIC_MONTH);
     if (d0 < 0) {
         d0 += SYNODIC_MONTH;
     }
-    double n = out.start_jd - d0;
-    const double search_end = out.end_jd + 5.0;
+    double n = start_jd - d0;
+    const double search_end = end_jd + 5.0;
+    std::vector<PhaseJob> jobs;
     while (n < search_end) {
         for (const Phase& p : PRINCIPAL_PHASES) {
             const double a = n + p.fraction * SYNODIC_MONTH;
-            if (a < out.start_jd || a > search_end) {
+            if (a < start_jd || a > search_end) {
                 continue;
             }
-            auto distance = [&](double t) {
-                return phase_distance(moon_sun_angles(model, t).phase_rad, p.target_rad);
-            };
-            double best_t = a;
-            double best_d = 1.0;
-            // Every 4 hours over +-2 days around the mean phase, then every minute over +-4 hours.
-            for (int h = -12; h <= 11; ++h) {
-                const double t = a + h * 4 / 24.0;
-                const double d = distance(t);
-                if (d < best_d) {
-                    best_d = d;
-                    best_t = t;
-                }
-            }
-            double result = best_t;
-            for (int k = -240; k <= 239; ++k) {
-                const double t = best_t + k / 1440.0;
-                const double d = distance(t);
-                if (d < best_d) {
-                    best_d = d;
-                    result = t;
-                }
-            }
-            if (out.start_jd <= result && result < out.end_jd) {
-                out.lunar_phases.push_back({std::string("Exacta: ") + p.name, result,
-                                            utc_text(result), "Fase principal exacta"});
-            }
+            jobs.push_back({&p, a});
         }
         n += SYNODIC_MONTH;
+    }
+    return jobs;
+}
+
+// B.3-4: the instant nearest to the phase, every 4 hours over +-2 days around the mean instant,
+// then every minute over +-4 hours; the mean instant when no sample comes within 1 radian.
+double solve_phase(sim::SolarSystem& model, const PhaseJob& job) {
+    auto distance = [&](double t) {
+        return phase_distance(moon_sun_angles(model, t).phase_rad, job.phase->target_rad);
+    };
+    const double a = job.mean_jd;
+    double best_t = a;
+    double best_d = 1.0;
+    for (int h = -12; h <= 11; ++h) {
+        const double t = a + h * 4 / 24.0;
+        const double d = distance(t);
+        if (d < best_d) {
+            best_d = d;
+            best_t = t;
+        }
+    }
+    double result = best_t;
+    for (int k = -240; k <= 239; ++k) {
+        const double t = best_t + k / 1440.0;
+        const double d = distance(t);
+        if (d < best_d) {
+            best_d = d;
+            result = t;
+        }
+    }
+    return result;
+}
+
+// Solves the phase jobs in the background, each on its own copy of the model, while the caller
+// goes on with the other rows. The jobs are independent and each is solved exactly as in order,
+// so the instants do not depend on which thread solved them. With no worker (the literal form)
+// finish() solves them all in order on the caller's thread.
+class PhaseSolver {
+public:
+    PhaseSolver(const sim::SolarSystem& model, std::vector<PhaseJob> jobs, bool background)
+        : jobs_(std::move(jobs)), results_(jobs_.size()), model_(model) {
+        if (background && !jobs_.empty()) {
+            try {
+                worker_ = std::thread([this, copy = model]() mutable { run(copy); });
+            } catch (const std::system_error&) {
+                // No thread to be had: finish() solves every job on the caller's thread.
+            }
+        }
+    }
+    ~PhaseSolver() {
+        next_ = jobs_.size(); // leaving early: the worker takes no further job
+        if (worker_.joinable()) {
+            worker_.join();
+        }
+    }
+    PhaseSolver(const PhaseSolver&) = delete;
+    PhaseSolver& operator=(const PhaseSolver&) = delete;
+
+    /// Joins in on the remaining jobs, waits for the worker and returns the instants in job order.
+    std::vector<double> finish() {
+        run(model_);
+        if (worker_.joinable()) {
+            worker_.join();
+        }
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        return results_;
+    }
+
+private:
+    void run(sim::SolarSystem& model) {
+        try {
+            for (std::size_t i = next_++; i < jobs_.size(); i = next_++) {
+                results_[i] = solve_phase(model, jobs_[i]);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failure_mutex_);
+            failure_ = std::current_exception();
+            next_ = jobs_.size();
+        }
+    }
+
+    std::vector<PhaseJob> jobs_;
+    std::vector<double> results_;
+    sim::SolarSystem model_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex failure_mutex_;
+    std::exception_ptr failure_;
+    std::thread worker_;
+};
+
+// B.5: the "Exacta: " rows of the instants that fall inside the year.
+void exact_phase_rows(const std::vector<PhaseJob>& jobs, const std::vector<double>& instants,
+                      YearEvents& out) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const double result = instants[i];
+        if (out.start_jd <= result && result < out.end_jd) {
+            out.lunar_phases.push_back({std::string("Exacta: ") + jobs[i].phase->name, result,
+                                        utc_text(result), "Fase principal exacta"});
+        }
     }
 }
 
@@ -414,7 +502,8 @@ double phase_distance(double phase_rad, double target_rad) {
 }
 
 YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
-                               const sim::SolarSystem& model, PhaseRows rows, ModelScope scope) {
+                               const sim::SolarSystem& model, PhaseRows rows,
+                               Evaluation evaluation) {
     if (!events_year_supported(year)) {
         throw EventsError("El año " + std::to_string(year) +
                           " está fuera del intervalo admitido (" + std::to_string(MIN_EVENTS_YEAR) +
@@ -428,18 +517,33 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
     out.start_jd = year_start_jd(year);
     out.end_jd = year_start_jd(year + 1);
 
-    sim::SolarSystem work =
-        scope == ModelScope::EarthAndMoon ? subset_model(model, {}).model : model;
+    const bool literal = evaluation == Evaluation::Literal;
+    sim::SolarSystem work = literal ? model : subset_model(model, {}).model;
     work.central = "Sol";
 
     if (rows == PhaseRows::ExactAndDaily) {
-        exact_phases(work, out);
+        const std::vector<PhaseJob> jobs = phase_jobs(out.start_jd, out.end_jd);
+        // The phase searches are most of the work: in the fast form a worker starts on them at
+        // once while this thread makes the daily rows and finds the alignments.
+        PhaseSolver solver(work, jobs, !literal);
+        YearEvents rest;
+        rest.start_jd = out.start_jd;
+        rest.end_jd = out.end_jd;
+        daily_rows(work, rows, lat_deg, lon_deg, rest);
+        alignments(work, rest);
+        exact_phase_rows(jobs, solver.finish(), out);
+        // The exact-phase rows come first in lunar_phases, then the daily rows.
+        out.lunar_phases.insert(out.lunar_phases.end(), rest.lunar_phases.begin(),
+                                rest.lunar_phases.end());
+        out.sun_events = std::move(rest.sun_events);
+        out.eclipses = std::move(rest.eclipses);
+    } else {
+        daily_rows(work, rows, lat_deg, lon_deg, out);
+        alignments(work, out);
     }
-    daily_rows(work, rows, lat_deg, lon_deg, out);
     for (const auto& [name, t] : compute_season_events(year)) {
         out.seasons.push_back({name, t, utc_text(t)});
     }
-    alignments(work, out);
     return out;
 }
 

@@ -91,9 +91,15 @@ enum class PhaseRows {
     RefinedDaily,
 };
 
-/// Which bodies are propagated at each instant. The Moon-Sun angle needs only the Earth and the
-/// Moon, and the result is bit for bit the same: every body is propagated on its own.
-enum class ModelScope { EarthAndMoon, WholeModel };
+/// How the Moon-Sun angle is evaluated. Both give the same rows to the last bit: every body is
+/// propagated on its own and every search is independent of the others.
+enum class Evaluation {
+    /// The whole model at every instant, every search in turn on the caller's thread.
+    Literal,
+    /// Only the Earth and the Moon, which the angle needs; the exact-phase searches on a second
+    /// thread while the caller makes the other rows.
+    Fast,
+};
 
 struct MoonSunAngles {
     double phase_rad =
@@ -115,7 +121,7 @@ double phase_distance(double phase_rad, double target_rad);
 /// for a year outside MIN_EVENTS_YEAR..MAX_EVENTS_YEAR or a coordinate that is not a number.
 YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
                                const sim::SolarSystem& model, PhaseRows rows,
-                               ModelScope scope = ModelScope::EarthAndMoon);
+                               Evaluation evaluation = Evaluation::Fast);
 
 /// Replaces the year's rows of lunar_phases, sun_events, seasons and eclipses_global with a fresh
 /// computation from the bodies in the database. Through the registered "events_conn" connection

@@ -296,7 +296,7 @@ TEST(AnnualEvents, RefusesYearsAndPlacesItCannotCompute) {
     }
 }
 
-TEST(AnnualEvents, OnlyEarthAndMoonGiveTheSameRowsAsTheWholeModel) {
+TEST(AnnualEvents, FastEvaluationGivesTheSameRowsAsTheLiteralOne) {
     SeededDb fx;
     testing_support::fill_catalog(fx.db_path(), 5);
     {
@@ -310,9 +310,9 @@ TEST(AnnualEvents, OnlyEarthAndMoonGiveTheSameRowsAsTheWholeModel) {
     ASSERT_GT(model.bodies.size(), 35U);
     for (auto rows : {events::PhaseRows::ExactAndDaily, events::PhaseRows::RefinedDaily}) {
         const auto fast = events::compute_year_events(2025, 40.4168, -3.7038, model, rows,
-                                                      events::ModelScope::EarthAndMoon);
+                                                      events::Evaluation::Fast);
         const auto literal = events::compute_year_events(2025, 40.4168, -3.7038, model, rows,
-                                                         events::ModelScope::WholeModel);
+                                                         events::Evaluation::Literal);
         EXPECT_EQ(fast.lunar_phases, literal.lunar_phases);
         EXPECT_EQ(fast.sun_events, literal.sun_events);
         EXPECT_EQ(fast.seasons, literal.seasons);
