@@ -73,11 +73,11 @@ void fetch_all(QSqlTableModel* model) {
     }
 }
 
-struct TabSpec {
+struct TabInfo {
     const char* title;
     const char* table;
 };
-constexpr TabSpec TABS[] = {
+constexpr TabInfo TABS[] = {
     {"Fases Lunares", "lunar_phases"},
     {"Eventos Solares", "sun_events"},
     {"Eclipses", "eclipses_global"},
@@ -127,11 +127,11 @@ void EventsForm::init_ui() {
     layout->addLayout(row);
 
     tabs = new QTabWidget(this);
-    for (const TabSpec& spec : TABS) {
-        const QString title = QString::fromUtf8(spec.title);
+    for (const TabInfo& tab : TABS) {
+        const QString title = QString::fromUtf8(tab.title);
         auto* page = new QWidget(tabs);
         auto* page_layout = new QVBoxLayout(page);
-        QSqlTableModel* model = make_table_model(this, db, QString::fromLatin1(spec.table));
+        QSqlTableModel* model = make_table_model(this, db, QString::fromLatin1(tab.table));
         fetch_all(model);
         auto* view = new QTableView(page);
         view->setModel(model);
