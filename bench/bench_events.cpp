@@ -1,0 +1,71 @@
+// One year of annual events written through the events window's connection, and one year of
+// oppositions of a planet, each with the seeded database and with 2,000 catalogue bodies.
+#include "events/annual_events.hpp"
+#include "events/oppositions.hpp"
+#include "simulation/solar_system.hpp"
+#include "support/catalog_fill.hpp"
+#include "support/temp_root.hpp"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_CalculateEventsForYear(benchmark::State& state) {
+    testing_support::SeededDb fixture;
+    if (state.range(0) > 0) {
+        testing_support::fill_catalog(fixture.db_path(), static_cast<int>(state.range(0)));
+    }
+    const QString name = QString::fromLatin1(events::EVENTS_CONNECTION);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QString::fromStdString(fixture.db_path()));
+        db.open();
+        // Model load, computation, deletes of the year and all inserts, committed.
+        for (auto _ : state) {
+            events::calculate_events_for_year(2025, 40.4168, -3.7038);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    state.counters["bodies"] = static_cast<double>(sim::SolarSystem().bodies.size());
+}
+BENCHMARK(BM_CalculateEventsForYear)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The computation alone, without loading the model or writing.
+void BM_ComputeYearEvents(benchmark::State& state) {
+    testing_support::SeededDb fixture;
+    const sim::SolarSystem model;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(events::compute_year_events(2025, 40.4168, -3.7038, model,
+                                                             events::PhaseRows::ExactAndDaily));
+    }
+}
+BENCHMARK(BM_ComputeYearEvents)->Unit(benchmark::kMillisecond);
+
+void BM_OppositionsScan(benchmark::State& state) {
+    testing_support::SeededDb fixture;
+    if (state.range(0) > 0) {
+        testing_support::fill_catalog(fixture.db_path(), static_cast<int>(state.range(0)));
+    }
+    const sim::SolarSystem model; // loaded once, as the window does when it opens
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(events::find_line_ups(model, "Mercurio", 2025));
+    }
+    state.counters["bodies"] = static_cast<double>(model.bodies.size());
+}
+BENCHMARK(BM_OppositionsScan)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv); // the Qt SQL driver plugins need it
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The annual events: a year's exact lunar phases, one row a day of the Moon's phase and of the
+// Sun's rise, transit and set, the equinoxes and solstices, and one row per Sun-Moon alignment,
+// computed from a body model and written into the four event tables.
+
+#include "simulation/solar_system.hpp"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace events {
+
+/// A computation that cannot run or could not be written; nothing of it was committed.
+class EventsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Name of the Qt SQL connection of the events window; when registered, the computation writes
+/// through it.
+inline constexpr const char* EVENTS_CONNECTION = "events_conn";
+
+/// Years whose searches stay inside the calendar's years 1 to 9999.
+inline constexpr int MIN_EVENTS_YEAR = 2;
+inline constexpr int MAX_EVENTS_YEAR = 9998;
+bool events_year_supported(int year);
+
+struct PhaseRow {
+    std::string type;
+    double jd = 0.0;
+    std::string utc;
+    std::string description;
+    bool operator==(const PhaseRow&) const = default;
+};
+
+struct SunRow {
+    double date_jd = 0.0;
+    std::optional<double> sunrise_jd; ///< none (NULL) on a day of midnight sun or polar night
+    std::optional<std::string> sunrise_utc;
+    std::optional<double> sunset_jd;
+    std::optional<std::string> sunset_utc;
+    double solar_noon_jd = 0.0;
+    std::string solar_noon_utc;
+    double lat_deg = 0.0;
+    double lon_deg = 0.0;
+    std::string description;
+    bool operator==(const SunRow&) const = default;
+};
+
+struct SeasonRow {
+    std::string name;
+    double jd = 0.0;
+    std::string utc;
+    bool operator==(const SeasonRow&) const = default;
+};
+
+struct AlignmentRow {
+    std::string type;
+    double jd = 0.0;
+    double start_jd = 0.0;
+    double max_jd = 0.0;
+    double end_jd = 0.0;
+    std::string start_utc;
+    std::string max_utc;
+    std::string end_utc;
+    std::string subtype;
+    double magnitude = 0.0;
+    std::string description;
+    bool operator==(const AlignmentRow&) const = default;
+};
+
+/// Every row of one year, in insertion order.
+struct YearEvents {
+    double start_jd = 0.0; ///< 1 January of the year, 00:00 UTC
+    double end_jd = 0.0;   ///< 1 January of the next year, 00:00 UTC
+    std::vector<PhaseRow> lunar_phases;
+    std::vector<SunRow> sun_events;
+    std::vector<SeasonRow> seasons;
+    std::vector<AlignmentRow> eclipses;
+};
+
+/// How the lunar_phases rows of a year are made.
+enum class PhaseRows {
+    /// "Exacta: <phase>" rows at the refined instants of the principal phases, then the 365 daily
+    /// rows at 12:00 UT (the events window's form).
+    ExactAndDaily,
+    /// Only the 365 daily rows; a day named after a principal phase carries the refined instant
+    /// of that phase when it falls inside the year (the form without the window).
+    RefinedDaily,
+};
+
+/// How the Moon-Sun angle is evaluated. Both give the same rows to the last bit: every body is
+/// propagated on its own and every search is independent of the others.
+enum class Evaluation {
+    /// The whole model at every instant, every search in turn on the caller's thread.
+    Literal,
+    /// Only the Earth and the Moon, which the angle needs; the exact-phase searches on a second
+    /// thread while the caller makes the other rows.
+    Fast,
+};
+
+struct MoonSunAngles {
+    double phase_rad =
+        0.0; ///< the Moon's direction minus the Sun's, seen from the Earth, [0, 2 pi)
+    double separation_rad =
+        0.0; ///< the angle between them, [0, pi]: 0 at new moon, pi at full moon
+};
+
+/// The Moon-Sun angles in the ecliptic plane at jd: update_positions(jd) on a Sun-centred model,
+/// the Earth from earth() and the Moon from moon_pos.
+MoonSunAngles moon_sun_angles(sim::SolarSystem& model, double jd);
+
+/// Distance of a phase angle to a target phase (0, pi/2, pi or 3 pi/2), radians; across the
+/// wrap for the new moon.
+double phase_distance(double phase_rad, double target_rad);
+
+/// Computes every row of a year for a place (lat_deg in [-90, 90], lon_deg east positive) from
+/// the elements of `model` (copied; its positions and centre do not matter). Throws EventsError
+/// for a year outside MIN_EVENTS_YEAR..MAX_EVENTS_YEAR or a coordinate that is not a number.
+YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
+                               const sim::SolarSystem& model, PhaseRows rows,
+                               Evaluation evaluation = Evaluation::Fast);
+
+/// Replaces the year's rows of lunar_phases, sun_events, seasons and eclipses_global with a fresh
+/// computation from the bodies in the database. Through the registered "events_conn" connection
+/// when there is one (exact-phase rows and daily rows), otherwise through a connection of its own
+/// to db::get_db_path() (refined daily rows). The deletes and inserts form one transaction that
+/// takes the write lock up front: a failure rolls everything back and throws EventsError (without
+/// the window's connection it also prints "Error calculating events: <text>").
+void calculate_events_for_year(int year, double lat_deg = 0.0, double lon_deg = 0.0);
+
+} // namespace events

@@ -1,0 +1,139 @@
+#include "events/oppositions.hpp"
+
+#include "astro/angles.hpp"
+#include "astro/time.hpp"
+#include "events/model_subset.hpp"
+
+#include <cmath>
+
+namespace events {
+namespace {
+
+using astro::PI;
+
+double year_start_jd(int year) {
+    astro::CalendarTime t;
+    t.year = year;
+    return astro::utc_to_jd(t);
+}
+
+double norm(const astro::Vec3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+} // namespace
+
+bool oppositions_year_supported(int year) {
+    return year >= MIN_OPPOSITIONS_YEAR && year <= MAX_OPPOSITIONS_YEAR;
+}
+
+double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, double jd) {
+    model.update_positions(jd);
+    const astro::Vec3& e = model.positions[static_cast<std::size_t>(e_idx)];
+    const astro::Vec3& t = model.positions[static_cast<std::size_t>(t_idx)];
+    double diff = std::atan2(t.y, t.x) - std::atan2(e.y, e.x);
+    while (diff < -PI) {
+        diff += 2 * PI;
+    }
+    while (diff > PI) {
+        diff -= 2 * PI;
+    }
+    return diff;
+}
+
+double refine_event(sim::SolarSystem& model, double base_jd, int e_idx, int t_idx,
+                    double target_diff) {
+    const double first = base_jd - 1.0;
+    double best = base_jd;
+    double min_err = 999.0;
+    for (int step = 0; step < 48; ++step) {
+        // Each sample from the first one, not by repeated steps, so no drift off the hour builds
+        // up.
+        const double t = first + step / 24.0;
+        const double d = longitude_difference(model, e_idx, t_idx, t);
+        const double err = target_diff == 0.0 ? std::fabs(d) : std::fabs(std::fabs(d) - PI);
+        if (err < min_err) {
+            min_err = err;
+            best = t;
+        }
+    }
+    return best;
+}
+
+std::string line_up_time_text(double jd) {
+    return astro::format_utc(astro::jd_to_utc(jd + 0.5 / 86400.0));
+}
+
+int last_index_of(const sim::SolarSystem& model, const std::string& name) {
+    int found = -1;
+    for (std::size_t i = 0; i < model.bodies.size(); ++i) {
+        if (model.bodies[i].name == name) {
+            found = static_cast<int>(i);
+        }
+    }
+    return found;
+}
+
+std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx, int year) {
+    if (!oppositions_year_supported(year)) {
+        throw OppositionsError("El año " + std::to_string(year) +
+                               " está fuera del intervalo admitido (" +
+                               std::to_string(MIN_OPPOSITIONS_YEAR) + " a " +
+                               std::to_string(MAX_OPPOSITIONS_YEAR) + ").");
+    }
+    const int count = static_cast<int>(model.bodies.size());
+    if (e_idx < 0 || t_idx < 0 || e_idx >= count || t_idx >= count) {
+        throw OppositionsError("No se encontró la Tierra o el objeto.");
+    }
+    model.central = "Sol";
+    const double start = year_start_jd(year);
+    const double end = year_start_jd(year + 1);
+
+    struct Found {
+        double jd;
+        bool across_pi;
+    };
+    std::vector<Found> found;
+    double prev = 0.0;
+    bool first = true;
+    // Whole days from the start, so that the last sample is exactly the next 1 January.
+    for (int day = 0; start + day <= end; ++day) {
+        const double t = start + day;
+        const double diff = longitude_difference(model, e_idx, t_idx, t);
+        if (!first) {
+            if ((prev > PI / 2 && diff < -PI / 2) || (prev < -PI / 2 && diff > PI / 2)) {
+                found.push_back({refine_event(model, t, e_idx, t_idx, PI), true});
+            } else if ((prev < 0 && diff >= 0) || (prev > 0 && diff <= 0)) {
+                found.push_back({refine_event(model, t, e_idx, t_idx, 0.0), false});
+            }
+        }
+        prev = diff;
+        first = false;
+    }
+
+    std::vector<LineUp> out;
+    for (const Found& f : found) {
+        model.update_positions(f.jd);
+        const astro::Vec3 e = model.positions[static_cast<std::size_t>(e_idx)];
+        const astro::Vec3 b = model.positions[static_cast<std::size_t>(t_idx)];
+        const astro::Vec3 rel{b.x - e.x, b.y - e.y, b.z - e.z};
+        const bool farther = norm(b) > norm(e);
+        const char* type = f.across_pi ? (farther ? "Conjunción" : "Conjunción superior")
+                                       : (farther ? "Oposición" : "Conjunción inferior");
+        out.push_back({f.jd, type, norm(rel)});
+    }
+    return out;
+}
+
+std::vector<LineUp> find_line_ups(const sim::SolarSystem& model, const std::string& body_name,
+                                  int year) {
+    const int e_idx = last_index_of(model, "Tierra");
+    const int t_idx = last_index_of(model, body_name);
+    if (e_idx < 0 || t_idx < 0) {
+        throw OppositionsError("No se encontró la Tierra o el objeto.");
+    }
+    ModelSubset subset = subset_model(model, {e_idx, t_idx});
+    return scan_line_ups(subset.model, subset.index[0], subset.index[1], year);
+}
+
+} // namespace events

@@ -1,0 +1,59 @@
+#pragma once
+// Oppositions and conjunctions of one body with the Earth in one year: the instants at which the
+// difference of their heliocentric ecliptic longitudes crosses 0 or +-pi, found on a daily scan
+// and refined to the hour.
+
+#include "simulation/solar_system.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace events {
+
+/// A scan that cannot run (year outside the calendar, body or Earth missing).
+class OppositionsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Years whose scan (1 January to 1 January of the next year) stays inside years 1 to 9999.
+inline constexpr int MIN_OPPOSITIONS_YEAR = 1;
+inline constexpr int MAX_OPPOSITIONS_YEAR = 9998;
+bool oppositions_year_supported(int year);
+
+struct LineUp {
+    double jd = 0.0; ///< refined instant, one-hour resolution
+    std::string type; ///< "Oposición", "Conjunción", "Conjunción inferior", "Conjunción superior"
+    double distance_au = 0.0; ///< Earth-body distance at jd
+};
+
+/// Heliocentric longitude of body t_idx minus that of body e_idx at jd, radians in [-pi, pi],
+/// after update_positions(jd) on a Sun-centred model.
+double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, double jd);
+
+/// The hourly sample, from 24 hours before base_jd to 23 hours after, at which the difference is
+/// nearest to target_diff (0: |d|; otherwise ||d| - pi|); the earliest among equals.
+double refine_event(sim::SolarSystem& model, double base_jd, int e_idx, int t_idx,
+                    double target_diff);
+
+/// "%Y-%m-%d %H:%M:%S" text of a refined instant, to the nearest second: an hourly sample lies a
+/// few microseconds off the hour in a Julian Date and must not read as "09:59:59".
+std::string line_up_time_text(double jd);
+
+/// Index of the last body with this name, or -1.
+int last_index_of(const sim::SolarSystem& model, const std::string& name);
+
+/// Scans `year` on `model` itself (Sun-centred), evaluating the whole model at every instant.
+/// A crossing of 0 is an "Oposición" when the body is farther from the Sun than the Earth at the
+/// refined instant and a "Conjunción inferior" when nearer; a crossing of +-pi is a "Conjunción"
+/// (farther) or a "Conjunción superior" (nearer). Events in the order found.
+std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx, int year);
+
+/// The events of body_name (the last body of that name) with the last "Tierra" in `year`, from a
+/// copy of `model` reduced to the two bodies and their parents: the same results as scan_line_ups
+/// on the whole model at a cost that does not grow with the catalogue. Throws OppositionsError.
+std::vector<LineUp> find_line_ups(const sim::SolarSystem& model, const std::string& body_name,
+                                  int year);
+
+} // namespace events

@@ -1,0 +1,320 @@
+#include "forms/events_form.hpp"
+
+#include "astro/time.hpp"
+#include "common/float_delegate.hpp"
+#include "common/prompts.hpp"
+#include "common/sql_connection.hpp"
+#include "database/database.hpp"
+#include "events/annual_events.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// An optionally signed decimal whole number with blanks around it. A number too large for an int
+// reads as INT_MAX or INT_MIN, which no year check accepts.
+std::optional<int> parse_year(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)([0-9]+)\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    const std::string digits = m.captured(2).toStdString();
+    const bool negative = m.captured(1) == QLatin1String("-");
+    long long value = 0;
+    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (res.ec != std::errc() || value > INT_MAX) {
+        return negative ? INT_MIN : INT_MAX;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+// A place's coordinates as stored in the combo box: the pair (lat, lon), each null when the
+// table holds no number there.
+QVariant coordinates(const SQLite::Column& lat, const SQLite::Column& lon) {
+    auto number = [](const SQLite::Column& c) {
+        if (c.isInteger() || c.isFloat()) {
+            const double v = c.getDouble();
+            if (std::isfinite(v)) {
+                return QVariant(v);
+            }
+        }
+        return QVariant(QMetaType::fromType<double>());
+    };
+    return QVariantList{number(lat), number(lon)};
+}
+
+// Reads every row now: a statement left open on rows not fetched yet holds a read lock on the
+// file that makes the writes of every other window wait and fail.
+void fetch_all(QSqlTableModel* model) {
+    while (model->canFetchMore()) {
+        model->fetchMore();
+    }
+}
+
+struct TabInfo {
+    const char* title;
+    const char* table;
+};
+constexpr TabInfo TABS[] = {
+    {"Fases Lunares", "lunar_phases"},
+    {"Eventos Solares", "sun_events"},
+    {"Eclipses", "eclipses_global"},
+    {"Estaciones", "seasons"},
+};
+
+} // namespace
+
+EventsForm::EventsForm(double jd, QWidget* parent) : QDialog(parent), current_jd(jd) {
+    try {
+        current_year = astro::jd_to_utc(current_jd).year;
+    } catch (const astro::TimeRangeError&) {
+        current_year = astro::jd_to_utc(astro::J2000_JD).year;
+    }
+    db_path = QString::fromStdString(db::get_db_path());
+    db = named_connection(QString::fromLatin1(events::EVENTS_CONNECTION), db_path);
+    if (!db.isOpen()) {
+        db.open(); // a failure shows as empty grids; the computation reports it
+    }
+    init_ui();
+}
+
+void EventsForm::init_ui() {
+    setWindowTitle(QStringLiteral("Efemérides y Eventos Anuales"));
+    resize(700, 500);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Ubicación:"), this));
+    cb_loc = new QComboBox(this);
+    row->addWidget(cb_loc, 1);
+    load_locations();
+    row->addWidget(new QLabel(QStringLiteral("Año:"), this));
+    txt_year = new QLineEdit(QString::number(current_year), this);
+    txt_year->setMaximumWidth(80);
+    row->addWidget(txt_year);
+    btn_current_year = new QPushButton(QStringLiteral("Año actual"), this);
+    row->addWidget(btn_current_year);
+    btn_calculate = new QPushButton(QStringLiteral("Calcular Eventos"), this);
+    btn_calculate->setStyleSheet(
+        QStringLiteral("font-weight: bold; background-color: #4CAF50; color: white;"));
+    row->addWidget(btn_calculate);
+    btn_clear = new QPushButton(QStringLiteral("Limpiar Datos"), this);
+    btn_clear->setStyleSheet(
+        QStringLiteral("font-weight: bold; background-color: #F44336; color: white;"));
+    row->addWidget(btn_clear);
+    layout->addLayout(row);
+
+    tabs = new QTabWidget(this);
+    for (const TabInfo& tab : TABS) {
+        const QString title = QString::fromUtf8(tab.title);
+        auto* page = new QWidget(tabs);
+        auto* page_layout = new QVBoxLayout(page);
+        QSqlTableModel* model = make_table_model(this, db, QString::fromLatin1(tab.table));
+        fetch_all(model);
+        auto* view = new QTableView(page);
+        view->setModel(model);
+        view->setItemDelegate(new FloatDelegate(view));
+        view->resizeColumnsToContents();
+        page_layout->addWidget(view);
+        auto* export_button =
+            new QPushButton(QStringLiteral("Exportar ") + title + QStringLiteral(" a CSV"), page);
+        page_layout->addWidget(export_button);
+        connect(export_button, &QPushButton::clicked, this,
+                [this, model, title] { export_to_csv(model, title); });
+        tabs->addTab(page, title);
+        models.append(model);
+        views.append(view);
+        export_buttons.append(export_button);
+    }
+    layout->addWidget(tabs);
+
+    btn_close = new QPushButton(QStringLiteral("Cerrar"), this);
+    layout->addWidget(btn_close);
+
+    connect(btn_current_year, &QPushButton::clicked, this, &EventsForm::set_current_year);
+    connect(btn_calculate, &QPushButton::clicked, this, &EventsForm::calculate);
+    connect(btn_clear, &QPushButton::clicked, this, &EventsForm::clear_data);
+    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void EventsForm::load_locations() {
+    try {
+        SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement q(conn,
+                            "SELECT id, name, lat, lon FROM observer_locations ORDER BY name");
+        while (q.executeStep()) {
+            const QString name = QString::fromStdString(q.getColumn(1).getString());
+            cb_loc->addItem(name, coordinates(q.getColumn(2), q.getColumn(3)));
+        }
+    } catch (const std::exception&) {
+        // An unreadable places table leaves the list as it is; the computation then uses 0, 0.
+    }
+    if (cb_loc->count() > 0) {
+        cb_loc->setCurrentIndex(0);
+    }
+}
+
+void EventsForm::set_current_year() {
+    txt_year->setText(QString::number(current_year));
+}
+
+void EventsForm::reselect_all() {
+    for (QSqlTableModel* m : models) {
+        m->select();
+        fetch_all(m);
+    }
+    for (QTableView* v : views) {
+        v->resizeColumnsToContents();
+    }
+}
+
+void EventsForm::calculate() {
+    const auto year = parse_year(txt_year->text());
+    if (!year) {
+        prompts().warning(this, QStringLiteral("Error"),
+                          QStringLiteral("Formato de Año inválido."));
+        return;
+    }
+    if (!events::events_year_supported(*year)) {
+        prompts().warning(this, QStringLiteral("Error"),
+                          QStringLiteral("El año %1 no se puede calcular: los eventos se calculan "
+                                         "para los años %2 a %3.")
+                              .arg(*year)
+                              .arg(events::MIN_EVENTS_YEAR)
+                              .arg(events::MAX_EVENTS_YEAR));
+        return;
+    }
+    double lat = 0.0;
+    double lon = 0.0;
+    if (cb_loc->count() > 0) {
+        const QVariantList pair = cb_loc->currentData().toList();
+        if (pair.size() != 2 || pair[0].isNull() || pair[1].isNull()) {
+            prompts().warning(this, QStringLiteral("Error"),
+                              QStringLiteral("La ubicación \"%1\" no tiene latitud o longitud. "
+                                             "Complete sus coordenadas en el editor de la base de "
+                                             "datos.")
+                                  .arg(cb_loc->currentText()));
+            return;
+        }
+        lat = pair[0].toDouble();
+        lon = pair[1].toDouble();
+        if (std::fabs(lat) > 90.0) {
+            prompts().warning(this, QStringLiteral("Error"),
+                              QStringLiteral("La latitud de la ubicación \"%1\" (%2) no está "
+                                             "entre -90 y 90 grados.")
+                                  .arg(cb_loc->currentText())
+                                  .arg(lat));
+            return;
+        }
+    }
+
+    QString failure;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            events::calculate_events_for_year(*year, lat, lon);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QApplication::restoreOverrideCursor();
+    }
+    reselect_all();
+    if (!failure.isEmpty()) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudieron calcular los eventos del año %1; la base "
+                                          "de datos no ha cambiado.\n")
+                                   .arg(*year) +
+                               failure);
+        return;
+    }
+    prompts().information(this, QStringLiteral("Eventos"),
+                          QStringLiteral("Eventos del año %1 calculados y añadidos a la base de "
+                                         "datos.")
+                              .arg(*year));
+}
+
+void EventsForm::clear_data() {
+    const auto answer = prompts().question(
+        this, QStringLiteral("Confirmar"),
+        QStringLiteral("¿Estás seguro de que quieres borrar TODOS los datos de eventos de la base "
+                       "de datos (Fases lunares, Eclipses, Sol, Estaciones)?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    if (!db.isOpen() && !db.open()) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("Fallo al borrar: ") + db.lastError().text());
+        return;
+    }
+    QSqlQuery q(db);
+    // The write lock up front: a reader elsewhere makes this wait instead of failing midway.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("Fallo al borrar (Posible bloqueo): ") +
+                               q.lastError().text());
+        return;
+    }
+    QString first_error;
+    for (const char* sql : {"DELETE FROM lunar_phases", "DELETE FROM sun_events",
+                            "DELETE FROM eclipses_global", "DELETE FROM seasons"}) {
+        if (!q.exec(QString::fromLatin1(sql)) && first_error.isEmpty()) {
+            first_error = q.lastError().text();
+        }
+    }
+    if (first_error.isEmpty() && !q.exec(QStringLiteral("COMMIT"))) {
+        first_error = q.lastError().text();
+    }
+    if (!first_error.isEmpty()) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        reselect_all();
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("Fallo al borrar (Posible bloqueo): ") + first_error);
+        return;
+    }
+    reselect_all();
+    prompts().information(this, QStringLiteral("Éxito"),
+                          QStringLiteral("Todos los datos han sido borrados."));
+}
+
+void EventsForm::export_to_csv(QSqlTableModel* model, const QString& title) {
+    const QString path = prompts().save_file(this, QStringLiteral("Exportar ") + title, QString(),
+                                             QStringLiteral("CSV Files (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    // Written aside and renamed at the end: a failure never leaves a half-written file in place
+    // of one the user already had.
+    QSaveFile file(path);
+    const QByteArray bytes = model_to_csv(*model);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo exportar el archivo:\n") +
+                               file.errorString());
+        return;
+    }
+    prompts().information(this, QStringLiteral("Éxito"),
+                          QStringLiteral("Datos exportados correctamente a:\n") + path);
+}

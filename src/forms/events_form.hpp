@@ -1,0 +1,50 @@
+#pragma once
+// The annual ephemerides window: computes a year of events for an observing place into the
+// database, shows the four event tables in editable grids, exports any of them as CSV and can
+// wipe all event data.
+
+#include <QDialog>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSqlTableModel;
+class QTabWidget;
+class QTableView;
+
+class EventsForm : public QDialog {
+    Q_OBJECT
+public:
+    /// current_jd: the main window's Julian Date; its UTC year is the default year.
+    explicit EventsForm(double current_jd, QWidget* parent = nullptr);
+
+    double current_jd = 0.0;
+    int current_year = 0;
+    QString db_path;
+    QSqlDatabase db;
+
+    QComboBox* cb_loc = nullptr;
+    QLineEdit* txt_year = nullptr;
+    QPushButton* btn_current_year = nullptr;
+    QPushButton* btn_calculate = nullptr;
+    QPushButton* btn_clear = nullptr;
+    QPushButton* btn_close = nullptr;
+    QTabWidget* tabs = nullptr;
+    QList<QSqlTableModel*> models;
+    QList<QTableView*> views;
+    QList<QPushButton*> export_buttons;
+
+public slots:
+    void set_current_year();
+    void calculate();
+    void clear_data();
+    void export_to_csv(QSqlTableModel* model, const QString& title);
+
+private:
+    void init_ui();
+    void load_locations();
+    void reselect_all();
+};

@@ -1,0 +1,141 @@
+#include "forms/oppositions_form.hpp"
+
+#include "astro/time.hpp"
+#include "common/prompts.hpp"
+#include "events/oppositions.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <charconv>
+#include <climits>
+#include <optional>
+
+namespace {
+
+// An optionally signed decimal whole number with blanks around it. A number too large for an int
+// reads as INT_MAX or INT_MIN, which no year check accepts.
+std::optional<int> parse_year(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)([0-9]+)\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    const std::string digits = m.captured(2).toStdString();
+    const bool negative = m.captured(1) == QLatin1String("-");
+    long long value = 0;
+    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (res.ec != std::errc() || value > INT_MAX) {
+        return negative ? INT_MIN : INT_MAX;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+} // namespace
+
+OppositionsForm::OppositionsForm(double jd, QWidget* parent) : QDialog(parent), current_jd(jd) {
+    try {
+        current_year = astro::jd_to_utc(current_jd).year;
+    } catch (const astro::TimeRangeError&) {
+        current_year = astro::jd_to_utc(astro::J2000_JD).year;
+    }
+    init_ui();
+}
+
+void OppositionsForm::init_ui() {
+    setWindowTitle(QStringLiteral("Cálculo de Oposiciones y Conjunciones"));
+    resize(600, 400);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Objeto:"), this));
+    cb_obj = new QComboBox(this);
+    for (const sim::Body& b : sim.bodies) {
+        if (b.name == "Sol" || b.name == "Tierra" || b.name == "Moon" || b.name == "Luna" ||
+            b.name == "Luna (Tierra)") {
+            continue;
+        }
+        cb_obj->addItem(QString::fromStdString(b.name));
+    }
+    row->addWidget(cb_obj, 1);
+    row->addWidget(new QLabel(QStringLiteral("Año:"), this));
+    txt_year = new QLineEdit(QString::number(current_year), this);
+    txt_year->setMaximumWidth(80);
+    row->addWidget(txt_year);
+    btn_calculate = new QPushButton(QStringLiteral("Calcular"), this);
+    btn_calculate->setStyleSheet(
+        QStringLiteral("font-weight: bold; background-color: #4CAF50; color: white;"));
+    row->addWidget(btn_calculate);
+    layout->addLayout(row);
+
+    table = new QTableWidget(0, 3, this);
+    table->setHorizontalHeaderLabels({QStringLiteral("Fecha/Hora (UTC)"), QStringLiteral("Evento"),
+                                      QStringLiteral("Distancia (UA)")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(table);
+
+    btn_close = new QPushButton(QStringLiteral("Cerrar"), this);
+    layout->addWidget(btn_close);
+
+    connect(btn_calculate, &QPushButton::clicked, this, &OppositionsForm::calculate);
+    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void OppositionsForm::calculate() {
+    const auto year = parse_year(txt_year->text());
+    if (!year) {
+        prompts().warning(this, QStringLiteral("Error"), QStringLiteral("Año inválido."));
+        return;
+    }
+    if (!events::oppositions_year_supported(*year)) {
+        prompts().warning(this, QStringLiteral("Error"),
+                          QStringLiteral("El año %1 no se puede calcular: el cálculo admite los "
+                                         "años %2 a %3.")
+                              .arg(*year)
+                              .arg(events::MIN_OPPOSITIONS_YEAR)
+                              .arg(events::MAX_OPPOSITIONS_YEAR));
+        return;
+    }
+    const std::string name = cb_obj->currentText().toStdString();
+    if (name.empty()) {
+        return;
+    }
+    if (events::last_index_of(sim, "Tierra") < 0 || events::last_index_of(sim, name) < 0) {
+        prompts().warning(this, QStringLiteral("Error"),
+                          QStringLiteral("No se encontró la Tierra o el objeto."));
+        return;
+    }
+
+    std::vector<events::LineUp> found;
+    QString failure;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        found = events::find_line_ups(sim, name, *year);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    QApplication::restoreOverrideCursor();
+    if (!failure.isEmpty()) {
+        prompts().critical(this, QStringLiteral("Error"), failure);
+        return;
+    }
+
+    table->setRowCount(0);
+    for (const events::LineUp& ev : found) {
+        const int r = table->rowCount();
+        table->insertRow(r);
+        table->setItem(
+            r, 0, new QTableWidgetItem(QString::fromStdString(events::line_up_time_text(ev.jd))));
+        table->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(ev.type)));
+        table->setItem(r, 2, new QTableWidgetItem(QString::number(ev.distance_au, 'f', 4)));
+    }
+    table->resizeColumnsToContents();
+}

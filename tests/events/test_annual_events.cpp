@@ -1,0 +1,322 @@
+// The annual events: rows written, recomputation, failures, and the results against published
+// instants of seasons and lunar phases.
+#include "astro/time.hpp"
+#include "database/database.hpp"
+#include "events/annual_events.hpp"
+#include "support/catalog_fill.hpp"
+#include "support/temp_root.hpp"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::SeededDb;
+
+// The Qt SQL driver plugins need an application object.
+class QtCoreEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_annual_events";
+        static char* argv[] = {name, nullptr};
+        app_ = new QCoreApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    QCoreApplication* app_ = nullptr;
+};
+const auto* const env = testing::AddGlobalTestEnvironment(new QtCoreEnvironment);
+
+double jd_of(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+    astro::CalendarTime t;
+    t.year = y;
+    t.month = m;
+    t.day = d;
+    t.hour = hh;
+    t.minute = mm;
+    t.second = ss;
+    return astro::utc_to_jd(t);
+}
+
+long long count(const std::string& path, const std::string& sql) {
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    return db.execAndGet(sql).getInt64();
+}
+
+// The connection the events window registers; removed again when the test ends.
+class EventsConnection {
+public:
+    explicit EventsConnection(const std::string& path) {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                            QString::fromLatin1(events::EVENTS_CONNECTION));
+        db.setDatabaseName(QString::fromStdString(path));
+        db.open();
+    }
+    ~EventsConnection() {
+        {
+            auto db = QSqlDatabase::database(QString::fromLatin1(events::EVENTS_CONNECTION), false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QString::fromLatin1(events::EVENTS_CONNECTION));
+    }
+    EventsConnection(const EventsConnection&) = delete;
+    EventsConnection& operator=(const EventsConnection&) = delete;
+};
+
+struct Row {
+    std::string type;
+    double jd;
+};
+
+std::vector<Row> rows(const std::string& path, const std::string& sql) {
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, sql);
+    std::vector<Row> out;
+    while (q.executeStep()) {
+        out.push_back({q.getColumn(0).getString(), q.getColumn(1).getDouble()});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(AnnualEvents, MainPathWritesExactPhasesThenDailyRowsAndReplacesTheYear) {
+    SeededDb fx;
+    EventsConnection conn(fx.db_path());
+    events::calculate_events_for_year(2024, 40.4168, -3.7038);
+
+    const auto phases = rows(fx.db_path(), "SELECT type, jd FROM lunar_phases ORDER BY id");
+    // 2024 is a leap year: still 365 daily rows, the last at noon on 30 December.
+    const auto first_daily = std::find_if(phases.begin(), phases.end(), [](const Row& r) {
+        return r.type.rfind("Exacta: ", 0) != 0;
+    });
+    const auto exact = static_cast<int>(first_daily - phases.begin());
+    EXPECT_GE(exact, 48);
+    EXPECT_LE(exact, 51);
+    EXPECT_EQ(phases.end() - first_daily, 365);
+    EXPECT_TRUE(std::none_of(first_daily, phases.end(),
+                             [](const Row& r) { return r.type.rfind("Exacta: ", 0) == 0; }));
+    EXPECT_EQ(first_daily->jd, jd_of(2024, 1, 1, 12));
+    EXPECT_EQ(phases.back().jd, jd_of(2024, 12, 30, 12));
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 365);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM seasons"), 4);
+    const long long aligned = count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global");
+    EXPECT_GE(aligned, 24);
+    EXPECT_LE(aligned, 26);
+
+    // A row of another year survives; the year itself is replaced, not duplicated.
+    {
+        SQLite::Database db(fx.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO seasons(name, jd, utc) VALUES('otro año', 2400000.5, 'x')");
+    }
+    events::calculate_events_for_year(2024, 40.4168, -3.7038);
+    EXPECT_EQ(rows(fx.db_path(), "SELECT type, jd FROM lunar_phases").size(), phases.size());
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 365);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM seasons"), 5);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global"), aligned);
+    // Neighbouring years share no alignment row.
+    events::calculate_events_for_year(2025, 40.4168, -3.7038);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global WHERE jd < " +
+                                      std::to_string(jd_of(2024, 1, 1)) +
+                                      " OR jd >= " + std::to_string(jd_of(2026, 1, 1))),
+              0);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM (SELECT 1 FROM eclipses_global GROUP BY "
+                                  "round(jd, 1) HAVING COUNT(*) > 1)"),
+              0);
+}
+
+TEST(AnnualEvents, DailyRowsHoldThePlaceTheMoonAndTheSun) {
+    SeededDb fx;
+    EventsConnection conn(fx.db_path());
+    events::calculate_events_for_year(2025, 40.4168, -3.7038);
+
+    SQLite::Database db(fx.db_path(), SQLite::OPEN_READONLY);
+    SQLite::Statement sun(db, "SELECT date_jd, sunrise_jd, sunrise_utc, sunset_utc, solar_noon_jd,"
+                              " solar_noon_utc, lat_deg, lon_deg, description FROM sun_events "
+                              "WHERE date_jd = ?");
+    sun.bind(1, jd_of(2025, 6, 21, 12));
+    ASSERT_TRUE(sun.executeStep());
+    // Published for Madrid: rise 04:44:50, transit 12:16:40, set 19:48:31 UTC.
+    EXPECT_NEAR(sun.getColumn(1).getDouble(), jd_of(2025, 6, 21, 4, 44, 50), 120.0 / 86400);
+    EXPECT_EQ(sun.getColumn(2).getString().substr(0, 15), "2025-06-21 04:4");
+    EXPECT_EQ(sun.getColumn(3).getString().substr(0, 15), "2025-06-21 19:4");
+    EXPECT_NEAR(sun.getColumn(4).getDouble(), jd_of(2025, 6, 21, 12, 16, 40), 120.0 / 86400);
+    EXPECT_EQ(sun.getColumn(6).getDouble(), 40.4168);
+    EXPECT_EQ(sun.getColumn(7).getDouble(), -3.7038);
+    EXPECT_EQ(sun.getColumn(8).getString(), "Eventos Solares del 2025-06-21");
+
+    // Mean-month phase of 2025-01-01 12:00: age 9162.4 days after the reference new moon.
+    SQLite::Statement moon(db, "SELECT type, utc, description FROM lunar_phases WHERE jd = ?");
+    moon.bind(1, jd_of(2025, 1, 1, 12));
+    ASSERT_TRUE(moon.executeStep());
+    const double age = std::fmod(jd_of(2025, 1, 1, 12) - 2451550.1, 29.530588);
+    const double illum = (1 - std::cos(2 * M_PI * age / 29.530588)) / 2 * 100;
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "Iluminación: %.1f%%, Día Lunar: %.1f", illum, age);
+    EXPECT_EQ(moon.getColumn(0).getString(), "Creciente");
+    EXPECT_EQ(moon.getColumn(1).getString(), "2025-01-01 12:00:00");
+    EXPECT_EQ(moon.getColumn(2).getString(), expected);
+
+    SQLite::Statement al(db, "SELECT type, start_jd, max_jd, end_jd, start_utc, subtype, "
+                             "magnitude, description FROM eclipses_global ORDER BY jd LIMIT 1");
+    ASSERT_TRUE(al.executeStep());
+    EXPECT_EQ(al.getColumn(5).getString(), "geométrico");
+    EXPECT_EQ(al.getColumn(6).getDouble(), 0.0);
+    EXPECT_EQ(al.getColumn(1).getDouble(), al.getColumn(2).getDouble() - 0.06);
+    EXPECT_EQ(al.getColumn(3).getDouble(), al.getColumn(2).getDouble() + 0.06);
+    const std::string type = al.getColumn(0).getString();
+    EXPECT_EQ(al.getColumn(7).getString(),
+              type == "Eclipse Solar"
+                  ? "Alineación Geocéntrica Global (Eclipse Solar / Novilunio)"
+                  : "Alineación Geocéntrica Global (Eclipse Lunar / Plenilunio)");
+}
+
+TEST(AnnualEvents, PolarDaysKeepTheirRowWithoutRiseOrSet) {
+    SeededDb fx;
+    EventsConnection conn(fx.db_path());
+    events::calculate_events_for_year(2025, 69.6492, 18.9553); // Tromsø
+    const std::string june21 = std::to_string(jd_of(2025, 6, 21, 12));
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 365);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE sunrise_jd IS NULL AND "
+                                  "sunrise_utc IS NULL AND sunset_jd IS NULL AND sunset_utc IS "
+                                  "NULL AND solar_noon_jd IS NOT NULL AND abs(date_jd - " +
+                                      june21 + ") < 0.1"),
+              1);
+    // About two months of midnight sun and seven weeks of polar night.
+    const long long without = count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE "
+                                                  "sunrise_jd IS NULL");
+    EXPECT_GT(without, 100);
+    EXPECT_LT(without, 130);
+}
+
+TEST(AnnualEvents, StandaloneRefinesPrincipalPhaseDaysInOneTransaction) {
+    SeededDb fx;
+    events::calculate_events_for_year(2025);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), 365);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases WHERE type LIKE 'Exacta%'"),
+              0);
+    // Principal-phase days moved off noon; every other day stays at noon.
+    const auto all = rows(fx.db_path(), "SELECT type, jd FROM lunar_phases ORDER BY id");
+    int moved = 0;
+    int principal_days = 0;
+    for (std::size_t day = 0; day < all.size(); ++day) {
+        const double noon = jd_of(2025, 1, 1, 12) + static_cast<double>(day);
+        const bool principal = all[day].type == "Nueva" || all[day].type == "Llena" ||
+                               all[day].type == "Cuarto Creciente" ||
+                               all[day].type == "Cuarto Menguante";
+        if (!principal) {
+            EXPECT_EQ(all[day].jd, noon) << day;
+        } else {
+            EXPECT_LT(std::fabs(all[day].jd - noon), 1.05) << day;
+            ++principal_days;
+            moved += all[day].jd != noon ? 1 : 0;
+        }
+    }
+    EXPECT_GT(principal_days, 80);
+    // Only a day whose phase instant lies across the year's bounds keeps its noon.
+    EXPECT_GE(moved, principal_days - 2);
+    events::calculate_events_for_year(2025);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), 365);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM seasons"), 4);
+}
+
+TEST(AnnualEvents, AFailedWriteRollsEverythingBackAndLeavesNoTransactionOpen) {
+    SeededDb fx;
+    {
+        EventsConnection conn(fx.db_path());
+        events::calculate_events_for_year(2025);
+    }
+    const long long phases = count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases");
+    const long long aligned = count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global");
+    {
+        SQLite::Database db(fx.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER full_disk BEFORE INSERT ON eclipses_global "
+                "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    }
+    for (bool with_window_connection : {true, false}) {
+        SCOPED_TRACE(with_window_connection ? "events_conn" : "own connection");
+        std::optional<EventsConnection> conn;
+        if (with_window_connection) {
+            conn.emplace(fx.db_path());
+        }
+        try {
+            events::calculate_events_for_year(2025, 10.0, 20.0);
+            ADD_FAILURE() << "the failed insert was not reported";
+        } catch (const events::EventsError& e) {
+            EXPECT_NE(std::string(e.what()).find("disco lleno"), std::string::npos) << e.what();
+        }
+        // The deletes were undone with the inserts.
+        EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), phases);
+        EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE lat_deg = 10.0"), 0);
+        EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global"), aligned);
+        if (with_window_connection) {
+            QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(events::EVENTS_CONNECTION)));
+            EXPECT_TRUE(q.exec(QStringLiteral("BEGIN"))) << "a transaction was left open";
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+}
+
+TEST(AnnualEvents, RefusesYearsAndPlacesItCannotCompute) {
+    SeededDb fx;
+    const auto model = sim::SolarSystem();
+    for (int year : {-5, 0, 1, 9999, 10000}) {
+        EXPECT_THROW(
+            events::compute_year_events(year, 0, 0, model, events::PhaseRows::ExactAndDaily),
+            events::EventsError)
+            << year;
+    }
+    EXPECT_THROW(events::calculate_events_for_year(1), events::EventsError);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), 0);
+    for (double lat : {90.5, -91.0, std::nan("")}) {
+        EXPECT_THROW(
+            events::compute_year_events(2025, lat, 0, model, events::PhaseRows::ExactAndDaily),
+            events::EventsError);
+    }
+    EXPECT_THROW(
+        events::compute_year_events(2025, 0, std::nan(""), model, events::PhaseRows::ExactAndDaily),
+        events::EventsError);
+    // The first and last supported years run to the end, poles included.
+    for (int year : {events::MIN_EVENTS_YEAR, events::MAX_EVENTS_YEAR}) {
+        const auto ev =
+            events::compute_year_events(year, 90.0, 180.0, model, events::PhaseRows::ExactAndDaily);
+        EXPECT_EQ(ev.sun_events.size(), 365U) << year;
+        EXPECT_EQ(ev.seasons.size(), 4U) << year;
+    }
+}
+
+TEST(AnnualEvents, FastEvaluationGivesTheSameRowsAsTheLiteralOne) {
+    SeededDb fx;
+    testing_support::fill_catalog(fx.db_path(), 5);
+    {
+        // A satellite named after the Moon must not change anything: the Moon is the model's own.
+        SQLite::Database db(fx.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO satellites(name, parent, a_rel, e, i_deg, Omega_deg, arg_peri_deg, "
+                "M0_deg, epoch_jd, period_days) VALUES('Moon', 'Tierra', 0.00257, 0.05, 5.1, 10, "
+                "20, 30, 2451545.0, 27.3)");
+    }
+    const sim::SolarSystem model;
+    ASSERT_GT(model.bodies.size(), 35U);
+    for (auto rows : {events::PhaseRows::ExactAndDaily, events::PhaseRows::RefinedDaily}) {
+        const auto fast = events::compute_year_events(2025, 40.4168, -3.7038, model, rows,
+                                                      events::Evaluation::Fast);
+        const auto literal = events::compute_year_events(2025, 40.4168, -3.7038, model, rows,
+                                                         events::Evaluation::Literal);
+        EXPECT_EQ(fast.lunar_phases, literal.lunar_phases);
+        EXPECT_EQ(fast.sun_events, literal.sun_events);
+        EXPECT_EQ(fast.seasons, literal.seasons);
+        EXPECT_EQ(fast.eclipses, literal.eclipses);
+        EXPECT_FALSE(fast.eclipses.empty());
+    }
+}

@@ -1,0 +1,113 @@
+// Sunrise, solar noon and sunset against published times, and the days without a rise or set.
+#include "astro/time.hpp"
+#include "events/sun_times.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+double noon_of(int y, int m, int d) {
+    astro::CalendarTime t;
+    t.year = y;
+    t.month = m;
+    t.day = d;
+    t.hour = 12;
+    return astro::utc_to_jd(t);
+}
+
+double at(int y, int m, int d, int hh, int mm, int ss) {
+    astro::CalendarTime t;
+    t.year = y;
+    t.month = m;
+    t.day = d;
+    t.hour = hh;
+    t.minute = mm;
+    t.second = ss;
+    return astro::utc_to_jd(t);
+}
+
+// The sunrise equation with the low-accuracy Sun is good to about a minute on ordinary days.
+constexpr double TOLERANCE_S = 120.0;
+
+double seconds_between(double a_jd, double b_jd) {
+    return std::fabs(a_jd - b_jd) * 86400.0;
+}
+
+} // namespace
+
+TEST(SunTimes, MatchPublishedTimesWithinTwoMinutes) {
+    struct Case {
+        const char* place;
+        double lat, lon;
+        int y, m, d;
+        std::optional<double> rise, transit, set; // published UTC instants
+    } cases[] = {
+        {"Madrid", 40.4168, -3.7038, 2025, 6, 21, at(2025, 6, 21, 4, 44, 50),
+         at(2025, 6, 21, 12, 16, 40), at(2025, 6, 21, 19, 48, 31)},
+        {"Madrid", 40.4168, -3.7038, 2025, 12, 21, at(2025, 12, 21, 7, 34, 27),
+         at(2025, 12, 21, 12, 13, 0), at(2025, 12, 21, 16, 51, 34)},
+        {"Quito", -0.1807, -78.4678, 2025, 3, 20, at(2025, 3, 20, 11, 17, 55), std::nullopt,
+         at(2025, 3, 20, 23, 24, 25)},
+        {"Tromsø", 69.6492, 18.9553, 2025, 6, 21, std::nullopt, at(2025, 6, 21, 10, 46, 1),
+         std::nullopt},
+        {"Tromsø", 69.6492, 18.9553, 2025, 12, 21, std::nullopt, at(2025, 12, 21, 10, 42, 20),
+         std::nullopt},
+    };
+    double worst_s = 0.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.place << " " << c.y << "-" << c.m << "-" << c.d);
+        const auto day = events::solar_day(noon_of(c.y, c.m, c.d), c.lat, c.lon);
+        if (c.transit) {
+            worst_s = std::max(worst_s, seconds_between(day.transit_jd, *c.transit));
+            EXPECT_LT(seconds_between(day.transit_jd, *c.transit), TOLERANCE_S);
+        }
+        const bool polar = std::string(c.place) == "Tromsø";
+        if (polar) {
+            EXPECT_FALSE(day.sunrise_jd.has_value());
+            EXPECT_FALSE(day.sunset_jd.has_value());
+            continue;
+        }
+        ASSERT_TRUE(day.sunrise_jd && day.sunset_jd);
+        worst_s = std::max({worst_s, seconds_between(*day.sunrise_jd, *c.rise),
+                            seconds_between(*day.sunset_jd, *c.set)});
+        EXPECT_LT(seconds_between(*day.sunrise_jd, *c.rise), TOLERANCE_S);
+        EXPECT_LT(seconds_between(*day.sunset_jd, *c.set), TOLERANCE_S);
+    }
+    std::printf("largest difference from the published times: %.1f s\n", worst_s);
+}
+
+TEST(SunTimes, EveryDayOfAYearIsOrderedAndNearMeanNoon) {
+    for (double lat : {-60.0, -33.9, 0.0, 40.4168, 65.0}) {
+        for (double lon : {-179.0, -3.7038, 0.0, 151.2}) {
+            SCOPED_TRACE(testing::Message() << lat << " " << lon);
+            for (int day = 0; day < 365; ++day) {
+                const double noon = noon_of(2025, 1, 1) + day;
+                const auto d = events::solar_day(noon, lat, lon);
+                // The equation of time stays within 16.5 minutes.
+                EXPECT_LT(std::fabs(d.transit_jd - (noon - lon / 360.0)) * 1440.0, 16.6) << day;
+                ASSERT_TRUE(d.sunrise_jd && d.sunset_jd) << day;
+                EXPECT_LT(*d.sunrise_jd, d.transit_jd);
+                EXPECT_LT(d.transit_jd, *d.sunset_jd);
+                // Rise and set nearly symmetric about the transit.
+                EXPECT_LT(
+                    std::fabs((d.transit_jd - *d.sunrise_jd) - (*d.sunset_jd - d.transit_jd)) *
+                        1440.0,
+                    6.0)
+                    << day;
+            }
+            // Longer days in the northern summer than in the winter north of the equator.
+            const auto june = events::solar_day(noon_of(2025, 6, 21), lat, lon);
+            const auto december = events::solar_day(noon_of(2025, 12, 21), lat, lon);
+            const double june_len = *june.sunset_jd - *june.sunrise_jd;
+            const double december_len = *december.sunset_jd - *december.sunrise_jd;
+            if (lat > 1) {
+                EXPECT_GT(june_len, december_len);
+            } else if (lat < -1) {
+                EXPECT_LT(june_len, december_len);
+            }
+        }
+    }
+}

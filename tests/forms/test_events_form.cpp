@@ -1,0 +1,353 @@
+// The events window driven offscreen: computing, refusing, recomputing, clearing and exporting.
+#include "astro/time.hpp"
+#include "common/csv.hpp"
+#include "events/annual_events.hpp"
+#include "forms/events_form.hpp"
+#include "support/scripted_prompts.hpp"
+#include "support/temp_root.hpp"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTabWidget>
+#include <QTest>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using testing_support::ScriptedPrompts;
+using testing_support::SeededDb;
+
+double jd_of(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+    astro::CalendarTime t;
+    t.year = y;
+    t.month = m;
+    t.day = d;
+    t.hour = hh;
+    t.minute = mm;
+    t.second = ss;
+    return astro::utc_to_jd(t);
+}
+
+long long count(const std::string& path, const std::string& sql) {
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    return db.execAndGet(sql).getInt64();
+}
+
+int all_rows(QSqlTableModel* m) {
+    while (m->canFetchMore()) {
+        m->fetchMore();
+    }
+    return m->rowCount();
+}
+
+// A fresh database, scripted prompts and an events window on them. The "events_conn" connection
+// lives for the whole program; each test's database is new, so it is dropped after the test.
+class EventsFormTest : public testing::Test {
+protected:
+    void SetUp() override { open_form(); }
+    void TearDown() override {
+        form.reset();
+        QSqlDatabase::database(QString::fromLatin1(events::EVENTS_CONNECTION), false).close();
+        QSqlDatabase::removeDatabase(QString::fromLatin1(events::EVENTS_CONNECTION));
+    }
+    void open_form() {
+        form = std::make_unique<EventsForm>(jd_of(2025, 3, 1, 18));
+        form->show();
+    }
+    void compute(const QString& year, const QString& place = QStringLiteral("Madrid")) {
+        form->txt_year->setText(year);
+        form->cb_loc->setCurrentIndex(form->cb_loc->findText(place));
+        QTest::mouseClick(form->btn_calculate, Qt::LeftButton);
+    }
+    void exec(const std::string& sql) {
+        // No busy time-out: a read lock left behind by the window makes this fail at once.
+        SQLite::Database db(fx.db_path(), SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    }
+
+    SeededDb fx;
+    ScriptedPrompts prompts;
+    std::unique_ptr<EventsForm> form;
+};
+
+} // namespace
+
+TEST_F(EventsFormTest, BuildsTheWindowWithPlacesYearAndFourTabs) {
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Efemérides y Eventos Anuales"));
+    EXPECT_EQ(form->current_year, 2025);
+    EXPECT_EQ(form->txt_year->text(), QStringLiteral("2025"));
+    ASSERT_EQ(form->cb_loc->count(), 10);
+    EXPECT_EQ(form->cb_loc->currentText(), QStringLiteral("Barcelona")); // first by name
+    const QVariantList madrid = form->cb_loc->itemData(form->cb_loc->findText("Madrid")).toList();
+    ASSERT_EQ(madrid.size(), 2);
+    EXPECT_EQ(madrid[0].toDouble(), 40.4168);
+    EXPECT_EQ(madrid[1].toDouble(), -3.7038);
+    ASSERT_EQ(form->tabs->count(), 4);
+    const QString titles[] = {"Fases Lunares", "Eventos Solares", "Eclipses", "Estaciones"};
+    const QString tables[] = {"lunar_phases", "sun_events", "eclipses_global", "seasons"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(form->tabs->tabText(k), titles[k]);
+        EXPECT_EQ(form->models[k]->tableName(), tables[k]);
+        EXPECT_EQ(form->models[k]->editStrategy(), QSqlTableModel::OnFieldChange);
+        EXPECT_EQ(form->export_buttons[k]->text(), "Exportar " + titles[k] + " a CSV");
+    }
+
+    form->txt_year->setText("1999");
+    QTest::mouseClick(form->btn_current_year, Qt::LeftButton);
+    EXPECT_EQ(form->txt_year->text(), QStringLiteral("2025"));
+
+    // A second window reuses the registered connection.
+    const EventsForm second(jd_of(2030, 1, 1));
+    EXPECT_EQ(second.db.connectionName(), form->db.connectionName());
+    EXPECT_TRUE(second.db.isOpen());
+    EXPECT_EQ(second.current_year, 2030);
+}
+
+TEST_F(EventsFormTest, ComputesAYearAndRecomputingReplacesIt) {
+    compute(QStringLiteral(" 2025 "));
+    ASSERT_EQ(prompts.shown.size(), 1U);
+    EXPECT_EQ(prompts.last().kind, "information");
+    EXPECT_EQ(prompts.last().title, "Eventos");
+    EXPECT_EQ(prompts.last().text,
+              "Eventos del año 2025 calculados y añadidos a la base de datos.");
+
+    const int phases = all_rows(form->models[0]);
+    EXPECT_GE(phases, 365 + 48);
+    EXPECT_EQ(all_rows(form->models[1]), 365);
+    EXPECT_EQ(all_rows(form->models[2]), 24);
+    EXPECT_EQ(all_rows(form->models[3]), 4);
+
+    // Rows against values found independently: Madrid's published sunrise on the solstice, the
+    // published March equinox and full moon of January.
+    QSqlTableModel* sun = form->models[1];
+    const QSqlRecord solstice = sun->record(171); // 2025-06-21
+    EXPECT_EQ(solstice.value("date_jd").toDouble(), jd_of(2025, 6, 21, 12));
+    EXPECT_NEAR(solstice.value("sunrise_jd").toDouble(), jd_of(2025, 6, 21, 4, 44, 50),
+                120.0 / 86400);
+    EXPECT_NEAR(solstice.value("sunset_jd").toDouble(), jd_of(2025, 6, 21, 19, 48, 31),
+                120.0 / 86400);
+    EXPECT_EQ(solstice.value("lat_deg").toDouble(), 40.4168);
+    const QSqlRecord equinox = form->models[3]->record(0);
+    EXPECT_EQ(equinox.value("name").toString(), "Equinoccio de Primavera");
+    EXPECT_NEAR(equinox.value("jd").toDouble(), jd_of(2025, 3, 20, 9, 1, 27), 15.0 / 1440);
+    bool full_moon = false;
+    for (int r = 0; r < phases; ++r) {
+        const QSqlRecord rec = form->models[0]->record(r);
+        if (rec.value("type").toString() == "Exacta: Llena" &&
+            std::fabs(rec.value("jd").toDouble() - jd_of(2025, 1, 13, 22, 27, 32)) < 8.0 / 24) {
+            full_moon = true;
+        }
+    }
+    EXPECT_TRUE(full_moon);
+
+    compute(QStringLiteral("2025"));
+    EXPECT_EQ(prompts.count("information"), 2);
+    EXPECT_EQ(all_rows(form->models[0]), phases);
+    EXPECT_EQ(all_rows(form->models[1]), 365);
+    EXPECT_EQ(all_rows(form->models[2]), 24);
+    EXPECT_EQ(all_rows(form->models[3]), 4);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), phases);
+}
+
+TEST_F(EventsFormTest, RefusesUnreadableAndUnsupportedYearsAndPlacesWithoutCoordinates) {
+    struct Case {
+        const char* year;
+        const char* message_start;
+    } cases[] = {
+        {"", "Formato de Año inválido."},
+        {"dos mil", "Formato de Año inválido."},
+        {"20 25", "Formato de Año inválido."},
+        {"2025.0", "Formato de Año inválido."},
+        {"1", "El año 1 no se puede calcular"},
+        {"9999", "El año 9999 no se puede calcular"},
+        {"-40", "El año -40 no se puede calcular"},
+        {"99999999999999", "El año 2147483647 no se puede calcular"},
+    };
+    for (const auto& c : cases) {
+        prompts.clear();
+        compute(QString::fromUtf8(c.year));
+        ASSERT_EQ(prompts.shown.size(), 1U) << c.year;
+        EXPECT_EQ(prompts.last().kind, "warning");
+        EXPECT_EQ(prompts.last().title, "Error");
+        EXPECT_TRUE(prompts.last().text.startsWith(QString::fromUtf8(c.message_start)))
+            << prompts.last().text.toStdString();
+    }
+
+    exec("INSERT INTO observer_locations(name, country, lat, lon, tz) "
+         "VALUES('Aaa sin longitud', 'ES', 40.0, NULL, 1.0)");
+    form.reset();
+    open_form();
+    prompts.clear();
+    compute(QStringLiteral("2025"), QStringLiteral("Aaa sin longitud"));
+    ASSERT_EQ(prompts.shown.size(), 1U);
+    EXPECT_EQ(prompts.last().kind, "warning");
+    EXPECT_TRUE(prompts.last().text.contains("Aaa sin longitud"));
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 0);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), 0);
+}
+
+TEST_F(EventsFormTest, WithoutPlacesTheOriginIsUsed) {
+    exec("DELETE FROM observer_locations");
+    form.reset();
+    open_form();
+    EXPECT_EQ(form->cb_loc->count(), 0);
+    form->txt_year->setText("2024");
+    QTest::mouseClick(form->btn_calculate, Qt::LeftButton);
+    EXPECT_EQ(prompts.last().kind, "information");
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE lat_deg = 0.0 AND "
+                                  "lon_deg = 0.0"),
+              365);
+}
+
+TEST_F(EventsFormTest, AFailedComputationIsReportedRolledBackAndTheWindowGoesOn) {
+    compute(QStringLiteral("2025"));
+    const long long phases = count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases");
+    exec("CREATE TRIGGER locked BEFORE INSERT ON seasons BEGIN SELECT RAISE(ABORT, 'tabla "
+         "bloqueada'); END");
+    prompts.clear();
+    compute(QStringLiteral("2025"), QStringLiteral("Sevilla"));
+    ASSERT_EQ(prompts.shown.size(), 1U);
+    EXPECT_EQ(prompts.last().kind, "critical");
+    EXPECT_EQ(prompts.last().title, "Error");
+    EXPECT_TRUE(prompts.last().text.contains("tabla bloqueada"))
+        << prompts.last().text.toStdString();
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), phases);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE lon_deg = -3.7038"), 365);
+    EXPECT_EQ(all_rows(form->models[1]), 365);
+
+    exec("DROP TRIGGER locked");
+    prompts.clear();
+    compute(QStringLiteral("2025"), QStringLiteral("Sevilla"));
+    EXPECT_EQ(prompts.last().kind, "information");
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE lon_deg = -5.9823"), 365);
+}
+
+TEST_F(EventsFormTest, ClearAsksFirstAndEmptiesEveryYear) {
+    compute(QStringLiteral("2024"));
+    compute(QStringLiteral("2025"));
+    const long long before = count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases");
+    prompts.clear();
+    prompts.answers = {QMessageBox::No};
+    QTest::mouseClick(form->btn_clear, Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), 1U);
+    EXPECT_EQ(prompts.last().kind, "question");
+    EXPECT_EQ(prompts.last().title, "Confirmar");
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), before);
+
+    // One delete refused: the other three are undone with it and the failure is shown.
+    exec("CREATE TRIGGER keep_seasons BEFORE DELETE ON seasons BEGIN SELECT RAISE(ABORT, "
+         "'estaciones protegidas'); END");
+    prompts.clear();
+    prompts.answers = {QMessageBox::Yes};
+    QTest::mouseClick(form->btn_clear, Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), 2U);
+    EXPECT_EQ(prompts.last().kind, "critical");
+    EXPECT_TRUE(prompts.last().text.startsWith("Fallo al borrar (Posible bloqueo): "));
+    EXPECT_TRUE(prompts.last().text.contains("estaciones protegidas"));
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), before);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM seasons"), 8);
+    exec("DROP TRIGGER keep_seasons");
+
+    prompts.clear();
+    prompts.answers = {QMessageBox::Yes};
+    QTest::mouseClick(form->btn_clear, Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), 2U);
+    EXPECT_EQ(prompts.last().kind, "information");
+    EXPECT_EQ(prompts.last().title, "Éxito");
+    EXPECT_EQ(prompts.last().text, "Todos los datos han sido borrados.");
+    for (const char* table : {"lunar_phases", "sun_events", "eclipses_global", "seasons"}) {
+        EXPECT_EQ(count(fx.db_path(), std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
+    }
+    for (QSqlTableModel* m : form->models) {
+        EXPECT_EQ(all_rows(m), 0);
+    }
+}
+
+TEST_F(EventsFormTest, ExportsEachTableAsCsvByteForByte) {
+    compute(QStringLiteral("2025"), QStringLiteral("Madrid"));
+    // A polar place adds sun rows with NULL rise and set, exported as empty fields.
+    exec("INSERT INTO observer_locations(name, country, lat, lon, tz) "
+         "VALUES('Tromsø', 'NO', 69.6492, 18.9553, 1.0)");
+    form.reset();
+    open_form();
+    compute(QStringLiteral("2026"), QStringLiteral("Tromsø"));
+
+    const char* tables[] = {"lunar_phases", "sun_events", "eclipses_global", "seasons"};
+    for (int k = 0; k < 4; ++k) {
+        const QString path = QString::fromStdString((fx.path() / "export.csv").string());
+        prompts.clear();
+        prompts.files = {path};
+        QTest::mouseClick(form->export_buttons[k], Qt::LeftButton);
+        ASSERT_EQ(prompts.shown.size(), 2U);
+        EXPECT_EQ(prompts.shown[0].kind, "save_file");
+        EXPECT_EQ(prompts.shown[0].text, "Exportar " + form->tabs->tabText(k));
+        EXPECT_EQ(prompts.shown[0].filter, "CSV Files (*.csv)");
+        EXPECT_EQ(prompts.last().kind, "information");
+        EXPECT_EQ(prompts.last().text, "Datos exportados correctamente a:\n" + path);
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::string bytes = file.readAll().toStdString();
+        // The table read back directly, every row and column, in storage order.
+        std::string expected;
+        SQLite::Database db(fx.db_path(), SQLite::OPEN_READONLY);
+        SQLite::Statement q(db, std::string("SELECT * FROM ") + tables[k] + " ORDER BY id");
+        std::vector<std::string> fields;
+        for (int c = 0; c < q.getColumnCount(); ++c) {
+            fields.push_back(q.getColumnName(c));
+        }
+        expected += csv::format_record(fields);
+        int n = 0;
+        while (q.executeStep()) {
+            fields.clear();
+            for (int c = 0; c < q.getColumnCount(); ++c) {
+                const auto col = q.getColumn(c);
+                fields.push_back(col.isNull()      ? std::string()
+                                 : col.isInteger() ? std::to_string(col.getInt64())
+                                 : col.isFloat()   ? csv::format_real(col.getDouble())
+                                                   : col.getString());
+            }
+            expected += csv::format_record(fields);
+            ++n;
+        }
+        EXPECT_EQ(bytes, expected) << tables[k];
+        EXPECT_GT(n, 0);
+        EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
+        EXPECT_EQ(csv::parse(bytes).size(), static_cast<std::size_t>(n + 1));
+        if (k == 0) {
+            EXPECT_EQ(bytes.substr(0, 29), "id,type,jd,utc,description\r\n1");
+            EXPECT_NE(bytes.find(",2460677.0,2025-01-01 12:00:00,\"Iluminación: "),
+                      std::string::npos);
+        }
+        if (k == 1) {
+            EXPECT_NE(bytes.find(",,,,"), std::string::npos); // NULL rise and set at Tromsø
+        }
+        if (k == 2) {
+            EXPECT_NE(bytes.find(",geométrico,0.0,Alineación Geocéntrica Global (Eclipse "),
+                      std::string::npos);
+        }
+    }
+
+    // Cancelled: nothing written, nothing said.
+    prompts.clear();
+    QTest::mouseClick(form->export_buttons[3], Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), 1U);
+    EXPECT_EQ(prompts.last().kind, "save_file");
+
+    // A folder that does not exist.
+    prompts.clear();
+    prompts.files = {QString::fromStdString((fx.path() / "no" / "such" / "x.csv").string())};
+    QTest::mouseClick(form->export_buttons[3], Qt::LeftButton);
+    EXPECT_EQ(prompts.last().kind, "critical");
+    EXPECT_TRUE(prompts.last().text.startsWith("No se pudo exportar el archivo:\n"));
+}
