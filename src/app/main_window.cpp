@@ -286,7 +286,9 @@ void MainWindow::date_changed(const QDateTime& value) {
     } catch (const astro::TimeRangeError&) {
         return; // the edit's range keeps it out of here; ignore anything else
     }
-    current_jd = std::min(jd, last_clock_jd());
+    // The edit's last second is the clock's last instant, which its nearest JD may fall short of.
+    static const double last_second = astro::utc_to_jd({9999, 12, 31, 23, 59, 59, 0, std::nullopt});
+    current_jd = jd >= last_second ? last_clock_jd() : jd;
     sim.update_positions(current_jd);
     redraw();
 }
