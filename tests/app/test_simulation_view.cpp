@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -25,8 +26,15 @@ protected:
         view->resize(800, 600);
     }
 
-    // The scene's items in the order they were added (bottom to top).
-    QList<QGraphicsItem*> stacked() const { return view->scene->items(Qt::AscendingOrder); }
+    // The scene's items in the order they are painted, bottom to top: by stacking value, then
+    // by insertion.
+    QList<QGraphicsItem*> stacked() const {
+        QList<QGraphicsItem*> items = view->scene->items(Qt::AscendingOrder);
+        std::stable_sort(items.begin(), items.end(), [](QGraphicsItem* a, QGraphicsItem* b) {
+            return a->zValue() < b->zValue();
+        });
+        return items;
+    }
 
     template <class T> QList<T*> all() const {
         QList<T*> out;
@@ -100,6 +108,15 @@ TEST_F(SimulationViewTest, StartsAtOneHundredPixelsPerAuOnBlack) {
 }
 
 TEST_F(SimulationViewTest, SunCentredSceneHoldsSunOrbitsDiscsLabelsAndMoonInOrder) {
+    // Drawn first from another centre without names, then again from the Sun: the second
+    // picture must be exactly what a fresh scene would hold.
+    model->central = "Tierra";
+    model->update_positions(JD);
+    view->show_labels = false;
+    view->update_simulation();
+    model->central = "Sol";
+    model->update_positions(JD);
+    view->show_labels = true;
     view->update_simulation();
     const auto items = stacked();
     ASSERT_FALSE(items.isEmpty());
@@ -284,6 +301,13 @@ TEST_F(SimulationViewTest, LabelsAndOrbitsCanBeTurnedOffButNotTheMoonMarker) {
     EXPECT_EQ(stacked().size(), static_cast<qsizetype>(model->bodies.size() + 2));
     EXPECT_EQ(qgraphicsitem_cast<QGraphicsEllipseItem*>(stacked().back())->brush().color(),
               QColor(200, 200, 200));
+    // A scene cleared by someone else is rebuilt whole on the next redraw.
+    view->show_labels = true;
+    view->scene->clear();
+    view->update_simulation();
+    EXPECT_EQ(all<QGraphicsSimpleTextItem>().size(), static_cast<qsizetype>(model->bodies.size()));
+    EXPECT_EQ(stacked().size(), static_cast<qsizetype>(2 * model->bodies.size() + 2 +
+                                                       all<QGraphicsPathItem>().size()));
 }
 
 TEST_F(SimulationViewTest, WheelZoomsInOnPositiveDeltaAndOutOtherwise) {
