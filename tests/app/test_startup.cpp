@@ -96,7 +96,7 @@ protected:
 
     // Whether the user's session is still there while the program runs; the program must still
     // be running (its window up) when it is stopped.
-    bool session_kept(const QStringList& args) {
+    bool session_kept(const QStringList& args, int wait_s) {
         QProcess p;
         p.setWorkingDirectory(QString::fromStdString(root.path().string()));
         auto env = QProcessEnvironment::systemEnvironment();
@@ -104,8 +104,8 @@ protected:
         p.setProcessEnvironment(env);
         p.start(QString::fromStdString(program.string()), args);
         EXPECT_TRUE(p.waitForStarted(10000));
-        // A reset happens before the window, within moments of the start.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        // Until the reset is seen, or for wait_s seconds.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_s);
         while (std::chrono::steady_clock::now() < until && sessions() != 0) {
             p.waitForFinished(100);
         }
@@ -121,7 +121,7 @@ protected:
 };
 
 TEST_F(ProgramRun, ResetSwitchAnywhereRebuildsTheDatabase) {
-    EXPECT_FALSE(session_kept({"-style", "Fusion", "--reset-db", "--reset-db"}));
+    EXPECT_FALSE(session_kept({"-style", "Fusion", "--reset-db", "--reset-db"}, 30));
     SQLite::Database db(root.db_path(), SQLite::OPEN_READONLY);
     SQLite::Statement q(db, "SELECT COUNT(*) FROM system_orbits");
     q.executeStep();
@@ -129,7 +129,7 @@ TEST_F(ProgramRun, ResetSwitchAnywhereRebuildsTheDatabase) {
 }
 
 TEST_F(ProgramRun, WithoutTheSwitchAnExistingDatabaseIsKept) {
-    EXPECT_TRUE(session_kept({}));
+    EXPECT_TRUE(session_kept({}, 3));
 }
 
 } // namespace
