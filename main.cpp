@@ -1,3 +1,61 @@
-int main() {
-    return 0;
+// Astralda: start-up. Rebuilds the database on "--reset-db", sets the icon, shows the main window
+// and runs the event loop; its result is the exit code.
+
+#include "app/main_window.hpp"
+#include "app/startup.hpp"
+#include "common/prompts.hpp"
+#include "database/database.hpp"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <shobjidl.h>
+#endif
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    if (startup::wants_reset(args)) {
+        // Before any Qt object exists; a failure here ends the program with its message.
+        try {
+            db::reset_database();
+        } catch (const std::exception& e) {
+            std::cerr << "Error al reconstruir la base de datos: " << e.what() << std::endl;
+            return 1;
+        }
+    }
+#ifdef _WIN32
+    // The taskbar groups the program's windows under its own identity; failure changes nothing.
+    SetCurrentProcessExplicitAppUserModelID(L"quelvarin.astralda.v1.0");
+#endif
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Astralda"));
+    const QString icon_path = startup::find_icon(startup::resource_dir());
+    QIcon icon;
+    if (!icon_path.isEmpty()) {
+        icon = QIcon(icon_path);
+        QApplication::setWindowIcon(icon);
+    }
+
+    std::unique_ptr<MainWindow> window;
+    try {
+        window = std::make_unique<MainWindow>();
+    } catch (const std::exception& e) {
+        // The database could not be created or opened: say so instead of vanishing.
+        prompts().critical(nullptr, QStringLiteral("Error BD"),
+                           QStringLiteral("No se pudo abrir la base de datos:\n%1")
+                               .arg(QString::fromLocal8Bit(e.what())));
+        return 1;
+    }
+    if (!icon.isNull()) {
+        window->setWindowIcon(icon);
+    }
+    window->show();
+    return app.exec();
 }

@@ -1,0 +1,352 @@
+#include "app/info_panel.hpp"
+
+#include "astro/angles.hpp"
+#include "database/database.hpp"
+#include "events/lunar_seasons.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace info {
+namespace {
+
+using astro::KM_PER_AU;
+using sim::Vec3;
+
+// The Earth's mean orbital speed, km/s, scaled by the vis-viva ratio for other orbits.
+constexpr double EARTH_SPEED_KMS = 29.78;
+
+constexpr const char* ZODIAC[] = {"Piscis",   "Aries",     "Tauro",       "Géminis",
+                                  "Cáncer",   "Leo",       "Virgo",       "Libra",
+                                  "Escorpio", "Sagitario", "Capricornio", "Acuario"};
+
+std::string printf_text(const char* format, int decimals, double value) {
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, format, decimals, value);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)))
+                 : std::string();
+}
+
+double length(const Vec3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+Vec3 minus(const Vec3& a, const Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// Sexagesimal parts: whole units, whole minutes, then seconds of what is left (no carry).
+struct Sexagesimal {
+    long long whole;
+    long long minutes;
+    double seconds;
+};
+Sexagesimal split(double v) {
+    const double whole = std::trunc(v);
+    const double m = std::trunc((v - whole) * 60);
+    const double s = ((v - whole) * 60 - m) * 60;
+    return {static_cast<long long>(whole), static_cast<long long>(m), s};
+}
+
+struct Phase {
+    bool known = false;
+    double angle_deg = 0.0;
+    double percent = 0.0;
+};
+// Phase angle at the body between the directions to the Earth and to the Sun.
+Phase phase_of(const Vec3& body, const Vec3& earth, const Vec3& sun) {
+    const Vec3 u = minus(earth, body);
+    const Vec3 w = minus(sun, body);
+    const double lu = length(u);
+    const double lw = length(w);
+    if (lu == 0.0 || lw == 0.0) {
+        return {};
+    }
+    const double c = std::clamp((u.x * w.x + u.y * w.y + u.z * w.z) / (lu * lw), -1.0, 1.0);
+    const double angle = astro::rad2deg(std::acos(c));
+    return {true, angle, (1 + std::cos(astro::deg2rad(angle))) / 2 * 100};
+}
+
+class Lines {
+public:
+    void add(const std::string& line) {
+        text_ += line;
+        text_ += '\n';
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// A physical value as stored: NULL or a text cannot be formatted and ends the section.
+double stored_number(const SQLite::Column& c) {
+    if (c.isNull() || c.isText() || c.isBlob()) {
+        throw std::runtime_error("valor no numérico");
+    }
+    return c.getDouble();
+}
+
+void add_physical_data(Lines& out, const std::string& name, const std::string& db_path) {
+    try {
+        SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
+        SQLite::Statement q(
+            db, "SELECT mass_kg, radius_km, gravity, rot_hours FROM features WHERE name = ?");
+        q.bind(1, name);
+        if (!q.executeStep()) {
+            return;
+        }
+        out.add("");
+        out.add("--- Características Físicas ---");
+        out.add("Masa: " + scientific(stored_number(q.getColumn(0))) + " kg");
+        out.add("Radio: " + fixed(stored_number(q.getColumn(1)), 1) + " km");
+        out.add("Gravedad: " + fixed(stored_number(q.getColumn(2)), 2) + " m/s²");
+        out.add("Rotación: " + fixed(stored_number(q.getColumn(3)), 2) + " h");
+    } catch (const std::exception&) {
+        // The section ends where it failed; the rest of the panel is still shown.
+    }
+}
+
+} // namespace
+
+std::string fixed(double value, int decimals) {
+    return printf_text("%.*f", decimals, value);
+}
+
+std::string grouped(double value) {
+    std::string digits = printf_text("%.*f", 0, value);
+    std::string sign;
+    if (!digits.empty() && digits[0] == '-') {
+        sign = "-";
+        digits.erase(0, 1);
+    }
+    if (digits.find_first_not_of("0123456789") != std::string::npos) {
+        return sign + digits; // inf or nan: nothing to group
+    }
+    std::string out;
+    const std::size_t n = digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) {
+            out += '.';
+        }
+        out += digits[i];
+    }
+    return sign + out;
+}
+
+std::string scientific(double value) {
+    return printf_text("%.*e", 2, value);
+}
+
+std::string ra_line(double ra_hours) {
+    const Sexagesimal p = split(ra_hours);
+    return "A.R.: " + std::to_string(p.whole) + "h " + std::to_string(p.minutes) + "m " +
+           fixed(p.seconds, 1) + "s";
+}
+
+std::string dec_line(double dec_deg) {
+    const Sexagesimal p = split(std::fabs(dec_deg));
+    return std::string("Dec.: ") + (dec_deg < 0 ? "-" : "+") + std::to_string(p.whole) + "° " +
+           std::to_string(p.minutes) + "' " + fixed(p.seconds, 1) + "\"";
+}
+
+std::string zodiac_for_ra(double ra_hours) {
+    const long long k = static_cast<long long>(ra_hours / 24 * 12);
+    return ZODIAC[((k % 12) + 12) % 12];
+}
+
+std::string panel_text(const sim::SolarSystem& model, const std::string& name, double jd,
+                       const std::string& db_path) {
+    if (name == "Sol") {
+        return "Centro: Sol\n(Sistema Solar Completo)";
+    }
+    const int k = model.index_of(name);
+    if (k < 0 || static_cast<std::size_t>(k) >= model.positions.size()) {
+        return "Objeto no encontrado.";
+    }
+    const auto idx = static_cast<std::size_t>(k);
+    const bool is_moon = name == "Luna";
+    const Vec3 p = is_moon ? model.moon_pos : model.positions[idx];
+    const sim::Body& body = model.bodies[idx];
+    Lines out;
+
+    if (is_moon) {
+        out.add("Nombre: " + name);
+        out.add("Cuerpo Central: Tierra");
+        out.add("Inclinación (i): 5.145°");
+        out.add("Excentricidad (e): 0.0549");
+        out.add("Semieje mayor (a): 0.00257 UA");
+        out.add("Periodo Orbital: 27.32 días");
+        const double d = length(minus(model.moon_pos, model.sun_pos));
+        out.add("");
+        out.add("[ POSICIÓN ACTUAL ]");
+        out.add("Distancia al Sol:");
+        out.add("  - " + fixed(d, 4) + " UA");
+        out.add("  - " + grouped(d * KM_PER_AU) + " km");
+        const events::MoonDetails moon = events::get_moon_details(jd);
+        out.add("");
+        out.add("[ FASE LUNAR ]");
+        out.add("Fase Actual: " + moon.phase_name);
+        out.add("Iluminación: " + fixed(moon.illumination_pct, 4) + "%");
+        out.add("Edad Lunar: " + fixed(moon.age_days, 4) + " días");
+    }
+
+    double d_sun = 0.0;
+    if (!is_moon) {
+        const sim::OrbitalEl& el = model.elements[idx];
+        out.add("Nombre: " + name);
+        out.add("Inclinación (i): " + fixed(el.i_deg, 4) + "°");
+        out.add("Excentricidad (e): " + fixed(el.e, 4));
+        out.add("Semieje mayor (a): " + fixed(body.a_au, 4) + " UA");
+        if (body.period_days > 365.25) {
+            out.add("Periodo Orbital: " + fixed(body.period_days / 365.25, 2) + " años (" +
+                    fixed(body.period_days, 1) + " d)");
+        } else {
+            out.add("Periodo Orbital: " + fixed(body.period_days, 2) + " días");
+        }
+        d_sun = length(minus(p, model.sun_pos));
+        const double km = d_sun * KM_PER_AU;
+        out.add("");
+        out.add("[ POSICIÓN ACTUAL ]");
+        out.add("Distancia al Sol:");
+        out.add("  - " + fixed(d_sun, 4) + " UA");
+        out.add("  - " + grouped(km) + " km");
+        out.add("  - " + grouped(km * 1000) + " m");
+    }
+
+    const int earth_idx = model.index_of("Tierra");
+    const bool has_earth =
+        earth_idx >= 0 && static_cast<std::size_t>(earth_idx) < model.positions.size();
+    const Vec3 earth = has_earth ? model.positions[static_cast<std::size_t>(earth_idx)] : Vec3{};
+    const bool earth_block = has_earth && name != "Tierra" && !is_moon;
+    Phase phase;
+    if (earth_block) {
+        const Vec3 d = minus(p, earth);
+        const double d_earth = length(d);
+        const double km = d_earth * KM_PER_AU;
+        out.add("Distancia a la Tierra:");
+        out.add("  - " + fixed(d_earth, 4) + " UA");
+        out.add("  - " + grouped(km) + " km");
+        out.add("  - " + grouped(km * 1000) + " m");
+        // A satellite's distance is about its planet, not the Sun: the Sun-based formula would
+        // give it a meaningless speed.
+        const bool orbits_sun = model.parent_of[idx] < 0;
+        if (orbits_sun && body.a_au != 0 && d_sun != 0) {
+            const double v = EARTH_SPEED_KMS * std::sqrt(std::fabs(2 / d_sun - 1 / body.a_au));
+            out.add("");
+            out.add("Velocidad Orbital:");
+            out.add("  - " + fixed(v, 2) + " km/s");
+            out.add("  - " + grouped(v * 3600) + " km/h");
+        }
+        out.add("");
+        out.add("--- Datos de Observación ---");
+        const astro::Equatorial eq = astro::cartesian_to_equatorial(d.x, d.y, d.z);
+        out.add(ra_line(eq.ra_hours));
+        out.add(dec_line(eq.dec_deg));
+        out.add("Constelación aprox.: " + zodiac_for_ra(eq.ra_hours));
+        phase = phase_of(p, earth, model.sun_pos);
+        if (phase.known) {
+            out.add("Iluminación: " + fixed(phase.percent, 1) + "%");
+        }
+    }
+
+    add_physical_data(out, name, db_path);
+
+    if (earth_block && phase.known) {
+        out.add("Fase: " + fixed(phase.percent, 4) + "% iluminado");
+        out.add("Ángulo de Fase: " + fixed(phase.angle_deg, 4) + "°");
+    }
+
+    if (is_moon && has_earth) {
+        const Vec3 d = minus(model.moon_pos, earth);
+        out.add("");
+        out.add("[ DATOS DE LA LUNA ]");
+        out.add("Distancia a la Tierra:");
+        out.add("  - " + grouped(length(d) * KM_PER_AU) + " km");
+        const astro::Equatorial eq = astro::cartesian_to_equatorial(d.x, d.y, d.z);
+        out.add(ra_line(eq.ra_hours));
+        out.add(dec_line(eq.dec_deg));
+    }
+    return out.text();
+}
+
+QString picture_stem(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'/' || u == u'\\' || u == u':' || u == u'%' || u < 0x20 || u == 0x7f) {
+            out +=
+                QStringLiteral("%%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString picture_path(const QString& name, const QString& ext) {
+    return QStringLiteral("%1/%2%3").arg(QLatin1String(IMAGES_DIR), picture_stem(name), ext);
+}
+
+QString find_picture(const QString& name) {
+    for (const char* ext : PICTURE_EXTENSIONS) {
+        const QString path = picture_path(name, QLatin1String(ext));
+        if (QFileInfo(path).isFile()) {
+            return path;
+        }
+    }
+    return {};
+}
+
+QString store_picture(const QString& name, const QString& source, const QString& ext) {
+    if (!QDir().mkpath(QLatin1String(IMAGES_DIR))) {
+        return QStringLiteral("no se pudo crear la carpeta %1").arg(QLatin1String(IMAGES_DIR));
+    }
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return in.errorString();
+    }
+    // The copy goes beside its target first, so the stored picture stays until it succeeded.
+    QTemporaryFile tmp(QStringLiteral("%1/.picture-XXXXXX").arg(QLatin1String(IMAGES_DIR)));
+    if (!tmp.open()) {
+        return tmp.errorString();
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            return in.errorString();
+        }
+        if (tmp.write(chunk) != chunk.size()) {
+            return tmp.errorString();
+        }
+    }
+    if (!tmp.flush()) {
+        return tmp.errorString();
+    }
+    tmp.close();
+    for (const char* old_ext : PICTURE_EXTENSIONS) {
+        const QString old = picture_path(name, QLatin1String(old_ext));
+        if (QFileInfo::exists(old) && !QFile::remove(old)) {
+            return QStringLiteral("no se pudo borrar %1").arg(old);
+        }
+    }
+    const QString target = picture_path(name, ext);
+    if (!tmp.rename(target)) {
+        return tmp.errorString();
+    }
+    tmp.setAutoRemove(false);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                      QFile::ReadOther);
+    return {};
+}
+
+} // namespace info

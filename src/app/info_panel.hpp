@@ -1,0 +1,51 @@
+#pragma once
+// The text and pictures of the object information panel, kept apart from the window so the exact
+// texts can be built and checked without widgets.
+
+#include "simulation/solar_system.hpp"
+
+#include <QString>
+
+#include <string>
+
+namespace info {
+
+/// Fixed-point text with `decimals` decimals, '.' as the decimal point, exactly rounded.
+std::string fixed(double value, int decimals);
+/// Rounded to a whole number, with a full stop between groups of three digits (149.597.871).
+std::string grouped(double value);
+/// Two-decimal mantissa, 'e', sign and at least two exponent digits (5.97e+24).
+std::string scientific(double value);
+/// "A.R.: 5h 35m 17.3s": minutes truncated before the seconds are rounded, without carry.
+std::string ra_line(double ra_hours);
+/// "Dec.: -5° 23' 28.0\"", "+" for zero and above; same rule as ra_line.
+std::string dec_line(double dec_deg);
+/// Zodiac name for a right ascension: one per 2 hours starting with "Piscis" at 0 h.
+std::string zodiac_for_ra(double ra_hours);
+
+/// The whole panel text for `name` at the model's current positions: "Sol" and unknown names get
+/// their short texts; physical data are read from `features` of the database at db_path.
+std::string panel_text(const sim::SolarSystem& model, const std::string& name, double jd,
+                       const std::string& db_path);
+
+/// Folder of the object pictures, relative to the working directory.
+inline constexpr const char* IMAGES_DIR = "data/images";
+/// The three picture extensions, in the order they are looked up.
+inline constexpr const char* PICTURE_EXTENSIONS[] = {".png", ".jpg", ".jpeg"};
+
+/// File name stem of an object's picture: the name itself, with the characters that could lead
+/// out of the picture folder or are not allowed in file names ('/', '\\', ':', control characters
+/// and '%' itself) written as %XX, so distinct names keep distinct files.
+QString picture_stem(const QString& name);
+/// "data/images/" + stem + ext.
+QString picture_path(const QString& name, const QString& ext);
+/// The first existing picture of name in extension order, or empty.
+QString find_picture(const QString& name);
+
+/// Stores `source` as the one picture of `name` with extension `ext` (".png", ".jpg" or
+/// ".jpeg"): creates the folder when missing, copies to a temporary file beside the target first,
+/// and only then removes the old pictures and puts the copy in place, so a failed copy never loses
+/// the stored picture. Returns an empty text on success, else what went wrong.
+QString store_picture(const QString& name, const QString& source, const QString& ext);
+
+} // namespace info

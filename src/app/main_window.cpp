@@ -1,0 +1,477 @@
+#include "app/main_window.hpp"
+
+#include "app/info_panel.hpp"
+#include "app/refreshable_window.hpp"
+#include "app/simulation_view.hpp"
+#include "astro/time.hpp"
+#include "common/clock.hpp"
+#include "common/prompts.hpp"
+#include "database/database.hpp"
+#include "forms/search_form.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#ifndef ASTRALDA_VERSION
+#define ASTRALDA_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const char* const SPEED_TEXTS[] = {"Pausa",
+                                   "1x (Tiempo real)",
+                                   "60x (1 min/s)",
+                                   "3600x (1 hora/s)",
+                                   "86400x (1 día/s)",
+                                   "2592000x (1 mes/s)"};
+const char* const CENTERS[] = {"Sol", "Tierra", "Jupiter", "Saturno", "Urano", "Marte", "Venus"};
+// Speed index the pause button resumes at when none was remembered.
+constexpr int DEFAULT_RESUME_IDX = 4;
+
+// The model is loaded in the member initialiser: the file must exist before that.
+std::string ensured_database() {
+    db::ensure_database();
+    return {};
+}
+
+QDateTime to_qdatetime(const astro::CalendarTime& t) {
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
+}
+
+astro::CalendarTime to_calendar(const QDateTime& v) {
+    const QDate d = v.date();
+    const QTime t = v.time();
+    return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), 0, std::nullopt};
+}
+
+} // namespace
+
+QString dark_style_sheet() {
+    return QStringLiteral(
+        "QMainWindow, QDialog { background-color: #2b2b2b; color: #ffffff; }\n"
+        "QWidget { background-color: #2b2b2b; color: #ffffff; }\n"
+        "QLabel { color: #ffffff; background: transparent; }\n"
+        "QPushButton { background-color: #444444; color: #ffffff; border: 1px solid #555555; "
+        "padding: 5px; border-radius: 3px; }\n"
+        "QPushButton:hover { background-color: #555555; }\n"
+        "QListWidget { background-color: #333333; color: #ffffff; border: 1px solid #555555; }\n"
+        "QTextEdit, QLineEdit { background-color: #333333; color: #ffffff; border: 1px solid "
+        "#555555; }\n"
+        "QComboBox, QDateTimeEdit { background-color: #444444; color: #ffffff; border: 1px solid "
+        "#555555; }\n"
+        "QMenuBar, QMenu { background-color: #2b2b2b; color: #ffffff; }\n"
+        "QStatusBar { background-color: #2b2b2b; color: #ffffff; }\n"
+        "QTabWidget::pane { border: 1px solid #555555; background-color: #2b2b2b; }\n"
+        "QTabBar::tab { background-color: #333333; color: #ffffff; border: 1px solid #555555; "
+        "padding: 5px 15px; }\n"
+        "QTabBar::tab:selected { background-color: #555555; color: #ffffff; font-weight: bold; "
+        "border-bottom: 2px solid #5fa2dd; }\n"
+        "QTabBar::tab:hover { background-color: #444444; }\n"
+        "QTableView { background-color: #333333; color: #ffffff; gridline-color: #555555; "
+        "selection-background-color: #5fa2dd; }\n"
+        "QHeaderView::section { background-color: #444444; color: #ffffff; border: 1px solid "
+        "#555555; padding: 4px; }\n"
+        "QHeaderView { background-color: #2b2b2b; }\n");
+}
+
+QString about_text() {
+    return QStringLiteral(
+               "<h3>Astralda %1</h3>"
+               "<p>Banco de trabajo astronómico para observadores aficionados: simula el Sistema "
+               "Solar sobre órbitas keplerianas, calcula efemérides y lleva un diario de "
+               "observación.</p>"
+               "<p><b>Datos del catálogo</b><br>"
+               "Los datos incorporados (elementos orbitales de los planetas, satélites y la Luna, "
+               "características físicas, estrellas brillantes y lugares de observación) son las "
+               "filas iniciales propias del programa, distribuidas con él bajo su misma "
+               "licencia.</p>")
+        .arg(QStringLiteral(ASTRALDA_VERSION));
+}
+
+double last_clock_jd() {
+    static const double jd = [] {
+        double v = astro::utc_to_jd({9999, 12, 31, 23, 59, 59, 0, std::nullopt});
+        // The nearest double may lie a few microseconds before the second: step up onto it.
+        while (astro::jd_to_utc(v).second != 59) {
+            v = std::nextafter(v, astro::END_JD);
+        }
+        return v;
+    }();
+    return jd;
+}
+
+double MainWindow::now_jd() {
+    const QDateTime now = now_utc();
+    astro::CalendarTime t = to_calendar(now);
+    t.microsecond = now.time().msec() * 1000;
+    return astro::utc_to_jd(t);
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), sim(ensured_database()) {
+    setWindowTitle(QStringLiteral("Astralda"));
+    resize(1200, 800);
+    // Shown maximised by whoever shows the window.
+    setWindowState(windowState() | Qt::WindowMaximized);
+    current_jd = now_jd();
+    fps = 30;
+    base_time_step = 1.0 / 86400.0;
+    speed_multiplier = 0.0;
+    init_ui();
+    update_theme();
+    sim.update_positions(current_jd);
+    view->update_simulation();
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &MainWindow::tick);
+    timer->start(1000 / fps);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::init_ui() {
+    auto* central = new QWidget(this);
+    auto* main_layout = new QHBoxLayout(central);
+    auto* left = new QVBoxLayout();
+
+    lbl_date = new QLabel(central);
+    left->addWidget(lbl_date);
+
+    auto* time_box = new QVBoxLayout();
+    date_edit = new QDateTimeEdit(central);
+    date_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    date_edit->setTimeSpec(Qt::UTC);
+    // Every instant the clock can represent, and no other.
+    date_edit->setDateTimeRange(QDateTime(QDate(1, 1, 1), QTime(0, 0, 0), Qt::UTC),
+                                QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
+    {
+        const QDateTime now = now_utc();
+        date_edit->setDateTime(
+            QDateTime(now.date(),
+                      QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC));
+    }
+    connect(date_edit, &QDateTimeEdit::dateTimeChanged, this, &MainWindow::date_changed);
+    time_box->addWidget(date_edit);
+    btn_now = new QPushButton(QStringLiteral("Hora Actual"), central);
+    connect(btn_now, &QPushButton::clicked, this, &MainWindow::set_time_to_now);
+    time_box->addWidget(btn_now);
+    auto* speed_row = new QHBoxLayout();
+    speed_row->addWidget(new QLabel(QStringLiteral("Velocidad:"), central));
+    cb_speed = new QComboBox(central);
+    for (const char* text : SPEED_TEXTS) {
+        cb_speed->addItem(QString::fromUtf8(text));
+    }
+    cb_speed->setCurrentIndex(0);
+    connect(cb_speed, &QComboBox::currentIndexChanged, this, &MainWindow::speed_changed);
+    speed_row->addWidget(cb_speed);
+    time_box->addLayout(speed_row);
+    left->addLayout(time_box);
+
+    btn_play_pause = new QPushButton(
+        speed_multiplier == 0 ? QStringLiteral("Reanudar") : QStringLiteral("Pausar"), central);
+    connect(btn_play_pause, &QPushButton::clicked, this, &MainWindow::toggle_play);
+    left->addWidget(btn_play_pause);
+
+    btn_center_view = new QPushButton(QStringLiteral("Centrar Vista"), central);
+    connect(btn_center_view, &QPushButton::clicked, this, [this] { view->centerOn(0, 0); });
+    left->addWidget(btn_center_view);
+
+    left->addWidget(new QLabel(QStringLiteral("Foco:"), central));
+    cb_center = new QComboBox(central);
+    for (const char* name : CENTERS) {
+        cb_center->addItem(QString::fromUtf8(name));
+    }
+    connect(cb_center, &QComboBox::currentTextChanged, this, &MainWindow::change_center);
+    left->addWidget(cb_center);
+
+    btn_search = new QPushButton(QStringLiteral("Buscar Objeto..."), central);
+    btn_search->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    connect(btn_search, &QPushButton::clicked, this, &MainWindow::open_search);
+    left->addWidget(btn_search);
+
+    auto* visuals = new QGroupBox(QStringLiteral("Opciones Visuales"), central);
+    auto* visuals_layout = new QVBoxLayout(visuals);
+    chk_show_labels = new QCheckBox(QStringLiteral("Mostrar Nombres"), visuals);
+    chk_show_labels->setChecked(true);
+    chk_show_orbits = new QCheckBox(QStringLiteral("Mostrar Órbitas"), visuals);
+    chk_show_orbits->setChecked(true);
+    chk_theme = new QCheckBox(QStringLiteral("Tema Claro"), visuals);
+    chk_theme->setChecked(false);
+    connect(chk_show_labels, &QCheckBox::stateChanged, this, &MainWindow::update_visuals);
+    connect(chk_show_orbits, &QCheckBox::stateChanged, this, &MainWindow::update_visuals);
+    connect(chk_theme, &QCheckBox::stateChanged, this, &MainWindow::update_theme);
+    visuals_layout->addWidget(chk_show_labels);
+    visuals_layout->addWidget(chk_show_orbits);
+    visuals_layout->addWidget(chk_theme);
+    left->addWidget(visuals);
+
+    left->addWidget(new QLabel(QStringLiteral("Información del Objeto:"), central));
+    lbl_obj_image = new QLabel(central);
+    lbl_obj_image->setAlignment(Qt::AlignCenter);
+    lbl_obj_image->setMinimumHeight(150);
+    lbl_obj_image->setStyleSheet(
+        QStringLiteral("background-color: black; border: 1px solid #555;"));
+    left->addWidget(lbl_obj_image);
+    btn_assign_image = new QPushButton(QStringLiteral("Asignar Imagen"), central);
+    connect(btn_assign_image, &QPushButton::clicked, this, &MainWindow::assign_image);
+    left->addWidget(btn_assign_image);
+    txt_info = new QTextEdit(central);
+    txt_info->setReadOnly(true);
+    txt_info->setMinimumHeight(150);
+    left->addWidget(txt_info);
+    left->addStretch();
+
+    main_layout->addLayout(left, 1);
+    view = new SimulationView(sim, central);
+    main_layout->addWidget(view, 4);
+    setCentralWidget(central);
+
+    QMenu* file_menu = menuBar()->addMenu(QStringLiteral("Archivo"));
+    file_menu->addAction(QStringLiteral("Salir"), this, &QWidget::close);
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("Herramientas"));
+    tools->addAction(QStringLiteral("Editor de Base de Datos"), this, &MainWindow::open_db_editor);
+    tools->addAction(QStringLiteral("Diario de Observación"), this, &MainWindow::open_diary);
+    tools->addAction(QStringLiteral("Calcular Efemérides"), this, &MainWindow::open_ephemerides);
+    tools->addAction(QStringLiteral("Espectroscopia"), this, &MainWindow::open_spectroscopy);
+    tools->addAction(QStringLiteral("Captura de Webcam"), this, &MainWindow::open_webcam);
+    tools->addAction(QStringLiteral("Bóveda Celeste (3D)"), this, &MainWindow::open_sky_map);
+    tools->addAction(QStringLiteral("Calcular Oposiciones y Conjunciones"), this,
+                     &MainWindow::open_oppositions);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Ayuda"));
+    help->addAction(QStringLiteral("Acerca de..."), this, &MainWindow::show_about);
+
+    open_windows.clear();
+    update_date_label();
+}
+
+void MainWindow::redraw() {
+    if (view != nullptr) {
+        view->update_simulation();
+    }
+}
+
+void MainWindow::update_date_label() {
+    astro::CalendarTime t;
+    try {
+        t = astro::jd_to_utc(current_jd);
+    } catch (const astro::TimeRangeError&) {
+        return; // the clock never leaves the range; nothing sensible to show otherwise
+    }
+    lbl_date->setText(QStringLiteral("JD: %1\nUTC: %2")
+                          .arg(QString::fromStdString(info::fixed(current_jd, 6)),
+                               QString::fromStdString(astro::format_utc(t))));
+    const QSignalBlocker block(date_edit);
+    date_edit->setDateTime(to_qdatetime(t));
+}
+
+void MainWindow::date_changed(const QDateTime& value) {
+    double jd = 0.0;
+    try {
+        jd = astro::utc_to_jd(to_calendar(value));
+    } catch (const astro::TimeRangeError&) {
+        return; // the edit's range keeps it out of here; ignore anything else
+    }
+    // The edit's last second is the clock's last instant, which its nearest JD may fall short of.
+    static const double last_second = astro::utc_to_jd({9999, 12, 31, 23, 59, 59, 0, std::nullopt});
+    current_jd = jd >= last_second ? last_clock_jd() : jd;
+    sim.update_positions(current_jd);
+    redraw();
+}
+
+void MainWindow::set_time_to_now() {
+    current_jd = now_jd();
+    update_date_label();
+    sim.update_positions(current_jd);
+    redraw();
+}
+
+void MainWindow::speed_changed(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(SPEEDS))) {
+        return;
+    }
+    speed_multiplier = SPEEDS[index];
+    btn_play_pause->setText(speed_multiplier == 0 ? QStringLiteral("Reanudar")
+                                                  : QStringLiteral("Pausar"));
+}
+
+void MainWindow::toggle_play() {
+    if (speed_multiplier > 0) {
+        last_speed_idx = cb_speed->currentIndex();
+        cb_speed->setCurrentIndex(0);
+    } else {
+        int idx = last_speed_idx.value_or(DEFAULT_RESUME_IDX);
+        if (idx == 0) {
+            idx = DEFAULT_RESUME_IDX;
+        }
+        cb_speed->setCurrentIndex(idx);
+    }
+}
+
+void MainWindow::change_center(const QString& text) {
+    sim.central = text.toStdString();
+    view->scene->clear();
+    view->centerOn(0, 0);
+    sim.update_positions(current_jd);
+    update_info_panel(text);
+    view->resetTransform();
+    double zoom = 5000;
+    if (text == QLatin1String("Sol")) {
+        zoom = 100;
+    } else if (text == QLatin1String("Tierra") || text == QLatin1String("Marte")) {
+        zoom = 50000;
+    }
+    view->scale(zoom, zoom);
+    view->centerOn(0, 0);
+    view->update_simulation();
+}
+
+void MainWindow::update_visuals() {
+    if (view == nullptr) {
+        return;
+    }
+    view->show_labels = chk_show_labels->isChecked();
+    view->show_orbits = chk_show_orbits->isChecked();
+    redraw();
+}
+
+void MainWindow::update_theme() {
+    const bool light = chk_theme->isChecked();
+    if (view != nullptr) {
+        view->set_theme(light);
+    }
+    // On the application, so tool windows opened later take the theme too.
+    qApp->setStyleSheet(light ? QString() : dark_style_sheet());
+    redraw();
+}
+
+void MainWindow::tick() {
+    if (speed_multiplier == 0) {
+        return;
+    }
+    double next = current_jd + base_time_step / fps * speed_multiplier;
+    const bool at_end = !(next < last_clock_jd());
+    if (at_end) {
+        next = last_clock_jd();
+    }
+    current_jd = next;
+    update_date_label();
+    sim.update_positions(current_jd);
+    view->update_simulation();
+    const QList<QDialog*> windows = open_windows;
+    for (QDialog* w : windows) {
+        if (auto* r = dynamic_cast<RefreshableWindow*>(w)) {
+            r->update_view();
+        }
+    }
+    if (_tick_counter % 10 == 0 && !sim.central.empty() && sim.central != "Sol") {
+        update_info_panel(QString::fromStdString(sim.central));
+    }
+    ++_tick_counter;
+    if (at_end) {
+        // Paused before the box opens: the timer keeps firing under it.
+        cb_speed->setCurrentIndex(0);
+        prompts().information(
+            this, QStringLiteral("Atención"),
+            QStringLiteral("El reloj ha llegado al último instante que puede representar "
+                           "(9999-12-31 23:59:59 UTC) y se ha detenido."));
+    }
+}
+
+void MainWindow::show_about() {
+    prompts().information(this, QStringLiteral("Acerca de Astralda"), about_text());
+}
+
+void MainWindow::update_info_panel(const QString& name) {
+    const QString picture = info::find_picture(name);
+    if (picture.isEmpty()) {
+        lbl_obj_image->clear();
+        lbl_obj_image->setText(QStringLiteral("Sin Imagen"));
+    } else {
+        const QPixmap pixmap(picture);
+        if (pixmap.isNull()) {
+            lbl_obj_image->clear();
+        } else {
+            lbl_obj_image->setPixmap(pixmap.scaled(lbl_obj_image->width(), lbl_obj_image->height(),
+                                                   Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+    }
+    txt_info->setPlainText(QString::fromStdString(
+        info::panel_text(sim, name.toStdString(), current_jd, db::get_db_path())));
+}
+
+void MainWindow::assign_image() {
+    const QString name = cb_center->currentText();
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString file = prompts().open_file(this, QStringLiteral("Seleccionar Imagen"), QString(),
+                                             QStringLiteral("Images (*.png *.jpg *.jpeg)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    const QString file_name = QFileInfo(file).fileName();
+    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot >= 0 ? file_name.mid(dot).toLower() : QString();
+    bool known = false;
+    for (const char* e : info::PICTURE_EXTENSIONS) {
+        known = known || ext == QLatin1String(e);
+    }
+    if (!known) {
+        // The panel only ever shows these three kinds: anything else would replace the stored
+        // picture with one that is never shown.
+        prompts().warning(this, QStringLiteral("Atención"),
+                          QStringLiteral("Elija una imagen PNG o JPEG (.png, .jpg, .jpeg)."));
+        return;
+    }
+    const QString error = info::store_picture(name, file, ext);
+    if (!error.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Error"),
+                          QStringLiteral("No se pudo guardar la imagen: %1").arg(error));
+    }
+    update_info_panel(name);
+}
+
+void MainWindow::apply_database_changes() {
+    sim.load_system_orbits();
+    sim.update_positions(current_jd);
+    redraw();
+}
+
+void MainWindow::keep_open(QDialog* window) {
+    open_windows.append(window);
+    connect(window, &QDialog::finished, this, [this, window] { open_windows.removeAll(window); });
+    connect(window, &QObject::destroyed, this, [this, window] { open_windows.removeAll(window); });
+    if (auto* r = dynamic_cast<RefreshableWindow*>(window)) {
+        r->update_view();
+    }
+    window->show();
+}
+
+// Each tool window is wired in here as it lands.
+void MainWindow::open_db_editor() {}
+void MainWindow::open_diary() {}
+void MainWindow::open_ephemerides() {}
+void MainWindow::open_spectroscopy() {}
+void MainWindow::open_webcam() {}
+void MainWindow::open_sky_map() {}
+void MainWindow::open_oppositions() {}
+
+void MainWindow::open_search() {
+    SearchForm dialog(*this, this);
+    dialog.exec();
+}

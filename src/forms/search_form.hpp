@@ -1,0 +1,47 @@
+#pragma once
+// Quick object search: names from the planets, satellites and catalogue tables, filtered by name,
+// class and, for catalogue objects, by orbit; the chosen name becomes the main window's centre.
+
+#include <QDialog>
+#include <QStringList>
+
+class MainWindow;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class SearchForm : public QDialog {
+    Q_OBJECT
+public:
+    SearchForm(MainWindow& main_window, QWidget* parent = nullptr);
+
+    MainWindow& main_window;
+    QLineEdit* txt_name = nullptr;
+    QComboBox* cb_class = nullptr;
+    QCheckBox* chk_filters = nullptr;
+    QGridLayout* grid_filters = nullptr;
+    QLineEdit* txt_amin = nullptr;
+    QLineEdit* txt_amax = nullptr;
+    QLineEdit* txt_emax = nullptr;
+    QPushButton* btn_apply = nullptr;
+    QListWidget* list_results = nullptr;
+    QPushButton* btn_select = nullptr;
+    QPushButton* btn_close = nullptr;
+
+public slots:
+    void toggle_filters();
+    void run_search();
+    void select_object();
+
+private:
+    void init_ui();
+};
+
+/// Names matching the filters, in plain code-point order with duplicates kept. `cls` is one of
+/// "Todos", "Planeta", "Satélite", "Asteroide", "Cometa"; a bound below 0 is off. A database error
+/// is printed as "Error en búsqueda: <text>" and the names gathered before it are kept.
+QStringList search_names(const std::string& db_path, const QString& fragment, const QString& cls,
+                         double a_min, double a_max, double e_max);

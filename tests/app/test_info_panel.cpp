@@ -1,0 +1,337 @@
+// The information panel's texts, checked against values computed here from the model by other
+// means (hypot, vis-viva, a rotation to the equator, the phase angle by atan2).
+#include "app/info_panel.hpp"
+#include "support/temp_root.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double JD = 2460400.25;
+constexpr double KM = 149597870.7;
+constexpr double EPS_DEG = 23.4392911;
+constexpr double PI_ = 3.141592653589793;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The number that follows `prefix` on the line (grouping stops removed when asked).
+double number_after(const std::string& line, const std::string& prefix, bool grouped = false) {
+    EXPECT_TRUE(starts_with(line, prefix)) << line;
+    std::string rest = line.substr(std::min(prefix.size(), line.size()));
+    if (grouped) {
+        std::string digits;
+        for (char c : rest) {
+            if (c == '.') {
+                continue;
+            }
+            if (c == ' ') {
+                break;
+            }
+            digits += c;
+        }
+        rest = digits;
+    }
+    return std::strtod(rest.c_str(), nullptr);
+}
+
+struct Vec {
+    double x, y, z;
+};
+Vec sub(const sim::Vec3& a, const sim::Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double norm(const Vec& v) {
+    return std::hypot(v.x, v.y, v.z);
+}
+
+// Right ascension in hours and declination in degrees of an ecliptic vector.
+std::pair<double, double> equatorial(const Vec& v) {
+    const double e = EPS_DEG * PI_ / 180;
+    const double y = v.y * std::cos(e) - v.z * std::sin(e);
+    const double z = v.y * std::sin(e) + v.z * std::cos(e);
+    double ra = std::atan2(y, v.x) * 12 / PI_;
+    if (ra < 0) {
+        ra += 24;
+    }
+    return {ra, std::atan2(z, std::hypot(v.x, y)) * 180 / PI_};
+}
+
+double ra_of_line(const std::string& line) {
+    int h = 0, m = 0;
+    double s = 0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "A.R.: %dh %dm %lfs", &h, &m, &s), 3) << line;
+    return h + m / 60.0 + s / 3600.0;
+}
+double dec_of_line(const std::string& line) {
+    char sign = 0;
+    int d = 0, m = 0;
+    double s = 0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "Dec.: %c%d° %d' %lf\"", &sign, &d, &m, &s), 4) << line;
+    return (sign == '-' ? -1 : 1) * (d + m / 60.0 + s / 3600.0);
+}
+
+class InfoPanelTest : public testing::Test {
+protected:
+    void SetUp() override { at(JD, "Sol"); }
+    void at(double jd, const std::string& centre) {
+        model.central = centre;
+        model.update_positions(jd);
+        jd_ = jd;
+    }
+    std::vector<std::string> panel(const std::string& name) {
+        return lines_of(info::panel_text(model, name, jd_, root.db_path()));
+    }
+    const sim::Vec3& pos(const std::string& name) {
+        return model.positions[static_cast<std::size_t>(model.index_of(name))];
+    }
+
+    testing_support::SeededDb root;
+    sim::SolarSystem model{root.db_path()};
+    double jd_ = JD;
+};
+
+TEST(InfoFormats, NumbersAnglesAndZodiac) {
+    EXPECT_EQ(info::grouped(KM), "149.597.871");
+    EXPECT_EQ(info::grouped(KM * 1000), "149.597.870.700");
+    EXPECT_EQ(info::grouped(999.5), "1.000"); // halves round to even, as exactly as printf
+    EXPECT_EQ(info::grouped(12.0), "12");
+    EXPECT_EQ(info::grouped(-1234567.0), "-1.234.567");
+    EXPECT_EQ(info::scientific(5.97237e24), "5.97e+24");
+    EXPECT_EQ(info::scientific(1.2e-5), "1.20e-05");
+    EXPECT_EQ(info::fixed(0.00257, 4), "0.0026");
+    EXPECT_EQ(info::fixed(2.5, 0), "2");
+
+    struct Sexa {
+        double value;
+        const char* ra;
+        const char* dec;
+    } sexa[] = {
+        // 59.96 s stays 60.0 s: minutes are truncated first, with no carry.
+        {5 + 35.0 / 60 + 59.96 / 3600, "A.R.: 5h 35m 60.0s", "Dec.: +5° 35' 60.0\""},
+        {0.0, "A.R.: 0h 0m 0.0s", "Dec.: +0° 0' 0.0\""},
+        {12.5, "A.R.: 12h 30m 0.0s", "Dec.: +12° 30' 0.0\""},
+    };
+    for (const auto& c : sexa) {
+        EXPECT_EQ(info::ra_line(c.value), c.ra);
+        EXPECT_EQ(info::dec_line(c.value), c.dec);
+    }
+    EXPECT_EQ(info::dec_line(-(23 + 26.0 / 60)), "Dec.: -23° 26' 0.0\"");
+
+    struct Zodiac {
+        double ra;
+        const char* name;
+    } zodiac[] = {{23.9, "Acuario"}, {0.5, "Piscis"}, {2.0, "Aries"},  {5.99, "Tauro"},
+                  {6.0, "Géminis"},  {9.0, "Cáncer"}, {13.0, "Virgo"}, {17.5, "Escorpio"}};
+    for (const auto& z : zodiac) {
+        EXPECT_EQ(info::zodiac_for_ra(z.ra), z.name) << z.ra;
+    }
+}
+
+TEST_F(InfoPanelTest, SunAndUnknownNames) {
+    EXPECT_EQ(info::panel_text(model, "Sol", JD, root.db_path()),
+              "Centro: Sol\n(Sistema Solar Completo)");
+    EXPECT_EQ(info::panel_text(model, "Planeta X", JD, root.db_path()), "Objeto no encontrado.");
+    EXPECT_EQ(info::panel_text(model, "marte", JD, root.db_path()), "Objeto no encontrado.");
+}
+
+TEST_F(InfoPanelTest, EarthShowsItsOrbitDistanceToTheSunAndPhysicalDataOnly) {
+    const auto l = panel("Tierra");
+    const double d_sun = norm(sub(pos("Tierra"), model.sun_pos));
+    ASSERT_EQ(l.size(), 17u);
+    EXPECT_EQ(l[0], "Nombre: Tierra");
+    EXPECT_EQ(l[1], "Inclinación (i): 0.0001°");
+    EXPECT_EQ(l[2], "Excentricidad (e): 0.0167");
+    EXPECT_EQ(l[3], "Semieje mayor (a): 1.0000 UA");
+    // 365.25 × 1.00000011^1.5 days is just above one year.
+    EXPECT_EQ(l[4], "Periodo Orbital: 1.00 años (365.3 d)");
+    EXPECT_EQ(l[5], "");
+    EXPECT_EQ(l[6], "[ POSICIÓN ACTUAL ]");
+    EXPECT_EQ(l[7], "Distancia al Sol:");
+    EXPECT_NEAR(number_after(l[8], "  - "), d_sun, 0.5e-4);
+    EXPECT_NEAR(number_after(l[9], "  - ", true), d_sun * KM, 0.5);
+    EXPECT_NEAR(number_after(l[10], "  - ", true), d_sun * KM * 1000, 0.5);
+    EXPECT_EQ(l[11], "");
+    EXPECT_EQ(l[12], "--- Características Físicas ---");
+    EXPECT_EQ(l[13], "Masa: 5.97e+24 kg");
+    EXPECT_EQ(l[14], "Radio: 6371.0 km");
+    EXPECT_EQ(l[15], "Gravedad: 9.81 m/s²");
+    EXPECT_EQ(l[16], "Rotación: 23.93 h");
+}
+
+TEST_F(InfoPanelTest, MarsFromTheSunAndFromTheEarth) {
+    for (const char* centre : {"Sol", "Tierra", "Marte"}) {
+        SCOPED_TRACE(centre);
+        at(JD, centre);
+        const auto l = panel("Marte");
+        ASSERT_EQ(l.size(), 33u);
+        EXPECT_EQ(l[0], "Nombre: Marte");
+        EXPECT_EQ(l[1], "Inclinación (i): 1.8506°");
+        EXPECT_EQ(l[2], "Excentricidad (e): 0.0934");
+        EXPECT_EQ(l[3], "Semieje mayor (a): 1.5237 UA");
+        EXPECT_EQ(l[4], "Periodo Orbital: 1.88 años (686.9 d)");
+        const Vec sun_to_mars = sub(pos("Marte"), model.sun_pos);
+        const double d_sun = norm(sun_to_mars);
+        EXPECT_NEAR(number_after(l[8], "  - "), d_sun, 0.5e-4);
+        EXPECT_NEAR(number_after(l[9], "  - ", true), d_sun * KM, 0.5);
+        EXPECT_EQ(l[11], "Distancia a la Tierra:");
+        const Vec geo = sub(pos("Marte"), pos("Tierra"));
+        EXPECT_NEAR(number_after(l[12], "  - "), norm(geo), 0.5e-4);
+        EXPECT_NEAR(number_after(l[13], "  - ", true), norm(geo) * KM, 0.5);
+        EXPECT_NEAR(number_after(l[14], "  - ", true), norm(geo) * KM * 1000, 1.0);
+        EXPECT_EQ(l[15], "");
+        EXPECT_EQ(l[16], "Velocidad Orbital:");
+        const double v = 29.78 * std::sqrt(2 / d_sun - 1 / 1.52366231);
+        EXPECT_NEAR(number_after(l[17], "  - "), v, 0.005);
+        EXPECT_NEAR(number_after(l[18], "  - ", true), v * 3600, 0.5);
+        EXPECT_EQ(l[19], "");
+        EXPECT_EQ(l[20], "--- Datos de Observación ---");
+        const auto [ra, dec] = equatorial(geo);
+        EXPECT_NEAR(ra_of_line(l[21]), ra, 0.051 / 3600);
+        EXPECT_NEAR(dec_of_line(l[22]), dec, 0.051 / 3600);
+        const char* zodiac[] = {"Piscis",   "Aries",     "Tauro",       "Géminis",
+                                "Cáncer",   "Leo",       "Virgo",       "Libra",
+                                "Escorpio", "Sagitario", "Capricornio", "Acuario"};
+        EXPECT_EQ(l[23], std::string("Constelación aprox.: ") + zodiac[int(ra / 2)]);
+        // Phase angle at Mars between the Earth and the Sun, by atan2 of cross and dot.
+        const Vec u = sub(pos("Tierra"), pos("Marte"));
+        const Vec w = sub(model.sun_pos, pos("Marte"));
+        const Vec cross = {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+        const double angle = std::atan2(norm(cross), u.x * w.x + u.y * w.y + u.z * w.z) * 180 / PI_;
+        const double lit = (1 + std::cos(angle * PI_ / 180)) / 2 * 100;
+        EXPECT_NEAR(number_after(l[24], "Iluminación: "), lit, 0.05 + 1e-9);
+        EXPECT_EQ(l[26], "--- Características Físicas ---");
+        EXPECT_EQ(l[27], "Masa: 6.42e+23 kg");
+        EXPECT_EQ(l[28], "Radio: 3389.5 km");
+        EXPECT_EQ(l[29], "Gravedad: 3.71 m/s²");
+        EXPECT_EQ(l[30], "Rotación: 24.62 h");
+        EXPECT_NEAR(number_after(l[31], "Fase: "), lit, 0.5e-4 + 1e-9);
+        EXPECT_TRUE(l[31].ends_with("% iluminado"));
+        EXPECT_NEAR(number_after(l[32], "Ángulo de Fase: "), angle, 0.5e-4 + 1e-9);
+    }
+}
+
+TEST_F(InfoPanelTest, ShortPeriodsInDaysAndSatellitesWithoutOrbitalSpeed) {
+    const auto venus = panel("Venus");
+    EXPECT_EQ(venus[4], "Periodo Orbital: 224.70 días");
+    const auto io = panel("Io");
+    EXPECT_EQ(io[4], "Periodo Orbital: 1.77 días");
+    bool has_distance = false;
+    for (const auto& line : io) {
+        // Its distance is about Jupiter: a Sun-based speed would read hundreds of km/s.
+        EXPECT_NE(line, "Velocidad Orbital:");
+        has_distance = has_distance || line == "Distancia a la Tierra:";
+    }
+    EXPECT_TRUE(has_distance);
+}
+
+TEST_F(InfoPanelTest, MoonShowsItsFixedOrbitPhaseAndGeocentricPosition) {
+    at(JD, "Tierra");
+    const auto l = panel("Luna");
+    ASSERT_GE(l.size(), 22u);
+    const std::vector<std::string> fixed = {"Nombre: Luna",
+                                            "Cuerpo Central: Tierra",
+                                            "Inclinación (i): 5.145°",
+                                            "Excentricidad (e): 0.0549",
+                                            "Semieje mayor (a): 0.00257 UA",
+                                            "Periodo Orbital: 27.32 días",
+                                            "",
+                                            "[ POSICIÓN ACTUAL ]",
+                                            "Distancia al Sol:"};
+    EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 9), fixed);
+    const double d_sun = norm(sub(model.moon_pos, model.sun_pos));
+    EXPECT_NEAR(number_after(l[9], "  - "), d_sun, 0.5e-4);
+    EXPECT_NEAR(number_after(l[10], "  - ", true), d_sun * KM, 0.5);
+    EXPECT_EQ(l[11], "");
+    EXPECT_EQ(l[12], "[ FASE LUNAR ]");
+    double age = std::fmod(JD - 2451550.1, 29.530588);
+    age += age < 0 ? 29.530588 : 0;
+    const double lit = (1 - std::cos(2 * PI_ * age / 29.530588)) / 2 * 100;
+    EXPECT_TRUE(starts_with(l[13], "Fase Actual: "));
+    EXPECT_NEAR(number_after(l[14], "Iluminación: "), lit, 0.5e-4 + 1e-9);
+    EXPECT_NEAR(number_after(l[15], "Edad Lunar: "), age, 0.5e-4 + 1e-9);
+    EXPECT_TRUE(l[15].ends_with(" días"));
+    // No physical data row for the Moon in the seed: the Moon block follows.
+    EXPECT_EQ(l[16], "");
+    EXPECT_EQ(l[17], "[ DATOS DE LA LUNA ]");
+    EXPECT_EQ(l[18], "Distancia a la Tierra:");
+    const Vec geo = sub(model.moon_pos, pos("Tierra"));
+    EXPECT_NEAR(number_after(l[19], "  - ", true), norm(geo) * KM, 0.5);
+    const auto [ra, dec] = equatorial(geo);
+    EXPECT_NEAR(ra_of_line(l[20]), ra, 0.051 / 3600);
+    EXPECT_NEAR(dec_of_line(l[21]), dec, 0.051 / 3600);
+    EXPECT_EQ(l.size(), 22u);
+}
+
+TEST_F(InfoPanelTest, WithoutAnEarthNoEarthPhaseOrMoonBlocks) {
+    model.bodies[static_cast<std::size_t>(model.index_of("Tierra"))].name = "Gaia";
+    for (const char* name : {"Marte", "Luna", "Jupiter"}) {
+        for (const auto& line : panel(name)) {
+            EXPECT_FALSE(starts_with(line, "Distancia a la Tierra")) << name;
+            EXPECT_FALSE(starts_with(line, "Fase: ")) << name;
+            EXPECT_FALSE(starts_with(line, "A.R.")) << name;
+            EXPECT_NE(line, "[ DATOS DE LA LUNA ]") << name;
+        }
+    }
+}
+
+TEST_F(InfoPanelTest, PhysicalDataStopWhereTheyFailAndTheRestIsStillShown) {
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE features SET gravity = NULL WHERE name = 'Marte'");
+    }
+    auto l = panel("Marte");
+    ASSERT_EQ(l.size(), 31u);
+    EXPECT_EQ(l[27], "Masa: 6.42e+23 kg");
+    EXPECT_EQ(l[28], "Radio: 3389.5 km");
+    EXPECT_TRUE(starts_with(l[29], "Fase: "));
+    EXPECT_TRUE(starts_with(l[30], "Ángulo de Fase: "));
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE features");
+    }
+    l = panel("Marte");
+    ASSERT_EQ(l.size(), 27u);
+    EXPECT_TRUE(starts_with(l[24], "Iluminación: "));
+    EXPECT_TRUE(starts_with(l[25], "Fase: "));
+}
+
+TEST(PictureNames, StayInsideThePictureFolderAndStayDistinct) {
+    struct Case {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"Marte", "data/images/Marte.png"},
+        {"Sol", "data/images/Sol.png"},
+        {"Cometa Hale-Bopp", "data/images/Cometa Hale-Bopp.png"},
+        {"Señal ñ", "data/images/Señal ñ.png"},
+        {"../../etc/passwd", "data/images/..%2F..%2Fetc%2Fpasswd.png"},
+        {"..", "data/images/...png"},
+        {"C/2020 F3", "data/images/C%2F2020 F3.png"},
+        {"C%2F2020 F3", "data/images/C%252F2020 F3.png"},
+        {"a\\b:c", "data/images/a%5Cb%3Ac.png"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(info::picture_path(QString::fromUtf8(c.name), ".png"), QString::fromUtf8(c.path));
+    }
+}
+
+} // namespace

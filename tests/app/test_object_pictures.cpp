@@ -1,0 +1,161 @@
+// Pictures of the information panel: lookup, "Asignar Imagen" and its safe handling of names,
+// failed copies and a missing folder.
+#include "app/main_window.hpp"
+#include "common/clock.hpp"
+#include "support/scripted_prompts.hpp"
+#include "support/temp_root.hpp"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ObjectPicturesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<MainWindow>();
+        window->timer->stop();
+        window->show();
+        source_dir = QString::fromStdString((root.path() / "elsewhere").string());
+        QDir().mkpath(source_dir);
+    }
+    void TearDown() override { qApp->setStyleSheet({}); }
+
+    // A picture file of one colour outside the picture folder.
+    QString make_picture(const QString& file, QColor colour, const char* format) {
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString path = source_dir + "/" + file;
+        EXPECT_TRUE(img.save(path, format));
+        return path;
+    }
+    static QByteArray bytes(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void assign(const QString& file) {
+        prompts.files.push_back(file);
+        QTest::mouseClick(window->btn_assign_image, Qt::LeftButton);
+    }
+    QStringList stored() const {
+        return QDir("data/images").entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    testing_support::SeededDb root;
+    testing_support::ScriptedPrompts prompts;
+    std::unique_ptr<MainWindow> window;
+    QString source_dir;
+};
+
+TEST_F(ObjectPicturesTest, AssigningCreatesTheFolderAndReplacesTheStoredPicture) {
+    window->cb_center->setCurrentText("Marte");
+    EXPECT_EQ(window->lbl_obj_image->text(), "Sin Imagen");
+    ASSERT_FALSE(QDir("data/images").exists());
+
+    const QString png = make_picture("rojo.png", Qt::red, "PNG");
+    assign(png);
+    ASSERT_EQ(prompts.count("open_file"), 1);
+    EXPECT_EQ(prompts.last().text, "Seleccionar Imagen");
+    EXPECT_EQ(prompts.last().dir, "");
+    EXPECT_EQ(prompts.last().filter, "Images (*.png *.jpg *.jpeg)");
+    EXPECT_EQ(stored(), QStringList{"Marte.png"});
+    EXPECT_EQ(bytes("data/images/Marte.png"), bytes(png));
+    EXPECT_FALSE(window->lbl_obj_image->pixmap().isNull());
+    EXPECT_TRUE(window->lbl_obj_image->text().isEmpty());
+
+    // An upper-case extension is stored lower-cased, and the old picture goes.
+    const QString jpg = make_picture("azul.JPG", Qt::blue, "JPG");
+    assign(jpg);
+    EXPECT_EQ(stored(), QStringList{"Marte.jpg"});
+    EXPECT_EQ(bytes("data/images/Marte.jpg"), bytes(jpg));
+
+    // Choosing the stored picture itself keeps it.
+    assign(QDir("data/images").absoluteFilePath("Marte.jpg"));
+    EXPECT_EQ(stored(), QStringList{"Marte.jpg"});
+    EXPECT_EQ(bytes("data/images/Marte.jpg"), bytes(jpg));
+    EXPECT_EQ(prompts.count("warning"), 0);
+
+    // Cancelling changes nothing.
+    QTest::mouseClick(window->btn_assign_image, Qt::LeftButton);
+    EXPECT_EQ(stored(), QStringList{"Marte.jpg"});
+}
+
+TEST_F(ObjectPicturesTest, AFailedCopyOrAnUnknownKindKeepsTheStoredPicture) {
+    window->cb_center->setCurrentText("Venus");
+    const QString png = make_picture("amarillo.png", Qt::yellow, "PNG");
+    assign(png);
+    ASSERT_EQ(stored(), QStringList{"Venus.png"});
+
+    struct Case {
+        const char* what;
+        QString file;
+    } cases[] = {
+        {"missing source", source_dir + "/no-existe.jpg"},
+        {"a folder, not a file",
+         [&] {
+             QDir().mkpath(source_dir + "/carpeta.jpeg");
+             return source_dir + "/carpeta.jpeg";
+         }()},
+        {"a kind the panel never shows", make_picture("verde.gif", Qt::green, "PNG")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int warnings = prompts.count("warning");
+        assign(c.file);
+        EXPECT_EQ(prompts.count("warning"), warnings + 1);
+        EXPECT_EQ(stored(), QStringList{"Venus.png"});
+        EXPECT_EQ(bytes("data/images/Venus.png"), bytes(png));
+        EXPECT_FALSE(window->lbl_obj_image->pixmap().isNull());
+    }
+}
+
+TEST_F(ObjectPicturesTest, NamesFromTheCatalogueNeverLeaveThePictureFolder) {
+    const QString evil = "../../fuera";
+    window->cb_center->addItem(evil);
+    window->cb_center->setCurrentText(evil);
+    EXPECT_EQ(window->txt_info->toPlainText(), "Objeto no encontrado.");
+    assign(make_picture("gris.png", Qt::gray, "PNG"));
+    EXPECT_EQ(stored(), QStringList{"..%2F..%2Ffuera.png"});
+    EXPECT_FALSE(QFile::exists("fuera.png"));
+    EXPECT_FALSE(QFile::exists("../fuera.png"));
+    EXPECT_FALSE(window->lbl_obj_image->pixmap().isNull());
+}
+
+TEST_F(ObjectPicturesTest, LookupOrderAndUndecodableFiles) {
+    QDir().mkpath("data/images");
+    ASSERT_TRUE(QFile::copy(make_picture("a.jpg", Qt::blue, "JPG"), "data/images/Sol.jpg"));
+    window->update_info_panel("Sol");
+    EXPECT_FALSE(window->lbl_obj_image->pixmap().isNull());
+    EXPECT_EQ(window->txt_info->toPlainText(), "Centro: Sol\n(Sistema Solar Completo)");
+    // The picture is scaled into the frame, keeping its 2:1 shape.
+    const QSize shown = window->lbl_obj_image->pixmap().size();
+    EXPECT_LE(shown.width(), window->lbl_obj_image->width());
+    EXPECT_LE(shown.height(), window->lbl_obj_image->height());
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 2.0, 0.05);
+
+    // A ".png" comes first, even when it cannot be decoded: the frame is then left empty.
+    QFile broken("data/images/Sol.png");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no es una imagen");
+    broken.close();
+    window->update_info_panel("Sol");
+    EXPECT_TRUE(window->lbl_obj_image->pixmap().isNull());
+    EXPECT_TRUE(window->lbl_obj_image->text().isEmpty());
+
+    window->update_info_panel("Tierra");
+    EXPECT_EQ(window->lbl_obj_image->text(), "Sin Imagen");
+    EXPECT_TRUE(window->lbl_obj_image->pixmap().isNull());
+}
+
+} // namespace

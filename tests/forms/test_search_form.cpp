@@ -1,0 +1,312 @@
+// The object search: filters, ordering and selection into the main window's centre box.
+#include "forms/search_form.hpp"
+
+#include "app/main_window.hpp"
+#include "app/simulation_view.hpp"
+#include "support/scripted_prompts.hpp"
+#include "support/temp_root.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct Row {
+    const char* name;
+    const char* cls;
+    std::optional<double> a;
+    std::optional<double> e;
+};
+
+// Catalogue rows whose names all contain "zz", so a name filter isolates them.
+const Row ROWS[] = {
+    {"zzAlfa", "asteroid", 1.2, 0.05},  {"zzBeta", "asteroid", 2.5, 0.15},
+    {"zzGamma", "asteroid", 3.1, 0.35}, {"zzDelta", "comet", 17.8, 0.97},
+    {"zzEpsilon", "comet", 3.0, 0.6},   {"zzNulo", "asteroid", std::nullopt, std::nullopt},
+    {"zzÁtico", "asteroid", 2.0, 0.1},  {"ZZmayus", "asteroid", 2.2, 0.2},
+    {"zz_x", "asteroid", 2.4, 0.1},     {"Marte", "planet", 1.52366231, 0.093412},
+};
+
+class SearchFormTest : public testing::Test {
+protected:
+    void SetUp() override {
+        {
+            SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+            SQLite::Statement ins(db, "INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,"
+                                      "arg_peri_deg,M0_deg,epoch_jd) VALUES(?,?,?,?,1,2,3,4,"
+                                      "2451545.0)");
+            for (const auto& r : ROWS) {
+                ins.bind(1, r.name);
+                ins.bind(2, r.cls);
+                r.a ? ins.bind(3, *r.a) : ins.bind(3);
+                r.e ? ins.bind(4, *r.e) : ins.bind(4);
+                ins.exec();
+                ins.reset();
+            }
+        }
+        window = std::make_unique<MainWindow>();
+        window->timer->stop();
+        form = std::make_unique<SearchForm>(*window, window.get());
+    }
+    void TearDown() override {
+        form.reset();
+        window.reset();
+        qApp->setStyleSheet({});
+    }
+
+    QStringList listed() const {
+        QStringList out;
+        for (int i = 0; i < form->list_results->count(); ++i) {
+            out << form->list_results->item(i)->text();
+        }
+        return out;
+    }
+    // Every name of one table, read directly.
+    QStringList names_of(const char* sql) const {
+        SQLite::Database db(root.db_path());
+        SQLite::Statement q(db, sql);
+        QStringList out;
+        while (q.executeStep()) {
+            out << QString::fromStdString(q.getColumn(0).getString());
+        }
+        return out;
+    }
+
+    testing_support::SeededDb root;
+    testing_support::ScriptedPrompts prompts;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<SearchForm> form;
+};
+
+TEST_F(SearchFormTest, OpensWithEveryNameInCodePointOrder) {
+    EXPECT_EQ(form->windowTitle(), "Buscador Rápido de Objetos");
+    EXPECT_EQ(form->size(), QSize(500, 400));
+    EXPECT_FALSE(form->chk_filters->isChecked());
+    EXPECT_EQ(form->chk_filters->text(), "Usar filtros orbitales");
+    for (QLineEdit* f : {form->txt_amin, form->txt_amax, form->txt_emax}) {
+        EXPECT_FALSE(f->isEnabled());
+    }
+    QStringList classes;
+    for (int i = 0; i < form->cb_class->count(); ++i) {
+        classes << form->cb_class->itemText(i);
+    }
+    EXPECT_EQ(classes, QStringList({"Todos", "Planeta", "Satélite", "Asteroide", "Cometa"}));
+    EXPECT_EQ(form->btn_select->styleSheet(),
+              "font-weight: bold; background-color: #2196F3; color: white;");
+
+    QStringList all = names_of("SELECT name FROM system_orbits") +
+                      names_of("SELECT name FROM satellites") +
+                      names_of("SELECT name FROM catalog");
+    std::sort(all.begin(), all.end(), [](const QString& a, const QString& b) {
+        return a.toStdU32String() < b.toStdU32String();
+    });
+    EXPECT_EQ(listed(), all);
+    // Planets stand in both system_orbits and the catalogue: listed twice.
+    EXPECT_EQ(listed().count("Marte"), 2);
+    // Capitals first, accented letters after z.
+    const QStringList l = listed();
+    EXPECT_LT(l.indexOf("ZZmayus"), l.indexOf("zzAlfa"));
+    EXPECT_GT(l.indexOf("zzÁtico"), l.indexOf("zz_x"));
+    EXPECT_EQ(l.back(), "zzÁtico");
+}
+
+TEST_F(SearchFormTest, FiltersByNameClassAndOrbit) {
+    struct Case {
+        const char* what;
+        const char* fragment;
+        const char* cls;
+        bool filters;
+        const char *amin, *amax, *emax;
+        QStringList expected;
+    } cases[] = {
+        {"name fragment, any case",
+         "ZZ",
+         "Todos",
+         false,
+         "",
+         "",
+         "",
+         {"ZZmayus", "zzAlfa", "zzBeta", "zzDelta", "zzEpsilon", "zzGamma", "zzNulo", "zz_x",
+          "zzÁtico"}},
+        {"trimmed fragment", "  zzbe  ", "Todos", false, "", "", "", {"zzBeta"}},
+        {"underscore is a wildcard", "zz_l", "Todos", false, "", "", "", {"zzAlfa"}},
+        {"asteroids only",
+         "zz",
+         "Asteroide",
+         false,
+         "",
+         "",
+         "",
+         {"ZZmayus", "zzAlfa", "zzBeta", "zzGamma", "zzNulo", "zz_x", "zzÁtico"}},
+        {"comets only", "zz", "Cometa", false, "", "", "", {"zzDelta", "zzEpsilon"}},
+        {"a_min drops rows without a",
+         "zz",
+         "Todos",
+         true,
+         "2",
+         "",
+         "",
+         {"ZZmayus", "zzBeta", "zzDelta", "zzEpsilon", "zzGamma", "zz_x", "zzÁtico"}},
+        {"unchecked box ignores the bounds",
+         "zz",
+         "Asteroide",
+         false,
+         "2",
+         "2.4",
+         "0.1",
+         {"ZZmayus", "zzAlfa", "zzBeta", "zzGamma", "zzNulo", "zz_x", "zzÁtico"}},
+        {"a window and e_max", "zz", "Asteroide", true, "2", "2.4", "0.1", {"zz_x", "zzÁtico"}},
+        {"e_max on comets", "zz", "Cometa", true, "", "", "0.9", {"zzEpsilon"}},
+        {"letters and negatives are no bounds",
+         "zz",
+         "Cometa",
+         true,
+         "abc",
+         "-5",
+         "x",
+         {"zzDelta", "zzEpsilon"}},
+        {"planets never filtered by the bounds",
+         "",
+         "Planeta",
+         true,
+         "100",
+         "",
+         "0",
+         {"Jupiter", "Marte", "Mercurio", "Neptuno", "Pluton", "Saturno", "Tierra", "Urano",
+          "Venus"}},
+        {"satellites by name",
+         "o",
+         "Satélite",
+         false,
+         "",
+         "",
+         "",
+         {"Callisto", "Deimos", "Dione", "Europa", "Hyperion", "Io", "Oberon", "Phobos", "Triton"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->chk_filters->setChecked(c.filters);
+        form->txt_amin->setText(c.amin);
+        form->txt_amax->setText(c.amax);
+        form->txt_emax->setText(c.emax);
+        form->cb_class->setCurrentText(c.cls);
+        form->txt_name->setText(c.fragment);
+        QTest::mouseClick(form->btn_apply, Qt::LeftButton);
+        EXPECT_EQ(listed(), c.expected);
+    }
+}
+
+TEST_F(SearchFormTest, BoundsApplyOnlyWhenTheSearchRuns) {
+    form->txt_name->setText("zz");
+    form->cb_class->setCurrentText("Cometa");
+    QTest::mouseClick(form->chk_filters, Qt::LeftButton, {},
+                      QPoint(8, form->chk_filters->height() / 2));
+    ASSERT_TRUE(form->chk_filters->isChecked());
+    EXPECT_TRUE(form->txt_emax->isEnabled());
+    EXPECT_EQ(listed(), QStringList({"zzDelta", "zzEpsilon"})); // checking alone does not search
+    QTest::keyClicks(form->txt_emax, "0.9");
+    EXPECT_EQ(listed(), QStringList({"zzDelta", "zzEpsilon"}));
+    QTest::mouseClick(form->btn_apply, Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList({"zzEpsilon"}));
+    // A change of name also searches, with the bounds in force.
+    form->txt_name->setText("zzD");
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(SearchFormTest, SelectingCentresTheMainWindowAndCloses) {
+    struct Case {
+        const char* name;
+        int expected_count;
+        double zoom;
+    } cases[] = {
+        {"Marte", 7, 50000}, // already an entry: no second one
+        {"zzBeta", 8, 5000}, // a catalogue name becomes the new last entry
+        {"zzBeta", 8, 5000}, // and is found again next time
+        {"Io", 9, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form = std::make_unique<SearchForm>(*window, window.get());
+        form->show();
+        form->txt_name->setText(c.name);
+        const auto found = form->list_results->findItems(c.name, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty());
+        form->list_results->setCurrentItem(found.front());
+        QTest::mouseClick(form->btn_select, Qt::LeftButton);
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(window->cb_center->count(), c.expected_count);
+        EXPECT_EQ(window->cb_center->currentText(), c.name);
+        EXPECT_EQ(window->sim.central, c.name);
+        EXPECT_EQ(window->view->transform().m11(), c.zoom);
+    }
+    // The name already current: nothing changes in the main window, the dialog still closes.
+    window->txt_info->clear();
+    form = std::make_unique<SearchForm>(*window, window.get());
+    form->show();
+    form->txt_name->setText("Io");
+    QListWidgetItem* io = form->list_results->findItems("Io", Qt::MatchExactly).front();
+    const QPoint at = form->list_results->visualItemRect(io).center();
+    // A double click is a press and release followed by the double-click event.
+    QTest::mouseClick(form->list_results->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(form->list_results->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(window->txt_info->toPlainText().isEmpty());
+    EXPECT_EQ(window->cb_center->count(), 9);
+
+    // Nothing selected: nothing happens.
+    form = std::make_unique<SearchForm>(*window, window.get());
+    form->show();
+    form->list_results->clearSelection();
+    QTest::mouseClick(form->btn_select, Qt::LeftButton);
+    EXPECT_TRUE(form->isVisible());
+    QTest::mouseClick(form->btn_close, Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+TEST_F(SearchFormTest, MainWindowOpensTheSearchModally) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<SearchForm*>(QApplication::activeModalWidget());
+        seen = dialog != nullptr && dialog->list_results->count() > 0;
+        if (dialog != nullptr) {
+            dialog->txt_name->setText("Saturno");
+            dialog->list_results->setCurrentRow(0);
+            dialog->select_object();
+        }
+    });
+    QTest::mouseClick(window->btn_search, Qt::LeftButton);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(window->cb_center->currentText(), "Saturno");
+}
+
+TEST_F(SearchFormTest, ADatabaseErrorKeepsWhatWasGathered) {
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE satellites");
+    }
+    testing::internal::CaptureStdout();
+    form->txt_name->setText("Mar");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Error en búsqueda: "), std::string::npos) << out;
+    EXPECT_EQ(listed(), QStringList{"Marte"}); // from system_orbits, before the failure
+    EXPECT_EQ(prompts.shown.size(), 0u);
+}
+
+} // namespace
