@@ -7,7 +7,14 @@
 #include "common/clock.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
+#include "forms/db_editor.hpp"
+#include "forms/diary.hpp"
+#include "forms/events_form.hpp"
+#include "forms/oppositions_form.hpp"
 #include "forms/search_form.hpp"
+#include "forms/sky_map_form.hpp"
+#include "forms/spectroscopy_form.hpp"
+#include "forms/webcam_form.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -98,10 +105,13 @@ QString about_text() {
                "Solar sobre órbitas keplerianas, calcula efemérides y lleva un diario de "
                "observación.</p>"
                "<p><b>Datos del catálogo</b><br>"
-               "Los datos incorporados (elementos orbitales de los planetas, satélites y la Luna, "
-               "características físicas, estrellas brillantes y lugares de observación) son las "
-               "filas iniciales propias del programa, distribuidas con él bajo su misma "
-               "licencia.</p>")
+               "Estrellas hasta la magnitud 6,5 (número Hipparcos, posición, magnitud, B−V y "
+               "nombres) y figuras de las 88 constelaciones: paquete d3-celestial de Olaf Frohn, "
+               "licencia BSD-3-Clause; el catálogo Hipparcos (ESA, 1997) es de uso libre.<br>"
+               "Elementos orbitales de asteroides y cometas: servicio Small-Body Database de "
+               "NASA/JPL, datos públicos de uso libre.<br>"
+               "Planetas, satélites, características físicas y lugares de observación: filas "
+               "iniciales propias del programa, bajo su misma licencia.</p>")
         .arg(QStringLiteral(ASTRALDA_VERSION));
 }
 
@@ -462,14 +472,43 @@ void MainWindow::keep_open(QDialog* window) {
     window->show();
 }
 
-// Each tool window is wired in here as it lands.
-void MainWindow::open_db_editor() {}
-void MainWindow::open_diary() {}
-void MainWindow::open_ephemerides() {}
-void MainWindow::open_spectroscopy() {}
-void MainWindow::open_webcam() {}
-void MainWindow::open_sky_map() {}
-void MainWindow::open_oppositions() {}
+// Tool windows are created anew on each request, with this window as parent; all but the sky map
+// are modal.
+void MainWindow::open_db_editor() {
+    DatabaseEditorForm dialog(this, [this] { apply_database_changes(); });
+    dialog.exec();
+}
+
+void MainWindow::open_diary() {
+    DiaryForm dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::open_ephemerides() {
+    EventsForm dialog(current_jd, this);
+    dialog.exec();
+}
+
+void MainWindow::open_spectroscopy() {
+    SpectroscopyForm dialog(0, 0, this);
+    dialog.exec();
+}
+
+void MainWindow::open_webcam() {
+    WebcamForm dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::open_sky_map() {
+    auto* window = new SkyMapForm(sim, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    keep_open(window);
+}
+
+void MainWindow::open_oppositions() {
+    OppositionsForm dialog(current_jd, this);
+    dialog.exec();
+}
 
 void MainWindow::open_search() {
     SearchForm dialog(*this, this);

@@ -16,6 +16,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -388,6 +389,8 @@ TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
     ASSERT_EQ(prompts.count("information"), 1);
     EXPECT_TRUE(prompts.last().text.contains("Astralda 1.0.0"));
     EXPECT_TRUE(prompts.last().text.contains("Datos del catálogo"));
+    EXPECT_TRUE(prompts.last().text.contains("d3-celestial"));
+    EXPECT_TRUE(prompts.last().text.contains("Small-Body Database"));
 
     w.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
     QApplication::processEvents();
@@ -446,6 +449,57 @@ TEST_F(MainWindowTest, ApplyingDatabaseChangesReloadsAndRedraws) {
         }
     }
     EXPECT_TRUE(labelled);
+}
+
+TEST_F(MainWindowTest, EveryToolEntryOpensItsWindow) {
+    MainWindow& w = *window;
+    QMenu* tools = w.menuBar()->actions()[1]->menu();
+    const std::pair<QString, QString> expected[] = {
+        {"Editor de Base de Datos", "Editor de Base de Datos"},
+        {"Diario de Observación", "Diario de Observación"},
+        {"Calcular Efemérides", "Efemérides y Eventos Anuales"},
+        {"Espectroscopia", "Espectroscopia"},
+        {"Captura de Webcam", "Captura de Webcam / ZWO"},
+        {"Calcular Oposiciones y Conjunciones", "Cálculo de Oposiciones y Conjunciones"},
+    };
+    for (const auto& [entry, title] : expected) {
+        QAction* action = nullptr;
+        for (QAction* a : tools->actions()) {
+            action = a->text() == entry ? a : action;
+        }
+        ASSERT_NE(action, nullptr) << entry.toStdString();
+        // A modal window runs its own loop: note which one it is and close it from there.
+        QString seen;
+        bool child_of_main = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                seen = modal->windowTitle();
+                child_of_main = modal->parentWidget() == &w;
+                modal->close();
+            }
+        });
+        action->trigger();
+        EXPECT_EQ(seen, title) << entry.toStdString();
+        EXPECT_TRUE(child_of_main) << entry.toStdString();
+    }
+
+    // The sky map is not modal: two of them stay open side by side and follow the clock.
+    QAction* sky = nullptr;
+    for (QAction* a : tools->actions()) {
+        sky = a->text() == "Bóveda Celeste (3D)" ? a : sky;
+    }
+    ASSERT_NE(sky, nullptr);
+    sky->trigger();
+    sky->trigger();
+    ASSERT_EQ(w.open_windows.size(), 2);
+    EXPECT_EQ(w.open_windows[0]->windowTitle(), "Bóveda Celeste (Vista Geocéntrica)");
+    EXPECT_TRUE(w.open_windows[1]->isVisible());
+    w.open_windows[0]->close();
+    QApplication::processEvents();
+    ASSERT_EQ(w.open_windows.size(), 1);
+    w.open_windows[0]->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.open_windows.isEmpty());
 }
 
 } // namespace
