@@ -4,12 +4,16 @@
 #include "astro/time.hpp"
 #include "common/csv.hpp"
 #include "database/database.hpp"
+#include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
+#include "events/oppositions.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <CLI/CLI.hpp>
+#include <SQLiteCpp/Statement.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -147,6 +151,120 @@ void seasons(std::ostream& out, int year) {
     }
 }
 
+struct Place {
+    double lat = 0.0;
+    double lon = 0.0;
+};
+
+/// The place of the computation: a named observer location, explicit coordinates, or (as the
+/// events window starts) the first location by name, or 0, 0 when there is none.
+Place resolve_place(const std::string& path, const std::optional<std::string>& name,
+                    const std::optional<double>& lat, const std::optional<double>& lon) {
+    if (name && (lat || lon)) {
+        throw Refused("give either --place or --lat and --lon, not both");
+    }
+    if (lat.has_value() != lon.has_value()) {
+        throw Refused("--lat and --lon go together");
+    }
+    if (lat) {
+        if (!std::isfinite(*lat) || *lat < -90.0 || *lat > 90.0 || !std::isfinite(*lon)) {
+            throw Refused("latitude must lie in -90..90 and longitude be a number");
+        }
+        return {*lat, *lon};
+    }
+    SQLite::Database db = db::open_database(path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, name ? "SELECT lat, lon FROM observer_locations WHERE name = ? "
+                                   "ORDER BY name LIMIT 1"
+                                 : "SELECT lat, lon FROM observer_locations ORDER BY name LIMIT 1");
+    if (name) {
+        q.bind(1, *name);
+    }
+    if (!q.executeStep()) {
+        if (name) {
+            throw Refused("unknown place: " + *name);
+        }
+        return {};
+    }
+    if (q.getColumn(0).isNull() || q.getColumn(1).isNull()) {
+        throw Refused("the place has no latitude or longitude");
+    }
+    return {q.getColumn(0).getDouble(), q.getColumn(1).getDouble()};
+}
+
+std::string column_text(const SQLite::Column& c) {
+    if (c.isNull()) {
+        return {};
+    }
+    if (c.isInteger()) {
+        return std::to_string(c.getInt64());
+    }
+    if (c.isFloat()) {
+        return real(c.getDouble());
+    }
+    return c.getString();
+}
+
+void events_year(std::ostream& out, const std::string& path, int year, const Place& place,
+                 const std::string& table) {
+    if (!events::events_year_supported(year)) {
+        throw Refused("year out of range (" + std::to_string(events::MIN_EVENTS_YEAR) + " to " +
+                      std::to_string(events::MAX_EVENTS_YEAR) + "): " + std::to_string(year));
+    }
+    const sim::SolarSystem model = load_model(path);
+    // The same rows as "Calcular Eventos": exact phases, then the daily rows.
+    const events::YearEvents ev = events::compute_year_events(year, place.lat, place.lon, model,
+                                                              events::PhaseRows::ExactAndDaily);
+    events::store_year_events(path, ev);
+
+    // The table name comes from a fixed list, never from free text.
+    const std::string jd_column = table == "sun_events" ? "date_jd" : "jd";
+    SQLite::Database db = db::open_database(path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT * FROM " + table + " WHERE " + jd_column + " >= ? AND " +
+                                jd_column + " < ? ORDER BY id");
+    q.bind(1, ev.start_jd);
+    q.bind(2, ev.end_jd);
+    std::vector<std::string> fields;
+    for (int c = 0; c < q.getColumnCount(); ++c) {
+        fields.emplace_back(q.getColumnName(c));
+    }
+    print(out, fields);
+    while (q.executeStep()) {
+        fields.clear();
+        for (int c = 0; c < q.getColumnCount(); ++c) {
+            fields.push_back(column_text(q.getColumn(c)));
+        }
+        print(out, fields);
+    }
+}
+
+void oppositions(std::ostream& out, const std::string& path, const std::string& body, int year) {
+    if (!events::oppositions_year_supported(year)) {
+        throw Refused("year out of range (" + std::to_string(events::MIN_OPPOSITIONS_YEAR) +
+                      " to " + std::to_string(events::MAX_OPPOSITIONS_YEAR) +
+                      "): " + std::to_string(year));
+    }
+    const sim::SolarSystem model = load_model(path);
+    // The bodies the oppositions window offers: not the Sun, the Earth or the Moon.
+    static const char* excluded[] = {"Sol", "Tierra", "Moon", "Luna", "Luna (Tierra)"};
+    for (const char* name : excluded) {
+        if (body == name) {
+            throw Refused("no oppositions for " + body);
+        }
+    }
+    if (events::last_index_of(model, body) < 0) {
+        throw Refused("unknown body: " + body);
+    }
+    if (events::last_index_of(model, "Tierra") < 0) {
+        throw Refused("the database has no body named Tierra");
+    }
+    print(out, {"utc", "type", "distance_au"});
+    char distance[32];
+    for (const auto& e : events::find_line_ups(model, body, year)) {
+        std::snprintf(distance, sizeof distance, "%.4f", e.distance_au);
+        print(out, {events::line_up_time_text(e.jd), e.type, distance});
+    }
+}
+
 } // namespace
 
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -176,6 +294,30 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App* cmd_seasons = app.add_subcommand("seasons", "equinoxes and solstices of a year");
     cmd_seasons->add_option("YEAR", season_year, "calendar year")->required();
 
+    int events_year_arg = 0;
+    std::optional<std::string> place_name;
+    std::optional<double> place_lat;
+    std::optional<double> place_lon;
+    std::string table = "lunar_phases";
+    CLI::App* cmd_events = app.add_subcommand(
+        "events", "compute a year's events into the database, as \"Calcular Eventos\" does, and "
+                  "print one table's rows of that year");
+    cmd_events->add_option("YEAR", events_year_arg, "calendar year")->required();
+    auto* opt_place = cmd_events->add_option("--place", place_name, "observer location by name");
+    auto* opt_lat = cmd_events->add_option("--lat", place_lat, "latitude, degrees north");
+    auto* opt_lon = cmd_events->add_option("--lon", place_lon, "longitude, degrees east");
+    opt_place->excludes(opt_lat)->excludes(opt_lon);
+    cmd_events->add_option("--table", table, "table to print")
+        ->check(CLI::IsMember({"lunar_phases", "sun_events", "eclipses_global", "seasons"}));
+
+    std::string opposition_body;
+    int opposition_year = 0;
+    CLI::App* cmd_oppositions = app.add_subcommand(
+        "oppositions", "oppositions and conjunctions of a body with the Earth in a year");
+    cmd_oppositions->add_option("BODY", opposition_body, "body name, as in the database")
+        ->required();
+    cmd_oppositions->add_option("YEAR", opposition_year, "calendar year")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -198,9 +340,24 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
             moon(out, moon_at.resolve());
         } else if (cmd_seasons->parsed()) {
             seasons(out, season_year);
+        } else if (cmd_events->parsed()) {
+            const std::string path = database_path(db_file);
+            const Place place = resolve_place(path, place_name, place_lat, place_lon);
+            events_year(out, path, events_year_arg, place, table);
+        } else if (cmd_oppositions->parsed()) {
+            oppositions(out, database_path(db_file), opposition_body, opposition_year);
         }
     } catch (const Refused& e) {
         err << "astralda-cli: " << e.what() << "\n";
+        return EXIT_REFUSED;
+    } catch (const events::EventsError& e) {
+        err << "astralda-cli: " << e.what() << "\n";
+        return EXIT_REFUSED;
+    } catch (const events::OppositionsError& e) {
+        err << "astralda-cli: " << e.what() << "\n";
+        return EXIT_REFUSED;
+    } catch (const SQLite::Exception& e) {
+        err << "astralda-cli: database error: " << e.what() << "\n";
         return EXIT_REFUSED;
     } catch (const astro::TimeRangeError& e) {
         err << "astralda-cli: " << e.what() << "\n";

@@ -441,8 +441,10 @@ void bind_all(SQLite::Statement& st, const std::vector<QVariant>& vals) {
     }
 }
 
+} // namespace
+
 // Writes through a connection of its own, in one transaction.
-void write_standalone(const std::string& path, const YearEvents& ev) {
+void store_year_events(const std::string& path, const YearEvents& ev) {
     SQLite::Database db = db::open_database(path, SQLite::OPEN_READWRITE);
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     for (const char* sql : DELETES) {
@@ -465,8 +467,6 @@ void write_standalone(const std::string& path, const YearEvents& ev) {
     insert_all(INSERT_ALIGNMENT, ev.eclipses);
     tx.commit();
 }
-
-} // namespace
 
 bool events_year_supported(int year) {
     return year >= MIN_EVENTS_YEAR && year <= MAX_EVENTS_YEAR;
@@ -568,7 +568,7 @@ void calculate_events_for_year(int year, double lat_deg, double lon_deg) {
         const sim::SolarSystem model(path);
         const YearEvents ev =
             compute_year_events(year, lat_deg, lon_deg, model, PhaseRows::RefinedDaily);
-        write_standalone(path, ev);
+        store_year_events(path, ev);
     } catch (const std::exception& e) {
         std::cout << "Error calculating events: " << e.what() << std::endl;
         if (dynamic_cast<const EventsError*>(&e) != nullptr) {

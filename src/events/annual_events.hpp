@@ -131,4 +131,9 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
 /// the window's connection it also prints "Error calculating events: <text>").
 void calculate_events_for_year(int year, double lat_deg = 0.0, double lon_deg = 0.0);
 
+/// Replaces the year's rows of the four tables in the database file at path with `ev`: the
+/// deletes and inserts in one transaction that takes the write lock up front; on failure nothing
+/// changes and the error is thrown.
+void store_year_events(const std::string& path, const YearEvents& ev);
+
 } // namespace events

@@ -3,12 +3,15 @@
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
 #include "common/csv.hpp"
+#include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
+#include "events/oppositions.hpp"
 #include "simulation/solar_system.hpp"
 #include "support/temp_root.hpp"
 
 #include <QProcess>
 #include <QStringList>
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -191,4 +194,106 @@ TEST(Cli, DefaultDatabaseIsTheProgramsOwnCreatedWhenAbsent) {
     ASSERT_EQ(rows.size(), 31U + 3U);
     EXPECT_EQ(rows[3][0], "Tierra");
     EXPECT_EQ(num(rows[3][1]), -0.1771618150749978);
+}
+
+namespace {
+
+long long event_rows(const std::string& db_path) {
+    SQLite::Database db(db_path, SQLite::OPEN_READONLY);
+    return db
+        .execAndGet("SELECT (SELECT COUNT(*) FROM lunar_phases) + (SELECT COUNT(*) FROM "
+                    "sun_events) + (SELECT COUNT(*) FROM seasons) + (SELECT COUNT(*) FROM "
+                    "eclipses_global)")
+        .getInt64();
+}
+
+} // namespace
+
+TEST(CliEvents, ComputesTheYearIntoTheDatabaseAndPrintsTheChosenTable) {
+    SeededDb fixture;
+    const auto db = q(fixture.db_path());
+    const CliRun r =
+        run_cli({"--db", db, "events", "2025", "--place", "Madrid", "--table", "seasons"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = r.rows();
+    ASSERT_EQ(rows.size(), 5U);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "name", "jd", "utc"}));
+
+    // The core's own rows for the same year and place.
+    const sim::SolarSystem model(fixture.db_path());
+    const auto ev = events::compute_year_events(2025, 40.4168, -3.7038, model,
+                                                events::PhaseRows::ExactAndDaily);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(rows[k + 1][0], std::to_string(k + 1));
+        EXPECT_EQ(rows[k + 1][1], ev.seasons[k].name);
+        EXPECT_EQ(num(rows[k + 1][2]), ev.seasons[k].jd);
+        EXPECT_EQ(rows[k + 1][3], ev.seasons[k].utc);
+    }
+
+    // Every table was written; the sun rows carry the place.
+    const CliRun sun = run_cli({"--db", db, "events", "2025", "--lat", "40.4168", "--lon",
+                                "-3.7038", "--table", "sun_events"});
+    ASSERT_EQ(sun.status, 0) << sun.err;
+    const auto sun_rows = sun.rows();
+    ASSERT_EQ(sun_rows.size(), 366U);
+    EXPECT_EQ(sun_rows[0][0], "id");
+    EXPECT_EQ(sun_rows[1][8], "40.4168");
+    EXPECT_EQ(sun_rows[1][9], "-3.7038");
+    // Recomputing replaced the year's rows instead of adding to them.
+    const long long once = event_rows(fixture.db_path());
+    const CliRun again = run_cli({"--db", db, "events", "2025", "--place", "Madrid"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(event_rows(fixture.db_path()), once);
+    EXPECT_EQ(again.rows().size(), ev.lunar_phases.size() + 1);
+    EXPECT_EQ(again.rows()[1][1].rfind("Exacta: ", 0), 0U);
+}
+
+TEST(CliEvents, RefusedCommandsWriteNothing) {
+    SeededDb fixture;
+    const auto db = q(fixture.db_path());
+    const QStringList refused[] = {
+        {"--db", db, "events", "1"},
+        {"--db", db, "events", "9999"},
+        {"--db", db, "events", "2025", "--place", "Atlantida"},
+        {"--db", db, "events", "2025", "--lat", "95", "--lon", "0"},
+        {"--db", db, "events", "2025", "--lat", "40"},
+        {"--db", db, "events", "2025", "--place", "Madrid", "--lat", "40", "--lon", "1"},
+        {"--db", db, "events", "2025", "--table", "stars"},
+        {"--db", db, "oppositions", "Vulcano", "2025"},
+        {"--db", db, "oppositions", "Tierra", "2025"},
+        {"--db", db, "oppositions", "Marte", "9999"},
+    };
+    for (const auto& args : refused) {
+        const CliRun r = run_cli(args);
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    EXPECT_EQ(event_rows(fixture.db_path()), 0);
+}
+
+TEST(CliOppositions, ListsTheWindowsRows) {
+    SeededDb fixture;
+    const CliRun r = run_cli({"--db", q(fixture.db_path()), "oppositions", "Marte", "2025"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = r.rows();
+    const sim::SolarSystem model(fixture.db_path());
+    const auto found = events::find_line_ups(model, "Marte", 2025);
+    ASSERT_EQ(rows.size(), found.size() + 1);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"utc", "type", "distance_au"}));
+    // Mars's opposition of 2025-01-16 (published 02:30 UTC; the model gives 10:00) at 0.644 AU.
+    bool opposition = false;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        EXPECT_EQ(rows[k + 1][0], events::line_up_time_text(found[k].jd));
+        EXPECT_EQ(rows[k + 1][1], found[k].type);
+        if (found[k].type == "Oposición") {
+            opposition = true;
+            EXPECT_EQ(rows[k + 1][0], "2025-01-16 10:00:00");
+            EXPECT_EQ(rows[k + 1][2], "0.6442");
+        }
+    }
+    EXPECT_TRUE(opposition);
+    const CliRun help = run_cli({"oppositions", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(run_cli({"events", "--help"}).out.find("--table"), std::string::npos);
 }
