@@ -2,6 +2,7 @@
 
 #include "astro/time.hpp"
 #include "common/prompts.hpp"
+#include "common/year_text.hpp"
 #include "events/oppositions.hpp"
 
 #include <QApplication>
@@ -11,35 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <charconv>
-#include <climits>
 #include <optional>
-
-namespace {
-
-// An optionally signed decimal whole number with blanks around it. A number too large for an int
-// reads as INT_MAX or INT_MIN, which no year check accepts.
-std::optional<int> parse_year(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)([0-9]+)\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch()) {
-        return std::nullopt;
-    }
-    const std::string digits = m.captured(2).toStdString();
-    const bool negative = m.captured(1) == QLatin1String("-");
-    long long value = 0;
-    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (res.ec != std::errc() || value > INT_MAX) {
-        return negative ? INT_MIN : INT_MAX;
-    }
-    return static_cast<int>(negative ? -value : value);
-}
-
-} // namespace
 
 OppositionsForm::OppositionsForm(double jd, QWidget* parent) : QDialog(parent), current_jd(jd) {
     try {
