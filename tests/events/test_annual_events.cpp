@@ -4,6 +4,7 @@
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "support/catalog_fill.hpp"
+#include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
 #include <QCoreApplication>
@@ -38,16 +39,7 @@ private:
 };
 const auto* const env = testing::AddGlobalTestEnvironment(new QtCoreEnvironment);
 
-double jd_of(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-    astro::CalendarTime t;
-    t.year = y;
-    t.month = m;
-    t.day = d;
-    t.hour = hh;
-    t.minute = mm;
-    t.second = ss;
-    return astro::utc_to_jd(t);
-}
+using testing_support::jd_of;
 
 long long count(const std::string& path, const std::string& sql) {
     SQLite::Database db(path, SQLite::OPEN_READONLY);

@@ -3,6 +3,7 @@
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
 #include "events/annual_events.hpp"
+#include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,7 @@ namespace {
 
 using testing_support::SeededDb;
 
-double jd_of(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-    astro::CalendarTime t;
-    t.year = y;
-    t.month = m;
-    t.day = d;
-    t.hour = hh;
-    t.minute = mm;
-    t.second = ss;
-    return astro::utc_to_jd(t);
-}
+using testing_support::jd_of;
 
 // The Moon's geocentric ecliptic longitude (degrees, J2000.0 equinox) from the main periodic
 // terms of Meeus, Astronomical Algorithms, ch. 47 (good to about 0.1 degree): an independent

@@ -1,6 +1,7 @@
 // Sunrise, solar noon and sunset against published times, and the days without a rise or set.
 #include "astro/time.hpp"
 #include "events/sun_times.hpp"
+#include "support/jd.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,7 @@ double noon_of(int y, int m, int d) {
 }
 
 double at(int y, int m, int d, int hh, int mm, int ss) {
-    astro::CalendarTime t;
-    t.year = y;
-    t.month = m;
-    t.day = d;
-    t.hour = hh;
-    t.minute = mm;
-    t.second = ss;
-    return astro::utc_to_jd(t);
+    return testing_support::jd_of(y, m, d, hh, mm, ss);
 }
 
 // The sunrise equation with the low-accuracy Sun is good to about a minute on ordinary days.

@@ -3,6 +3,7 @@
 #include "common/csv.hpp"
 #include "events/annual_events.hpp"
 #include "forms/events_form.hpp"
+#include "support/jd.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -27,16 +28,7 @@ namespace {
 using testing_support::ScriptedPrompts;
 using testing_support::SeededDb;
 
-double jd_of(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-    astro::CalendarTime t;
-    t.year = y;
-    t.month = m;
-    t.day = d;
-    t.hour = hh;
-    t.minute = mm;
-    t.second = ss;
-    return astro::utc_to_jd(t);
-}
+using testing_support::jd_of;
 
 long long count(const std::string& path, const std::string& sql) {
     SQLite::Database db(path, SQLite::OPEN_READONLY);
