@@ -17,15 +17,18 @@ QSqlDatabase named_connection(const QString& name, const QString& path) {
     return db;
 }
 
+bool WholeTableModel::select() {
+    const bool ok = QSqlTableModel::select();
+    while (canFetchMore()) {
+        fetchMore();
+    }
+    return ok;
+}
+
 QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const QString& table) {
-    auto* model = new QSqlTableModel(parent, db);
+    auto* model = new WholeTableModel(parent, db);
     model->setTable(table);
     model->select();
-    // A partly read result keeps a read lock on the file, which makes other windows' writes wait
-    // and fail: read the whole table.
-    while (model->canFetchMore()) {
-        model->fetchMore();
-    }
     model->setEditStrategy(QSqlTableModel::OnFieldChange);
     return model;
 }

@@ -31,24 +31,6 @@ QPushButton* make_button(const QString& text, QWidget* parent) {
     return b;
 }
 
-void fetch_all(QSqlTableModel* model) {
-    while (model->canFetchMore()) {
-        model->fetchMore();
-    }
-}
-
-// A grid that reads its whole table on every select. A half-read table keeps its statement open,
-// and with it a read lock on the file that makes every other connection's commit wait and fail.
-class WholeTableModel : public QSqlTableModel {
-public:
-    using QSqlTableModel::QSqlTableModel;
-    bool select() override {
-        const bool ok = QSqlTableModel::select();
-        fetch_all(this);
-        return ok;
-    }
-};
-
 } // namespace
 
 DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> apply_to_engine)
@@ -114,10 +96,7 @@ void DatabaseEditorForm::init_ui() {
 void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
     auto* widget = new QWidget;
     auto* layout = new QVBoxLayout(widget);
-    auto* model = new WholeTableModel(this, db);
-    model->setTable(table);
-    model->select();
-    model->setEditStrategy(QSqlTableModel::OnFieldChange);
+    QSqlTableModel* model = make_table_model(this, db, table);
     auto* view = new QTableView(widget);
     view->setModel(model);
     view->setItemDelegate(new FloatDelegate(view));
@@ -155,8 +134,7 @@ const DatabaseEditorForm::Page* DatabaseEditorForm::page(const QString& table) c
 }
 
 void DatabaseEditorForm::add_row(QSqlTableModel* model) {
-    // The new row goes after the table's last row, not after the last row read so far.
-    fetch_all(model);
+    // The model holds the whole table, so this is after the table's last row.
     const int row = model->rowCount();
     if (!model->insertRow(row)) {
         return;
@@ -254,7 +232,6 @@ void DatabaseEditorForm::import_csv(QSqlTableModel* model) {
     if (records.size() > 1) {
         // The new rows are staged in the model and written together in one transaction.
         model->setEditStrategy(QSqlTableModel::OnManualSubmit);
-        fetch_all(model);
         const int first = model->rowCount();
         const int count = static_cast<int>(records.size()) - 1;
         const int columns = model->columnCount();

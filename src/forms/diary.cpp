@@ -44,23 +44,6 @@ DiaryForm::DiaryForm(QWidget* parent) : QDialog(parent) {
     init_ui();
 }
 
-namespace {
-
-// A half-read result keeps a read lock on the file, and the forms opened from here could then
-// never commit: every grid reads all its rows.
-void fetch_all(QSqlTableModel* model) {
-    while (model->canFetchMore()) {
-        model->fetchMore();
-    }
-}
-
-} // namespace
-
-void DiaryForm::select_fully(QSqlTableModel* model) {
-    model->select();
-    fetch_all(model);
-}
-
 void DiaryForm::init_ui() {
     auto* layout = new QVBoxLayout(this);
 
@@ -82,7 +65,6 @@ void DiaryForm::init_ui() {
     tabs = new QTabWidget;
     for (const TabSpec& spec : TABS) {
         QSqlTableModel* model = make_table_model(this, db, QString::fromUtf8(spec.table));
-        fetch_all(model);
         auto* page = new QWidget;
         auto* page_layout = new QVBoxLayout(page);
         auto* view = new QTableView;
@@ -148,7 +130,7 @@ void DiaryForm::reload_all() {
             continue;
         }
         if (auto* model = qobject_cast<QSqlTableModel*>(view->model())) {
-            select_fully(model);
+            model->select();
         }
     }
 }
@@ -176,7 +158,7 @@ void DiaryForm::del_row(QTableView* view, QSqlTableModel* model) {
         return;
     }
     model->removeRow(current.row());
-    select_fully(model);
+    model->select();
 }
 
 void DiaryForm::generate_pdf_report(QTableView* /*view*/) {

@@ -53,5 +53,4 @@ protected:
 
 private:
     void init_ui();
-    void select_fully(QSqlTableModel* model);
 };

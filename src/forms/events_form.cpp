@@ -47,14 +47,6 @@ QVariant coordinates(const SQLite::Column& lat, const SQLite::Column& lon) {
     return QVariantList{number(lat), number(lon)};
 }
 
-// Reads every row now: a statement left open on rows not fetched yet holds a read lock on the
-// file that makes the writes of every other window wait and fail.
-void fetch_all(QSqlTableModel* model) {
-    while (model->canFetchMore()) {
-        model->fetchMore();
-    }
-}
-
 struct TabInfo {
     const char* title;
     const char* table;
@@ -114,7 +106,6 @@ void EventsForm::init_ui() {
         auto* page = new QWidget(tabs);
         auto* page_layout = new QVBoxLayout(page);
         QSqlTableModel* model = make_table_model(this, db, QString::fromLatin1(tab.table));
-        fetch_all(model);
         auto* view = new QTableView(page);
         view->setModel(model);
         view->setItemDelegate(new FloatDelegate(view));
@@ -165,7 +156,6 @@ void EventsForm::set_current_year() {
 void EventsForm::reselect_all() {
     for (QSqlTableModel* m : models) {
         m->select();
-        fetch_all(m);
     }
     for (QTableView* v : views) {
         v->resizeColumnsToContents();
