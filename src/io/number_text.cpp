@@ -1,0 +1,48 @@
+#include "io/number_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace io {
+
+std::optional<double> parse_decimal(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    std::string s(text);
+    if (!s.empty() && s.front() == '+') {
+        s.erase(0, 1); // from_chars takes no plus sign
+        if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+            return std::nullopt;
+        }
+    }
+    if (s.empty()) {
+        return std::nullopt;
+    }
+    int separators = 0;
+    for (char& c : s) {
+        if (c == ',' || c == '.') {
+            ++separators;
+            c = '.';
+        } else if (!(c >= '0' && c <= '9') && c != '-' && c != '+' && c != 'e' && c != 'E') {
+            return std::nullopt; // letters, blanks inside, "inf", "nan", hexadecimal
+        }
+    }
+    if (separators > 1) {
+        return std::nullopt;
+    }
+    double value = 0.0;
+    const char* end = s.data() + s.size();
+    const auto res = std::from_chars(s.data(), end, value, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace io
