@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Astralda"));
+    // Qt's own buttons and dialogs speak Spanish too when its translations are installed.
+    startup::install_qt_translation(app);
     const QString icon_path = startup::find_icon(startup::resource_dir());
     QIcon icon;
     if (!icon_path.isEmpty()) {

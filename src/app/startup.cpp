@@ -2,6 +2,10 @@
 
 #include "database/database.hpp"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <algorithm>
 
 namespace startup {
@@ -31,6 +35,17 @@ QString find_icon(const std::filesystem::path& dir) {
         }
     }
     return {};
+}
+
+QTranslator* install_qt_translation(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_es"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 } // namespace startup

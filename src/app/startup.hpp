@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+class QCoreApplication;
+class QTranslator;
+
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -23,5 +26,10 @@ QString resource_path(std::initializer_list<const char*> parts);
 
 /// The first existing icon among assets/icon.ico, icon.png, icon.svg under `dir`, or empty.
 QString find_icon(const std::filesystem::path& dir);
+
+/// Installs Qt's own Spanish texts (standard buttons, message boxes, file dialogs) from
+/// qtbase_es.qm in Qt's translations folder, whatever the process locale: the interface is always
+/// Spanish. Returns the installed translator, owned by app, or null when the file is absent.
+QTranslator* install_qt_translation(QCoreApplication& app);
 
 } // namespace startup
