@@ -57,6 +57,7 @@ HttpAnswer HttpClient::get(const QUrl& url, int timeout_ms) {
     HttpAnswer out;
     if (busy()) {
         out.error = QStringLiteral("ya hay una petición en curso");
+        out.network_error = QNetworkReply::ProtocolInvalidOperationError;
         return out;
     }
     if (!manager_) {
@@ -93,8 +94,10 @@ HttpAnswer HttpClient::get(const QUrl& url, int timeout_ms) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timed_out) {
         out.error = QStringLiteral("tiempo de espera agotado (%1 s)").arg(timeout_ms / 1000.0);
+        out.network_error = QNetworkReply::TimeoutError;
     } else if (aborted_) {
         out.error = QStringLiteral("petición cancelada");
+        out.network_error = QNetworkReply::OperationCanceledError;
     } else if (status.isValid() &&
                (reply->error() == QNetworkReply::NoError || status.toInt() != 200)) {
         // Qt flags 4xx/5xx answers as errors too; they are answers with a status all the same.
@@ -103,8 +106,79 @@ HttpAnswer HttpClient::get(const QUrl& url, int timeout_ms) {
         out.body = reply->readAll();
     } else {
         out.error = reply->errorString();
+        out.network_error = reply->error();
     }
     reply_ = nullptr;
     reply->deleteLater();
     return out;
+}
+
+QString network_error_sentence(QNetworkReply::NetworkError code) {
+    switch (code) {
+    case QNetworkReply::HostNotFoundError:
+        // Offline machines fail here first: their name look-up has nobody to ask.
+        return QStringLiteral("No se pudo contactar con el servidor: sin conexión a Internet.");
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("No se pudo contactar con el servidor: la red no está disponible.");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("No se pudo contactar con el servidor: rechazó la conexión.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("El servidor cerró la conexión antes de responder.");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("El servidor no respondió a tiempo.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("No se pudo establecer una conexión segura con el servidor: su "
+                              "certificado no es válido o la conexión fue interceptada.");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("La petición se canceló.");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return QStringLiteral("No se pudo contactar con el servidor a través del proxy.");
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("La dirección del servidor no es válida.");
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return QStringLiteral("Ya hay una petición en curso; espere a que termine.");
+    default:
+        return QStringLiteral("No se pudo completar la petición al servidor.");
+    }
+}
+
+QString http_status_sentence(int status) {
+    if (status == 300) {
+        // The service answers 300 when a name matches several objects.
+        return QStringLiteral("Varios objetos coinciden con la búsqueda; use la designación "
+                              "exacta.");
+    }
+    if (status == 404) {
+        return QStringLiteral("El servicio no encontró lo buscado.");
+    }
+    if (status == 429) {
+        return QStringLiteral("El servicio recibe demasiadas peticiones; inténtelo más tarde.");
+    }
+    if (status >= 500 && status <= 599) {
+        return QStringLiteral("El servicio no está disponible en este momento; inténtelo más "
+                              "tarde.");
+    }
+    if (status >= 400 && status <= 499) {
+        return QStringLiteral("El servicio no aceptó la petición.");
+    }
+    return QStringLiteral("El servicio respondió de forma inesperada.");
+}
+
+QString http_failure_text(const HttpAnswer& answer) {
+    if (!answer.answered) {
+        return network_error_sentence(answer.network_error) + QStringLiteral(" Detalle: ") +
+               answer.error;
+    }
+    if (answer.status == 200) {
+        return {};
+    }
+    return http_status_sentence(answer.status) +
+           QStringLiteral(" Detalle: HTTP %1").arg(answer.status);
 }

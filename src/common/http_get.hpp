@@ -4,13 +4,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkReply>
 #include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 /// The base address of the JPL Small-Body Database service: the environment variable
 /// ASTRALDA_SBDB_URL when set (e.g. "http://127.0.0.1:8080" for a local fake), else
@@ -27,8 +27,21 @@ struct HttpAnswer {
     bool answered = false;
     int status = 0;
     QByteArray body;
+    /// The technical text of a failure (Qt's own, or ours for time-outs and cancellations).
     QString error;
+    /// What kind of failure it was: a time-out is TimeoutError, a cancellation
+    /// OperationCanceledError, a second request while one runs ProtocolInvalidOperationError.
+    QNetworkReply::NetworkError network_error = QNetworkReply::NoError;
 };
+
+/// The Spanish sentence that tells the user why a request failed, for Qt's error code.
+QString network_error_sentence(QNetworkReply::NetworkError code);
+/// The Spanish sentence for an answer whose HTTP status is not 200.
+QString http_status_sentence(int status);
+/// What the user reads about an answer that is not a usable 200: the Spanish sentence first,
+/// then the technical detail ("... Detalle: Host x not found", "... Detalle: HTTP 404").
+/// Empty for an answer with status 200.
+QString http_failure_text(const HttpAnswer& answer);
 
 class HttpClient {
 public:

@@ -1,6 +1,7 @@
 #include "forms/active_session_form.hpp"
 
 #include "common/clock.hpp"
+#include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 #include "forms/new_session_wizard.hpp"
 
@@ -238,7 +239,8 @@ void ActiveSessionForm::populate_sessions() {
                               QString::fromStdString(q.getColumn(1).getString()));
         }
     } catch (const std::exception& e) {
-        prompts().warning(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+        prompts().warning(this, QStringLiteral("Error"),
+                          db_error_text(QString::fromUtf8(e.what())));
         return;
     }
 
@@ -300,7 +302,8 @@ void ActiveSessionForm::save_session() {
         tx.commit();
     } catch (const std::exception& e) {
         prompts().warning(this, QStringLiteral("Error"),
-                          QStringLiteral("No se pudo guardar: ") + QString::fromUtf8(e.what()));
+                          QStringLiteral("No se pudo guardar: ") +
+                              db_error_text(QString::fromUtf8(e.what())));
         return;
     }
     prompts().information(this, QStringLiteral("Éxito"),
@@ -311,7 +314,7 @@ void ActiveSessionForm::save_session() {
 void ActiveSessionForm::select_image() {
     const QString file = prompts().open_file(this, QStringLiteral("Seleccionar Captura"),
                                              QStringLiteral("data/captures"),
-                                             QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
+                                             QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)"));
     if (file.isEmpty()) {
         return; // an earlier attachment stays attached
     }
@@ -400,7 +403,7 @@ void ActiveSessionForm::add_observation() {
         // Nothing was stored: the fields and the attachment stay for another try.
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("Fallo al guardar observación: ") +
-                               QString::fromUtf8(e.what()));
+                               db_error_text(QString::fromUtf8(e.what())));
         return;
     }
     current_img_path.reset();

@@ -1,6 +1,7 @@
 #include "forms/jpl_import.hpp"
 
 #include "common/csv.hpp"
+#include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 #include "common/sbdb.hpp"
 #include "common/sql_connection.hpp"
@@ -86,7 +87,7 @@ QLabel* grey_note(const QString& text, QWidget* parent) {
 } // namespace
 
 JPLImportForm::JPLImportForm(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Importar de JPL Horizons"));
+    setWindowTitle(QStringLiteral("Importar de JPL Small-Body Database"));
     resize(600, 500);
     init_ui();
 }
@@ -109,11 +110,12 @@ void JPLImportForm::init_ui() {
 
 void JPLImportForm::init_single_tab() {
     auto* layout = new QVBoxLayout(tab_single);
-    layout->addWidget(grey_note(
-        QStringLiteral("Nota: Si el objeto es un cometa, Horizons suele devolver múltiples "
-                       "épocas.\nRecomendado usar el ID o designación oficial (ej. '99942' para "
-                       "Apophis o '1P' para Halley)."),
-        tab_single));
+    layout->addWidget(
+        grey_note(QStringLiteral("Nota: Si el objeto es un cometa, la Small-Body Database suele "
+                                 "devolver múltiples épocas.\nRecomendado usar el ID o designación "
+                                 "oficial (ej. '99942' para "
+                                 "Apophis o '1P' para Halley)."),
+                  tab_single));
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Nombre o ID (ej. 433 o Eros):"), tab_single));
     txt_search = new QLineEdit(tab_single);
@@ -219,12 +221,8 @@ void JPLImportForm::search_jpl() {
     if (closing_) {
         return;
     }
-    if (!answer.answered) {
-        log(QStringLiteral("Error: ") + answer.error);
-        return;
-    }
-    if (answer.status != 200) {
-        log(QStringLiteral("Error HTTP: %1").arg(answer.status));
+    if (!answer.answered || answer.status != 200) {
+        log(http_failure_text(answer));
         return;
     }
     try {
@@ -320,9 +318,9 @@ bool JPLImportForm::save_to_db(const sbdb::ObjectElements& el, bool bulk) {
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         }
         if (!bulk) {
-            log(QStringLiteral("Error de BD: ") + QString::fromStdString(e.what()));
+            log(QStringLiteral("Error de BD: ") + db_error_text(QString::fromStdString(e.what())));
         }
-        last_db_error_ = QString::fromStdString(e.what());
+        last_db_error_ = db_error_text(QString::fromStdString(e.what()));
         return false;
     }
 }
@@ -344,14 +342,14 @@ void JPLImportForm::search_jpl_bulk() {
                 return;
             }
             if (!answer.answered) {
-                throw std::runtime_error(answer.error.toStdString());
+                throw std::runtime_error(http_failure_text(answer).toStdString());
             }
             if (answer.status == 200) {
                 for (const QString& name : sbdb::read_candidates(answer.body)) {
                     list_bulk->addItem(name);
                 }
             } else {
-                log_bulk->append(QStringLiteral("Error HTTP: %1").arg(answer.status));
+                log_bulk->append(http_failure_text(answer));
             }
         } else {
             log_bulk->append(QStringLiteral("Descargando catálogo extenso (hasta 2000 resultados, "
@@ -369,7 +367,7 @@ void JPLImportForm::search_jpl_bulk() {
                 return;
             }
             if (!answer.answered) {
-                throw std::runtime_error(answer.error.toStdString());
+                throw std::runtime_error(http_failure_text(answer).toStdString());
             }
             if (answer.status == 200) {
                 sbdb::LocalNames local;
@@ -404,7 +402,7 @@ void JPLImportForm::search_jpl_bulk() {
                                          .arg(count));
                 }
             } else {
-                log_bulk->append(QStringLiteral("Error HTTP: %1").arg(answer.status));
+                log_bulk->append(http_failure_text(answer));
             }
         }
         log_bulk->append(QStringLiteral("Total en lista: %1 objetos.").arg(list_bulk->count()));
@@ -445,10 +443,8 @@ void JPLImportForm::import_selected_bulk() {
         if (closing_) {
             return;
         }
-        if (!answer.answered) {
-            log_bulk->append(QStringLiteral(" -> Error de red/timeout: ") + answer.error);
-        } else if (answer.status != 200) {
-            log_bulk->append(QStringLiteral(" -> Error HTTP %1").arg(answer.status));
+        if (!answer.answered || answer.status != 200) {
+            log_bulk->append(QStringLiteral(" -> ") + http_failure_text(answer));
         } else {
             try {
                 const auto el = sbdb::read_object(answer.body);

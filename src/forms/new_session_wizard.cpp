@@ -2,6 +2,7 @@
 
 #include "astro/time.hpp"
 #include "common/clock.hpp"
+#include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -188,7 +189,7 @@ void NewSessionWizard::accept() {
     } catch (const std::exception& e) {
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("Error al guardar la sesión: ") +
-                               QString::fromUtf8(e.what()));
+                               db_error_text(QString::fromUtf8(e.what())));
         return; // stays open with the user's entries, to finish again or cancel
     }
     prompts().information(this, QStringLiteral("Éxito"),

@@ -119,7 +119,7 @@ protected:
 } // namespace
 
 TEST_F(JplTest, TheWindowAsBuilt) {
-    EXPECT_EQ(form.windowTitle(), "Importar de JPL Horizons");
+    EXPECT_EQ(form.windowTitle(), "Importar de JPL Small-Body Database");
     EXPECT_EQ(form.size(), QSize(600, 500));
     ASSERT_EQ(form.tabs->count(), 2);
     EXPECT_EQ(form.tabs->tabText(0), "Importar Uno");
@@ -238,9 +238,12 @@ TEST_F(JplTest, BadAnswersAreLoggedAndStoreNothing) {
         Reply reply;
         const char* line; // the last log line, or its start when it ends with "*"
     } cases[] = {
-        {{404, "{\"message\":\"not found\"}"}, "Error HTTP: 404"},
-        {{300, "{\"list\":[]}"}, "Error HTTP: 300"},
-        {{503, "busy"}, "Error HTTP: 503"},
+        {{404, "{\"message\":\"not found\"}"},
+         "El servicio no encontró lo buscado. Detalle: HTTP 404"},
+        {{300, "{\"list\":[]}"},
+         "Varios objetos coinciden con la búsqueda; use la designación exacta. Detalle: HTTP 300"},
+        {{503, "busy"},
+         "El servicio no está disponible en este momento; inténtelo más tarde. Detalle: HTTP 503"},
         {{200, "<html>oops</html>"}, "Error: la respuesta no es JSON válido*"},
         {{200, "{\"orbit\":{\"epoch\":\"1\",\"elements\":[{\"name\":\"e\",\"value\":\"0.1\"}]}}"},
          "Error: falta el nombre del objeto*"},
@@ -250,7 +253,7 @@ TEST_F(JplTest, BadAnswersAreLoggedAndStoreNothing) {
         {{200, "{\"message\":\"specified object was not found\"}"},
          "No se encontraron elementos orbitales."},
         {{200, object_body("X", "an", {})}, "No se encontraron elementos orbitales."},
-        {{200, {}, 0, false, true}, "Error: *"},
+        {{200, {}, 0, false, true}, "El servidor cerró la conexión antes de responder. Detalle: *"},
     };
     const std::string before = catalog_dump(root.db_path());
     for (const auto& c : cases) {
@@ -273,7 +276,10 @@ TEST_F(JplTest, RequestFailuresAreLogged) {
     // Nothing listens on the address: the request fails at once.
     qputenv("ASTRALDA_SBDB_URL", "http://127.0.0.1:1");
     search("x");
-    EXPECT_TRUE(lines(form.log_area).last().startsWith("Error: "))
+    EXPECT_TRUE(lines(form.log_area)
+                    .last()
+                    .startsWith("No se pudo contactar con el servidor: rechazó la conexión. "
+                                "Detalle: "))
         << lines(form.log_area).last().toStdString();
     qputenv("ASTRALDA_SBDB_URL", server.base_url().toUtf8());
 
@@ -284,7 +290,8 @@ TEST_F(JplTest, RequestFailuresAreLogged) {
     clock.start();
     search("x");
     EXPECT_GE(clock.elapsed(), 250); // timers may fire a little early
-    EXPECT_EQ(lines(form.log_area).last(), "Error: tiempo de espera agotado (0.3 s)");
+    EXPECT_EQ(lines(form.log_area).last(),
+              "El servidor no respondió a tiempo. Detalle: tiempo de espera agotado (0.3 s)");
 }
 
 TEST_F(JplTest, TheProgramStaysLiveAndTheButtonsAreDisabledDuringARequest) {
@@ -390,10 +397,13 @@ TEST_F(JplTest, BulkListFailuresAndEmptyAnswers) {
          {"Descargando catálogo extenso (hasta 2000 resultados, puede "
           "tardar unos segundos)...",
           "Total en lista: 0 objetos."}},
-        {{500, "x"}, {"Error HTTP: 500", "Total en lista: 0 objetos."}},
+        {{500, "x"},
+         {"El servicio no está disponible en este momento; inténtelo más tarde. Detalle: HTTP 500",
+          "Total en lista: 0 objetos."}},
         {{200, "{\"data\":[[\"1\",\"x\"]"},
          {"Error en búsqueda masiva: la respuesta no es JSON válido"}},
-        {{200, {}, 0, false, true}, {"Error en búsqueda masiva: "}},
+        {{200, {}, 0, false, true},
+         {"Error en búsqueda masiva: El servidor cerró la conexión antes de responder. Detalle: "}},
     };
     for (const auto& c : cases) {
         server.handler = [&c](const QString&, const QUrlQuery&) { return c.reply; };
@@ -481,8 +491,9 @@ TEST_F(JplTest, BulkImportGoesOnAfterFailuresAndCountsWhatWasStored) {
     EXPECT_EQ(got[1], "[1/7] Buscando 433 Eros (A898 PA) ...");
     EXPECT_EQ(got[2], " -> Guardado: 433 Eros (A898 PA)");
     EXPECT_EQ(got[3], "[2/7] Buscando Perdido ...");
-    EXPECT_EQ(got[4], " -> Error HTTP 404");
-    EXPECT_EQ(got[6], " -> Error de red/timeout: tiempo de espera agotado (0.3 s)");
+    EXPECT_EQ(got[4], " -> El servicio no encontró lo buscado. Detalle: HTTP 404");
+    EXPECT_EQ(got[6],
+              " -> El servidor no respondió a tiempo. Detalle: tiempo de espera agotado (0.3 s)");
     EXPECT_EQ(got[8], " -> No se encontraron elementos orbitales.");
     EXPECT_TRUE(got[10].startsWith(" -> Error de red/timeout: la respuesta no es JSON"))
         << got[10].toStdString();
