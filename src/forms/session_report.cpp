@@ -15,6 +15,8 @@
 #include <QTextDocument>
 #include <QTextObjectInterface>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace report {
@@ -68,8 +70,8 @@ QImage load_picture(const QString& path) {
     QImage image = reader.read();
     if (!image.isNull() &&
         (image.width() > MAX_IMAGE_WIDTH_PX || image.height() > MAX_IMAGE_HEIGHT_PX)) {
-        image = image.scaled(std::min(image.width(), MAX_IMAGE_WIDTH_PX),
-                             std::min(image.height(), MAX_IMAGE_HEIGHT_PX), Qt::IgnoreAspectRatio,
+        // Shrunk whole, never squeezed: the picture keeps its shape.
+        image = image.scaled(MAX_IMAGE_WIDTH_PX, MAX_IMAGE_HEIGHT_PX, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
     }
     return image;
@@ -97,8 +99,8 @@ double points_to_device(const QTextDocument* doc, double points, bool horizontal
     return points * dpi / 72.0;
 }
 
-// A box of a size given in points: a picture drawn stretched into it, whatever its own
-// proportions, or an empty gap. Qt scales the lengths of its own formats from screen pixels,
+// A box of a size given in points: a picture drawn into it (the box already has the picture's
+// proportions), or an empty gap. Qt scales the lengths of its own formats from screen pixels,
 // so exact point sizes go through this object instead.
 class BoxHandler : public QObject, public QTextObjectInterface {
     Q_OBJECT
@@ -140,7 +142,17 @@ class DocumentBuilder {
 public:
     explicit DocumentBuilder(QTextDocument& doc) : cursor_(&doc) {}
 
+    /// The first and last block each added element occupies, in order of adding.
+    std::vector<std::pair<int, int>> blocks;
+
     void add(const Element& e) {
+        const int first = first_ ? 0 : cursor_.blockNumber() + 1;
+        add_element(e);
+        blocks.emplace_back(first, cursor_.blockNumber());
+    }
+
+private:
+    void add_element(const Element& e) {
         switch (e.kind) {
         case Element::Kind::Paragraph:
             add_paragraph(e);
@@ -154,7 +166,6 @@ public:
         }
     }
 
-private:
     void new_block(const QTextBlockFormat& block, const QTextCharFormat& chars) {
         if (first_) {
             cursor_.setBlockFormat(block);
@@ -211,7 +222,48 @@ private:
     bool first_ = true;
 };
 
+// Moves the start of each run of elements marked keep_with_next (and the element that ends it) to a
+// new page when the run would otherwise be split between pages, so a heading never sits at the
+// foot of one page with its picture on the next. A run taller than a page is left to flow.
+void keep_runs_together(QTextDocument& doc, const std::vector<Element>& elements,
+                        const std::vector<std::pair<int, int>>& blocks, double page_height) {
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    auto rect_of = [&](int block) {
+        return layout->blockBoundingRect(doc.findBlockByNumber(block));
+    };
+    auto page_of = [&](double y) { return static_cast<int>(std::floor(y / page_height)); };
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (!elements[i].keep_with_next || (i > 0 && elements[i - 1].keep_with_next)) {
+            continue;
+        }
+        std::size_t last = i;
+        while (last + 1 < elements.size() && elements[last].keep_with_next) {
+            ++last;
+        }
+        // Laid out again after every break put in before: ask for positions afresh.
+        const QRectF top = rect_of(blocks[i].first);
+        const QRectF bottom = rect_of(blocks[last].second);
+        const int first_page = page_of(top.top());
+        const bool split = page_of(bottom.bottom() - 0.5) != first_page;
+        const bool at_page_top = top.top() - first_page * page_height < 1.0;
+        if (split && !at_page_top && bottom.bottom() - top.top() <= page_height) {
+            QTextCursor cursor(doc.findBlockByNumber(blocks[i].first));
+            QTextBlockFormat format = cursor.blockFormat();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor.setBlockFormat(format);
+        }
+    }
+}
+
 } // namespace
+
+QSizeF fitted_picture_size(int width_px, int height_px) {
+    if (width_px <= 0 || height_px <= 0) {
+        return {IMAGE_WIDTH_PT, IMAGE_HEIGHT_PT};
+    }
+    const double scale = std::min(IMAGE_WIDTH_PT / width_px, IMAGE_HEIGHT_PT / height_px);
+    return {width_px * scale, height_px * scale};
+}
 
 QString note_value(const QString& notes, const QString& key) {
     const QStringList lines =
@@ -302,6 +354,7 @@ std::vector<Element> build_session_report(const std::string& db_path, long long 
     out.push_back(
         paragraph(Style::Heading2, {{QStringLiteral("Objetos Observados:"), true, false}}));
     for (const ObservationRow& row : observations) {
+        const std::size_t heading_at = out.size();
         out.push_back(paragraph(Style::Heading3,
                                 {{or_placeholder(row.object_name, NO_NAME), true, false},
                                  {QStringLiteral(" (") + or_placeholder(row.category, NO_CATEGORY) +
@@ -325,9 +378,16 @@ std::vector<Element> build_session_report(const std::string& db_path, long long 
             } else {
                 Element e;
                 e.kind = Element::Kind::Image;
-                e.width_pt = IMAGE_WIDTH_PT;
-                e.height_pt = IMAGE_HEIGHT_PT;
+                const QSizeF size = fitted_picture_size(image.width(), image.height());
+                e.width_pt = size.width();
+                e.height_pt = size.height();
                 e.path = path;
+                if (!out[heading_at].keep_with_next) {
+                    // The heading, description and gap before the first picture stay with it.
+                    for (std::size_t k = heading_at; k < out.size(); ++k) {
+                        out[k].keep_with_next = true;
+                    }
+                }
                 e.image = std::move(image);
                 out.push_back(std::move(e));
             }
@@ -366,6 +426,7 @@ QByteArray render_report_pdf(const std::vector<Element>& elements) {
         for (const Element& e : elements) {
             builder.add(e);
         }
+        keep_runs_together(doc, elements, builder.blocks, page.height());
 
         QPainter painter;
         if (!painter.begin(&writer)) {

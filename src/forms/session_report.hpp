@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <string>
 #include <vector>
@@ -34,12 +35,19 @@ struct Element {
     double height_pt = 0.0;    ///< spaces and images
     double width_pt = 0.0;     ///< images
     QString path;              ///< images: the stored path
-    QImage image;              ///< images: the loaded picture, drawn stretched to the box
+    QImage image;              ///< images: the loaded picture, drawn at width_pt x height_pt
+    /// Laid out on the same page as the element after it (an object's heading and description
+    /// stay with its first picture), unless together they are taller than a page.
+    bool keep_with_next = false;
 };
 
-/// The width and height of every image box, in points.
+/// The box every picture is fitted into, in points.
 inline constexpr double IMAGE_WIDTH_PT = 400.0;
 inline constexpr double IMAGE_HEIGHT_PT = 300.0;
+
+/// The size, in points, of a picture of width_px x height_px fitted into the picture box with its
+/// proportions kept: as large as the box allows, touching it on two sides.
+QSizeF fitted_picture_size(int width_px, int height_px);
 
 /// The value of a "Key: value" line of the notes (key compared without case, first line that
 /// names it), or an empty text when no line names it. Observers keep weather and seeing there.

@@ -103,6 +103,8 @@ TEST_F(SessionReportTest, ElementsFollowTheSessionAndItsObservations) {
         Style style;
         const char* text; // paragraphs: whole text; images: the path
         double height;
+        double width = 0;  // images: the picture fitted into 400 x 300 with its shape kept
+        bool keep = false; // stays on the page of the element after it
     } expected[] = {
         {Kind::Paragraph, Style::Title, "Reporte de Observación: Noche <i>de</i> Orion", 0},
         {Kind::Space, Style::Body, "", 12},
@@ -114,16 +116,17 @@ TEST_F(SessionReportTest, ElementsFollowTheSessionAndItsObservations) {
          "Notas: Clima: despejado, 4 °C\nseeing : 3/5\n<b>Transparencia</b> & buena", 0},
         {Kind::Space, Style::Body, "", 20},
         {Kind::Paragraph, Style::Heading2, "Objetos Observados:", 0},
-        {Kind::Paragraph, Style::Heading3, "Jupiter (Planeta) - 2025-03-07 21:40:00", 0},
-        {Kind::Paragraph, Style::Body, "Cuatro lunas <visibles>", 0},
-        {Kind::Space, Style::Body, "", 10},
-        {Kind::Image, Style::Body, "fotos/ancha.png", 300},
+        {Kind::Paragraph, Style::Heading3, "Jupiter (Planeta) - 2025-03-07 21:40:00", 0, 0, true},
+        {Kind::Paragraph, Style::Body, "Cuatro lunas <visibles>", 0, 0, true},
+        {Kind::Space, Style::Body, "", 10, 0, true},
+        {Kind::Image, Style::Body, "fotos/ancha.png", 100, 400}, // 200 x 50 px
         {Kind::Space, Style::Body, "", 10},
         {Kind::Space, Style::Body, "", 15},
-        {Kind::Paragraph, Style::Heading3, "M42 (Cielo Profundo (DSO)) - 2025-03-07 22:05:00", 0},
-        {Kind::Paragraph, Style::Body, "(sin descripción)", 0},
-        {Kind::Space, Style::Body, "", 10},
-        {Kind::Image, Style::Body, "", 300},
+        {Kind::Paragraph, Style::Heading3, "M42 (Cielo Profundo (DSO)) - 2025-03-07 22:05:00", 0, 0,
+         true},
+        {Kind::Paragraph, Style::Body, "(sin descripción)", 0, 0, true},
+        {Kind::Space, Style::Body, "", 10, 0, true},
+        {Kind::Image, Style::Body, "", 300, 100}, // 60 x 180 px
         {Kind::Space, Style::Body, "", 10},
         {Kind::Space, Style::Body, "", 10},
         {Kind::Paragraph, Style::Body, "[Imagen no se pudo cargar: fotos/rota.png]", 0},
@@ -136,6 +139,7 @@ TEST_F(SessionReportTest, ElementsFollowTheSessionAndItsObservations) {
         const Element& e = doc[i];
         const Expect& x = expected[i];
         ASSERT_EQ(e.kind, x.kind);
+        EXPECT_EQ(e.keep_with_next, x.keep);
         if (e.kind == Kind::Paragraph) {
             EXPECT_EQ(e.style, x.style);
             EXPECT_EQ(text_of(e), QString::fromUtf8(x.text));
@@ -143,7 +147,7 @@ TEST_F(SessionReportTest, ElementsFollowTheSessionAndItsObservations) {
             EXPECT_EQ(e.height_pt, x.height);
         }
         if (e.kind == Kind::Image) {
-            EXPECT_EQ(e.width_pt, 400.0);
+            EXPECT_DOUBLE_EQ(e.width_pt, x.width);
             EXPECT_FALSE(e.image.isNull());
             if (*x.text) {
                 EXPECT_EQ(e.path, x.text);
@@ -204,7 +208,25 @@ TEST(NoteValue, FindsKeyedLinesOfTheNotes) {
     }
 }
 
-TEST_F(SessionReportTest, PdfReadsBackWithItsTextsAndStretchedImages) {
+TEST(PictureBox, PicturesFitTheBoxWithTheirShapeKept) {
+    const struct {
+        int w, h;
+        double width_pt, height_pt;
+    } cases[] = {
+        {200, 50, 400, 100},    // wide: the box's width limits it
+        {60, 180, 100, 300},    // tall: the box's height limits it
+        {4000, 3000, 400, 300}, // the box's own shape, shrunk
+        {8, 6, 400, 300},       // small pictures grow to the box
+        {300, 300, 300, 300},
+    };
+    for (const auto& c : cases) {
+        const QSizeF s = report::fitted_picture_size(c.w, c.h);
+        EXPECT_DOUBLE_EQ(s.width(), c.width_pt) << c.w << "x" << c.h;
+        EXPECT_DOUBLE_EQ(s.height(), c.height_pt) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(SessionReportTest, PdfReadsBackWithItsTextsAndUndistortedImages) {
     const long long id = seed_session();
     const QString pdf = "Reporte_Sesion_" + QString::number(id) + ".pdf";
     report::write_session_report(path, id, pdf);
@@ -224,8 +246,9 @@ TEST_F(SessionReportTest, PdfReadsBackWithItsTextsAndStretchedImages) {
     EXPECT_FALSE(text.contains("otra sesion"));
     EXPECT_LT(text.indexOf("Jupiter"), text.indexOf("M42"));
 
-    // pdfimages lists each picture with its resolution: a 200 x 50 pixel picture stretched to
-    // 400 x 300 points is drawn at 36 x 12 pixels per inch, a 60 x 180 one at 10.8 x 43.2.
+    // pdfimages lists each picture with its resolution: equal across and down when the shape is
+    // kept. A 200 x 50 pixel picture fitted into 400 x 300 points is drawn 400 x 100 points, at
+    // 36 pixels per inch; a 60 x 180 one 100 x 300 points, at 43.2.
     const QStringList lines =
         obslog_test::run_tool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
     QStringList sizes;
@@ -236,11 +259,15 @@ TEST_F(SessionReportTest, PdfReadsBackWithItsTextsAndStretchedImages) {
             sizes << f[3] + "x" + f[4] + "@" + f[12] + "x" + f[13];
         }
     }
-    EXPECT_EQ(sizes, QStringList({"200x50@36x12", "60x180@11x43"}));
+    EXPECT_EQ(sizes, QStringList({"200x50@36x36", "60x180@43x43"}));
 }
 
-TEST_F(SessionReportTest, LongSessionsFlowOverSeveralPages) {
+TEST_F(SessionReportTest, LongSessionsFlowOverSeveralPagesWithEachHeadingBesideItsPicture) {
     const long long id = obslog_test::add_session(path, "Maraton Messier");
+    // The box's own shape: each picture fills 400 x 300 points.
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    picture.save("fotos/cuadro.png");
     {
         SQLite::Database conn = db::open_database(path);
         SQLite::Statement obj(conn, "INSERT INTO obs_objects(id, object_name, description) "
@@ -248,7 +275,7 @@ TEST_F(SessionReportTest, LongSessionsFlowOverSeveralPages) {
         SQLite::Statement obs(conn, "INSERT INTO obs_observations(id, session_id, object_id, "
                                     "description) VALUES(?, ?, ?, ?)");
         SQLite::Statement img(conn, "INSERT INTO obs_images(observation_id, path) "
-                                    "VALUES(?, 'fotos/ancha.png')");
+                                    "VALUES(?, 'fotos/cuadro.png')");
         for (int i = 1; i <= 7; ++i) {
             obj.reset();
             obj.bind(1, i);
@@ -273,6 +300,24 @@ TEST_F(SessionReportTest, LongSessionsFlowOverSeveralPages) {
         EXPECT_TRUE(text.contains(QString("objeto numero %1").arg(i))) << i;
     }
     EXPECT_EQ(obslog_test::run_tool("pdfimages", {"-list", "largo.pdf"}).count(" image "), 7);
+
+    // Picture i is object Mi's: its heading is on the same page, never at the foot of the one
+    // before.
+    QStringList image_pages;
+    const QStringList listed = obslog_test::run_tool("pdfimages", {"-list", "largo.pdf"})
+                                   .split('\n', Qt::SkipEmptyParts)
+                                   .mid(2);
+    for (const QString& line : listed) {
+        image_pages << line.simplified().split(' ').at(0);
+    }
+    ASSERT_EQ(image_pages.size(), 7);
+    for (int i = 1; i <= 7; ++i) {
+        const QString page = image_pages[i - 1];
+        const QString page_text =
+            obslog_test::run_tool("pdftotext", {"-f", page, "-l", page, "largo.pdf", "-"});
+        EXPECT_TRUE(page_text.contains(QString("M%1 (Cielo Profundo").arg(i)))
+            << "M" << i << " is not on page " << page.toStdString();
+    }
 }
 
 TEST_F(SessionReportTest, FailedWriteKeepsAnEarlierReport) {
