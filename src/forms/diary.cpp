@@ -1,5 +1,6 @@
 #include "forms/diary.hpp"
 
+#include "common/db_error_text.hpp"
 #include "common/float_delegate.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
@@ -48,7 +49,7 @@ void DiaryForm::init_ui() {
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
-    btn_new_session = new QPushButton(QStringLiteral("Nueva Sesión de Observación (Wizard)"));
+    btn_new_session = new QPushButton(QStringLiteral("Nueva Sesión de Observación (Asistente)"));
     btn_new_session->setStyleSheet(QStringLiteral("font-weight: bold; padding: 5px;"));
     btn_active_session = new QPushButton(QStringLiteral("Abrir Sesión Activa"));
     btn_active_session->setStyleSheet(QStringLiteral(
@@ -167,13 +168,13 @@ void DiaryForm::generate_pdf_report(QTableView* /*view*/) {
         prompts().warning(
             this, QStringLiteral("Atención"),
             QStringLiteral(
-                "Selecciona una sesión en la pestaña 'Sesiones' para generar su reporte."));
+                "Seleccione una sesión en la pestaña 'Sesiones' para generar su reporte."));
         return;
     }
     QString path = prompts().save_file(this, QStringLiteral("Guardar Reporte PDF"),
                                        QStringLiteral("Reporte_Sesion_") + QString::number(*id) +
                                            QStringLiteral(".pdf"),
-                                       QStringLiteral("PDF Files (*.pdf)"));
+                                       QStringLiteral("Archivos PDF (*.pdf)"));
     if (path.isEmpty()) {
         return;
     }
@@ -185,7 +186,7 @@ void DiaryForm::generate_pdf_report(QTableView* /*view*/) {
     } catch (const std::exception& e) {
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("No se pudo generar el PDF:\n") +
-                               QString::fromUtf8(e.what()));
+                               db_error_text(QString::fromUtf8(e.what())));
         return;
     }
     prompts().information(this, QStringLiteral("Éxito"),

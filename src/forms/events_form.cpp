@@ -1,6 +1,7 @@
 #include "forms/events_form.hpp"
 
 #include "astro/time.hpp"
+#include "common/db_error_text.hpp"
 #include "common/float_delegate.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
@@ -208,7 +209,7 @@ void EventsForm::calculate() {
         try {
             events::calculate_events_for_year(*year, lat, lon);
         } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
+            failure = db_error_text(QString::fromUtf8(e.what()));
         }
         QApplication::restoreOverrideCursor();
     }
@@ -230,7 +231,7 @@ void EventsForm::calculate() {
 void EventsForm::clear_data() {
     const auto answer = prompts().question(
         this, QStringLiteral("Confirmar"),
-        QStringLiteral("¿Estás seguro de que quieres borrar TODOS los datos de eventos de la base "
+        QStringLiteral("¿Está seguro de que quiere borrar TODOS los datos de eventos de la base "
                        "de datos (Fases lunares, Eclipses, Sol, Estaciones)?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
@@ -238,7 +239,8 @@ void EventsForm::clear_data() {
     }
     if (!db.isOpen() && !db.open()) {
         prompts().critical(this, QStringLiteral("Error"),
-                           QStringLiteral("Fallo al borrar: ") + db.lastError().text());
+                           QStringLiteral("Fallo al borrar: ") +
+                               db_error_text(db.lastError().text()));
         return;
     }
     QSqlQuery q(db);
@@ -246,7 +248,7 @@ void EventsForm::clear_data() {
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("Fallo al borrar (Posible bloqueo): ") +
-                               q.lastError().text());
+                               db_error_text(q.lastError().text()));
         return;
     }
     QString first_error;
@@ -263,7 +265,8 @@ void EventsForm::clear_data() {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         reselect_all();
         prompts().critical(this, QStringLiteral("Error"),
-                           QStringLiteral("Fallo al borrar (Posible bloqueo): ") + first_error);
+                           QStringLiteral("Fallo al borrar (Posible bloqueo): ") +
+                               db_error_text(first_error));
         return;
     }
     reselect_all();
@@ -273,7 +276,7 @@ void EventsForm::clear_data() {
 
 void EventsForm::export_to_csv(QSqlTableModel* model, const QString& title) {
     const QString path = prompts().save_file(this, QStringLiteral("Exportar ") + title, QString(),
-                                             QStringLiteral("CSV Files (*.csv)"));
+                                             QStringLiteral("Archivos CSV (*.csv)"));
     if (path.isEmpty()) {
         return;
     }

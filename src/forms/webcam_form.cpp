@@ -89,7 +89,7 @@ void WebcamForm::init_ui() {
     exposure->addStretch();
     layout->addLayout(exposure);
 
-    lbl_video = new QLabel("Selecciona una cámara y pulsa Iniciar.");
+    lbl_video = new QLabel("Seleccione una cámara y pulse Iniciar.");
     lbl_video->setAlignment(Qt::AlignCenter);
     lbl_video->setStyleSheet("background-color: black; color: white;");
     // The picture follows the window; without this the last frame's size would keep the window

@@ -190,7 +190,7 @@ TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
         EXPECT_EQ(prompts.last().kind, "open_file");
         EXPECT_EQ(prompts.last().text, "Seleccionar Captura");
         EXPECT_EQ(prompts.last().dir, "data/captures");
-        EXPECT_EQ(prompts.last().filter, "Images (*.png *.jpg *.jpeg *.bmp)");
+        EXPECT_EQ(prompts.last().filter, "Imágenes (*.png *.jpg *.jpeg *.bmp)");
         EXPECT_EQ(form.lbl_img_path->text(), QFileInfo(c.source).fileName());
         EXPECT_EQ(form.lbl_img_path->styleSheet(), "color: blue;");
         QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);

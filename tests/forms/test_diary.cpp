@@ -264,7 +264,7 @@ TEST_F(DiaryTest, ReportOfTheSelectedSession) {
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().title, "Atención");
     EXPECT_EQ(prompts.last().text,
-              "Selecciona una sesión en la pestaña 'Sesiones' para generar su reporte.");
+              "Seleccione una sesión en la pestaña 'Sesiones' para generar su reporte.");
 
     // Cancelled file dialog: nothing written, nothing more shown.
     d.views[0]->setCurrentIndex(d.models[0]->index(0, 1));
@@ -275,7 +275,7 @@ TEST_F(DiaryTest, ReportOfTheSelectedSession) {
     EXPECT_EQ(prompts.last().kind, "save_file");
     EXPECT_EQ(prompts.last().text, "Guardar Reporte PDF");
     EXPECT_EQ(prompts.last().dir, QString("Reporte_Sesion_%1.pdf").arg(id));
-    EXPECT_EQ(prompts.last().filter, "PDF Files (*.pdf)");
+    EXPECT_EQ(prompts.last().filter, "Archivos PDF (*.pdf)");
 
     // The button on the "Sesiones" tab does the same; a name without extension gets ".pdf".
     prompts.clear();

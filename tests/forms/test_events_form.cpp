@@ -283,7 +283,7 @@ TEST_F(EventsFormTest, ExportsEachTableAsCsvByteForByte) {
         ASSERT_EQ(prompts.shown.size(), 2U);
         EXPECT_EQ(prompts.shown[0].kind, "save_file");
         EXPECT_EQ(prompts.shown[0].text, "Exportar " + form->tabs->tabText(k));
-        EXPECT_EQ(prompts.shown[0].filter, "CSV Files (*.csv)");
+        EXPECT_EQ(prompts.shown[0].filter, "Archivos CSV (*.csv)");
         EXPECT_EQ(prompts.last().kind, "information");
         EXPECT_EQ(prompts.last().text, "Datos exportados correctamente a:\n" + path);
 

@@ -164,7 +164,7 @@ TEST_F(WebcamFormTest, BuildsTheStoppedWindow) {
     EXPECT_EQ(form.size(), QSize(800, 600));
     EXPECT_EQ(form.txt_exp->text(), "Auto");
     EXPECT_FALSE(form.txt_exp->isEnabled());
-    EXPECT_EQ(form.lbl_video->text(), "Selecciona una cámara y pulsa Iniciar.");
+    EXPECT_EQ(form.lbl_video->text(), "Seleccione una cámara y pulse Iniciar.");
     EXPECT_EQ(form.lbl_video->alignment(), Qt::AlignCenter);
     EXPECT_FALSE(form.timer->isActive());
     EXPECT_EQ(form.btn_capture->text(), "Capturar Imagen");
