@@ -16,6 +16,7 @@
 #include "forms/spectroscopy_form.hpp"
 #include "forms/webcam_form.hpp"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -95,7 +97,46 @@ QString dark_style_sheet() {
         "selection-background-color: #5fa2dd; }\n"
         "QHeaderView::section { background-color: #444444; color: #ffffff; border: 1px solid "
         "#555555; padding: 4px; }\n"
-        "QHeaderView { background-color: #2b2b2b; }\n");
+        "QHeaderView { background-color: #2b2b2b; }\n"
+        // Contrast: spin and date arrows, check box outlines and disabled widgets stand out on
+        // the dark background (the platform style would draw them dark on dark).
+        "QAbstractSpinBox { background-color: #444444; color: #ffffff; border: 1px solid #777777; "
+        "padding-right: 18px; }\n"
+        "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: border; "
+        "width: 18px; background-color: #5a5a5a; border-left: 1px solid #777777; }\n"
+        "QAbstractSpinBox::up-button { subcontrol-position: top right; }\n"
+        "QAbstractSpinBox::down-button { subcontrol-position: bottom right; }\n"
+        "QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { "
+        "background-color: #6e6e6e; }\n"
+        "QAbstractSpinBox::up-arrow { image: url(:/theme/arrow_up.svg); width: 10px; height: "
+        "10px; }\n"
+        "QAbstractSpinBox::down-arrow { image: url(:/theme/arrow_down.svg); width: 10px; height: "
+        "10px; }\n"
+        "QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { image: "
+        "url(:/theme/arrow_up_disabled.svg); }\n"
+        "QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: "
+        "url(:/theme/arrow_down_disabled.svg); }\n"
+        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; "
+        "width: 18px; background-color: #5a5a5a; border-left: 1px solid #777777; }\n"
+        "QComboBox::down-arrow { image: url(:/theme/arrow_down.svg); width: 10px; height: 10px; "
+        "}\n"
+        "QComboBox::down-arrow:disabled { image: url(:/theme/arrow_down_disabled.svg); }\n"
+        "QComboBox QAbstractItemView { background-color: #333333; color: #ffffff; "
+        "selection-background-color: #5fa2dd; }\n"
+        "QCheckBox::indicator, QGroupBox::indicator { width: 14px; height: 14px; border: 1px "
+        "solid #b0b0b0; border-radius: 2px; background-color: #333333; }\n"
+        "QCheckBox::indicator:hover { border-color: #5fa2dd; }\n"
+        "QCheckBox::indicator:checked, QGroupBox::indicator:checked { background-color: "
+        "#5fa2dd; border-color: #5fa2dd; image: url(:/theme/check.svg); }\n"
+        "QCheckBox::indicator:disabled { border-color: #5a5a5a; background-color: #2b2b2b; }\n"
+        "QCheckBox::indicator:checked:disabled { background-color: #4a4a4a; image: "
+        "url(:/theme/check_disabled.svg); }\n"
+        "QWidget:disabled, QLabel:disabled, QCheckBox:disabled { color: #7a7a7a; }\n"
+        "QPushButton:disabled { background-color: #333333; color: #7a7a7a; border: 1px solid "
+        "#444444; }\n"
+        "QLineEdit:disabled, QTextEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled, "
+        "QListWidget:disabled, QTableView:disabled { background-color: #2f2f2f; color: #7a7a7a; "
+        "border-color: #444444; }\n");
 }
 
 QString about_text() {
@@ -252,7 +293,8 @@ void MainWindow::init_ui() {
     setCentralWidget(central);
 
     QMenu* file_menu = menuBar()->addMenu(QStringLiteral("Archivo"));
-    file_menu->addAction(QStringLiteral("Salir"), this, &QWidget::close);
+    file_menu->addAction(QStringLiteral("Salir"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                         &QWidget::close);
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Herramientas"));
     tools->addAction(QStringLiteral("Editor de Base de Datos"), this, &MainWindow::open_db_editor);
     tools->addAction(QStringLiteral("Diario de Observación"), this, &MainWindow::open_diary);
@@ -263,7 +305,19 @@ void MainWindow::init_ui() {
     tools->addAction(QStringLiteral("Calcular Oposiciones y Conjunciones"), this,
                      &MainWindow::open_oppositions);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Ayuda"));
-    help->addAction(QStringLiteral("Acerca de..."), this, &MainWindow::show_about);
+    help->addAction(QStringLiteral("Acerca de..."), QKeySequence(Qt::Key_F1), this,
+                    &MainWindow::show_about);
+
+    auto* search_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(search_key, &QShortcut::activated, this, &MainWindow::open_search);
+    btn_search->setToolTip(QStringLiteral("Ctrl+F"));
+    // A text field that has the focus takes Space first (shortcut override), so typing a blank
+    // never pauses the clock.
+    auto* space_key = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    connect(space_key, &QShortcut::activated, this, &MainWindow::space_pressed);
+    btn_play_pause->setToolTip(QStringLiteral("Espacio"));
+    // The orbit view has the keyboard at start, so Space works before anything is clicked.
+    view->setFocus();
 
     open_windows.clear();
     update_date_label();
@@ -330,6 +384,19 @@ void MainWindow::toggle_play() {
         }
         cb_speed->setCurrentIndex(idx);
     }
+}
+
+void MainWindow::space_pressed() {
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* button = qobject_cast<QAbstractButton*>(focused)) {
+        button->click();
+        return;
+    }
+    if (auto* box = qobject_cast<QComboBox*>(focused)) {
+        box->showPopup();
+        return;
+    }
+    toggle_play();
 }
 
 void MainWindow::change_center(const QString& text) {
@@ -430,7 +497,7 @@ void MainWindow::assign_image() {
         return;
     }
     const QString file = prompts().open_file(this, QStringLiteral("Seleccionar Imagen"), QString(),
-                                             QStringLiteral("Images (*.png *.jpg *.jpeg)"));
+                                             QStringLiteral("Imágenes (*.png *.jpg *.jpeg)"));
     if (file.isEmpty()) {
         return;
     }

@@ -66,6 +66,10 @@ public:
     QPushButton* btn_assign_image = nullptr;
     QTextEdit* txt_info = nullptr;
 
+    /// Space: pause or resume the clock. On a focused button or list box it keeps its usual
+    /// meaning (press, open); a focused text field keeps the key for itself.
+    void space_pressed();
+
     /// Keeps a non-modal window in open_windows until its `finished`, refreshes it once and shows
     /// it without blocking.
     void keep_open(QDialog* window);

@@ -88,8 +88,11 @@ void DatabaseEditorForm::init_ui() {
     row->addWidget(btn_apply);
     row->addWidget(btn_import_jpl);
     row->addStretch();
+    btn_close = make_button(QStringLiteral("Cerrar"), this);
+    row->addWidget(btn_close);
     layout->addLayout(row);
     connect(btn_apply, &QPushButton::clicked, this, &DatabaseEditorForm::apply_to_engine);
+    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_import_jpl, &QPushButton::clicked, this, &DatabaseEditorForm::import_jpl);
 }
 
@@ -183,7 +186,7 @@ void DatabaseEditorForm::import_jpl() {
 
 void DatabaseEditorForm::export_csv(QSqlTableModel* model) {
     const QString file = prompts().save_file(this, QStringLiteral("Exportar a CSV"), QString(),
-                                             QStringLiteral("CSV Files (*.csv)"));
+                                             QStringLiteral("Archivos CSV (*.csv)"));
     if (file.isEmpty()) {
         return;
     }
@@ -201,7 +204,7 @@ void DatabaseEditorForm::export_csv(QSqlTableModel* model) {
 
 void DatabaseEditorForm::import_csv(QSqlTableModel* model) {
     const QString file = prompts().open_file(this, QStringLiteral("Importar de CSV"), QString(),
-                                             QStringLiteral("CSV Files (*.csv)"));
+                                             QStringLiteral("Archivos CSV (*.csv)"));
     if (file.isEmpty()) {
         return;
     }

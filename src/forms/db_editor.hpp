@@ -32,6 +32,7 @@ public:
     QTabWidget* tabs = nullptr;
     QPushButton* btn_apply = nullptr;
     QPushButton* btn_import_jpl = nullptr;
+    QPushButton* btn_close = nullptr;
 
     /// One page: its table, model and view.
     struct Page {

@@ -59,6 +59,9 @@ void SkyMapForm::init_ui() {
         QStringLiteral("font-weight: bold; background-color: #2196F3; color: white;"));
     connect(btn_add_observation, &QPushButton::clicked, this, &SkyMapForm::add_to_observation);
     side->addWidget(btn_add_observation);
+    btn_close = new QPushButton(QStringLiteral("Cerrar"), this);
+    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+    side->addWidget(btn_close);
     main_row->addLayout(side, 1);
     layout->addLayout(main_row);
 }
@@ -98,7 +101,7 @@ void SkyMapForm::show_object_info(const QVariantMap& info) {
 void SkyMapForm::add_to_observation() {
     if (current_selected_info.isEmpty()) {
         prompts().warning(this, QStringLiteral("Atención"),
-                          QStringLiteral("Selecciona un objeto de la bóveda celeste primero "
+                          QStringLiteral("Seleccione un objeto de la bóveda celeste primero "
                                          "haciendo clic sobre él."));
         return;
     }

@@ -37,6 +37,7 @@ public:
     QCheckBox* chk_grid = nullptr;
     QTextEdit* txt_info = nullptr;
     QPushButton* btn_add_observation = nullptr;
+    QPushButton* btn_close = nullptr;
     /// The last object clicked; empty until the first click.
     QVariantMap current_selected_info;
 

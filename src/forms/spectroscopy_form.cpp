@@ -1,10 +1,12 @@
 #include "forms/spectroscopy_form.hpp"
 
 #include "common/clock.hpp"
+#include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
 #include "forms/spectrum.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -53,6 +55,23 @@ double read_decimal(const QLineEdit* field, const char* name) {
         return spectrum::parse_decimal(field->text().trimmed().toStdString());
     } catch (const std::invalid_argument& e) {
         throw std::invalid_argument(std::string(name) + ": " + e.what());
+    }
+}
+
+// The plot draws itself, outside the style sheet: give it the colours of the theme in force. The
+// main window installs a style sheet on the application only for its dark theme.
+void apply_plot_theme(QCustomPlot* plot, QColor& grid_base) {
+    const bool dark = !qApp->styleSheet().isEmpty();
+    const QColor background = dark ? QColor(0x2b, 0x2b, 0x2b) : QColor(Qt::white);
+    const QColor ink = dark ? QColor(0xe6, 0xe6, 0xe6) : QColor(Qt::black);
+    grid_base = dark ? QColor(0x80, 0x80, 0x80) : QColor(176, 176, 176);
+    plot->setBackground(background);
+    for (QCPAxis* axis : {plot->xAxis, plot->yAxis, plot->xAxis2, plot->yAxis2}) {
+        axis->setBasePen(QPen(ink));
+        axis->setTickPen(QPen(ink));
+        axis->setSubTickPen(QPen(ink));
+        axis->setTickLabelColor(ink);
+        axis->setLabelColor(ink);
     }
 }
 
@@ -134,7 +153,12 @@ void SpectroscopyForm::init_ui() {
         connect(box, &QCheckBox::toggled, this, [this] { draw_plot(); });
     }
     refs->addStretch();
+    btn_close = new QPushButton("Cerrar");
+    // Enter in a field must not close the window.
+    btn_close->setAutoDefault(false);
+    refs->addWidget(btn_close);
     layout->addLayout(refs);
+    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
 
     connect(btn_import, &QPushButton::clicked, this, &SpectroscopyForm::import_image);
     connect(btn_process, &QPushButton::clicked, this, &SpectroscopyForm::process_image);
@@ -165,7 +189,7 @@ void SpectroscopyForm::load_objects() {
 
 void SpectroscopyForm::import_image() {
     const QString path = prompts().open_file(this, "Seleccionar imagen", QString(),
-                                             "Images (*.png *.jpg *.jpeg *.bmp)");
+                                             "Imágenes (*.png *.jpg *.jpeg *.bmp)");
     if (path.isEmpty()) {
         return;
     }
@@ -181,7 +205,7 @@ void SpectroscopyForm::import_image() {
 
 void SpectroscopyForm::process_image() {
     if (source_path.isEmpty()) {
-        prompts().warning(this, "Error", "Importa una imagen primero.");
+        prompts().warning(this, "Error", "Importe una imagen primero.");
         return;
     }
     try {
@@ -224,6 +248,8 @@ void SpectroscopyForm::calculate_calibration() {
 void SpectroscopyForm::draw_plot() {
     canvas->clearItems();
     canvas->clearGraphs();
+    QColor grid_colour;
+    apply_plot_theme(canvas, grid_colour);
     QCPAxis* x_axis = canvas->xAxis;
     QCPAxis* y_axis = canvas->yAxis;
     x_axis->setLabel(QString());
@@ -249,7 +275,6 @@ void SpectroscopyForm::draw_plot() {
     x_axis->setLabel(with_wavelengths ? "Longitud de onda (nm)" : "Píxeles (x)");
     y_axis->setLabel("Intensidad Relativa");
 
-    QColor grid_colour(176, 176, 176);
     grid_colour.setAlphaF(0.6f);
     const QPen grid_pen(grid_colour, 0, Qt::DashLine);
     for (QCPAxis* axis : {x_axis, y_axis}) {
@@ -303,7 +328,7 @@ void SpectroscopyForm::save_spectrum() {
         return;
     }
     if (cb_object->currentIndex() < 0) {
-        prompts().warning(this, "Error", "Selecciona un objeto.");
+        prompts().warning(this, "Error", "Seleccione un objeto.");
         return;
     }
     spectrum::SpectrumRecord record;
@@ -324,7 +349,7 @@ void SpectroscopyForm::save_spectrum() {
     try {
         spectrum::save_spectrum(db::get_db_path(), record, points, {cal_a, cal_b});
     } catch (const std::exception& e) {
-        prompts().critical(this, "Error BD", QString::fromUtf8(e.what()));
+        prompts().critical(this, "Error BD", db_error_text(QString::fromUtf8(e.what())));
         return;
     }
     prompts().information(this, "Éxito", "Espectro guardado correctamente en la base de datos.");

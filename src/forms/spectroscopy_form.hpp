@@ -55,6 +55,7 @@ public:
     QLineEdit* txt_x2 = nullptr;
     QLineEdit* txt_l2 = nullptr;
     QPushButton* btn_calc = nullptr;
+    QPushButton* btn_close = nullptr;
     QLabel* lbl_a = nullptr;
     QLabel* lbl_b = nullptr;
     QCustomPlot* canvas = nullptr;

@@ -68,7 +68,7 @@ TEST_F(ObjectPicturesTest, AssigningCreatesTheFolderAndReplacesTheStoredPicture)
     ASSERT_EQ(prompts.count("open_file"), 1);
     EXPECT_EQ(prompts.last().text, "Seleccionar Imagen");
     EXPECT_EQ(prompts.last().dir, "");
-    EXPECT_EQ(prompts.last().filter, "Images (*.png *.jpg *.jpeg)");
+    EXPECT_EQ(prompts.last().filter, "Imágenes (*.png *.jpg *.jpeg)");
     EXPECT_EQ(stored(), QStringList{"Marte.png"});
     EXPECT_EQ(bytes("data/images/Marte.png"), bytes(png));
     EXPECT_FALSE(window->lbl_obj_image->pixmap().isNull());

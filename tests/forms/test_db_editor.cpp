@@ -162,7 +162,7 @@ TEST_F(EditorTest, ExportWritesTheExactDialectAndEveryRow) {
     EXPECT_EQ(read_bytes(file("loc.csv")), SEEDED_LOCATIONS_CSV);
     EXPECT_EQ(prompts.shown[0].kind, "save_file");
     EXPECT_EQ(prompts.shown[0].text, "Exportar a CSV");
-    EXPECT_EQ(prompts.shown[0].filter, "CSV Files (*.csv)");
+    EXPECT_EQ(prompts.shown[0].filter, "Archivos CSV (*.csv)");
     EXPECT_EQ(prompts.last().title, "Éxito");
     EXPECT_EQ(prompts.last().text, "Datos exportados correctamente.");
 
@@ -414,7 +414,7 @@ TEST_F(EditorTest, ClosingTheSmallBodyImportWithCerrarRefreshesTheCurrentPage) {
             auto* dlg = qobject_cast<JPLImportForm*>(QApplication::activeModalWidget());
             ASSERT_NE(dlg, nullptr);
             seen = true;
-            EXPECT_EQ(dlg->windowTitle(), "Importar de JPL Horizons");
+            EXPECT_EQ(dlg->windowTitle(), "Importar de JPL Small-Body Database");
             if (c.by_cerrar) {
                 QTest::mouseClick(dlg->btn_close, Qt::LeftButton);
             } else {

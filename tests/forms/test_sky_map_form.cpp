@@ -213,7 +213,7 @@ TEST_F(SkyMapFormTest, AddToObservationWarnsWithoutSelectionAndPrefillsOtherwise
     ASSERT_EQ(1u, prompts.shown.size());
     EXPECT_EQ("warning", prompts.last().kind);
     EXPECT_EQ("Atención", prompts.last().title);
-    EXPECT_EQ("Selecciona un objeto de la bóveda celeste primero haciendo clic sobre él.",
+    EXPECT_EQ("Seleccione un objeto de la bóveda celeste primero haciendo clic sobre él.",
               prompts.last().text);
     EXPECT_TRUE(form.opened.empty());
 

@@ -168,7 +168,7 @@ TEST_F(SpectroscopyFormTest, ImportCentresTheRowAndReportsTheSize) {
     ASSERT_EQ(prompts.count("open_file"), 1);
     EXPECT_EQ(prompts.last().text, "Seleccionar imagen");
     EXPECT_EQ(prompts.last().dir, "");
-    EXPECT_EQ(prompts.last().filter, "Images (*.png *.jpg *.jpeg *.bmp)");
+    EXPECT_EQ(prompts.last().filter, "Imágenes (*.png *.jpg *.jpeg *.bmp)");
 
     prompts.files.push_back(QString::fromStdString(image));
     QTest::mouseClick(form.btn_import, Qt::LeftButton);
@@ -197,7 +197,7 @@ TEST_F(SpectroscopyFormTest, ProcessExtractsTheNetSpectrumAndPlotsPixels) {
     QTest::mouseClick(form.btn_process, Qt::LeftButton);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().title, "Error");
-    EXPECT_EQ(prompts.last().text, "Importa una imagen primero.");
+    EXPECT_EQ(prompts.last().text, "Importe una imagen primero.");
     EXPECT_EQ(form.canvas->graphCount(), 0);
     EXPECT_TRUE(form.canvas->xAxis->label().isEmpty());
     EXPECT_FALSE(form.canvas->xAxis->grid()->visible());
@@ -509,7 +509,7 @@ TEST_F(SpectroscopyFormTest, SaveRefusesWithoutSpectrumObjectOrValidRow) {
         ASSERT_EQ(prompts.shown.size(), 1U);
         EXPECT_EQ(prompts.last().kind, "warning");
         EXPECT_EQ(prompts.last().title, "Error");
-        EXPECT_EQ(prompts.last().text, "Selecciona un objeto.");
+        EXPECT_EQ(prompts.last().text, "Seleccione un objeto.");
     }
     add_object(1, "Vega");
     SpectroscopyForm form;
