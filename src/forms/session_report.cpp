@@ -432,7 +432,17 @@ QByteArray render_report_pdf(const std::vector<Element>& elements) {
         if (!painter.begin(&writer)) {
             throw std::runtime_error("no se pudo preparar el documento PDF");
         }
-        const int pages = doc.pageCount();
+        // Trailing gaps that spill over the last page's foot would only add a blank page.
+        int pages = doc.pageCount();
+        for (std::size_t i = elements.size(); i-- > 0;) {
+            if (elements[i].kind != Element::Kind::Space) {
+                const QRectF last = doc.documentLayout()->blockBoundingRect(
+                    doc.findBlockByNumber(builder.blocks[i].second));
+                pages = std::min(
+                    pages, static_cast<int>(std::floor((last.bottom() - 0.5) / page.height())) + 1);
+                break;
+            }
+        }
         for (int p = 0; p < pages; ++p) {
             if (p > 0) {
                 writer.newPage();

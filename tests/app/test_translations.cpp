@@ -60,10 +60,8 @@ TEST_F(QtTranslation, FileDialogLabelsAreSpanish) {
     auto* look_in = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
     ASSERT_NE(file_name, nullptr);
     ASSERT_NE(look_in, nullptr);
-    EXPECT_FALSE(file_name->text().contains(QStringLiteral("File name")))
-        << file_name->text().toStdString();
-    EXPECT_FALSE(look_in->text().contains(QStringLiteral("Look in")))
-        << look_in->text().toStdString();
+    EXPECT_EQ(file_name->text().remove(QLatin1Char('&')), QStringLiteral("Nombre de fichero:"));
+    EXPECT_EQ(look_in->text().remove(QLatin1Char('&')), QStringLiteral("Ver en:"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +26,26 @@ QString text_of(const Element& e) {
         s += r.text;
     }
     return s;
+}
+
+// Pages with neither text nor a picture on them, e.g. one made only of trailing gaps.
+QStringList blank_pages(const QString& pdf) {
+    QSet<QString> with_pictures;
+    const QStringList listed =
+        obslog_test::run_tool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+    for (const QString& line : listed) {
+        with_pictures.insert(line.simplified().split(' ').at(0));
+    }
+    QStringList blank;
+    for (int p = 1; p <= obslog_test::pdf_pages(pdf); ++p) {
+        const QString page = QString::number(p);
+        const QString text =
+            obslog_test::run_tool("pdftotext", {"-f", page, "-l", page, pdf, "-"}).trimmed();
+        if (text.isEmpty() && !with_pictures.contains(page)) {
+            blank << page;
+        }
+    }
+    return blank;
 }
 
 class SessionReportTest : public testing::Test {
@@ -260,6 +281,7 @@ TEST_F(SessionReportTest, PdfReadsBackWithItsTextsAndUndistortedImages) {
         }
     }
     EXPECT_EQ(sizes, QStringList({"200x50@36x36", "60x180@43x43"}));
+    EXPECT_EQ(blank_pages(pdf), QStringList());
 }
 
 TEST_F(SessionReportTest, LongSessionsFlowOverSeveralPagesWithEachHeadingBesideItsPicture) {
@@ -311,6 +333,7 @@ TEST_F(SessionReportTest, LongSessionsFlowOverSeveralPagesWithEachHeadingBesideI
         image_pages << line.simplified().split(' ').at(0);
     }
     ASSERT_EQ(image_pages.size(), 7);
+    EXPECT_EQ(blank_pages("largo.pdf"), QStringList());
     for (int i = 1; i <= 7; ++i) {
         const QString page = image_pages[i - 1];
         const QString page_text =
@@ -318,6 +341,29 @@ TEST_F(SessionReportTest, LongSessionsFlowOverSeveralPagesWithEachHeadingBesideI
         EXPECT_TRUE(page_text.contains(QString("M%1 (Cielo Profundo").arg(i)))
             << "M" << i << " is not on page " << page.toStdString();
     }
+}
+
+TEST_F(SessionReportTest, TrailingGapsAddNoBlankPage) {
+    // Two pictures, wide and tall, whose closing gaps reach past the first page's foot.
+    QImage wide(800, 200, QImage::Format_RGB32);
+    wide.fill(Qt::darkBlue);
+    wide.save("fotos/ancha2.png");
+    QImage tall(300, 600, QImage::Format_RGB32);
+    tall.fill(Qt::darkRed);
+    tall.save("fotos/alta2.png");
+    obslog_test::exec(
+        path, "INSERT INTO obs_sessions(id, name, date_utc, notes) VALUES(5, 'Noche de prueba', "
+              "'2025-03-07 21:30:00', 'Clima: despejado\nSeeing: 3/5\nbuena transparencia');"
+              "INSERT INTO obs_objects(id, session_id, object_name, description) VALUES"
+              "(1, 5, 'Jupiter', 'Planeta'), (2, 5, 'M42', 'Cielo Profundo (DSO)');"
+              "INSERT INTO obs_observations(id, session_id, object_id, description, utc) VALUES"
+              "(1, 5, 1, 'Bandas y cuatro lunas', '2025-03-07 21:40:00'),"
+              "(2, 5, 2, 'Nebulosa brillante', '2025-03-07 22:05:00');"
+              "INSERT INTO obs_images(observation_id, path) VALUES(1, 'fotos/ancha2.png'),"
+              "(2, 'fotos/alta2.png');");
+    report::write_session_report(path, 5, "dos.pdf");
+    EXPECT_EQ(obslog_test::pdf_pages("dos.pdf"), 1);
+    EXPECT_EQ(blank_pages("dos.pdf"), QStringList());
 }
 
 TEST_F(SessionReportTest, FailedWriteKeepsAnEarlierReport) {
