@@ -77,7 +77,9 @@ bool WholeTableModel::submit() {
     const bool ok = QSqlTableModel::submit();
     // A new row reaches the database here, when editing leaves it; it stays in the grid, marked
     // as not stored, so it can be tried again.
-    if (!ok && !in_write_) {
+    // A new row that is still blank ("No Fields to update") has not been refused by anyone: only
+    // an answer of the database itself is reported.
+    if (!ok && !in_write_ && !lastError().nativeErrorCode().isEmpty()) {
         emit write_refused(write_failure_text(lastError(), WriteKind::save));
     }
     return ok;

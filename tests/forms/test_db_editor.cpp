@@ -460,9 +460,22 @@ TEST_F(EditorTest, RefusedWritesAreUndoneAndReported) {
         EXPECT_EQ(prompts.last().text, busy.arg("borrar"));
         EXPECT_EQ(orbits->rowCount(), 9);
         EXPECT_EQ(orbits->data(orbits->index(1, 1)).toString(), "Venus");
+
+        // A new row that cannot be written yet stays marked as not stored, and says so.
+        // (Moving onto the blank new row is no refused write.)
+        prompts.clear();
+        QTest::mouseClick(button(1, "Añadir Fila"), Qt::LeftButton);
+        ASSERT_TRUE(orbits->setData(orbits->index(9, 1), "Vulcano"));
+        EXPECT_FALSE(orbits->submit());
+        grid_test::settle();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.last().text, busy.arg("guardar"));
+        EXPECT_EQ(orbits->headerData(9, Qt::Vertical).toString(), "*");
     }
     EXPECT_EQ(grid_test::stored(root.db_path(), "system_orbits", "e", 2).value, 0.006772);
     EXPECT_EQ(count_rows(root.db_path(), "system_orbits"), 9);
+    ASSERT_TRUE(orbits->submit());
+    EXPECT_EQ(count_rows(root.db_path(), "system_orbits"), 10);
 
     // Any other refusal says what the database answered.
     {
