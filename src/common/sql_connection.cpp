@@ -67,7 +67,9 @@ bool WholeTableModel::removeRows(int row, int count, const QModelIndex& parent) 
     }
     if (editStrategy() != OnManualSubmit && isDirty()) {
         const QSqlError error = lastError();
-        revertAll();
+        for (int r = row; r < row + count; ++r) {
+            revertRow(r);
+        }
         emit write_refused(write_failure_text(error, WriteKind::remove));
     }
     return false;
@@ -75,10 +77,9 @@ bool WholeTableModel::removeRows(int row, int count, const QModelIndex& parent) 
 
 bool WholeTableModel::submit() {
     const bool ok = QSqlTableModel::submit();
-    // A new row reaches the database here, when editing leaves it; it stays in the grid, marked
-    // as not stored, so it can be tried again.
-    // A new row that is still blank ("No Fields to update") has not been refused by anyone: only
-    // an answer of the database itself is reported.
+    // A new row reaches the database here, when editing leaves it; a refused one stays in the
+    // grid, marked as not stored, to be tried again. A row still blank ("No Fields to update")
+    // was refused by no one: only an answer of the database itself is reported.
     if (!ok && !in_write_ && !lastError().nativeErrorCode().isEmpty()) {
         emit write_refused(write_failure_text(lastError(), WriteKind::save));
     }
