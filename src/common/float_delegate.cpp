@@ -1,5 +1,53 @@
 #include "common/float_delegate.hpp"
 
+#include "io/number_text.hpp"
+
+#include <QLineEdit>
+#include <QSqlField>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QToolTip>
+#include <QValidator>
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+// The text the cell opened with, kept on the editor to tell an untouched cell from an edit.
+constexpr const char* ORIGINAL_TEXT = "original_text";
+
+bool is_real(const QVariant& value) {
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+// Accepts an empty text (NULL) or a number; anything else may be typed but not committed, so
+// Enter leaves the editor open and leaving the cell keeps the old value.
+class RealCellValidator : public QValidator {
+public:
+    explicit RealCellValidator(QLineEdit* editor) : QValidator(editor), editor_(editor) {}
+
+    State validate(QString& input, int& /*pos*/) const override {
+        if (input.trimmed().isEmpty() || io::parse_decimal(input.toStdString())) {
+            return Acceptable;
+        }
+        return Intermediate;
+    }
+
+    // Called by the item view when a commit is refused: says why, next to the cell.
+    void fixup(QString& input) const override {
+        QWidget* anchor = editor_->parentWidget() != nullptr ? editor_->parentWidget() : editor_;
+        QToolTip::showText(editor_->mapToGlobal(QPoint(0, editor_->height())),
+                           not_a_number_message(input), anchor);
+    }
+
+private:
+    QLineEdit* editor_;
+};
+
+} // namespace
+
 QString format_float_cell(double value) {
     QString text = QString::number(value, 'f', 6);
     if (text.contains(QLatin1Char('.'))) {
@@ -13,9 +61,91 @@ QString format_float_cell(double value) {
     return text;
 }
 
+QString round_trip_text(double value) {
+    std::array<char, 32> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    return QString::fromLatin1(buf.data(), static_cast<qsizetype>(res.ptr - buf.data()));
+}
+
+bool is_real_cell(const QModelIndex& index) {
+    // The declared type, so that an empty (NULL) cell of a real column still edits as a real.
+    QSqlField field;
+    if (const auto* table = qobject_cast<const QSqlTableModel*>(index.model())) {
+        field = table->record().field(index.column());
+    } else if (const auto* query = qobject_cast<const QSqlQueryModel*>(index.model())) {
+        field = query->record().field(index.column());
+    }
+    if (field.isValid()) {
+        return field.metaType().id() == QMetaType::Double;
+    }
+    return is_real(index.data(Qt::EditRole));
+}
+
+QString not_a_number_message(const QString& text) {
+    return QStringLiteral("«%1» no es un número; escriba, por ejemplo, 0,25 o 0.25.")
+        .arg(text.trimmed());
+}
+
 QString FloatDelegate::displayText(const QVariant& value, const QLocale& locale) const {
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+    if (is_real(value)) {
         return format_float_cell(value.toDouble());
     }
     return QStyledItemDelegate::displayText(value, locale);
+}
+
+QWidget* FloatDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    if (!is_real_cell(index)) {
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    // A spin box would round the value to its decimals; the text keeps every digit.
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setValidator(new RealCellValidator(editor));
+    return editor;
+}
+
+void FloatDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line == nullptr || !is_real_cell(index)) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    const QVariant value = index.data(Qt::EditRole);
+    QString text;
+    if (value.isNull() || !value.isValid()) {
+        text.clear();
+    } else if (is_real(value)) {
+        text = round_trip_text(value.toDouble());
+    } else {
+        text = value.toString(); // a whole number or a text that an older version let in
+    }
+    line->setText(text);
+    line->setProperty(ORIGINAL_TEXT, text);
+}
+
+void FloatDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                 const QModelIndex& index) const {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line == nullptr || !is_real_cell(index)) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QString text = line->text();
+    if (text == line->property(ORIGINAL_TEXT).toString()) {
+        return; // untouched: nothing is written
+    }
+    if (text.trimmed().isEmpty()) {
+        model->setData(index, QVariant(QMetaType::fromType<double>()), Qt::EditRole);
+        return;
+    }
+    const auto value = io::parse_decimal(text.toStdString());
+    if (!value) {
+        return; // refused by the validator; the old value stays
+    }
+    const QVariant old = index.data(Qt::EditRole);
+    if (is_real(old) && !old.isNull() && old.toDouble() == *value) {
+        return; // the same number written another way: nothing to store
+    }
+    model->setData(index, *value, Qt::EditRole);
 }

@@ -2,6 +2,7 @@
 // Named Qt SQL connections to the database file, shared by the grids of the tool windows.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlTableModel>
 #include <QString>
 
@@ -10,17 +11,44 @@
 /// failing at once. The connection is not opened here.
 QSqlDatabase named_connection(const QString& name, const QString& path);
 
+/// What a write refused by the database was meant to do, for the message that reports it.
+enum class WriteKind { save, remove };
+
+/// The sentence that tells the user a write was refused: a plain one when another program holds
+/// the file's lock, otherwise a general one followed by the technical detail.
+QString write_failure_text(const QSqlError& error, WriteKind kind);
+
 /// A table model that reads its whole table on every select, including the selects Qt runs itself
 /// after a row is removed. A half-read table keeps its statement open, and with it a read lock on
 /// the file that makes every other connection's commit wait and fail.
+///
+/// Under an immediate edit strategy a change the database refuses is taken back from the grid
+/// (Qt would keep showing it as if stored) and announced through `write_refused`.
 class WholeTableModel : public QSqlTableModel {
+    Q_OBJECT
 public:
     using QSqlTableModel::QSqlTableModel;
     bool select() override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    bool submit() override;
+
+signals:
+    /// A write was refused and undone in the grid; `message` says so to the user.
+    void write_refused(const QString& message);
+
+private:
+    bool in_write_ = false; // inside setData or removeRows, which report their own failures
 };
 
 /// A WholeTableModel over `table` on `db`: selected, then given the edit strategy OnFieldChange.
+/// When `parent` is a window, refused writes are reported to the user in a box over it, once the
+/// edit that caused them has ended.
 QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const QString& table);
+
+/// How a confirmation names one row of the model: its name ("«Venus»"), else its id ("id 7"),
+/// else its position ("fila 3").
+QString row_label(const QSqlTableModel& model, int row);
 
 /// The whole table behind the model as CSV text of the common dialect: the header texts, then
 /// every row in the model's order, rows not fetched yet included; reals in shortest round-trip

@@ -155,6 +155,13 @@ void DatabaseEditorForm::del_row(QTableView* view, QSqlTableModel* model) {
     if (!current.isValid()) {
         return;
     }
+    if (prompts().question(
+            this, QStringLiteral("Confirmar"),
+            QStringLiteral("¿Borrar la fila seleccionada?\n\n") + row_label(*model, current.row()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        return;
+    }
+    // A refused delete is taken back and reported by the model.
     model->removeRow(current.row());
     model->select();
 }

@@ -45,6 +45,7 @@ public:
     const Page* page(const QString& table) const;
 
     void add_row(QSqlTableModel* model);
+    /// After a confirmation naming the row, deletes the current row from the database.
     void del_row(QTableView* view, QSqlTableModel* model);
     void apply_to_engine();
     void import_jpl();

@@ -9,9 +9,14 @@
 #include "forms/new_session_wizard.hpp"
 #include "forms/session_report.hpp"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -23,6 +28,13 @@ struct TabSpec {
     const char* title;
     const char* table;
 };
+
+// Where the active session form copies the pictures it attaches.
+const QString OBSERVATION_IMAGES = QStringLiteral("data/images/observations");
+
+QString count_text(int n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+}
 
 const TabSpec TABS[] = {
     {"Sesiones", "obs_sessions"},          {"Objetos", "obs_objects"},
@@ -158,8 +170,143 @@ void DiaryForm::del_row(QTableView* view, QSqlTableModel* model) {
     if (!current.isValid()) {
         return;
     }
-    model->removeRow(current.row());
+    const int row = current.row();
+    QString question = QStringLiteral("¿Borrar la fila seleccionada?\n\n") + row_label(*model, row);
+    const QVariant id = model->record(row).value(QStringLiteral("id"));
+    const bool stored_session = !models.empty() && model == models.front() && !id.isNull() &&
+                                id.isValid() && !model->isDirty(current);
+    if (stored_session) {
+        QString why;
+        const auto contents = session_contents(id.toLongLong(), why);
+        if (!contents) {
+            prompts().critical(this, QStringLiteral("Error BD"), why);
+            return;
+        }
+        question += QStringLiteral("\n\nSe borrarán también %1 y %2 de esta sesión (con los "
+                                   "archivos de imagen copiados), y sus objetos y espectros.")
+                        .arg(count_text(contents->observations, "observación", "observaciones"),
+                             count_text(contents->images, "imagen", "imágenes"));
+    }
+    if (prompts().question(this, QStringLiteral("Confirmar"), question,
+                           QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::No) != QMessageBox::Yes) {
+        return;
+    }
+    if (stored_session) {
+        const QString failure = delete_session(id.toLongLong());
+        reload_all();
+        if (!failure.isEmpty()) {
+            prompts().critical(this, QStringLiteral("Error BD"), failure);
+        }
+        return;
+    }
+    // A refused delete is taken back and reported by the model.
+    model->removeRow(row);
     model->select();
+}
+
+std::optional<DiaryForm::SessionContents> DiaryForm::session_contents(qlonglong session,
+                                                                      QString& why) const {
+    SessionContents contents;
+    const std::pair<const char*, int*> counts[] = {
+        {"SELECT COUNT(*) FROM obs_observations WHERE session_id = ?", &contents.observations},
+        {"SELECT COUNT(*) FROM obs_images WHERE session_id = ? OR observation_id IN (SELECT id "
+         "FROM obs_observations WHERE session_id = ?)",
+         &contents.images},
+    };
+    for (const auto& [sql, out] : counts) {
+        QSqlQuery q(db);
+        q.prepare(QString::fromUtf8(sql));
+        const int marks = QString::fromUtf8(sql).count(QLatin1Char('?'));
+        for (int k = 0; k < marks; ++k) {
+            q.addBindValue(session);
+        }
+        if (!q.exec() || !q.next()) {
+            why = QStringLiteral("No se pudo leer la sesión.\n") + q.lastError().text();
+            return std::nullopt;
+        }
+        *out = q.value(0).toInt();
+    }
+    return contents;
+}
+
+QString DiaryForm::delete_session(qlonglong session) {
+    // Children first, the session last, all in one transaction that takes the write lock up
+    // front; the copied pictures go only once the rows are gone for good.
+    const char* const deletes[] = {
+        // The images and spectra of a session: its own, and those of its observations.
+        "DELETE FROM obs_spectra_points WHERE spectrum_id IN (SELECT id FROM obs_spectra WHERE "
+        "session_id = ? OR observation_id IN (SELECT id FROM obs_observations WHERE "
+        "session_id = ?))",
+        "DELETE FROM obs_spectra WHERE session_id = ? OR observation_id IN (SELECT id FROM "
+        "obs_observations WHERE session_id = ?)",
+        "DELETE FROM obs_images WHERE session_id = ? OR observation_id IN (SELECT id FROM "
+        "obs_observations WHERE session_id = ?)",
+        "DELETE FROM obs_observations WHERE session_id = ?",
+        "DELETE FROM obs_objects WHERE session_id = ?",
+        "DELETE FROM obs_sessions WHERE id = ?",
+    };
+    auto run = [session](QSqlQuery& q, const char* sql) {
+        q.prepare(QString::fromUtf8(sql));
+        const int marks = QString::fromUtf8(sql).count(QLatin1Char('?'));
+        for (int k = 0; k < marks; ++k) {
+            q.addBindValue(session);
+        }
+        return q.exec();
+    };
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        return write_failure_text(q.lastError(), WriteKind::remove);
+    }
+    auto fail = [this](const QSqlQuery& failed) {
+        const QSqlError error = failed.lastError();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return write_failure_text(error, WriteKind::remove);
+    };
+    QStringList pictures;
+    if (!run(q, "SELECT path, bmp_path FROM obs_images WHERE session_id = ? OR observation_id IN "
+                "(SELECT id FROM obs_observations WHERE session_id = ?)")) {
+        return fail(q);
+    }
+    while (q.next()) {
+        for (int c = 0; c < 2; ++c) {
+            if (!q.value(c).toString().isEmpty()) {
+                pictures << q.value(c).toString();
+            }
+        }
+    }
+    for (const char* sql : deletes) {
+        if (!run(q, sql)) {
+            return fail(q);
+        }
+    }
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        return fail(q);
+    }
+    remove_copied_pictures(pictures);
+    return {};
+}
+
+void DiaryForm::remove_copied_pictures(const QStringList& paths) const {
+    // Only the copies this program made; a picture elsewhere is the user's own file, and a copy
+    // that another image row still names stays.
+    const QString folder =
+        QDir(QDir::current().absoluteFilePath(OBSERVATION_IMAGES)).canonicalPath() +
+        QLatin1Char('/');
+    for (const QString& path : paths) {
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (file.isEmpty() || folder.size() == 1 || !file.startsWith(folder)) {
+            continue;
+        }
+        QSqlQuery still(db);
+        still.prepare(QStringLiteral("SELECT 1 FROM obs_images WHERE path = ? OR bmp_path = ?"));
+        still.addBindValue(path);
+        still.addBindValue(path);
+        if (!still.exec() || still.next()) {
+            continue;
+        }
+        QFile::remove(file);
+    }
 }
 
 void DiaryForm::generate_pdf_report(QTableView* /*view*/) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -24,7 +25,9 @@ public:
     void open_new_session_wizard();
     /// Appends an empty row to one grid; it reaches the database when editing moves on.
     void add_row(QSqlTableModel* model);
-    /// Deletes the current row of one grid from the database at once, then reloads the grid.
+    /// After a confirmation, deletes the current row of one grid from the database, then reloads
+    /// the grid. A stored session goes with its objects, observations, images and spectra and
+    /// the picture files copied for it.
     void del_row(QTableView* view, QSqlTableModel* model);
     /// Writes the PDF report of the selected session to a file the user chooses. The view is not
     /// used: the session always comes from the "Sesiones" grid.
@@ -52,5 +55,14 @@ protected:
     virtual int run_modal(QDialog& dialog);
 
 private:
+    struct SessionContents {
+        int observations = 0;
+        int images = 0;
+    };
     void init_ui();
+    std::optional<SessionContents> session_contents(qlonglong session, QString& why) const;
+    /// Deletes a session and everything recorded in it in one transaction; the message of the
+    /// failure, or empty when done.
+    QString delete_session(qlonglong session);
+    void remove_copied_pictures(const QStringList& paths) const;
 };

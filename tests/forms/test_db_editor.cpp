@@ -1,6 +1,8 @@
 #include "common/sbdb.hpp"
 #include "forms/db_editor.hpp"
+#include "forms/grid_edit_support.hpp"
 #include "forms/jpl_import.hpp"
+#include "forms/observation_log_support.hpp"
 #include "simulation/solar_system.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -12,8 +14,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -316,18 +320,37 @@ TEST_F(EditorTest, AddAndDeleteRows) {
     ASSERT_TRUE(m->submit());
     EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 11);
 
-    // Without a current cell nothing is deleted.
+    // Without a current cell nothing is deleted, nothing asked.
     view->setCurrentIndex(QModelIndex());
     QTest::mouseClick(button(4, "Borrar Fila"), Qt::LeftButton);
     EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 11);
+    EXPECT_EQ(prompts.count("question"), 0);
 
+    // Asked first, naming the row, "No" by default; only Yes deletes.
     view->setCurrentIndex(m->index(0, 2));
-    QTest::mouseClick(button(4, "Borrar Fila"), Qt::LeftButton);
-    EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 10);
+    for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        prompts.answers.push_back(answer);
+        QTest::mouseClick(button(4, "Borrar Fila"), Qt::LeftButton);
+        EXPECT_EQ(prompts.last().kind, "question");
+        EXPECT_EQ(prompts.last().title, "Confirmar");
+        EXPECT_EQ(prompts.last().text, "¿Borrar la fila seleccionada?\n\n«Madrid»");
+        EXPECT_EQ(prompts.last().default_button, QMessageBox::No);
+        EXPECT_EQ(count_rows(root.db_path(), "observer_locations"),
+                  answer == QMessageBox::Yes ? 10 : 11);
+    }
     EXPECT_EQ(m->rowCount(), 10);
     SQLite::Database db(root.db_path());
     EXPECT_EQ(db.execAndGet("SELECT count(*) FROM observer_locations WHERE name='Madrid'").getInt(),
               0);
+
+    // A row without a name is named by its id.
+    auto* orbits = model("system_orbits");
+    ASSERT_TRUE(orbits->setData(orbits->index(1, 1), ""));
+    form->page("system_orbits")->view->setCurrentIndex(orbits->index(1, 3));
+    QTest::mouseClick(button(1, "Borrar Fila"), Qt::LeftButton);
+    EXPECT_EQ(prompts.last().text, "¿Borrar la fila seleccionada?\n\nid 2");
+    EXPECT_EQ(count_rows(root.db_path(), "system_orbits"), 9);
+    prompts.clear();
 
     // On a table larger than one read of a grid, the new row still goes last; a row
     // still being typed when the window closes is written, not lost.
@@ -350,6 +373,132 @@ TEST_F(EditorTest, AddAndDeleteRows) {
     EXPECT_EQ(db2.execAndGet("SELECT name FROM stars ORDER BY id DESC LIMIT 1").getString(),
               "Nueva");
     EXPECT_EQ(prompts.shown.size(), 0u);
+}
+
+TEST_F(EditorTest, RealCellsKeepEveryDigit) {
+    form.reset(); // one editor at a time: it owns its connection
+    grid_test::count_updates(root.db_path(), "system_orbits");
+    form = std::make_unique<DatabaseEditorForm>();
+    form->show();
+    form->tabs->setCurrentIndex(1);
+    auto* orbits = model("system_orbits");
+    QTableView& view = *form->page("system_orbits")->view;
+    ASSERT_EQ(orbits->data(orbits->index(1, 1)).toString(), "Venus");
+    const int col_e = orbits->fieldIndex("e");
+    EXPECT_EQ(static_cast<QStyledItemDelegate*>(view.itemDelegate())
+                  ->displayText(orbits->data(orbits->index(1, col_e)), QLocale()),
+              "0.006772");
+    grid_test::check_real_cell_edits(view, orbits->index(1, col_e), root.db_path(), "system_orbits",
+                                     "e", 2);
+
+    // Tabbing out of an untouched "a" writes nothing.
+    const long long writes = grid_test::updates(root.db_path());
+    auto* a_editor =
+        qobject_cast<QLineEdit*>(grid_test::open_editor(view, orbits->index(1, col_e - 1)));
+    ASSERT_NE(a_editor, nullptr);
+    EXPECT_EQ(a_editor->text(), "0.72333199");
+    QTest::keyClick(a_editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(grid_test::updates(root.db_path()), writes);
+
+    // An empty cell of a real column edits as a real; text and whole-number cells as before.
+    auto* sats = model("satellites");
+    QTableView& sat_view = *form->page("satellites")->view;
+    form->tabs->setCurrentIndex(2);
+    const int col_mass = sats->fieldIndex("mass_kg");
+    ASSERT_TRUE(sats->data(sats->index(0, col_mass)).isNull());
+    auto* mass =
+        qobject_cast<QLineEdit*>(grid_test::open_editor(sat_view, sats->index(0, col_mass)));
+    ASSERT_NE(mass, nullptr);
+    EXPECT_EQ(mass->text(), "");
+    grid_test::type_and_enter(*mass, "7,342e22");
+    EXPECT_EQ(grid_test::stored(root.db_path(), "satellites", "mass_kg", 1).value, 7.342e22);
+    EXPECT_EQ(grid_test::stored(root.db_path(), "satellites", "mass_kg", 1).type, "real");
+
+    auto* name = qobject_cast<QLineEdit*>(grid_test::open_editor(sat_view, sats->index(0, 1)));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->validator(), nullptr);
+    grid_test::type_and_enter(*name, "3,5");
+    SQLite::Database db(root.db_path());
+    EXPECT_EQ(
+        db.execAndGet("SELECT typeof(name) || ':' || name FROM satellites WHERE id=1").getString(),
+        "text:3,5");
+    auto* id_editor = qobject_cast<QLineEdit*>(grid_test::open_editor(sat_view, sats->index(0, 0)));
+    ASSERT_NE(id_editor, nullptr);
+    EXPECT_EQ(id_editor->validator(), nullptr) << "whole numbers edit as before";
+    QTest::keyClick(id_editor, Qt::Key_Escape);
+    EXPECT_EQ(prompts.shown.size(), 0u);
+}
+
+TEST_F(EditorTest, RefusedWritesAreUndoneAndReported) {
+    form->show();
+    auto* orbits = model("system_orbits");
+    const int col_e = orbits->fieldIndex("e");
+    QTableView& view = *form->page("system_orbits")->view;
+    form->tabs->setCurrentIndex(1);
+    // Wait briefly for another program's lock, not the full five seconds.
+    QSqlQuery(form->db).exec("PRAGMA busy_timeout = 100");
+    const QString busy = "No se pudo %1: la base de datos está ocupada por otro programa. "
+                         "Inténtelo de nuevo.";
+    {
+        obslog_test::WriteLock lock(root.db_path());
+        auto* editor =
+            qobject_cast<QLineEdit*>(grid_test::open_editor(view, orbits->index(1, col_e)));
+        ASSERT_NE(editor, nullptr);
+        grid_test::type_and_enter(*editor, "0.0067725");
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.last().kind, "critical");
+        EXPECT_EQ(prompts.last().title, "Error BD");
+        EXPECT_EQ(prompts.last().text, busy.arg("guardar"));
+        EXPECT_EQ(orbits->data(orbits->index(1, col_e)).toDouble(), 0.006772);
+        EXPECT_FALSE(orbits->isDirty());
+
+        prompts.answers.push_back(QMessageBox::Yes);
+        view.setCurrentIndex(orbits->index(1, col_e));
+        QTest::mouseClick(button(1, "Borrar Fila"), Qt::LeftButton);
+        grid_test::settle();
+        EXPECT_EQ(prompts.last().text, busy.arg("borrar"));
+        EXPECT_EQ(orbits->rowCount(), 9);
+        EXPECT_EQ(orbits->data(orbits->index(1, 1)).toString(), "Venus");
+
+        // A new row that cannot be written yet stays marked as not stored, and says so.
+        // (Moving onto the blank new row is no refused write.)
+        prompts.clear();
+        QTest::mouseClick(button(1, "Añadir Fila"), Qt::LeftButton);
+        ASSERT_TRUE(orbits->setData(orbits->index(9, 1), "Vulcano"));
+        EXPECT_FALSE(orbits->submit());
+        grid_test::settle();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.last().text, busy.arg("guardar"));
+        EXPECT_EQ(orbits->headerData(9, Qt::Vertical).toString(), "*");
+    }
+    EXPECT_EQ(grid_test::stored(root.db_path(), "system_orbits", "e", 2).value, 0.006772);
+    EXPECT_EQ(count_rows(root.db_path(), "system_orbits"), 9);
+    ASSERT_TRUE(orbits->submit());
+    EXPECT_EQ(count_rows(root.db_path(), "system_orbits"), 10);
+
+    // Any other refusal says what the database answered.
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER no_e BEFORE UPDATE OF e ON system_orbits "
+                "BEGIN SELECT RAISE(ABORT, 'e fuera de rango'); END");
+    }
+    prompts.clear();
+    ASSERT_FALSE(orbits->setData(orbits->index(1, col_e), 1.5));
+    grid_test::settle();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_TRUE(prompts.last().text.startsWith("No se pudo guardar: "));
+    EXPECT_TRUE(prompts.last().text.contains("e fuera de rango"))
+        << prompts.last().text.toStdString();
+    EXPECT_EQ(orbits->data(orbits->index(1, col_e)).toDouble(), 0.006772);
+
+    // With nothing in the way the same edit goes through.
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TRIGGER no_e");
+    }
+    ASSERT_TRUE(orbits->setData(orbits->index(1, col_e), 0.0067725));
+    EXPECT_EQ(grid_test::stored(root.db_path(), "system_orbits", "e", 2).value, 0.0067725);
 }
 
 TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {

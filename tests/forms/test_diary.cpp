@@ -2,6 +2,7 @@
 
 #include "common/float_delegate.hpp"
 #include "forms/active_session_form.hpp"
+#include "forms/grid_edit_support.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/observation_log_support.hpp"
 #include "support/scripted_prompts.hpp"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 using obslog_test::scalar;
@@ -194,7 +197,7 @@ TEST_F(DiaryTest, ActiveFormSavesWhileTheDiaryShowsLongGrids) {
     EXPECT_EQ(d.models[2]->rowCount(), 1501);
 }
 
-TEST_F(DiaryTest, RowsAreAddedOnlyWhenEditedAndDeletedAtOnce) {
+TEST_F(DiaryTest, RowsAreAddedOnlyWhenEditedAndDeletedAfterAsking) {
     obslog_test::add_session(path, "Uno");
     obslog_test::add_session(path, "Dos");
     {
@@ -203,10 +206,21 @@ TEST_F(DiaryTest, RowsAreAddedOnlyWhenEditedAndDeletedAtOnce) {
         QTest::mouseClick(del, Qt::LeftButton); // no current cell: nothing happens
         EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_sessions"), 2);
 
-        d.views[0]->setCurrentIndex(d.models[0]->index(0, 1));
-        QTest::mouseClick(del, Qt::LeftButton);
         EXPECT_TRUE(prompts.shown.empty());
-        EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_sessions"), 1);
+
+        // Asked first, "No" by default; only Yes deletes.
+        d.views[0]->setCurrentIndex(d.models[0]->index(0, 1));
+        for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+            prompts.answers.push_back(answer);
+            QTest::mouseClick(del, Qt::LeftButton);
+            EXPECT_EQ(prompts.last().kind, "question");
+            EXPECT_EQ(prompts.last().title, "Confirmar");
+            EXPECT_TRUE(prompts.last().text.startsWith("¿Borrar la fila seleccionada?\n\n«Uno»"));
+            EXPECT_EQ(prompts.last().default_button, QMessageBox::No);
+            EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_sessions"),
+                      answer == QMessageBox::Yes ? 1 : 2);
+        }
+        prompts.clear();
         EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_sessions WHERE name='Dos'"), 1);
         EXPECT_EQ(d.models[0]->rowCount(), 1);
 
@@ -221,6 +235,142 @@ TEST_F(DiaryTest, RowsAreAddedOnlyWhenEditedAndDeletedAtOnce) {
     }
     EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_objects"), 0);
     EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_sessions"), 1);
+}
+
+TEST_F(DiaryTest, RealCellsKeepEveryDigit) {
+    obslog_test::exec(path, "INSERT INTO obs_observations(id, session_id, ra_deg, magnitude) "
+                            "VALUES(1, NULL, 83.63308333333, -0.5)");
+    grid_test::count_updates(path, "obs_observations");
+    TestDiary d;
+    d.show();
+    d.tabs->setCurrentIndex(2);
+    auto* m = d.models[2];
+    grid_test::check_real_cell_edits(*d.views[2], m->index(0, m->fieldIndex("ra_deg")), path,
+                                     "obs_observations", "ra_deg", 1);
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(DiaryTest, AnEditRefusedUnderAnotherProgramsLockIsUndoneAndReported) {
+    obslog_test::add_session(path, "Uno");
+    TestDiary d;
+    d.show();
+    QSqlQuery(d.db).exec("PRAGMA busy_timeout = 100"); // not the full five seconds
+    auto* m = d.models[0];
+    const QModelIndex lat = m->index(0, m->fieldIndex("lat"));
+    {
+        obslog_test::WriteLock lock(path);
+        auto* editor = qobject_cast<QLineEdit*>(grid_test::open_editor(*d.views[0], lat));
+        ASSERT_NE(editor, nullptr);
+        grid_test::type_and_enter(*editor, "40,4168");
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.last().kind, "critical");
+        EXPECT_EQ(prompts.last().text, "No se pudo guardar: la base de datos está ocupada por "
+                                       "otro programa. Inténtelo de nuevo.");
+        EXPECT_TRUE(lat.data().isNull()) << "the grid shows what is stored";
+        EXPECT_FALSE(m->isDirty());
+    }
+    EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_sessions WHERE lat IS NULL"), 1);
+    ASSERT_TRUE(m->setData(lat, 40.4168));
+    EXPECT_EQ(grid_test::stored(path, "obs_sessions", "lat", 1).value, 40.4168);
+}
+
+// A session goes with everything recorded in it, and with the pictures copied for it, only after
+// a confirmation that says how much goes; a failure leaves everything as it was.
+TEST_F(DiaryTest, DeletingASessionTakesItsRecordsAndCopiedPictures) {
+    const long long keep = obslog_test::add_session(path, "Otra");
+    const long long gone = obslog_test::add_session(path, "Eclipse");
+    fs::create_directories("data/images/observations");
+    for (const char* f :
+         {"data/images/observations/obs_1_1.png", "data/images/observations/obs_2_1.png",
+          "data/images/observations/obs_3_2.png", "mi_foto.png"}) {
+        std::ofstream(f) << "png";
+    }
+    obslog_test::exec(
+        path, ("INSERT INTO obs_objects(id, session_id, object_name) VALUES(1, " +
+               std::to_string(gone) + ", 'Luna'), (2, " + std::to_string(keep) +
+               ", 'Marte');"
+               "INSERT INTO obs_observations(id, session_id, object_id) VALUES(1, " +
+               std::to_string(gone) + ", 1), (2, " + std::to_string(gone) + ", 1), (3, " +
+               std::to_string(keep) +
+               ", 2);"
+               // one picture by session, one only through its observation, one outside the copies
+               "INSERT INTO obs_images(session_id, observation_id, path) VALUES(" +
+               std::to_string(gone) +
+               ", 1, 'data/images/observations/obs_1_1.png'), (NULL, 2, "
+               "'data/images/observations/obs_2_1.png'), (" +
+               std::to_string(gone) + ", 2, 'mi_foto.png'), (" + std::to_string(keep) +
+               ", 3, 'data/images/observations/obs_3_2.png');"
+               "INSERT INTO obs_spectra(id, session_id, observation_id) VALUES(1, " +
+               std::to_string(gone) + ", 1), (2, " + std::to_string(keep) +
+               ", 3);"
+               "INSERT INTO obs_spectra_points(spectrum_id, x) VALUES(1, 0), (1, 1), (2, 0);")
+                  .c_str());
+    const char* const count_all =
+        "SELECT (SELECT COUNT(*) FROM obs_sessions) || ',' || (SELECT COUNT(*) FROM obs_objects) "
+        "|| ',' || (SELECT COUNT(*) FROM obs_observations) || ',' || (SELECT COUNT(*) FROM "
+        "obs_images) || ',' || (SELECT COUNT(*) FROM obs_spectra) || ',' || (SELECT COUNT(*) "
+        "FROM obs_spectra_points)";
+    auto counts = [&] {
+        SQLite::Database conn = db::open_database(path, SQLite::OPEN_READONLY);
+        return conn.execAndGet(count_all).getString();
+    };
+    auto files = [] {
+        std::string present;
+        for (const char* f :
+             {"data/images/observations/obs_1_1.png", "data/images/observations/obs_2_1.png",
+              "data/images/observations/obs_3_2.png", "mi_foto.png"}) {
+            present += fs::exists(f) ? "1" : "0";
+        }
+        return present;
+    };
+    ASSERT_EQ(counts(), "2,2,3,4,2,3");
+
+    TestDiary d;
+    QPushButton* del = button(d.tabs->widget(0), "Borrar Fila");
+    const QString question = "¿Borrar la fila seleccionada?\n\n«Eclipse»\n\nSe borrarán también "
+                             "2 observaciones y 3 imágenes de esta sesión (con los archivos de "
+                             "imagen copiados), y sus objetos y espectros.";
+
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;
+        bool fail_after_delete;
+        const char* counts;
+        const char* files;
+    } cases[] = {
+        {"answered No", QMessageBox::No, false, "2,2,3,4,2,3", "1111"},
+        {"failure after the delete", QMessageBox::Yes, true, "2,2,3,4,2,3", "1111"},
+        {"answered Yes", QMessageBox::Yes, false, "1,1,1,1,1,1", "0011"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fail_after_delete) {
+            obslog_test::exec(path, "CREATE TRIGGER boom AFTER DELETE ON obs_sessions "
+                                    "BEGIN SELECT RAISE(ABORT, 'fallo provocado'); END");
+        }
+        prompts.clear();
+        prompts.answers.push_back(c.answer);
+        d.views[0]->setCurrentIndex(d.models[0]->index(1, 1));
+        QTest::mouseClick(del, Qt::LeftButton);
+        ASSERT_FALSE(prompts.shown.empty());
+        EXPECT_EQ(prompts.shown[0].kind, "question");
+        EXPECT_EQ(prompts.shown[0].text, question);
+        EXPECT_EQ(prompts.shown[0].default_button, QMessageBox::No);
+        EXPECT_EQ(counts(), c.counts);
+        EXPECT_EQ(files(), c.files);
+        if (c.fail_after_delete) {
+            ASSERT_EQ(prompts.shown.size(), 2u);
+            EXPECT_EQ(prompts.last().kind, "critical");
+            EXPECT_TRUE(prompts.last().text.startsWith("No se pudo borrar: "));
+            EXPECT_TRUE(prompts.last().text.contains("fallo provocado"));
+            obslog_test::exec(path, "DROP TRIGGER boom");
+        } else {
+            EXPECT_EQ(prompts.shown.size(), 1u);
+        }
+    }
+    // Every grid shows what is left.
+    EXPECT_EQ(row_counts(d), std::vector<int>({1, 1, 1, 1, 1}));
+    EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_observations WHERE session_id = 1"), 1);
 }
 
 TEST_F(DiaryTest, SecondDiaryReusesTheConnection) {

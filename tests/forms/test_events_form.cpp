@@ -3,6 +3,7 @@
 #include "common/csv.hpp"
 #include "events/annual_events.hpp"
 #include "forms/events_form.hpp"
+#include "forms/grid_edit_support.hpp"
 #include "support/jd.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -234,6 +235,7 @@ TEST_F(EventsFormTest, ClearAsksFirstAndEmptiesEveryYear) {
     ASSERT_EQ(prompts.shown.size(), 1U);
     EXPECT_EQ(prompts.last().kind, "question");
     EXPECT_EQ(prompts.last().title, "Confirmar");
+    EXPECT_EQ(prompts.last().default_button, QMessageBox::No);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), before);
 
     // One delete refused: the other three are undone with it and the failure is shown.
@@ -263,6 +265,17 @@ TEST_F(EventsFormTest, ClearAsksFirstAndEmptiesEveryYear) {
     for (QSqlTableModel* m : form->models) {
         EXPECT_EQ(all_rows(m), 0);
     }
+}
+
+TEST_F(EventsFormTest, RealCellsKeepEveryDigit) {
+    exec("INSERT INTO lunar_phases(id, type, jd, utc) "
+         "VALUES(1, 'Luna Llena', 2461043.88543089, '2026-01-03 09:15:01')");
+    grid_test::count_updates(fx.db_path(), "lunar_phases");
+    QSqlTableModel* m = form->models[0];
+    m->select();
+    grid_test::check_real_cell_edits(*form->views[0], m->index(0, m->fieldIndex("jd")),
+                                     fx.db_path(), "lunar_phases", "jd", 1);
+    EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(EventsFormTest, ExportsEachTableAsCsvByteForByte) {

@@ -17,6 +17,9 @@ struct ShownPrompt {
     QString text; ///< the message, or the caption of a file dialog
     QString dir;
     QString filter;
+    /// For a question: the buttons offered and the one that Enter would press.
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 class ScriptedPrompts : public Prompts {
