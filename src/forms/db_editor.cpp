@@ -6,15 +6,19 @@
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
 #include "forms/jpl_import.hpp"
+#include "io/location_import.hpp"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,6 +33,19 @@ QPushButton* make_button(const QString& text, QWidget* parent) {
     // Enter while editing a cell must not press a button.
     b->setAutoDefault(false);
     return b;
+}
+
+QVariant cell_variant(const csv::Cell& cell) {
+    if (const auto* v = std::get_if<double>(&cell)) {
+        return *v;
+    }
+    if (const auto* t = std::get_if<std::string>(&cell)) {
+        return QString::fromStdString(*t);
+    }
+    if (const auto* i = std::get_if<long long>(&cell)) {
+        return *i;
+    }
+    return {};
 }
 
 } // namespace
@@ -219,52 +236,91 @@ void DatabaseEditorForm::import_csv(QSqlTableModel* model) {
         refuse(in.errorString());
         return;
     }
-    // The whole file is read and checked before the first row is written: a bad file imports
-    // nothing at all.
-    std::vector<std::vector<std::string>> records;
+    // The whole file is read and checked before the first row is written: a bad line imports
+    // nothing at all and is named in the message.
+    const QSqlRecord fields = model->record();
+    std::vector<std::string> columns;
+    for (int k = 0; k < fields.count(); ++k) {
+        columns.push_back(fields.fieldName(k).toStdString());
+    }
+    std::vector<std::vector<csv::Cell>> rows;
     try {
-        records = csv::parse(bytes.toStdString());
-    } catch (const csv::CsvError& e) {
+        rows = io::read_locations_csv(bytes.toStdString(), columns);
+    } catch (const io::LocationImportError& e) {
         refuse(QString::fromStdString(e.what()));
         return;
     }
+    if (rows.empty()) {
+        prompts().information(this, QStringLiteral("Éxito"),
+                              QStringLiteral("Datos importados correctamente."));
+        return;
+    }
 
-    if (records.size() > 1) {
-        // The new rows are staged in the model and written together in one transaction.
-        model->setEditStrategy(QSqlTableModel::OnManualSubmit);
-        const int first = model->rowCount();
-        const int count = static_cast<int>(records.size()) - 1;
-        const int columns = model->columnCount();
-        model->insertRows(first, count);
-        for (int r = 0; r < count; ++r) {
-            const auto& fields = records[static_cast<std::size_t>(r) + 1];
-            // Position 0 is the id, which the database assigns.
-            for (int k = 1; k < columns && k < static_cast<int>(fields.size()); ++k) {
-                const QString text = QString::fromStdString(fields[static_cast<std::size_t>(k)]);
-                // An empty field is what the export writes for NULL.
-                model->setData(model->index(first + r, k),
-                               text.isEmpty() ? QVariant() : QVariant(text));
+    // One prepared statement in one transaction: the rows go in at a steady pace however many
+    // there are, and a failure or a cancel leaves the table as it was.
+    QStringList names;
+    QStringList marks;
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        names << db.driver()->escapeIdentifier(QString::fromStdString(columns[k]),
+                                               QSqlDriver::FieldName);
+        marks << QStringLiteral("?");
+    }
+    const QString sql =
+        QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+            .arg(db.driver()->escapeIdentifier(model->tableName(), QSqlDriver::TableName),
+                 names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QProgressDialog progress(QStringLiteral("Importando ubicaciones..."),
+                             QStringLiteral("Cancelar"), 0, static_cast<int>(rows.size()), this);
+    progress.setWindowTitle(QStringLiteral("Importación"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(import_progress_delay_ms);
+    progress.setValue(0);
+
+    QSqlQuery tx(db);
+    QString error;
+    bool cancelled = false;
+    if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        error = tx.lastError().text();
+    } else {
+        QSqlQuery insert(db);
+        if (!insert.prepare(sql)) {
+            error = insert.lastError().text();
+        }
+        for (std::size_t r = 0; r < rows.size() && error.isEmpty(); ++r) {
+            for (std::size_t k = 1; k < columns.size(); ++k) {
+                insert.bindValue(static_cast<int>(k) - 1, cell_variant(rows[r][k]));
+            }
+            if (!insert.exec()) {
+                error = insert.lastError().text();
+                break;
+            }
+            if (r % 256 == 255) {
+                progress.setValue(static_cast<int>(r) + 1);
+                if (progress.wasCanceled()) {
+                    cancelled = true;
+                    break;
+                }
             }
         }
-        QSqlQuery tx(db);
-        QString error;
-        if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            error = tx.lastError().text();
-        } else if (!model->submitAll()) {
-            error = model->lastError().text();
-        } else if (!tx.exec(QStringLiteral("COMMIT"))) {
+        insert.finish();
+        cancelled = error.isEmpty() && (cancelled || progress.wasCanceled());
+        if (error.isEmpty() && !cancelled && !tx.exec(QStringLiteral("COMMIT"))) {
             error = tx.lastError().text();
         }
-        if (!error.isEmpty()) {
+        if (!error.isEmpty() || cancelled) {
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            model->revertAll();
         }
-        model->setEditStrategy(QSqlTableModel::OnFieldChange);
-        model->select();
-        if (!error.isEmpty()) {
-            refuse(error);
-            return;
-        }
+    }
+    progress.reset();
+    model->select();
+    if (!error.isEmpty()) {
+        refuse(error);
+        return;
+    }
+    if (cancelled) {
+        prompts().information(this, QStringLiteral("Importación"),
+                              QStringLiteral("Importación cancelada: no se ha guardado nada."));
+        return;
     }
     prompts().information(this, QStringLiteral("Éxito"),
                           QStringLiteral("Datos importados correctamente."));

@@ -32,6 +32,8 @@ public:
     QTabWidget* tabs = nullptr;
     QPushButton* btn_apply = nullptr;
     QPushButton* btn_import_jpl = nullptr;
+    /// How long a CSV import runs before its progress dialog shows, in milliseconds.
+    int import_progress_delay_ms = 500;
 
     /// One page: its table, model and view.
     struct Page {
