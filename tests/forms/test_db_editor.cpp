@@ -592,5 +592,5 @@ TEST(EditorLocks, AnOpenEditorDoesNotBlockTheSmallBodyImport) {
     clock.start();
     EXPECT_TRUE(jpl.save_to_db(el));
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_EQ(jpl.log_area->toPlainText(), "Añadido a la base de datos.");
+    EXPECT_TRUE(jpl.log_area->toPlainText().startsWith("Añadido a la base de datos: "));
 }
