@@ -7,6 +7,8 @@
 #include "database/database.hpp"
 #include "forms/jpl_import.hpp"
 #include "io/location_import.hpp"
+#include "io/number_text.hpp"
+#include "simulation/orbit_bounds.hpp"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -24,7 +26,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <array>
+#include <cmath>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -34,6 +39,109 @@ QPushButton* make_button(const QString& text, QWidget* parent) {
     b->setAutoDefault(false);
     return b;
 }
+
+// The element columns of the tables that hold orbits, in the order a, e, i, node, perihelion,
+// mean anomaly, epoch; and what the orbit is about.
+struct OrbitColumns {
+    const char* table;
+    std::array<const char*, 7> columns;
+    sim::OrbitCentre centre;
+};
+constexpr OrbitColumns ORBIT_TABLES[] = {
+    {"catalog",
+     {"a_au", "e", "i_deg", "Omega_deg", "arg_peri_deg", "M0_deg", "epoch_jd"},
+     sim::OrbitCentre::sun},
+    {"system_orbits",
+     {"a", "e", "i_deg", "Omega_deg", "arg_peri_deg", "M0_deg", "epoch_jd"},
+     sim::OrbitCentre::sun},
+    {"satellites",
+     {"a_rel", "e", "i_deg", "Omega_deg", "arg_peri_deg", "M0_deg", "epoch_jd"},
+     sim::OrbitCentre::planet},
+};
+
+const OrbitColumns* orbit_columns(const QString& table) {
+    for (const OrbitColumns& t : ORBIT_TABLES) {
+        if (table == QLatin1String(t.table)) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+// Why the row would no longer hold a physical orbit if `value` went into `column`, or empty. The
+// value itself must be a finite number; the whole orbit is checked once the row has all seven
+// elements (a new row is filled in one cell at a time).
+QString orbit_edit_problem(const QSqlTableModel& model, const OrbitColumns& t, int row, int column,
+                           const QVariant& value) {
+    const QSqlRecord rec = model.record(row);
+    const QString edited = rec.fieldName(column);
+    double v[7];
+    bool touches = false;
+    bool complete = true;
+    for (std::size_t k = 0; k < t.columns.size(); ++k) {
+        const QString name = QLatin1String(t.columns[k]);
+        if (name == edited) {
+            touches = true;
+            if (value.isNull()) {
+                complete = false;
+                continue;
+            }
+            const std::optional<double> typed =
+                value.typeId() == QMetaType::QString
+                    ? io::parse_decimal(value.toString().toStdString())
+                    : (value.canConvert<double>() ? std::optional<double>(value.toDouble())
+                                                  : std::nullopt);
+            if (!typed || !std::isfinite(*typed)) {
+                return QStringLiteral("«%1» no es un número finito").arg(value.toString());
+            }
+            v[k] = *typed;
+            continue;
+        }
+        bool ok = false;
+        const QVariant cell = rec.value(name);
+        v[k] = cell.toDouble(&ok);
+        complete = complete && !cell.isNull() && ok;
+    }
+    if (!touches || !complete) {
+        return {};
+    }
+    sim::OrbitalEl el;
+    el.a = v[0];
+    el.e = v[1];
+    el.i_deg = v[2];
+    el.Omega_deg = v[3];
+    el.omega_deg = v[4];
+    el.M0_deg = v[5];
+    el.epoch_jd = v[6];
+    return QString::fromStdString(sim::orbit_problem(el, t.centre));
+}
+
+// The grid model of a table of orbits: an edit that would leave a row without a physical orbit is
+// refused before it is written, the grid keeps the old value and the user is told why.
+class OrbitTableModel : public WholeTableModel {
+public:
+    OrbitTableModel(QWidget* window, const QSqlDatabase& db, const OrbitColumns& columns)
+        : WholeTableModel(window, db), window_(window), columns_(columns) {}
+
+    bool setData(const QModelIndex& index, const QVariant& value,
+                 int role = Qt::EditRole) override {
+        if (role == Qt::EditRole && index.isValid()) {
+            const QString problem =
+                orbit_edit_problem(*this, columns_, index.row(), index.column(), value);
+            if (!problem.isEmpty()) {
+                prompts().warning(window_, QStringLiteral("Atención"),
+                                  QStringLiteral("Órbita no válida: ") + problem +
+                                      QStringLiteral(". No se ha guardado el cambio."));
+                return false;
+            }
+        }
+        return WholeTableModel::setData(index, value, role);
+    }
+
+private:
+    QWidget* window_;
+    const OrbitColumns& columns_;
+};
 
 QVariant cell_variant(const csv::Cell& cell) {
     if (const auto* v = std::get_if<double>(&cell)) {
@@ -113,7 +221,16 @@ void DatabaseEditorForm::init_ui() {
 void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
     auto* widget = new QWidget;
     auto* layout = new QVBoxLayout(widget);
-    QSqlTableModel* model = make_table_model(this, db, table);
+    QSqlTableModel* model = nullptr;
+    if (const OrbitColumns* orbit = orbit_columns(table)) {
+        // As make_table_model, with the orbit check in front of every edit.
+        model = new OrbitTableModel(this, db, *orbit);
+        model->setTable(table);
+        model->select();
+        model->setEditStrategy(QSqlTableModel::OnFieldChange);
+    } else {
+        model = make_table_model(this, db, table);
+    }
     auto* view = new QTableView(widget);
     view->setModel(model);
     view->setItemDelegate(new FloatDelegate(view));

@@ -15,6 +15,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -429,6 +430,70 @@ TEST_F(EditorTest, CancellingAnImportStoresNothing) {
     import_locations(file("many.csv"));
     EXPECT_EQ(prompts.last().text, "Datos importados correctamente.");
     EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 3011);
+}
+
+TEST_F(EditorTest, OrbitEditsOutsideThePhysicalBoundsAreRefusedInPlace) {
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd) VALUES('Eros','asteroid',1.458,0.2228,10.8,304.3,178.9,310.6,"
+                "2460600.5)");
+    }
+    model("catalog")->select();
+    struct Case {
+        const char* table;
+        const char* row_name;
+        const char* column;
+        QVariant value;
+        const char* problem; // start of the reason; null: the edit is stored
+    } cases[] = {
+        {"system_orbits", "Venus", "a", "1e-300", "el semieje mayor «1e-300» UA"},
+        {"system_orbits", "Venus", "a", 2e6, "el semieje mayor «2e+06» UA"},
+        {"system_orbits", "Venus", "e", "-0.1", "la excentricidad «-0.1»"},
+        {"system_orbits", "Venus", "a", "inf", "«inf» no es un número finito"},
+        {"system_orbits", "Venus", "i_deg", "1e999", "«1e999» no es un número finito"},
+        {"system_orbits", "Venus", "a", "-0.72", "la distancia del perihelio «-0.7"},
+        {"catalog", "Eros", "a_au", "1e7", "el semieje mayor «1e+07» UA"},
+        {"catalog", "Eros", "a_au", "2.5", nullptr},
+        {"satellites", "Phobos", "a_rel", "1e-12", "el semieje mayor «1e-12» UA"},
+        {"system_orbits", "Venus", "e", "0.0067725", nullptr},
+        {"system_orbits", "Venus", "Omega_deg", 1000.5, nullptr},
+        {"satellites", "Phobos", "e", "0.02", nullptr},       // closer than any orbit of the Sun
+        {"system_orbits", "Venus", "name", "Venus", nullptr}, // not an element
+    };
+    for (const auto& c : cases) {
+        QSqlTableModel* m = model(c.table);
+        int row = -1;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (m->record(r).value("name").toString() == c.row_name) {
+                row = r;
+            }
+        }
+        ASSERT_GE(row, 0) << c.row_name;
+        const int column = m->fieldIndex(c.column);
+        const QVariant before = m->data(m->index(row, column));
+        const std::string sql = std::string("SELECT quote(") + c.column + ") FROM " + c.table +
+                                " WHERE name = '" + c.row_name + "'";
+        const std::string stored = SQLite::Database(root.db_path()).execAndGet(sql).getString();
+        prompts.clear();
+        const bool ok = m->setData(m->index(row, column), c.value);
+        const std::string after = SQLite::Database(root.db_path()).execAndGet(sql).getString();
+        if (c.problem) {
+            EXPECT_FALSE(ok) << c.column << " " << c.value.toString().toStdString();
+            EXPECT_EQ(after, stored);
+            EXPECT_EQ(m->data(m->index(row, column)), before);
+            ASSERT_EQ(prompts.shown.size(), 1u);
+            EXPECT_EQ(prompts.last().kind, "warning");
+            EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("Órbita no válida: ") +
+                                                       QString::fromUtf8(c.problem)))
+                << prompts.last().text.toStdString();
+        } else {
+            EXPECT_TRUE(ok) << c.column;
+            EXPECT_TRUE(prompts.shown.empty());
+            EXPECT_EQ(QString::fromStdString(after).toDouble(), c.value.toDouble())
+                << c.column << " " << after;
+        }
+    }
 }
 
 TEST_F(EditorTest, AddAndDeleteRows) {
