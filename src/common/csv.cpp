@@ -138,17 +138,87 @@ bool is_valid_utf8(const std::string& bytes) {
     return true;
 }
 
-std::vector<std::vector<std::string>> parse(const std::string& text) {
+namespace {
+
+constexpr const char* BOM = "\xEF\xBB\xBF";
+
+bool has_bom(const std::string& text) {
+    return text.size() >= 3 && text.compare(0, 3, BOM) == 0;
+}
+
+void append_utf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string to_utf8(const std::string& bytes) {
+    if (is_valid_utf8(bytes)) {
+        return has_bom(bytes) ? bytes.substr(3) : bytes;
+    }
+    // Windows-1252: Latin-1 except 0x80-0x9F, which hold typographic signs. The five bytes the
+    // code page leaves unassigned map to the control characters of the same value.
+    static constexpr unsigned HIGH[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        append_utf8(out, c >= 0x80 && c < 0xA0 ? HIGH[c - 0x80] : c);
+    }
+    return out;
+}
+
+char detect_separator(const std::string& text) {
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    bool quoted = false;
+    for (std::size_t i = has_bom(text) ? 3 : 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            break;
+        } else if (!quoted && c == ',') {
+            ++commas;
+        } else if (!quoted && c == ';') {
+            ++semicolons;
+        }
+    }
+    return semicolons > commas ? ';' : ',';
+}
+
+std::vector<std::vector<std::string>> parse(const std::string& text, char separator) {
+    std::vector<std::vector<std::string>> out;
+    for (Record& r : parse_records(text, separator)) {
+        out.push_back(std::move(r.fields));
+    }
+    return out;
+}
+
+std::vector<Record> parse_records(const std::string& text, char separator) {
     if (!is_valid_utf8(text)) {
         throw CsvError("el archivo no está codificado en UTF-8");
     }
-    std::vector<std::vector<std::string>> records;
+    std::vector<Record> records;
+    std::size_t record_line = 1;
     std::vector<std::string> record;
     std::string field;
     std::size_t line = 1;
     std::size_t i = 0;
     const std::size_t n = text.size();
-    if (n >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    if (has_bom(text)) {
         i = 3; // tolerate a byte-order mark written by other programs
     }
     if (i == n) {
@@ -160,7 +230,7 @@ std::vector<std::vector<std::string>> parse(const std::string& text) {
     auto end_record = [&] {
         record.push_back(std::move(field));
         field.clear();
-        records.push_back(std::move(record));
+        records.push_back({record_line, std::move(record)});
         record.clear();
     };
     bool at_field_start = true;
@@ -189,13 +259,13 @@ std::vector<std::vector<std::string>> parse(const std::string& text) {
             if (!closed) {
                 throw error("comillas sin cerrar");
             }
-            if (i < n && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+            if (i < n && text[i] != separator && text[i] != '\r' && text[i] != '\n') {
                 throw error("texto después de unas comillas de cierre");
             }
             at_field_start = false;
             continue;
         }
-        if (c == ',') {
+        if (c == separator) {
             record.push_back(std::move(field));
             field.clear();
             at_field_start = true;
@@ -210,6 +280,7 @@ std::vector<std::vector<std::string>> parse(const std::string& text) {
             ++i;
             end_record();
             ++line;
+            record_line = line;
             at_field_start = true;
         } else if (c == '"') {
             throw error("comillas dentro de un campo sin comillas");

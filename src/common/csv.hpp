@@ -35,7 +35,26 @@ std::string format_record(const std::vector<std::string>& fields);
 /// Parses CSV text (records ended by CR LF or LF; the last may lack its end). Throws CsvError
 /// with the line number for a quote inside an unquoted field, text after a closing quote, an
 /// unterminated quoted field or text that is not valid UTF-8. An empty text has no records.
-std::vector<std::vector<std::string>> parse(const std::string& text);
+/// A leading byte-order mark is skipped. `separator` is ',' for the common dialect; files saved by
+/// spreadsheet programs under Spanish locales use ';'.
+std::vector<std::vector<std::string>> parse(const std::string& text, char separator = ',');
+
+/// One parsed record and the line of the file it starts on (1 for the first).
+struct Record {
+    std::size_t line = 0;
+    std::vector<std::string> fields;
+};
+
+/// As parse, keeping the line each record starts on, for messages that name a line.
+std::vector<Record> parse_records(const std::string& text, char separator = ',');
+
+/// The separator a file uses, judged by its first line: ';' when it holds more semicolons than
+/// commas outside quotes, else ','.
+char detect_separator(const std::string& text);
+
+/// The text of a file as UTF-8 without a byte-order mark: valid UTF-8 is kept as it is, anything
+/// else is read as Windows-1252 (what spreadsheet programs on Windows write).
+std::string to_utf8(const std::string& bytes);
 
 /// True when the bytes are valid UTF-8.
 bool is_valid_utf8(const std::string& bytes);

@@ -53,7 +53,7 @@ void HttpClient::abort() {
     }
 }
 
-HttpAnswer HttpClient::get(const QUrl& url, int timeout_ms) {
+HttpAnswer HttpClient::get(const QUrl& url, int timeout_ms, qint64 max_bytes) {
     HttpAnswer out;
     if (busy()) {
         out.error = QStringLiteral("ya hay una petición en curso");
@@ -67,9 +67,13 @@ HttpAnswer HttpClient::get(const QUrl& url, int timeout_ms) {
     request.setRawHeader("Accept", "application/json");
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Astralda/1.0"));
     // Certificate checks stay as Qt sets them (peer verified); no TLS error is ever ignored.
+    // An answer from another server than the one configured is never read.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
 
     aborted_ = false;
     bool timed_out = false;
+    bool too_large = false;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -80,6 +84,14 @@ HttpAnswer HttpClient::get(const QUrl& url, int timeout_ms) {
         timed_out = true;
         reply->abort();
     });
+    // A hostile or broken service may send without end: stop at the limit, not at the memory's.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
+                     [&too_large, reply, max_bytes](qint64 received, qint64 total) {
+                         if (!too_large && (received > max_bytes || total > max_bytes)) {
+                             too_large = true;
+                             reply->abort();
+                         }
+                     });
     timer.start(timeout_ms);
     if (!reply->isFinished()) {
         loop.exec();
@@ -92,7 +104,16 @@ HttpAnswer HttpClient::get(const QUrl& url, int timeout_ms) {
         reply->abort();
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timed_out) {
+    if (too_large) {
+        out.error =
+            QStringLiteral("la respuesta supera el límite de %1 MB").arg(max_bytes / (1024 * 1024));
+    } else if (reply->error() == QNetworkReply::InsecureRedirectError) {
+        // Only the server is named: its path and query are the other server's text.
+        const QUrl target = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        out.error = QStringLiteral("redirección rechazada hacia otro servidor: %1")
+                        .arg(target.toString(QUrl::RemoveUserInfo | QUrl::RemovePath |
+                                             QUrl::RemoveQuery | QUrl::RemoveFragment));
+    } else if (timed_out) {
         out.error = QStringLiteral("tiempo de espera agotado (%1 s)").arg(timeout_ms / 1000.0);
         out.network_error = QNetworkReply::TimeoutError;
     } else if (aborted_) {

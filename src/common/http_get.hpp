@@ -50,9 +50,14 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
+    /// The largest answer read, in bytes; a longer one is cut off and reported as a failure.
+    static constexpr qint64 MAX_ANSWER_BYTES = 8 * 1024 * 1024;
+
     /// GETs url and waits, processing events, until the answer, a failure or timeout_ms. TLS
-    /// peers are always verified. Not re-entrant: a second call while one runs fails at once.
-    HttpAnswer get(const QUrl& url, int timeout_ms);
+    /// peers are always verified. Redirects are followed only within the origin (scheme, host and
+    /// port) of url; a redirect elsewhere is a failure. An answer over max_bytes is a failure.
+    /// Not re-entrant: a second call while one runs fails at once.
+    HttpAnswer get(const QUrl& url, int timeout_ms, qint64 max_bytes = MAX_ANSWER_BYTES);
     /// Ends a running get at once (it returns a failure); nothing when none runs.
     void abort();
     bool busy() const { return !reply_.isNull(); }

@@ -76,6 +76,53 @@ bool is_comet_designation(const QString& name) {
     return re.match(name.trimmed()).hasMatch();
 }
 
+bool acceptable_name(const QString& name) {
+    if (name.isEmpty() || name.size() > MAX_NAME_CHARS) {
+        return false;
+    }
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c.unicode() == 0x2028 ||
+               c.unicode() == 0x2029;
+    });
+}
+
+BodyKeys body_keys(const QString& name) {
+    // Provisional designations: "2004 MN4", "A865 SA" (before 1925), survey ones "2040 P-L" and
+    // "3138 T-1"; for comets "C/2019 Q4", "P/2010 A2", "C/-146 P1". Standing alone or in
+    // parentheses.
+    static const QRegularExpression designation(QStringLiteral(
+        "(?:^\\(?|\\()((?:[CPDXAI]/-?\\d{1,4} [A-Z]{1,2}\\d*(?:-[A-Z])?)|(?:\\d{4} [A-Z]{2}\\d*)|"
+        "(?:[A-Z]\\d{3} [A-Z]{2}\\d*)|(?:\\d{4} (?:P-L|T-[123])))(?=\\)|\\s|$)"));
+    // Numbers: "433 Eros", "(4) Vesta", a bare "433"; periodic comets "1P/Halley", "73P-B/...".
+    static const QRegularExpression comet_number(
+        QStringLiteral("^(\\d+[PDI](?:-[A-Z]{1,2})?)(?:/|$)"));
+    static const QRegularExpression asteroid_number(QStringLiteral("^\\(?(\\d+)\\)?(?=\\s|$)"));
+    const QString n = name.trimmed();
+    BodyKeys keys;
+    const QRegularExpressionMatch des = designation.match(n);
+    if (des.hasMatch()) {
+        keys.designation = des.captured(1);
+    }
+    if (const auto m = comet_number.match(n); m.hasMatch()) {
+        keys.number = m.captured(1);
+    } else if (des.hasMatch() && des.capturedStart(0) == 0) {
+        // "2004 MN4" starts with a year, not with a number.
+    } else if (const auto a = asteroid_number.match(n); a.hasMatch()) {
+        keys.number = a.captured(1);
+    }
+    return keys;
+}
+
+bool same_body(const QString& row_name, const QString& full_name) {
+    if (row_name.trimmed() == full_name.trimmed()) {
+        return true;
+    }
+    const BodyKeys row = body_keys(row_name);
+    const BodyKeys answer = body_keys(full_name);
+    return (!answer.number.isEmpty() && row.number == answer.number) ||
+           (!answer.designation.isEmpty() && row.designation == answer.designation);
+}
+
 double mean_anomaly_from_tp_deg(double a_or_q, double e, double tp_jd, double epoch_jd,
                                 std::optional<double> n_deg_per_day) {
     constexpr double RAD_TO_DEG = 180.0 / astro::PI;
@@ -139,6 +186,12 @@ std::optional<ObjectElements> read_object(const QByteArray& body) {
 
     ObjectElements out;
     out.name = fullname.toString().trimmed();
+    if (out.name.size() > MAX_NAME_CHARS) {
+        fail(QStringLiteral("el nombre del objeto tiene más de %1 caracteres").arg(MAX_NAME_CHARS));
+    }
+    if (!acceptable_name(out.name)) {
+        fail(QStringLiteral("el nombre del objeto contiene caracteres de control"));
+    }
     out.epoch_jd = *epoch;
     out.comet = text_of(object, "kind").startsWith(QLatin1Char('c'), Qt::CaseInsensitive) ||
                 is_comet_designation(out.name) || is_comet_designation(text_of(object, "des"));

@@ -37,9 +37,9 @@ struct ObjectElements {
 /// Reads an "/sbdb.api" answer. Empty when it holds no "orbit" → "elements" (or an empty array).
 /// Element values are numbers or text holding a number; an absent or null element counts as 0,
 /// except that an absent "a" is taken from "q" and e, and an absent "ma" is derived from "tp".
-/// Throws AnswerError for a body that is not a JSON object, a missing "object" → "fullname" or
-/// epoch, a value that is not a finite number, or an orbit that cannot be placed (no e, a
-/// negative e, no size for the orbit).
+/// Throws AnswerError for a body that is not a JSON object, a missing or unacceptable "object" →
+/// "fullname" (see acceptable_name), a missing epoch, a value that is not a finite number, or an
+/// orbit that cannot be placed (no e, a negative e, no size for the orbit).
 std::optional<ObjectElements> read_object(const QByteArray& body);
 
 /// The candidates of a filtered search: every "name" of "list", else the one "object" →
@@ -56,6 +56,28 @@ struct ListRecord {
 /// texts are skipped), or empty when the answer has no "data" array. Throws AnswerError for a
 /// body that is not a JSON object.
 std::optional<std::vector<ListRecord>> read_list(const QByteArray& body);
+
+/// What identifies a small body inside its name: the catalogue number ("85" in "85 Io (A865 SA)",
+/// "4" in "(4) Vesta", "73P-B" in "73P-B/Schwassmann-Wachmann") and the provisional designation
+/// ("A865 SA", "2004 MN4" in "(2004 MN4)", "C/2019 Q4" in "C/2019 Q4 (Borisov)"). Either may be
+/// empty.
+struct BodyKeys {
+    QString number;
+    QString designation;
+};
+BodyKeys body_keys(const QString& name);
+
+/// True when a catalogue row named `row_name` holds the body the service calls `full_name`: the
+/// same full name, or the same number, or the same provisional designation. A shared word is not
+/// enough ("22 Kalliope" is not "85 Io (A865 SA)").
+bool same_body(const QString& row_name, const QString& full_name);
+
+/// The longest object name accepted from the service, in characters.
+inline constexpr int MAX_NAME_CHARS = 200;
+
+/// True for a name the catalogue can take: not empty, at most MAX_NAME_CHARS characters, no
+/// control characters and no line or paragraph separators.
+bool acceptable_name(const QString& name);
 
 /// True for a comet's designation at the start of a name: "1P/Halley", "73P-B/...", "C/2023 A3",
 /// "P/2010 A2", "D/1993 F2", "X/1106 C1".

@@ -87,7 +87,11 @@ bool WholeTableModel::submit() {
 }
 
 QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const QString& table) {
-    auto* model = new WholeTableModel(parent, db);
+    return set_up_table_model(new WholeTableModel(parent, db), table);
+}
+
+QSqlTableModel* set_up_table_model(WholeTableModel* model, const QString& table) {
+    QObject* parent = model->parent();
     model->setTable(table);
     model->select();
     model->setEditStrategy(QSqlTableModel::OnFieldChange);

@@ -46,6 +46,10 @@ private:
 /// edit that caused them has ended.
 QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const QString& table);
 
+/// make_table_model for a model already built (a subclass with checks of its own): sets its
+/// table, selects, sets the edit strategy and reports refused writes over its parent window.
+QSqlTableModel* set_up_table_model(WholeTableModel* model, const QString& table);
+
 /// How a confirmation names one row of the model: its name ("«Venus»"), else its id ("id 7"),
 /// else its position ("fila 3").
 QString row_label(const QSqlTableModel& model, int row);

@@ -6,21 +6,30 @@
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
 #include "forms/jpl_import.hpp"
+#include "io/location_import.hpp"
+#include "io/number_text.hpp"
+#include "simulation/orbit_bounds.hpp"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <array>
+#include <cmath>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -29,6 +38,128 @@ QPushButton* make_button(const QString& text, QWidget* parent) {
     // Enter while editing a cell must not press a button.
     b->setAutoDefault(false);
     return b;
+}
+
+// The element columns of the tables that hold orbits, in the order a, e, i, node, perihelion,
+// mean anomaly, epoch; and what the orbit is about.
+struct OrbitColumns {
+    const char* table;
+    std::array<const char*, 7> columns;
+    sim::OrbitCentre centre;
+};
+constexpr OrbitColumns ORBIT_TABLES[] = {
+    {"catalog",
+     {"a_au", "e", "i_deg", "Omega_deg", "arg_peri_deg", "M0_deg", "epoch_jd"},
+     sim::OrbitCentre::sun},
+    {"system_orbits",
+     {"a", "e", "i_deg", "Omega_deg", "arg_peri_deg", "M0_deg", "epoch_jd"},
+     sim::OrbitCentre::sun},
+    {"satellites",
+     {"a_rel", "e", "i_deg", "Omega_deg", "arg_peri_deg", "M0_deg", "epoch_jd"},
+     sim::OrbitCentre::planet},
+};
+
+const OrbitColumns* orbit_columns(const QString& table) {
+    for (const OrbitColumns& t : ORBIT_TABLES) {
+        if (table == QLatin1String(t.table)) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+// Why the row would no longer hold a physical orbit if `value` went into `column`, or empty. The
+// value itself must be a finite number; the whole orbit is checked once the row has all seven
+// elements (a new row is filled in one cell at a time).
+QString orbit_edit_problem(const QSqlTableModel& model, const OrbitColumns& t, int row, int column,
+                           const QVariant& value) {
+    const QSqlRecord rec = model.record(row);
+    const QString edited = rec.fieldName(column);
+    double v[7];
+    bool touches = false;
+    bool complete = true;
+    for (std::size_t k = 0; k < t.columns.size(); ++k) {
+        const QString name = QLatin1String(t.columns[k]);
+        if (name == edited) {
+            touches = true;
+            if (value.isNull()) {
+                complete = false;
+                continue;
+            }
+            const std::optional<double> typed =
+                value.typeId() == QMetaType::QString
+                    ? io::parse_decimal(value.toString().toStdString())
+                    : (value.canConvert<double>() ? std::optional<double>(value.toDouble())
+                                                  : std::nullopt);
+            if (!typed || !std::isfinite(*typed)) {
+                return QStringLiteral("«%1» no es un número finito").arg(value.toString());
+            }
+            v[k] = *typed;
+            continue;
+        }
+        bool ok = false;
+        const QVariant cell = rec.value(name);
+        v[k] = cell.toDouble(&ok);
+        complete = complete && !cell.isNull() && ok;
+    }
+    if (!touches || !complete) {
+        return {};
+    }
+    sim::OrbitalEl el;
+    el.a = v[0];
+    el.e = v[1];
+    el.i_deg = v[2];
+    el.Omega_deg = v[3];
+    el.omega_deg = v[4];
+    el.M0_deg = v[5];
+    el.epoch_jd = v[6];
+    return QString::fromStdString(sim::orbit_problem(el, t.centre));
+}
+
+// The grid model of a table of orbits: an edit that would leave a row without a physical orbit is
+// refused before it is written, the grid keeps the old value and the user is told why.
+class OrbitTableModel : public WholeTableModel {
+public:
+    OrbitTableModel(QWidget* window, const QSqlDatabase& db, const OrbitColumns& columns)
+        : WholeTableModel(window, db), window_(window), columns_(columns) {}
+
+    bool setData(const QModelIndex& index, const QVariant& value,
+                 int role = Qt::EditRole) override {
+        if (role == Qt::EditRole && index.isValid()) {
+            const QString problem =
+                orbit_edit_problem(*this, columns_, index.row(), index.column(), value);
+            if (!problem.isEmpty()) {
+                // Queued: the box must not open while the cell's editor is still committing.
+                QMetaObject::invokeMethod(
+                    window_,
+                    [window = window_, problem] {
+                        prompts().warning(window, QStringLiteral("Atención"),
+                                          QStringLiteral("Órbita no válida: ") + problem +
+                                              QStringLiteral(". No se ha guardado el cambio."));
+                    },
+                    Qt::QueuedConnection);
+                return false;
+            }
+        }
+        return WholeTableModel::setData(index, value, role);
+    }
+
+private:
+    QWidget* window_;
+    const OrbitColumns& columns_;
+};
+
+QVariant cell_variant(const csv::Cell& cell) {
+    if (const auto* v = std::get_if<double>(&cell)) {
+        return *v;
+    }
+    if (const auto* t = std::get_if<std::string>(&cell)) {
+        return QString::fromStdString(*t);
+    }
+    if (const auto* i = std::get_if<long long>(&cell)) {
+        return *i;
+    }
+    return {};
 }
 
 } // namespace
@@ -99,7 +230,13 @@ void DatabaseEditorForm::init_ui() {
 void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
     auto* widget = new QWidget;
     auto* layout = new QVBoxLayout(widget);
-    QSqlTableModel* model = make_table_model(this, db, table);
+    QSqlTableModel* model = nullptr;
+    if (const OrbitColumns* orbit = orbit_columns(table)) {
+        // The orbit check stands in front of every edit.
+        model = set_up_table_model(new OrbitTableModel(this, db, *orbit), table);
+    } else {
+        model = make_table_model(this, db, table);
+    }
     auto* view = new QTableView(widget);
     view->setModel(model);
     view->setItemDelegate(new FloatDelegate(view));
@@ -229,52 +366,91 @@ void DatabaseEditorForm::import_csv(QSqlTableModel* model) {
         refuse(in.errorString());
         return;
     }
-    // The whole file is read and checked before the first row is written: a bad file imports
-    // nothing at all.
-    std::vector<std::vector<std::string>> records;
+    // The whole file is read and checked before the first row is written: a bad line imports
+    // nothing at all and is named in the message.
+    const QSqlRecord fields = model->record();
+    std::vector<std::string> columns;
+    for (int k = 0; k < fields.count(); ++k) {
+        columns.push_back(fields.fieldName(k).toStdString());
+    }
+    std::vector<std::vector<csv::Cell>> rows;
     try {
-        records = csv::parse(bytes.toStdString());
-    } catch (const csv::CsvError& e) {
+        rows = io::read_locations_csv(bytes.toStdString(), columns);
+    } catch (const io::LocationImportError& e) {
         refuse(QString::fromStdString(e.what()));
         return;
     }
+    if (rows.empty()) {
+        prompts().information(this, QStringLiteral("Éxito"),
+                              QStringLiteral("Datos importados correctamente."));
+        return;
+    }
 
-    if (records.size() > 1) {
-        // The new rows are staged in the model and written together in one transaction.
-        model->setEditStrategy(QSqlTableModel::OnManualSubmit);
-        const int first = model->rowCount();
-        const int count = static_cast<int>(records.size()) - 1;
-        const int columns = model->columnCount();
-        model->insertRows(first, count);
-        for (int r = 0; r < count; ++r) {
-            const auto& fields = records[static_cast<std::size_t>(r) + 1];
-            // Position 0 is the id, which the database assigns.
-            for (int k = 1; k < columns && k < static_cast<int>(fields.size()); ++k) {
-                const QString text = QString::fromStdString(fields[static_cast<std::size_t>(k)]);
-                // An empty field is what the export writes for NULL.
-                model->setData(model->index(first + r, k),
-                               text.isEmpty() ? QVariant() : QVariant(text));
+    // One prepared statement in one transaction: the rows go in at a steady pace however many
+    // there are, and a failure or a cancel leaves the table as it was.
+    QStringList names;
+    QStringList marks;
+    for (std::size_t k = 1; k < columns.size(); ++k) {
+        names << db.driver()->escapeIdentifier(QString::fromStdString(columns[k]),
+                                               QSqlDriver::FieldName);
+        marks << QStringLiteral("?");
+    }
+    const QString sql =
+        QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+            .arg(db.driver()->escapeIdentifier(model->tableName(), QSqlDriver::TableName),
+                 names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QProgressDialog progress(QStringLiteral("Importando ubicaciones..."),
+                             QStringLiteral("Cancelar"), 0, static_cast<int>(rows.size()), this);
+    progress.setWindowTitle(QStringLiteral("Importación"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(import_progress_delay_ms);
+    progress.setValue(0);
+
+    QSqlQuery tx(db);
+    QString error;
+    bool cancelled = false;
+    if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        error = tx.lastError().text();
+    } else {
+        QSqlQuery insert(db);
+        if (!insert.prepare(sql)) {
+            error = insert.lastError().text();
+        }
+        for (std::size_t r = 0; r < rows.size() && error.isEmpty(); ++r) {
+            for (std::size_t k = 1; k < columns.size(); ++k) {
+                insert.bindValue(static_cast<int>(k) - 1, cell_variant(rows[r][k]));
+            }
+            if (!insert.exec()) {
+                error = insert.lastError().text();
+                break;
+            }
+            if (r % 256 == 255) {
+                progress.setValue(static_cast<int>(r) + 1);
+                if (progress.wasCanceled()) {
+                    cancelled = true;
+                    break;
+                }
             }
         }
-        QSqlQuery tx(db);
-        QString error;
-        if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            error = tx.lastError().text();
-        } else if (!model->submitAll()) {
-            error = model->lastError().text();
-        } else if (!tx.exec(QStringLiteral("COMMIT"))) {
+        insert.finish();
+        cancelled = error.isEmpty() && (cancelled || progress.wasCanceled());
+        if (error.isEmpty() && !cancelled && !tx.exec(QStringLiteral("COMMIT"))) {
             error = tx.lastError().text();
         }
-        if (!error.isEmpty()) {
+        if (!error.isEmpty() || cancelled) {
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            model->revertAll();
         }
-        model->setEditStrategy(QSqlTableModel::OnFieldChange);
-        model->select();
-        if (!error.isEmpty()) {
-            refuse(error);
-            return;
-        }
+    }
+    progress.reset();
+    model->select();
+    if (!error.isEmpty()) {
+        refuse(error);
+        return;
+    }
+    if (cancelled) {
+        prompts().information(this, QStringLiteral("Importación"),
+                              QStringLiteral("Importación cancelada: no se ha guardado nada."));
+        return;
     }
     prompts().information(this, QStringLiteral("Éxito"),
                           QStringLiteral("Datos importados correctamente."));

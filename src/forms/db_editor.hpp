@@ -33,6 +33,8 @@ public:
     QPushButton* btn_apply = nullptr;
     QPushButton* btn_import_jpl = nullptr;
     QPushButton* btn_close = nullptr;
+    /// How long a CSV import runs before its progress dialog shows, in milliseconds.
+    int import_progress_delay_ms = 500;
 
     /// One page: its table, model and view.
     struct Page {

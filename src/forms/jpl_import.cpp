@@ -2,10 +2,12 @@
 
 #include "common/csv.hpp"
 #include "common/db_error_text.hpp"
+#include "common/log_text.hpp"
 #include "common/prompts.hpp"
 #include "common/sbdb.hpp"
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
+#include "simulation/orbit_bounds.hpp"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -62,12 +64,16 @@ void run(QSqlQuery& q, const QString& sql) {
     }
 }
 
-// LIKE treats % and _ as wildcards; a name's word is matched as it is written.
-QString like_literal(QString word) {
-    word.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    word.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    word.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return word;
+sim::OrbitalEl orbit_of(const sbdb::ObjectElements& el) {
+    sim::OrbitalEl o;
+    o.a = el.a_au;
+    o.e = el.e;
+    o.i_deg = el.i_deg;
+    o.Omega_deg = el.om_deg;
+    o.omega_deg = el.w_deg;
+    o.M0_deg = el.ma_deg;
+    o.epoch_jd = el.epoch_jd;
+    return o;
 }
 
 QPushButton* make_button(const QString& text, QWidget* parent) {
@@ -171,7 +177,11 @@ void JPLImportForm::init_bulk_tab() {
 }
 
 void JPLImportForm::log(const QString& text) {
-    log_area->append(text);
+    append_log_line(log_area, text);
+}
+
+void JPLImportForm::log_bulk_line(const QString& text) {
+    append_log_line(log_bulk, text);
 }
 
 void JPLImportForm::set_busy(bool busy) {
@@ -244,6 +254,16 @@ void JPLImportForm::search_jpl() {
 }
 
 bool JPLImportForm::save_to_db(const sbdb::ObjectElements& el, bool bulk) {
+    last_save_.clear();
+    if (const std::string problem = sim::orbit_problem(orbit_of(el)); !problem.empty()) {
+        // Nothing outside the physical bounds of an orbit is ever stored.
+        last_db_error_.clear();
+        last_save_ = QStringLiteral("Órbita rechazada: ") + QString::fromStdString(problem);
+        if (!bulk) {
+            log(last_save_);
+        }
+        return false;
+    }
     QSqlDatabase db;
     bool in_transaction = false;
     try {
@@ -253,30 +273,37 @@ bool JPLImportForm::save_to_db(const sbdb::ObjectElements& el, bool bulk) {
         run(q, QStringLiteral("BEGIN IMMEDIATE"));
         in_transaction = true;
 
-        QVariant id;
-        QString cls;
-        q.prepare(
-            QStringLiteral("SELECT id, class FROM catalog WHERE name = ? ORDER BY id LIMIT 1"));
+        // Candidates by the same full name, number or designation; each is then checked whole,
+        // so that a shared word or a longer number never picks another body.
+        const sbdb::BodyKeys keys = sbdb::body_keys(el.name);
+        q.prepare(QStringLiteral(
+            "SELECT id, name, class FROM catalog WHERE name = ? "
+            "OR (? <> '' AND (name = ? OR name LIKE ? || ' %' OR name LIKE '(' || ? || ')%' "
+            "OR name LIKE ? || '/%')) OR (? <> '' AND instr(name, ?) > 0) ORDER BY id"));
         q.addBindValue(el.name);
+        for (int k = 0; k < 5; ++k) {
+            q.addBindValue(keys.number);
+        }
+        q.addBindValue(keys.designation);
+        q.addBindValue(keys.designation);
         run(q);
-        if (q.next()) {
-            id = q.value(0);
-            cls = q.value(1).toString();
+        QVariant id;
+        bool inserted = false;
+        QString row_name;
+        QString cls;
+        while (q.next()) {
+            const QString name = q.value(1).toString();
+            const bool exact = name == el.name;
+            if (exact || (!id.isValid() && sbdb::same_body(name, el.name))) {
+                id = q.value(0);
+                row_name = name;
+                cls = q.value(2).toString();
+                if (exact) {
+                    break; // the same full name wins over a number or designation
+                }
+            }
         }
         q.finish();
-        const QStringList words =
-            el.name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (!id.isValid() && words.size() >= 2) {
-            q.prepare(QStringLiteral("SELECT id, class FROM catalog WHERE name LIKE ? ESCAPE '\\' "
-                                     "ORDER BY id LIMIT 1"));
-            q.addBindValue(QLatin1Char('%') + like_literal(words.at(1)) + QLatin1Char('%'));
-            run(q);
-            if (q.next()) {
-                id = q.value(0);
-                cls = q.value(1).toString();
-            }
-            q.finish();
-        }
 
         const QVariantList values = {el.a_au,  el.e,      el.i_deg,   el.om_deg,
                                      el.w_deg, el.ma_deg, el.epoch_jd};
@@ -305,12 +332,25 @@ bool JPLImportForm::save_to_db(const sbdb::ObjectElements& el, bool bulk) {
                 q.addBindValue(v);
             }
             run(q);
+            id = q.lastInsertId();
+            inserted = true;
         }
         run(q, QStringLiteral("COMMIT"));
         in_transaction = false;
-        if (!bulk) {
-            log(id.isValid() ? QStringLiteral("Actualizado en la base de datos.")
-                             : QStringLiteral("Añadido a la base de datos."));
+        // Which row took the elements, so that a user can see an import never touched another.
+        const QString row_id = QString::number(id.toLongLong());
+        if (inserted) {
+            last_save_ = QStringLiteral(" (añadido, id %1)").arg(row_id);
+            if (!bulk) {
+                log(QStringLiteral("Añadido a la base de datos: «%1» (id %2).")
+                        .arg(el.name, row_id));
+            }
+        } else {
+            last_save_ = QStringLiteral(" (actualizado «%1», id %2)").arg(row_name, row_id);
+            if (!bulk) {
+                log(QStringLiteral("Actualizado en la base de datos: «%1» (id %2).")
+                        .arg(row_name, row_id));
+            }
         }
         return true;
     } catch (const std::exception& e) {
@@ -332,8 +372,10 @@ void JPLImportForm::search_jpl_bulk() {
     closing_ = false;
     BusyScope scope([this](bool b) { set_busy(b); });
     const QString filter = txt_bulk_search->text().trimmed();
-    log_bulk->append(QStringLiteral("Obteniendo lista de JPL..."));
+    log_bulk_line(QStringLiteral("Obteniendo lista de JPL..."));
     list_bulk->clear();
+    // Names no catalogue row could take are left out of the list, and counted.
+    int refused_names = 0;
     try {
         if (!filter.isEmpty()) {
             const HttpAnswer answer =
@@ -346,14 +388,18 @@ void JPLImportForm::search_jpl_bulk() {
             }
             if (answer.status == 200) {
                 for (const QString& name : sbdb::read_candidates(answer.body)) {
-                    list_bulk->addItem(name);
+                    if (sbdb::acceptable_name(name)) {
+                        list_bulk->addItem(name);
+                    } else {
+                        ++refused_names;
+                    }
                 }
             } else {
-                log_bulk->append(http_failure_text(answer));
+                log_bulk_line(http_failure_text(answer));
             }
         } else {
-            log_bulk->append(QStringLiteral("Descargando catálogo extenso (hasta 2000 resultados, "
-                                            "puede tardar unos segundos)..."));
+            log_bulk_line(QStringLiteral("Descargando catálogo extenso (hasta 2000 resultados, "
+                                         "puede tardar unos segundos)..."));
             QApplication::processEvents();
             const HttpAnswer answer =
                 get(LIST_PATH,
@@ -390,6 +436,11 @@ void JPLImportForm::search_jpl_bulk() {
                         if (++seen > LIST_LIMIT) {
                             break;
                         }
+                        if (!sbdb::acceptable_name(rec.full) ||
+                            rec.pdes.size() > sbdb::MAX_NAME_CHARS) {
+                            ++refused_names;
+                            continue;
+                        }
                         if (local.contains(rec.full, rec.pdes)) {
                             continue;
                         }
@@ -397,18 +448,24 @@ void JPLImportForm::search_jpl_bulk() {
                         item->setData(Qt::UserRole, rec.pdes);
                         ++count;
                     }
-                    log_bulk->append(QStringLiteral("Se filtraron los ya existentes. Mostrando %1 "
-                                                    "objetos nuevos.")
-                                         .arg(count));
+                    log_bulk_line(QStringLiteral("Se filtraron los ya existentes. Mostrando %1 "
+                                                 "objetos nuevos.")
+                                      .arg(count));
                 }
             } else {
-                log_bulk->append(http_failure_text(answer));
+                log_bulk_line(http_failure_text(answer));
             }
         }
-        log_bulk->append(QStringLiteral("Total en lista: %1 objetos.").arg(list_bulk->count()));
+        if (refused_names > 0) {
+            log_bulk_line(QStringLiteral("Se descartaron %1 nombres no válidos (más de %2 "
+                                         "caracteres o con caracteres de control).")
+                              .arg(refused_names)
+                              .arg(sbdb::MAX_NAME_CHARS));
+        }
+        log_bulk_line(QStringLiteral("Total en lista: %1 objetos.").arg(list_bulk->count()));
     } catch (const std::exception& e) {
-        log_bulk->append(QStringLiteral("Error en búsqueda masiva: ") +
-                         QString::fromStdString(e.what()));
+        log_bulk_line(QStringLiteral("Error en búsqueda masiva: ") +
+                      QString::fromStdString(e.what()));
     }
 }
 
@@ -430,13 +487,13 @@ void JPLImportForm::import_selected_bulk() {
         entries.append({item->text(), item->data(Qt::UserRole).toString()});
     }
     const int total = static_cast<int>(entries.size());
-    log_bulk->append(QStringLiteral("Iniciando importación de %1 objetos...").arg(total));
+    log_bulk_line(QStringLiteral("Iniciando importación de %1 objetos...").arg(total));
     QApplication::processEvents();
     int success = 0;
     for (int n = 1; n <= total; ++n) {
         const auto& [text, designation] = entries.at(n - 1);
         const QString search = designation.isEmpty() ? text : designation;
-        log_bulk->append(QStringLiteral("[%1/%2] Buscando %3 ...").arg(n).arg(total).arg(text));
+        log_bulk_line(QStringLiteral("[%1/%2] Buscando %3 ...").arg(n).arg(total).arg(text));
         QApplication::processEvents();
         const HttpAnswer answer =
             get(OBJECT_PATH, {{QStringLiteral("sstr"), search}}, object_timeout_ms);
@@ -444,29 +501,31 @@ void JPLImportForm::import_selected_bulk() {
             return;
         }
         if (!answer.answered || answer.status != 200) {
-            log_bulk->append(QStringLiteral(" -> ") + http_failure_text(answer));
+            log_bulk_line(QStringLiteral(" -> ") + http_failure_text(answer));
         } else {
             try {
                 const auto el = sbdb::read_object(answer.body);
                 if (!el) {
-                    log_bulk->append(QStringLiteral(" -> No se encontraron elementos orbitales."));
+                    log_bulk_line(QStringLiteral(" -> No se encontraron elementos orbitales."));
                 } else if (save_to_db(*el, true)) {
                     ++success;
-                    log_bulk->append(QStringLiteral(" -> Guardado: ") + el->name);
+                    log_bulk_line(QStringLiteral(" -> Guardado: ") + el->name + last_save_);
+                } else if (!last_save_.isEmpty()) {
+                    log_bulk_line(QStringLiteral(" -> ") + last_save_);
                 } else {
                     // Counted only when stored: a refused write is no success.
-                    log_bulk->append(QStringLiteral(" -> Error de BD: ") + last_db_error_);
+                    log_bulk_line(QStringLiteral(" -> Error de BD: ") + last_db_error_);
                 }
             } catch (const sbdb::AnswerError& e) {
-                log_bulk->append(QStringLiteral(" -> Error de red/timeout: ") +
-                                 QString::fromStdString(e.what()));
+                log_bulk_line(QStringLiteral(" -> Error de red/timeout: ") +
+                              QString::fromStdString(e.what()));
             }
         }
         QApplication::processEvents();
     }
-    log_bulk->append(QStringLiteral("Importación completada. %1 de %2 procesados correctamente.")
-                         .arg(success)
-                         .arg(total));
+    log_bulk_line(QStringLiteral("Importación completada. %1 de %2 procesados correctamente.")
+                      .arg(success)
+                      .arg(total));
     prompts().information(this, QStringLiteral("Importación"),
                           QStringLiteral("Se importaron %1 objetos correctamente.").arg(success));
 }

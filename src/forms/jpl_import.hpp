@@ -46,13 +46,16 @@ public:
     QPushButton* btn_import_bulk = nullptr;
     QPushButton* btn_close = nullptr;
 
+    /// Appends one line to the log of a tab, as plain text with control characters escaped.
     void log(const QString& text);
+    void log_bulk_line(const QString& text);
     void search_jpl();
     void search_jpl_bulk();
     void import_selected_bulk();
-    /// Writes one object into `catalog` through "jpl_conn": updates the row of the same name (or,
-    /// for a name of several words, the first row whose name holds the second word), else adds
-    /// one. Returns false when the database refused; in single mode that is logged.
+    /// Writes one object into `catalog` through "jpl_conn": updates the row of the same body (the
+    /// same full name, else the same number or provisional designation), else adds one. Elements
+    /// outside the physical bounds of an orbit are refused. Returns false when refused or when the
+    /// database refused; in single mode that is logged, with the row written when it succeeds.
     bool save_to_db(const sbdb::ObjectElements& el, bool bulk = false);
 
     /// True while a request is under way (the action buttons are disabled meanwhile).
@@ -72,4 +75,6 @@ private:
     bool busy_ = false;
     bool closing_ = false;
     QString last_db_error_;
+    /// After save_to_db: which row was written (" (añadido, id 7)"), or why the orbit was refused.
+    QString last_save_;
 };

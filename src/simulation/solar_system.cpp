@@ -1,6 +1,7 @@
 #include "simulation/solar_system.hpp"
 
 #include "database/database.hpp"
+#include "simulation/orbit_bounds.hpp"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -42,8 +43,9 @@ std::optional<double> number(const SQLite::Column& c) {
 }
 
 // Reads a, e, i, Omega, arg_peri, M0, epoch from columns first..first+6. A row with any of them
-// missing, or a negative eccentricity, cannot be propagated and is left out like a row without a.
-std::optional<OrbitalEl> read_elements(SQLite::Statement& q, int first) {
+// missing, or outside the physical bounds of an orbit, cannot be propagated and is left out like a
+// row without a.
+std::optional<OrbitalEl> read_elements(SQLite::Statement& q, int first, OrbitCentre centre) {
     OrbitalEl el;
     double* fields[] = {&el.a,         &el.e,      &el.i_deg,   &el.Omega_deg,
                         &el.omega_deg, &el.M0_deg, &el.epoch_jd};
@@ -54,7 +56,7 @@ std::optional<OrbitalEl> read_elements(SQLite::Statement& q, int first) {
         }
         *fields[k] = *v;
     }
-    if (el.e < 0.0) {
+    if (!orbit_problem(el, centre).empty()) {
         return std::nullopt;
     }
     el.has = true;
@@ -242,7 +244,7 @@ void SolarSystem::load_system_orbits() {
             db, "SELECT a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd FROM moon_orbit LIMIT 1;");
         if (moon.executeStep()) {
             // A row that cannot be propagated (missing values, open orbit) keeps the current Moon.
-            if (auto el = read_elements(moon, 0); el && el->e < 1.0) {
+            if (auto el = read_elements(moon, 0, OrbitCentre::planet); el && el->e < 1.0) {
                 moon_el = *el;
             }
         }
@@ -263,7 +265,7 @@ void SolarSystem::load_system_orbits() {
         SQLite::Statement planets(db, "SELECT name,a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
                                       "epoch_jd,precession_deg_per_century FROM system_orbits;");
         while (planets.executeStep()) {
-            auto el = read_elements(planets, 1);
+            auto el = read_elements(planets, 1, OrbitCentre::sun);
             if (!el || planets.getColumn(0).isNull()) {
                 continue;
             }
@@ -285,7 +287,7 @@ void SolarSystem::load_system_orbits() {
             if (index_of(name) >= 0) {
                 continue;
             }
-            auto el = read_elements(catalog, 2);
+            auto el = read_elements(catalog, 2, OrbitCentre::sun);
             if (!el) {
                 continue;
             }
@@ -306,7 +308,7 @@ void SolarSystem::load_system_orbits() {
             if (parent < 0) {
                 continue;
             }
-            auto el = read_elements(sats, 2);
+            auto el = read_elements(sats, 2, OrbitCentre::planet);
             if (!el) {
                 continue;
             }

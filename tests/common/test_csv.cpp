@@ -75,6 +75,36 @@ TEST(CsvParse, RefusesMalformedInput) {
     }
 }
 
+TEST(CsvDialect, EncodingAndSeparatorOfForeignFiles) {
+    struct Case {
+        std::string bytes;
+        std::string utf8;
+        char separator;
+    } cases[] = {
+        {"id,name\r\n", "id,name\r\n", ','},
+        {"\xEF\xBB\xBFid;nombre\r\n", "id;nombre\r\n", ';'},
+        {"M\xC3\xA1laga;x", "M\xC3\xA1laga;x", ';'},
+        // Not UTF-8: Windows-1252, with its own signs in 0x80-0x9F.
+        {"M\xE1laga;\x80\x93\x9C", "M\xC3\xA1laga;\xE2\x82\xAC\xE2\x80\x9C\xC5\x93", ';'},
+        {"\xEF\xBB\xBF\xFF", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xBF", ','},
+        // The header decides, counting only separators outside quotes.
+        {"\"a;b;c\",d\r\n1;2;3;4\r\n", "\"a;b;c\",d\r\n1;2;3;4\r\n", ','},
+        {"a;b,c;d\r\n", "a;b,c;d\r\n", ';'},
+        {"a,b;c\r\n", "a,b;c\r\n", ','},
+        {"", "", ','},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(csv::to_utf8(c.bytes), c.utf8) << c.bytes;
+        EXPECT_EQ(csv::detect_separator(c.bytes), c.separator) << c.bytes;
+    }
+    EXPECT_EQ(csv::parse("a;\"b;c\";d\r\n", ';'),
+              (std::vector<std::vector<std::string>>{{"a", "b;c", "d"}}));
+    const auto records = csv::parse_records("h\r\n\"x\ny\"\r\nz\r\n");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].line, 2u);
+    EXPECT_EQ(records[2].line, 4u);
+}
+
 TEST(FloatDelegateText, SixDecimalsStripped) {
     struct Case {
         double v;

@@ -152,6 +152,78 @@ TEST(HttpClientGet, AnswersFailuresAndTimeOuts) {
     EXPECT_FALSE(http.busy());
 }
 
+TEST(HttpClientGet, RedirectsAreFollowedOnlyWithinTheOrigin) {
+    FakeHttpServer other; // constructed first, so the service address setting names `service`
+    FakeHttpServer service;
+    other.handler = [](const QString&, const QUrlQuery&) { return Reply{200, "{\"otro\":1}"}; };
+    const QString port = service.base_url().section(':', -1);
+    struct Case {
+        QByteArray location;
+        bool followed;
+    } cases[] = {
+        {other.base_url().toUtf8() + "/sbdb.api?sstr=433", false},
+        {"http://localhost:" + port.toUtf8() + "/same", false},  // another host name
+        {"https://127.0.0.1:" + port.toUtf8() + "/same", false}, // another scheme
+        {"/same?sstr=433", true},
+        {service.base_url().toUtf8() + "/same", true},
+    };
+    HttpClient http;
+    for (const auto& c : cases) {
+        service.requests.clear();
+        service.extra_headers = {{"Location", c.location}};
+        service.handler = [](const QString& path, const QUrlQuery&) {
+            return path == "/same" ? Reply{200, "{\"mismo\":1}"} : Reply{302, {}};
+        };
+        const HttpAnswer a = http.get(make_url(service.base_url(), "/sbdb.api", {}), 5000);
+        if (c.followed) {
+            EXPECT_TRUE(a.answered) << c.location.toStdString() << ": " << a.error.toStdString();
+            EXPECT_EQ(a.body, "{\"mismo\":1}");
+            EXPECT_EQ(service.requests.size(), 2u);
+        } else {
+            EXPECT_FALSE(a.answered) << c.location.toStdString();
+            EXPECT_TRUE(a.body.isEmpty());
+            EXPECT_TRUE(a.error.startsWith("redirección rechazada hacia otro servidor: "))
+                << a.error.toStdString();
+            EXPECT_FALSE(a.error.contains("sbdb.api")) << a.error.toStdString();
+            EXPECT_EQ(service.requests.size(), 1u);
+        }
+    }
+    EXPECT_TRUE(other.requests.empty());
+}
+
+TEST(HttpClientGet, AnswersOverTheSizeLimitAreRefused) {
+    FakeHttpServer server;
+    HttpClient http;
+    const QUrl url = make_url(server.base_url(), "/x", {});
+    struct Case {
+        qsizetype body_bytes;
+        qint64 limit;
+        bool answered;
+    } cases[] = {
+        {1000, 1000, true},
+        {1001, 1000, false},
+        {HttpClient::MAX_ANSWER_BYTES + 1, HttpClient::MAX_ANSWER_BYTES, false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray body(c.body_bytes, 'x');
+        server.handler = [&body](const QString&, const QUrlQuery&) { return Reply{200, body}; };
+        const HttpAnswer a = http.get(url, 10000, c.limit);
+        EXPECT_EQ(a.answered, c.answered) << c.body_bytes;
+        if (c.answered) {
+            EXPECT_EQ(a.body.size(), c.body_bytes);
+        } else {
+            EXPECT_TRUE(a.error.startsWith("la respuesta supera el límite de "))
+                << a.error.toStdString();
+            EXPECT_TRUE(a.body.isEmpty());
+        }
+    }
+    // The default limit is the one in force for the import.
+    server.handler = [](const QString&, const QUrlQuery&) {
+        return Reply{200, QByteArray(HttpClient::MAX_ANSWER_BYTES + 1, 'x')};
+    };
+    EXPECT_EQ(http.get(url, 10000).error, "la respuesta supera el límite de 8 MB");
+}
+
 TEST(HttpClientGet, AbortEndsARunningRequest) {
     FakeHttpServer server;
     server.handler = [](const QString&, const QUrlQuery&) { return Reply{200, {}, 0, true}; };

@@ -244,3 +244,32 @@ TEST(SbdbList, AlreadyPresentRules) {
         EXPECT_EQ(local.contains(c.full, c.pdes), c.present) << c.full;
     }
 }
+
+TEST(SbdbBodyKeys, NumberAndDesignationOfAName) {
+    struct Case {
+        const char* name;
+        const char* number;
+        const char* designation;
+    } cases[] = {
+        {"85 Io (A865 SA)", "85", "A865 SA"},
+        {"  433 Eros (A898 PA) ", "433", "A898 PA"},
+        {"(4) Vesta", "4", ""},
+        {"433", "433", ""},
+        {"99942 Apophis (2004 MN4)", "99942", "2004 MN4"},
+        {"(2004 MN4)", "", "2004 MN4"},
+        {"2004 MN4", "", "2004 MN4"},
+        {"6344 P-L", "", "6344 P-L"},
+        {"1P/Halley", "1P", ""},
+        {"73P-B/Schwassmann-Wachmann", "73P-B", ""},
+        {"C/2019 Q4 (Borisov)", "", "C/2019 Q4"},
+        {"P/2010 A2 (LINEAR)", "", "P/2010 A2"},
+        {"Eros", "", ""},
+        {"22 Kalliope", "22", ""},
+        {"Ceres 1", "", ""},
+    };
+    for (const auto& c : cases) {
+        const sbdb::BodyKeys keys = sbdb::body_keys(QString::fromUtf8(c.name));
+        EXPECT_EQ(keys.number, QString::fromUtf8(c.number)) << c.name;
+        EXPECT_EQ(keys.designation, QString::fromUtf8(c.designation)) << c.name;
+    }
+}

@@ -15,9 +15,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -236,9 +238,10 @@ TEST_F(EditorTest, ImportAppendsRowsWithNewIdsAndRoundTripsByteForByte) {
 
 TEST_F(EditorTest, ImportMatchesColumnsByPosition) {
     write_bytes(file("odd.csv"), "whatever,header\r\n"
-                                 "99,\"Lugar \"\"A\"\"\",PT\r\n"             // missing fields
+                                 "99,\"Lugar \"\"A\"\"\",PT,1,2\r\n"         // no tz
                                  "98,\"Coma, sí\",FR,1.25,2.5,3,extra,más\n" // extra fields, LF
-                                 "97,,,,,\r\n");                             // empty fields
+                                 ",,,,,\r\n"                                 // a blank line
+                                 "97,Solo,,-1,-2,\r\n");                     // empty fields
     import_locations(file("odd.csv"));
     ASSERT_EQ(prompts.last().title, "Éxito") << prompts.last().text.toStdString();
     SQLite::Database db(root.db_path());
@@ -252,9 +255,9 @@ TEST_F(EditorTest, ImportMatchesColumnsByPosition) {
         }
         rows.push_back(r);
     }
-    const std::vector<std::string> want = {"11|'Lugar \"A\"'|'PT'|NULL|NULL|NULL|",
+    const std::vector<std::string> want = {"11|'Lugar \"A\"'|'PT'|1.0|2.0|NULL|",
                                            "12|'Coma, sí'|'FR'|1.25|2.5|3.0|",
-                                           "13|NULL|NULL|NULL|NULL|NULL|"};
+                                           "13|'Solo'|NULL|-1.0|-2.0|NULL|"};
     EXPECT_EQ(rows, want);
 
     // A header alone, or an empty file, imports nothing and says so plainly.
@@ -280,10 +283,10 @@ TEST_F(EditorTest, BadFilesImportNothingAndSayWhy) {
         const char* reason;
     } cases[] = {
         {"absent.csv", "", ""},
-        {"latin1.csv", "id,name\r\n1,M\xE1laga,ES\r\n", "UTF-8"},
         {"quote.csv", "id,name\r\n1,Uno,ES\r\n2,\"Dos,ES\r\n", "comillas sin cerrar"},
         {"stray.csv", "id,name\r\n1,Uno,ES\r\n2,Do\"s,ES\r\n", "comillas"},
-        {"refused.csv", "id,name\r\n1,Uno,ES\r\n2,Dos,ES\r\n3,Boom,ES\r\n4,Cuatro,ES\r\n",
+        {"refused.csv",
+         "id,name\r\n1,Uno,ES,1,1\r\n2,Dos,ES,2,2\r\n3,Boom,ES,3,3\r\n4,Cuatro,ES,4,4\r\n",
          "fila rechazada"},
     };
     for (const auto& c : cases) {
@@ -308,6 +311,194 @@ TEST_F(EditorTest, BadFilesImportNothingAndSayWhy) {
     SQLite::Database db(root.db_path());
     EXPECT_EQ(db.execAndGet("SELECT name FROM observer_locations WHERE id=1").getString(),
               "Madrid Centro");
+}
+
+TEST_F(EditorTest, TheFirstBadLineIsNamedAndNothingIsStored) {
+    // Two good lines, then the case's line (line 4 of the file unless the case says otherwise).
+    const std::string head = "id,name,country,lat,lon,tz\r\n1,Uno,ES,1,1,1\r\n2,Dos,ES,2,2,\r\n";
+    struct Case {
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {head + "3,,ES,1,2,1\r\n", "Línea 4: falta el nombre"},
+        {head + "3,   ,ES,1,2,1\r\n", "Línea 4: falta el nombre"},
+        {head + "3," + std::string(201, 'x') + ",ES,1,2,1\r\n",
+         "Línea 4: el nombre tiene más de 200 caracteres"},
+        {head + "3,X,ES,cuarenta,2,1\r\n", "Línea 4: latitud «cuarenta» no es un número"},
+        {head + "3,X,ES,200,2,1\r\n", "Línea 4: latitud «200» fuera de rango"},
+        {head + "3,X,ES,-90.0001,2,1\r\n", "Línea 4: latitud «-90.0001» fuera de rango"},
+        {head + "3,X,ES,nan,2,1\r\n", "Línea 4: latitud «nan» no es un número"},
+        {head + "3,X,ES,1e999,2,1\r\n", "Línea 4: latitud «1e999» no es un número"},
+        {head + "3,X,ES\r\n", "Línea 4: falta la latitud"},
+        {head + "3,X,ES,10,,1\r\n", "Línea 4: falta la longitud"},
+        {head + "3,X,ES,10,-500,1\r\n", "Línea 4: longitud «-500» fuera de rango"},
+        {head + "3,X,ES,10,20,15\r\n", "Línea 4: zona horaria «15» fuera de rango"},
+        {head + "3,X,ES,10,20,una\r\n", "Línea 4: zona horaria «una» no es un número"},
+        // A quoted field over lines 4 and 5: the bad record starts on line 6.
+        {head + "3,\"Dos\r\nlíneas\",ES,1,2,1\r\n4,X,ES,1,2000,1\r\n",
+         "Línea 6: longitud «2000» fuera de rango"},
+        // Semicolons: the comma is the decimal separator, and is quoted back as typed.
+        {"id;name;country;lat;lon;tz\r\n1;Uno;ES;1,5;1;1\r\n2;Dos;ES;91,5;2;1\r\n",
+         "Línea 3: latitud «91,5» fuera de rango"},
+        // A line break inside the field cannot break the message into lines.
+        {head + "3,X,ES,\"4\n5\",2,1\r\n", "Línea 4: latitud «4\\x0A5» no es un número"},
+    };
+    for (const auto& c : cases) {
+        write_bytes(file("bad.csv"), c.bytes);
+        prompts.clear();
+        import_locations(file("bad.csv"));
+        EXPECT_EQ(prompts.last().kind, "critical") << c.message;
+        EXPECT_EQ(prompts.last().text,
+                  QStringLiteral("No se pudo importar: ") + QString::fromUtf8(c.message));
+        EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 10) << c.message;
+        EXPECT_EQ(model("observer_locations")->rowCount(), 10) << c.message;
+    }
+}
+
+TEST_F(EditorTest, SemicolonsDecimalCommasAndWindows1252AreRead) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> rows; // name|country|lat|lon|tz as the database holds them
+    } cases[] = {
+        {"semicolons and decimal commas, UTF-8 with BOM",
+         "\xEF\xBB\xBFid;nombre;país;lat;lon;tz\r\n"
+         "1;Alcalá de Henares;ES;40,4818;-3,3643;1\r\n"
+         "2;\"Peña; Alta\";ES;42.5;-6,25;\r\n"
+         "3;Ñandú;AR;-34,6037;-58,3816;-3\r\n",
+         {"'Alcalá de Henares'|'ES'|40.4818|-3.3643|1.0", "'Peña; Alta'|'ES'|42.5|-6.25|NULL",
+          "'Ñandú'|'AR'|-34.6037|-58.3816|-3.0"}},
+        {"Windows-1252",
+         "id,name,country,lat,lon,tz\r\n1,M\xE1laga,ES,36.72,-4.42,1\r\n"
+         "2,A Coru\xF1"
+         "a \x80,ES,43.37,-8.4,1\r\n",
+         {"'Málaga'|'ES'|36.72|-4.42|1.0", "'A Coruña €'|'ES'|43.37|-8.4|1.0"}},
+        {"semicolons in Windows-1252",
+         "id;name;country;lat;lon;tz\r\n1;C\xE1"
+         "diz;ES;36,5271;-6,2886;1\r\n",
+         {"'Cádiz'|'ES'|36.5271|-6.2886|1.0"}},
+        {"commas with bounds included",
+         "id,name,country,lat,lon,tz\r\n1,Polo,,90,-180,-14\r\n2,Antípoda,,-90,180,14\r\n",
+         {"'Polo'|NULL|90.0|-180.0|-14.0", "'Antípoda'|NULL|-90.0|180.0|14.0"}},
+    };
+    for (const auto& c : cases) {
+        {
+            SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+            db.exec("DELETE FROM observer_locations WHERE id > 10");
+        }
+        write_bytes(file("ok.csv"), c.bytes);
+        prompts.clear();
+        import_locations(file("ok.csv"));
+        EXPECT_EQ(prompts.last().text, "Datos importados correctamente.")
+            << c.what << ": " << prompts.last().text.toStdString();
+        SQLite::Database db(root.db_path());
+        SQLite::Statement q(db, "SELECT quote(name)||'|'||quote(country)||'|'||quote(lat)||'|'||"
+                                "quote(lon)||'|'||quote(tz) FROM observer_locations "
+                                "WHERE id > 10 ORDER BY id");
+        std::vector<std::string> got;
+        while (q.executeStep()) {
+            got.push_back(q.getColumn(0).getString());
+        }
+        EXPECT_EQ(got, c.rows) << c.what;
+        EXPECT_EQ(model("observer_locations")->rowCount(), 10 + static_cast<int>(c.rows.size()));
+    }
+}
+
+TEST_F(EditorTest, CancellingAnImportStoresNothing) {
+    std::string text = "id,name,country,lat,lon,tz\r\n";
+    for (int k = 0; k < 3000; ++k) {
+        text += std::to_string(k) + ",Lugar " + std::to_string(k) + ",ES,40.5,-3.5,1\r\n";
+    }
+    write_bytes(file("many.csv"), text);
+    form->import_progress_delay_ms = 0;
+    bool seen = false;
+    // Runs from the progress dialog's own event processing, while rows are being inserted.
+    QTimer::singleShot(0, form.get(), [&] {
+        if (auto* progress = form->findChild<QProgressDialog*>()) {
+            seen = progress->isVisible() && progress->maximum() == 3000;
+            progress->cancel();
+        }
+    });
+    import_locations(file("many.csv"));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(prompts.last().kind, "information");
+    EXPECT_EQ(prompts.last().text, "Importación cancelada: no se ha guardado nada.");
+    EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 10);
+    EXPECT_EQ(model("observer_locations")->rowCount(), 10);
+    EXPECT_EQ(form->findChild<QProgressDialog*>(), nullptr);
+    // The write lock went with the cancelled transaction: another connection writes at once.
+    SQLite::Database other(root.db_path(), SQLite::OPEN_READWRITE);
+    EXPECT_NO_THROW(other.exec("INSERT INTO observer_locations(name,lat,lon) VALUES('Y',1,1)"));
+
+    // Without a cancel the same file goes in whole.
+    import_locations(file("many.csv"));
+    EXPECT_EQ(prompts.last().text, "Datos importados correctamente.");
+    EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 3011);
+}
+
+TEST_F(EditorTest, OrbitEditsOutsideThePhysicalBoundsAreRefusedInPlace) {
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd) VALUES('Eros','asteroid',1.458,0.2228,10.8,304.3,178.9,310.6,"
+                "2460600.5)");
+    }
+    model("catalog")->select();
+    struct Case {
+        const char* table;
+        const char* row_name;
+        const char* column;
+        QVariant value;
+        const char* problem; // start of the reason; null: the edit is stored
+    } cases[] = {
+        {"system_orbits", "Venus", "a", "1e-300", "el semieje mayor «1e-300» UA"},
+        {"system_orbits", "Venus", "a", 2e6, "el semieje mayor «2e+06» UA"},
+        {"system_orbits", "Venus", "e", "-0.1", "la excentricidad «-0.1»"},
+        {"system_orbits", "Venus", "a", "inf", "«inf» no es un número finito"},
+        {"system_orbits", "Venus", "i_deg", "1e999", "«1e999» no es un número finito"},
+        {"system_orbits", "Venus", "a", "-0.72", "la distancia del perihelio «-0.7"},
+        {"catalog", "Eros", "a_au", "1e7", "el semieje mayor «1e+07» UA"},
+        {"catalog", "Eros", "a_au", "2.5", nullptr},
+        {"satellites", "Phobos", "a_rel", "1e-12", "el semieje mayor «1e-12» UA"},
+        {"system_orbits", "Venus", "e", "0.0067725", nullptr},
+        {"system_orbits", "Venus", "Omega_deg", 1000.5, nullptr},
+        {"satellites", "Phobos", "e", "0.02", nullptr},       // closer than any orbit of the Sun
+        {"system_orbits", "Venus", "name", "Venus", nullptr}, // not an element
+    };
+    for (const auto& c : cases) {
+        QSqlTableModel* m = model(c.table);
+        int row = -1;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (m->record(r).value("name").toString() == c.row_name) {
+                row = r;
+            }
+        }
+        ASSERT_GE(row, 0) << c.row_name;
+        const int column = m->fieldIndex(c.column);
+        const QVariant before = m->data(m->index(row, column));
+        const std::string sql = std::string("SELECT quote(") + c.column + ") FROM " + c.table +
+                                " WHERE name = '" + c.row_name + "'";
+        const std::string stored = SQLite::Database(root.db_path()).execAndGet(sql).getString();
+        prompts.clear();
+        const bool ok = m->setData(m->index(row, column), c.value);
+        QCoreApplication::processEvents(); // the refusal's box is queued behind the edit
+        const std::string after = SQLite::Database(root.db_path()).execAndGet(sql).getString();
+        if (c.problem) {
+            EXPECT_FALSE(ok) << c.column << " " << c.value.toString().toStdString();
+            EXPECT_EQ(after, stored);
+            EXPECT_EQ(m->data(m->index(row, column)), before);
+            ASSERT_EQ(prompts.shown.size(), 1u);
+            EXPECT_EQ(prompts.last().kind, "warning");
+            EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("Órbita no válida: ") +
+                                                       QString::fromUtf8(c.problem)))
+                << prompts.last().text.toStdString();
+        } else {
+            EXPECT_TRUE(ok) << c.column;
+            EXPECT_TRUE(prompts.shown.empty());
+            EXPECT_EQ(QString::fromStdString(after).toDouble(), c.value.toDouble())
+                << c.column << " " << after;
+        }
+    }
 }
 
 TEST_F(EditorTest, AddAndDeleteRows) {
@@ -616,5 +807,5 @@ TEST(EditorLocks, AnOpenEditorDoesNotBlockTheSmallBodyImport) {
     clock.start();
     EXPECT_TRUE(jpl.save_to_db(el));
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_EQ(jpl.log_area->toPlainText(), "Añadido a la base de datos.");
+    EXPECT_TRUE(jpl.log_area->toPlainText().startsWith("Añadido a la base de datos: "));
 }

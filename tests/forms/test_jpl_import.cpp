@@ -87,6 +87,13 @@ std::string catalog_dump(const std::string& db_path) {
         .getString();
 }
 
+long long id_of(const std::string& db_path, const char* name, const char* where = "1") {
+    SQLite::Database db(db_path);
+    SQLite::Statement q(db, std::string("SELECT id FROM catalog WHERE name = ? AND ") + where);
+    q.bind(1, name);
+    return q.executeStep() ? q.getColumn(0).getInt64() : -1;
+}
+
 void exec_sql(const std::string& db_path, const char* sql) {
     SQLite::Database db(db_path, SQLite::OPEN_READWRITE);
     db.exec(sql);
@@ -149,12 +156,14 @@ TEST_F(JplTest, SingleImportInsertsThenUpdates) {
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0].path(), "/sbdb.api");
     EXPECT_EQ(server.param(0, "sstr"), "433");
-    EXPECT_EQ(lines(form.log_area),
-              (QStringList{"Buscando '433' en JPL SBDB...", "Encontrado: 433 Eros (A898 PA)",
-                           "a=1.458120998474684, e=0.2228359407071628, i=10.82846651399785, "
-                           "om=304.2701025753316, w=178.9297536744151, ma=310.5543277370992, "
-                           "epoch=2460600.5",
-                           "Añadido a la base de datos."}));
+    EXPECT_EQ(
+        lines(form.log_area),
+        (QStringList{"Buscando '433' en JPL SBDB...", "Encontrado: 433 Eros (A898 PA)",
+                     "a=1.458120998474684, e=0.2228359407071628, i=10.82846651399785, "
+                     "om=304.2701025753316, w=178.9297536744151, ma=310.5543277370992, "
+                     "epoch=2460600.5",
+                     "Añadido a la base de datos: «433 Eros (A898 PA)» (id " +
+                         QString::number(id_of(root.db_path(), "433 Eros (A898 PA)")) + ")."}));
     auto rows = catalog(root.db_path(), "name LIKE '%Eros%'");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, "433 Eros (A898 PA)");
@@ -167,38 +176,68 @@ TEST_F(JplTest, SingleImportInsertsThenUpdates) {
     exec_sql(root.db_path(), "UPDATE catalog SET a_au = 9 WHERE name LIKE '%Eros%'");
     form.log_area->clear();
     search("433");
-    EXPECT_EQ(lines(form.log_area).last(), "Actualizado en la base de datos.");
+    EXPECT_EQ(lines(form.log_area).last(),
+              "Actualizado en la base de datos: «433 Eros (A898 PA)» (id " +
+                  QString::number(id_of(root.db_path(), "433 Eros (A898 PA)")) + ").");
     rows = catalog(root.db_path(), "name LIKE '%Eros%'");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].a, 1.458120998474684);
 }
 
-TEST_F(JplTest, FullNameFindsARowNamedByItsSecondWord) {
-    exec_sql(root.db_path(), "INSERT INTO catalog(name,class,a_au,e) VALUES('Eros','asteroid',1,0),"
-                             "('Erosion','asteroid',5,0.1)");
-    server.handler = [](const QString&, const QUrlQuery& q) {
-        if (q.queryItemValue("sstr", QUrl::FullyDecoded) == "433") {
-            return Reply{200, EROS};
-        }
-        return Reply{200, object_body("99 E_os (X)", "an", {"e", "0.1", "a", "2"})};
+TEST_F(JplTest, OnlyTheSameBodyIsUpdated) {
+    struct Case {
+        std::vector<const char*> rows; // in the catalogue before the import, in id order
+        const char* answer;            // the service's full name
+        const char* updated;           // the row that takes the elements; null: a new row
+    } cases[] = {
+        // A shared word is not the same body.
+        {{"22 Kalliope"}, "85 Io (A865 SA)", nullptr},
+        {{"100 Hekate"}, "111 Ate", nullptr},
+        {{"36 Atalante"}, "152 Atala", nullptr},
+        {{"Eros"}, "433 Eros (A898 PA)", nullptr},
+        // Nor is a number that merely starts the same, or a year that looks like a number.
+        {{"4335 Verona", "(43) Ariadne", "43"}, "433 Eros (A898 PA)", nullptr},
+        {{"(2004 MN4)"}, "2004 Lexell (1981 SD)", nullptr},
+        {{"73P-B/Schwassmann-Wachmann"}, "73P/Schwassmann-Wachmann", nullptr},
+        // The same number, designation or full name is.
+        {{"(433) Eros"}, "433 Eros (A898 PA)", "(433) Eros"},
+        {{"433 Eros"}, "433 Eros (A898 PA)", "433 Eros"},
+        {{"A865 SA"}, "85 Io (A865 SA)", "A865 SA"},
+        {{"2004 MN4"}, "99942 Apophis (2004 MN4)", "2004 MN4"},
+        {{"C/2019 Q4"}, "C/2019 Q4 (Borisov)", "C/2019 Q4"},
+        {{"1P"}, "1P/Halley", "1P"},
+        {{"433", "433 Eros (A898 PA)"}, "433 Eros (A898 PA)", "433 Eros (A898 PA)"},
+        // Wildcards of LIKE in a name are plain characters.
+        {{"99 E_os"}, "99 E_os (X)", "99 E_os"},
+        {{"Eros"}, "99 E_os (X)", nullptr},
     };
-    search("433");
-    EXPECT_EQ(lines(form.log_area).last(), "Actualizado en la base de datos.");
-    // The first row whose name holds "Eros" is updated and keeps its name and class.
-    const auto eros = catalog(root.db_path(), "name = 'Eros'");
-    ASSERT_EQ(eros.size(), 1u);
-    EXPECT_EQ(eros[0].cls, "asteroid");
-    EXPECT_EQ(eros[0].a, 1.458120998474684);
-    EXPECT_EQ(eros[0].w, 178.9297536744151);
-    EXPECT_EQ(eros[0].epoch, 2460600.5);
-    EXPECT_EQ(catalog(root.db_path(), "name = 'Erosion'")[0].a, 5.0);
-    EXPECT_EQ(catalog(root.db_path(), "name LIKE '%433%'").size(), 0u);
-
-    // A word is matched as written: the underscore of "E_os" is no wildcard matching "Eros".
-    search("99");
-    EXPECT_EQ(lines(form.log_area).last(), "Añadido a la base de datos.");
-    EXPECT_EQ(catalog(root.db_path(), "name = 'Eros'")[0].a, 1.458120998474684);
-    EXPECT_EQ(catalog(root.db_path(), "name = '99 E_os (X)'").size(), 1u);
+    for (const auto& c : cases) {
+        exec_sql(root.db_path(), "DELETE FROM catalog WHERE a_au IN (7, 2.5)");
+        for (const char* row : c.rows) {
+            SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+            SQLite::Statement ins(db, "INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,"
+                                      "arg_peri_deg,M0_deg,epoch_jd) "
+                                      "VALUES(?,'asteroid',7,0.5,1,1,1,1,2451545)");
+            ins.bind(1, row);
+            ins.exec();
+        }
+        const QString answer = QString::fromUtf8(c.answer);
+        server.handler = [&answer](const QString&, const QUrlQuery&) {
+            return Reply{200, object_body(answer, "an", {"e", "0.1", "a", "2.5"})};
+        };
+        search("x");
+        const auto written = catalog(root.db_path(), "a_au = 2.5");
+        ASSERT_EQ(written.size(), 1u) << c.answer;
+        const std::string name = c.updated ? c.updated : c.answer;
+        EXPECT_EQ(written[0].name, name) << c.answer;
+        EXPECT_EQ(catalog(root.db_path(), "a_au = 7").size(), c.rows.size() - (c.updated ? 1 : 0))
+            << c.answer;
+        const QString id = QString::number(id_of(root.db_path(), name.c_str(), "a_au = 2.5"));
+        EXPECT_EQ(
+            lines(form.log_area).last(),
+            (c.updated ? "Actualizado en la base de datos: «" : "Añadido a la base de datos: «") +
+                QString::fromStdString(name) + "» (id " + id + ").");
+    }
 }
 
 TEST_F(JplTest, CometsAreStoredAsCometsWithTheirMeanAnomaly) {
@@ -320,7 +359,7 @@ TEST_F(JplTest, TheProgramStaysLiveAndTheButtonsAreDisabledDuringARequest) {
     EXPECT_FALSE(form.busy());
     EXPECT_TRUE(form.btn_search->isEnabled());
     EXPECT_TRUE(form.btn_import_bulk->isEnabled());
-    EXPECT_EQ(lines(form.log_area).last(), "Añadido a la base de datos.");
+    EXPECT_TRUE(lines(form.log_area).last().startsWith("Añadido a la base de datos: "));
 }
 
 TEST_F(JplTest, ClosingDuringARequestEndsItAtOnce) {
@@ -489,7 +528,8 @@ TEST_F(JplTest, BulkImportGoesOnAfterFailuresAndCountsWhatWasStored) {
     ASSERT_EQ(got.size(), 16) << got.join("\n").toStdString();
     EXPECT_EQ(got[0], "Iniciando importación de 7 objetos...");
     EXPECT_EQ(got[1], "[1/7] Buscando 433 Eros (A898 PA) ...");
-    EXPECT_EQ(got[2], " -> Guardado: 433 Eros (A898 PA)");
+    EXPECT_EQ(got[2], " -> Guardado: 433 Eros (A898 PA) (añadido, id " +
+                          QString::number(id_of(root.db_path(), "433 Eros (A898 PA)")) + ")");
     EXPECT_EQ(got[3], "[2/7] Buscando Perdido ...");
     EXPECT_EQ(got[4], " -> El servicio no encontró lo buscado. Detalle: HTTP 404");
     EXPECT_EQ(got[6],
@@ -499,7 +539,8 @@ TEST_F(JplTest, BulkImportGoesOnAfterFailuresAndCountsWhatWasStored) {
         << got[10].toStdString();
     EXPECT_TRUE(got[12].startsWith(" -> Error de BD: ")) << got[12].toStdString();
     EXPECT_EQ(got[13], "[7/7] Buscando 1P/Halley ...");
-    EXPECT_EQ(got[14], " -> Guardado: 1P/Halley");
+    EXPECT_EQ(got[14], " -> Guardado: 1P/Halley (añadido, id " +
+                           QString::number(id_of(root.db_path(), "1P/Halley")) + ")");
     EXPECT_EQ(got[15], "Importación completada. 2 de 7 procesados correctamente.");
     EXPECT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(prompts.last().title, "Importación");
@@ -514,6 +555,117 @@ TEST_F(JplTest, BulkImportGoesOnAfterFailuresAndCountsWhatWasStored) {
     EXPECT_EQ(catalog(root.db_path(), "name = 'Rechazado'").size(), 0u);
 }
 
+TEST_F(JplTest, OrbitsOutsideThePhysicalBoundsAreRefused) {
+    struct Case {
+        QStringList elements;
+        const char* line;
+    } cases[] = {
+        {{"e", "0.1", "a", "1e-300"}, "Órbita rechazada: el semieje mayor «1e-300» UA"},
+        {{"e", "0.1", "a", "1e300"}, "Órbita rechazada: el semieje mayor «1e+300» UA"},
+        {{"e", "0.1", "a", "5e-5"}, "Órbita rechazada: el semieje mayor «5e-05» UA"},
+        {{"e", "2", "a", "-2e6"}, "Órbita rechazada: el semieje mayor «-2e+06» UA"},
+    };
+    const std::string before = catalog_dump(root.db_path());
+    for (const auto& c : cases) {
+        server.handler = [&c](const QString&, const QUrlQuery&) {
+            return Reply{200, object_body("999 Imposible", "an", c.elements)};
+        };
+        form.log_area->clear();
+        search("999");
+        EXPECT_TRUE(lines(form.log_area).last().startsWith(QString::fromUtf8(c.line)))
+            << lines(form.log_area).last().toStdString();
+        // The bulk import refuses it the same way and does not count it.
+        form.list_bulk->clear();
+        form.log_bulk->clear();
+        form.list_bulk->addItem("999 Imposible");
+        QTest::mouseClick(form.btn_select_all, Qt::LeftButton);
+        QTest::mouseClick(form.btn_import_bulk, Qt::LeftButton);
+        const QStringList bulk = lines(form.log_bulk);
+        ASSERT_EQ(bulk.size(), 4) << bulk.join("\n").toStdString();
+        EXPECT_TRUE(bulk[2].startsWith(" -> " + QString::fromUtf8(c.line)))
+            << bulk[2].toStdString();
+        EXPECT_EQ(bulk[3], "Importación completada. 0 de 1 procesados correctamente.");
+    }
+    EXPECT_EQ(catalog_dump(root.db_path()), before);
+}
+
+TEST_F(JplTest, ServiceTextIsLoggedAsPlainTextOnOneLine) {
+    // Markup in a name is shown as written and stored as written.
+    const QString markup = "<b>433</b> <a href='x'>Eros</a> &amp; <font color=red>X</font>";
+    server.handler = [&markup](const QString&, const QUrlQuery&) {
+        return Reply{200, object_body(markup, "an", {"e", "0.1", "a", "2"})};
+    };
+    search("433");
+    EXPECT_EQ(lines(form.log_area)[1], "Encontrado: " + markup);
+    EXPECT_EQ(catalog(root.db_path(), "a_au = 2").at(0).name, markup.toStdString());
+
+    // Texts with line breaks cannot add lines of their own.
+    struct Case {
+        QByteArray body;
+        const char* line; // the whole second (last) line
+    } cases[] = {
+        {object_body("X", "an", {"e", "0.1", "a", "2\\nAñadido a la base de datos."}),
+         "Error: el valor de 'a' no es un número: 2\\nAñadido a la base de datos."},
+        {object_body("Eros\\r\\nAñadido a la base de datos.", "an", {"e", "0.1", "a", "2"}),
+         "Error: el nombre del objeto contiene caracteres de control"},
+        {object_body("Eros\\u2028Y\\u001b[31m", "an", {"e", "0.1", "a", "2"}),
+         "Error: el nombre del objeto contiene caracteres de control"},
+        {object_body(QString(100000, 'N'), "an", {"e", "0.1", "a", "2"}),
+         "Error: el nombre del objeto tiene más de 200 caracteres"},
+    };
+    for (const auto& c : cases) {
+        server.handler = [&c](const QString&, const QUrlQuery&) { return Reply{200, c.body}; };
+        form.log_area->clear();
+        search("x");
+        EXPECT_EQ(lines(form.log_area),
+                  (QStringList{"Buscando 'x' en JPL SBDB...", QString::fromUtf8(c.line)}));
+    }
+    EXPECT_EQ(catalog(root.db_path(), "name LIKE 'Eros%'").size(), 0u);
+
+    // The search text and the list's entries are escaped too.
+    form.log_area->clear();
+    search("a\tb");
+    EXPECT_EQ(lines(form.log_area)[0], "Buscando 'a\\tb' en JPL SBDB...");
+    form.list_bulk->clear();
+    form.log_bulk->clear();
+    form.list_bulk->addItem("Uno\r\n -> Guardado: falso\u202E");
+    QTest::mouseClick(form.btn_select_all, Qt::LeftButton);
+    QTest::mouseClick(form.btn_import_bulk, Qt::LeftButton);
+    EXPECT_EQ(lines(form.log_bulk)[1], "[1/1] Buscando Uno\\r\\n -> Guardado: falso\\u{202e} ...");
+    EXPECT_EQ(lines(form.log_bulk).size(), 4);
+}
+
+TEST_F(JplTest, ListNamesTheCatalogueCannotTakeAreLeftOut) {
+    const QByteArray data = "{\"data\":[[\"1\",\"1 Ceres\"],[\"2\",\"2 Pal\\nlas\"],[\"3\",\"" +
+                            QByteArray(300, 'J') + "\"],[\"4\",\"4 Vesta\"]]}";
+    server.handler = [&data](const QString& path, const QUrlQuery&) {
+        return path == "/sbdb_query.api"
+                   ? Reply{200, data}
+                   : Reply{200, "{\"list\":[{\"name\":\"A\\u0007\"},{\"name\":\"B\"}]}"};
+    };
+    bulk_search("");
+    EXPECT_EQ(list_texts(), (QStringList{"1 Ceres", "4 Vesta"}));
+    EXPECT_TRUE(lines(form.log_bulk)
+                    .contains("Se descartaron 2 nombres no válidos (más de 200 caracteres o con "
+                              "caracteres de control)."));
+    bulk_search("x");
+    EXPECT_EQ(list_texts(), QStringList{"B"});
+}
+
+TEST_F(JplTest, NothingIsStoredFromARedirectToAnotherServer) {
+    FakeHttpServer elsewhere;
+    qputenv("ASTRALDA_SBDB_URL", server.base_url().toUtf8());
+    elsewhere.handler = [](const QString&, const QUrlQuery&) { return Reply{200, EROS}; };
+    server.extra_headers = {{"Location", elsewhere.base_url().toUtf8() + "/sbdb.api?sstr=433"}};
+    server.handler = [](const QString&, const QUrlQuery&) { return Reply{302, {}}; };
+    const std::string before = catalog_dump(root.db_path());
+    search("433");
+    EXPECT_EQ(lines(form.log_area).last(),
+              "Error: redirección rechazada hacia otro servidor: " + elsewhere.base_url());
+    EXPECT_TRUE(elsewhere.requests.empty());
+    EXPECT_EQ(catalog_dump(root.db_path()), before);
+}
+
 TEST_F(JplTest, SingleImportReportsADatabaseRefusal) {
     exec_sql(root.db_path(), "CREATE TRIGGER no_eros BEFORE INSERT ON catalog BEGIN "
                              "SELECT RAISE(ABORT, 'solo lectura'); END");
@@ -525,5 +677,5 @@ TEST_F(JplTest, SingleImportReportsADatabaseRefusal) {
     // The write lock is not left behind: another connection can write at once.
     exec_sql(root.db_path(), "DROP TRIGGER no_eros");
     search("433");
-    EXPECT_EQ(lines(form.log_area).last(), "Añadido a la base de datos.");
+    EXPECT_TRUE(lines(form.log_area).last().startsWith("Añadido a la base de datos: «433 Eros"));
 }

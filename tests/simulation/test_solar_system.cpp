@@ -200,13 +200,15 @@ TEST(BodyModel, DegenerateRowsNeverFail) {
     EXPECT_EQ(s.index_of("NulosEpoca"), -1);
     EXPECT_EQ(s.index_of("Texto"), -1);
     EXPECT_EQ(s.index_of("ExcNegativa"), -1);
+    // No perihelion distance above zero: not a physical orbit.
+    EXPECT_EQ(s.index_of("EjeCero"), -1);
+    EXPECT_EQ(s.index_of("EjeNegativo"), -1);
     EXPECT_FALSE(s.moon_el.has);
-    for (const char* name :
-         {"Hiperbolico", "Parabolico", "EjeCero", "EjeNegativo", "SinPeriodo", "PeriodoNegativo"}) {
+    for (const char* name : {"Hiperbolico", "Parabolico", "SinPeriodo", "PeriodoNegativo"}) {
         EXPECT_GE(s.index_of(name), 0) << name;
     }
     for (double jd : {2451545.0, 2460000.5, 2470000.0, 2300000.0}) {
-        for (const char* c : {"Sol", "Tierra", "Hiperbolico", "EjeCero"}) {
+        for (const char* c : {"Sol", "Tierra", "Hiperbolico", "Parabolico"}) {
             s.central = c;
             s.update_positions(jd);
             EXPECT_TRUE(all_finite(s)) << jd << " " << c;
@@ -219,10 +221,7 @@ TEST(BodyModel, DegenerateRowsNeverFail) {
     }
     s.central = "Sol";
     EXPECT_TRUE(s.get_orbit_path(s.index_of("Hiperbolico")).empty());
-    EXPECT_TRUE(s.get_orbit_path(s.index_of("EjeCero")).empty());
-    // A zero axis sits at the Sun.
-    s.update_positions(2451545.0);
-    EXPECT_EQ(pos(s, "EjeCero"), Vec3{});
+    EXPECT_TRUE(s.get_orbit_path(s.index_of("Parabolico")).empty());
 }
 
 TEST(OpenOrbits, StandWhereTheKeplerProblemPutsThem) {
@@ -363,14 +362,15 @@ TEST(Propagation, ABodyNamedSolShiftsHeliocentricPathsWhenAnotherBodyIsCentral) 
     SeededDb fixture;
     {
         SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        // The least axis an orbit may have (a zero axis is no orbit and is not loaded).
         db.exec("INSERT INTO system_orbits(name,a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd,"
-                "precession_deg_per_century) VALUES('Sol',0,0,0,0,0,0,2451545,0)");
+                "precession_deg_per_century) VALUES('Sol',1e-4,0,0,0,0,0,2451545,0)");
     }
     SolarSystem s;
     s.central = "Tierra";
     s.update_positions(2451545.0);
     const Vec3 sun_body = pos(s, "Sol");
-    EXPECT_EQ(sun_body.x, s.sun_pos.x);
+    EXPECT_NEAR(sun_body.x, s.sun_pos.x, 1e-4); // within its own tiny orbit of the Sun
     const auto path = s.get_orbit_path(s.index_of("Marte"));
     s.central = "Sol";
     const auto helio = s.get_orbit_path(s.index_of("Marte"));

@@ -31,6 +31,8 @@ public:
     };
     /// Builds the reply from the request's path and query (e.g. "/sbdb.api", sstr=Eros).
     std::function<Reply(const QString& path, const QUrlQuery& query)> handler;
+    /// Extra header lines sent with every reply (e.g. "Location" for a redirect).
+    QList<QPair<QByteArray, QByteArray>> extra_headers;
     /// Every request target received, in order.
     std::vector<QUrl> requests;
 
@@ -84,8 +86,12 @@ private:
             socket->abort();
             return;
         }
+        QByteArray extra;
+        for (const auto& [name, value] : extra_headers) {
+            extra += name + ": " + value + "\r\n";
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n" +
-                         "Content-Type: application/json\r\nConnection: close\r\n" +
+                         "Content-Type: application/json\r\nConnection: close\r\n" + extra +
                          "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" +
                          reply.body;
         QPointer<QTcpSocket> guard(socket);

@@ -1,0 +1,123 @@
+#include "io/location_import.hpp"
+
+#include "io/number_text.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace io {
+
+namespace {
+
+struct Bounds {
+    const char* column;
+    const char* label;
+    double low, high;
+    bool required;
+};
+
+// Degrees of latitude and longitude; hours of the time zone (UTC-12 to UTC+14, with margin).
+constexpr Bounds NUMBER_COLUMNS[] = {
+    {"lat", "latitud", -90.0, 90.0, true},
+    {"lon", "longitud", -180.0, 180.0, true},
+    {"tz", "zona horaria", -14.0, 14.0, false},
+};
+
+std::size_t utf8_length(const std::string& s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// A field as the message quotes it: short, and with no control character that could break the
+// message into lines.
+std::string quoted(const std::string& field) {
+    std::string out;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        if ((c & 0xC0) != 0x80 && ++chars > 40) {
+            out += "…";
+            break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            static constexpr char HEX[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 0xF];
+        } else {
+            out += field[i];
+        }
+    }
+    return "«" + out + "»";
+}
+
+bool blank(const std::vector<std::string>& fields) {
+    return std::all_of(fields.begin(), fields.end(), [](const std::string& f) {
+        return f.find_first_not_of(" \t") == std::string::npos;
+    });
+}
+
+} // namespace
+
+std::vector<std::vector<csv::Cell>> read_locations_csv(const std::string& bytes,
+                                                       const std::vector<std::string>& columns) {
+    const std::string text = csv::to_utf8(bytes);
+    std::vector<csv::Record> records;
+    try {
+        records = csv::parse_records(text, csv::detect_separator(text));
+    } catch (const csv::CsvError& e) {
+        throw LocationImportError(e.what());
+    }
+    std::vector<std::vector<csv::Cell>> rows;
+    if (records.size() > 1) {
+        rows.reserve(records.size() - 1);
+    }
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const csv::Record& rec = records[r];
+        if (blank(rec.fields)) {
+            continue;
+        }
+        const std::string where = "Línea " + std::to_string(rec.line) + ": ";
+        auto fail = [&where](const std::string& what) { throw LocationImportError(where + what); };
+        std::vector<csv::Cell> row(columns.size());
+        for (std::size_t k = 1; k < columns.size(); ++k) {
+            const std::string field = k < rec.fields.size() ? rec.fields[k] : std::string();
+            const std::string& column = columns[k];
+            const auto bounds =
+                std::find_if(std::begin(NUMBER_COLUMNS), std::end(NUMBER_COLUMNS),
+                             [&column](const Bounds& b) { return column == b.column; });
+            const bool empty = field.find_first_not_of(" \t") == std::string::npos;
+            if (bounds != std::end(NUMBER_COLUMNS)) {
+                if (empty) {
+                    if (bounds->required) {
+                        fail(std::string("falta la ") + bounds->label);
+                    }
+                    continue;
+                }
+                const std::optional<double> v = parse_decimal(field);
+                if (!v) {
+                    fail(std::string(bounds->label) + " " + quoted(field) + " no es un número");
+                }
+                if (*v < bounds->low || *v > bounds->high) {
+                    fail(std::string(bounds->label) + " " + quoted(field) + " fuera de rango");
+                }
+                row[k] = *v;
+            } else if (column == "name") {
+                if (empty) {
+                    fail("falta el nombre");
+                }
+                if (utf8_length(field) > MAX_LOCATION_NAME_CHARS) {
+                    fail("el nombre tiene más de " + std::to_string(MAX_LOCATION_NAME_CHARS) +
+                         " caracteres");
+                }
+                row[k] = field;
+            } else if (!empty) {
+                row[k] = field;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace io

@@ -1,0 +1,154 @@
+#include "simulation/orbit_bounds.hpp"
+#include "simulation/solar_system.hpp"
+#include "support/temp_root.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using sim::OrbitalEl;
+using sim::OrbitCentre;
+
+namespace {
+
+OrbitalEl elements(double a, double e, double i = 10, double node = 20, double w = 30,
+                   double m = 40, double epoch = 2460000.5) {
+    OrbitalEl el;
+    el.a = a;
+    el.e = e;
+    el.i_deg = i;
+    el.Omega_deg = node;
+    el.omega_deg = w;
+    el.M0_deg = m;
+    el.epoch_jd = epoch;
+    el.has = true;
+    return el;
+}
+
+bool finite(const sim::Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+} // namespace
+
+TEST(OrbitBounds, RefusesWhatNoBodyCanHave) {
+    struct Case {
+        OrbitalEl el;
+        OrbitCentre centre;
+        const char* problem; // start of the text; empty: accepted
+    } cases[] = {
+        {elements(1.458, 0.2228), OrbitCentre::sun, ""},
+        {elements(1e-4, 0), OrbitCentre::sun, ""},
+        {elements(1e6, 0.5), OrbitCentre::sun, ""},
+        {elements(-0.8514, 3.356), OrbitCentre::sun, ""}, // hyperbola, negative a
+        {elements(0.8514, 3.356), OrbitCentre::sun, ""},  // hyperbola, a given as |a|
+        {elements(0.586, 1.0), OrbitCentre::sun, ""},     // parabola: the column holds q
+        {elements(6.2e-5, 0.0151), OrbitCentre::planet, ""},
+        {elements(1e-300, 0.1), OrbitCentre::sun, "el semieje mayor «1e-300» UA"},
+        {elements(1e300, 0.1), OrbitCentre::sun, "el semieje mayor «1e+300» UA"},
+        {elements(9.9e-5, 0.1), OrbitCentre::sun, "el semieje mayor «9.9e-05» UA"},
+        {elements(1.000001e6, 0.1), OrbitCentre::sun, "el semieje mayor"},
+        {elements(6.2e-5, 0.0151), OrbitCentre::sun, "el semieje mayor"},
+        {elements(1e-10, 0.0), OrbitCentre::planet, "el semieje mayor"},
+        {elements(0, 0.1), OrbitCentre::sun, "el semieje mayor «0» UA"},
+        {elements(INF, 0.1), OrbitCentre::sun, "el semieje mayor «inf» UA"},
+        {elements(NaN, 0.1), OrbitCentre::sun, "el semieje mayor «nan» UA"},
+        {elements(2, -0.1), OrbitCentre::sun, "la excentricidad «-0.1»"},
+        {elements(2, NaN), OrbitCentre::sun, "la excentricidad «nan»"},
+        {elements(2, INF), OrbitCentre::sun, "la excentricidad «inf»"},
+        {elements(-2, 0.5), OrbitCentre::sun, "la distancia del perihelio «-1» UA"},
+        {elements(2, 0.1, NaN), OrbitCentre::sun, "la inclinación «nan»"},
+        {elements(2, 0.1, 1, INF), OrbitCentre::sun, "la longitud del nodo «inf»"},
+        {elements(2, 0.1, 1, 1, -INF), OrbitCentre::sun, "el argumento del perihelio «-inf»"},
+        {elements(2, 0.1, 1, 1, 1, NaN), OrbitCentre::sun, "la anomalía media «nan»"},
+        {elements(2, 0.1, 1, 1, 1, 1, INF), OrbitCentre::sun, "la época «inf»"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = sim::orbit_problem(c.el, c.centre);
+        if (*c.problem == '\0') {
+            EXPECT_EQ(got, "") << c.el.a << " " << c.el.e;
+        } else {
+            EXPECT_EQ(got.rfind(c.problem, 0), 0u) << got;
+        }
+    }
+    OrbitalEl period = elements(0.002, 0.1);
+    period.period_days_custom = -1;
+    EXPECT_NE(sim::orbit_problem(period, OrbitCentre::planet), "");
+}
+
+// Any element set the check lets through, on any date, gives finite positions and orbit paths.
+TEST(OrbitBounds, AcceptedElementsAlwaysPropagateToFinitePositions) {
+    std::mt19937_64 rng(20261216);
+    auto uniform = [&rng](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
+    auto log_uniform = [&](double lo, double hi) {
+        return std::pow(10.0, uniform(std::log10(lo), std::log10(hi)));
+    };
+    auto angle = [&] {
+        // Mostly ordinary angles, sometimes huge ones: only finiteness is required.
+        return uniform(0, 1) < 0.9 ? uniform(-720, 720) : uniform(-1, 1) * log_uniform(1e3, 1e300);
+    };
+    int accepted = 0;
+    for (int k = 0; k < 20000; ++k) {
+        OrbitalEl el;
+        const double kind = uniform(0, 1);
+        el.e = kind < 0.5    ? uniform(0, 1)
+               : kind < 0.6  ? 1.0
+               : kind < 0.9  ? 1.0 + log_uniform(1e-12, 1e3)
+               : kind < 0.95 ? 1.0 - log_uniform(1e-16, 1e-3)
+                             : uniform(-1, 1) * log_uniform(1e-3, 1e300);
+        el.a = (uniform(0, 1) < 0.8 ? 1.0 : -1.0) * log_uniform(1e-12, 1e12);
+        el.i_deg = angle();
+        el.Omega_deg = angle();
+        el.omega_deg = angle();
+        el.M0_deg = angle();
+        el.epoch_jd = uniform(2.0e6, 2.8e6);
+        el.has = true;
+        if (!sim::orbit_problem(el).empty()) {
+            continue;
+        }
+        ++accepted;
+        for (int step = 0; step < 4; ++step) {
+            const double t = el.epoch_jd + uniform(-1, 1) * log_uniform(1e-3, 1e6);
+            const sim::Vec3 p = sim::position_at("X", el, t);
+            ASSERT_TRUE(finite(p))
+                << "a=" << el.a << " e=" << el.e << " M0=" << el.M0_deg << " t=" << t;
+        }
+    }
+    EXPECT_GT(accepted, 5000); // the draw must exercise the accepted region broadly
+}
+
+TEST(OrbitBounds, TheModelLeavesOutRowsOutsideTheBounds) {
+    testing_support::SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        // 9e999 is stored as an infinity.
+        db.exec(
+            "INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd)"
+            " VALUES('Diminuto','asteroid',1e-300,0.1,1,1,1,1,2451545),"
+            "('Enorme','asteroid',1e300,0.1,1,1,1,1,2451545),"
+            "('Infinito','asteroid',9e999,0.1,1,1,1,1,2451545),"
+            "('AnguloInfinito','asteroid',2,0.1,9e999,1,1,1,2451545),"
+            "('Bueno','asteroid',2.5,0.1,1,1,1,1,2451545)");
+        db.exec("INSERT INTO satellites(name,parent,a_rel,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd,period_days,color_r,color_g,color_b) VALUES"
+                "('LunaInfinita','Tierra',9e999,0.1,0,0,0,0,2451545,1,1,1,1)");
+    }
+    sim::SolarSystem s;
+    for (const char* name : {"Diminuto", "Enorme", "Infinito", "AnguloInfinito", "LunaInfinita"}) {
+        EXPECT_EQ(s.index_of(name), -1) << name;
+    }
+    EXPECT_GE(s.index_of("Bueno"), 0);
+    EXPECT_GE(s.index_of("Phobos"), 0); // a satellite closer than any orbit about the Sun
+    s.update_positions(2461000.5);
+    for (std::size_t i = 0; i < s.positions.size(); ++i) {
+        EXPECT_TRUE(finite(s.positions[i])) << s.bodies[i].name;
+    }
+}
