@@ -12,8 +12,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace info {
@@ -29,11 +29,12 @@ constexpr const char* ZODIAC[] = {"Piscis",   "Aries",     "Tauro",       "Gémi
                                   "Cáncer",   "Leo",       "Virgo",       "Libra",
                                   "Escorpio", "Sagitario", "Capricornio", "Acuario"};
 
-std::string printf_text(const char* format, int decimals, double value) {
+// Numbers as the panel shows them: '.' as the decimal point whatever the process locale, which
+// Qt sets from the environment (the printf family would write "2461391,193252" under Spanish).
+std::string chars_text(double value, std::chars_format format, int decimals) {
     char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, format, decimals, value);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)))
-                 : std::string();
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, format, decimals);
+    return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
 }
 
 double length(const Vec3& v) {
@@ -118,11 +119,11 @@ void add_physical_data(Lines& out, const std::string& name, const std::string& d
 } // namespace
 
 std::string fixed(double value, int decimals) {
-    return printf_text("%.*f", decimals, value);
+    return chars_text(value, std::chars_format::fixed, decimals);
 }
 
 std::string grouped(double value) {
-    std::string digits = printf_text("%.*f", 0, value);
+    std::string digits = chars_text(value, std::chars_format::fixed, 0);
     std::string sign;
     if (!digits.empty() && digits[0] == '-') {
         sign = "-";
@@ -143,7 +144,7 @@ std::string grouped(double value) {
 }
 
 std::string scientific(double value) {
-    return printf_text("%.*e", 2, value);
+    return chars_text(value, std::chars_format::scientific, 2);
 }
 
 std::string ra_line(double ra_hours) {

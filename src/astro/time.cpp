@@ -1,7 +1,7 @@
 #include "astro/time.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <regex>
 
 namespace astro {
@@ -170,17 +170,44 @@ double utc_to_jd(const CalendarTime& t) {
     return J2000_JD + seconds / 86400.0;
 }
 
+namespace {
+
+// Appends v with at least `width` digits, zero-padded; no locale takes part.
+void append_padded(std::string& out, long long v, int width) {
+    if (v < 0) {
+        out += '-';
+        v = -v;
+    }
+    char buf[16];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    const auto n = static_cast<int>(res.ptr - buf);
+    if (n < width) {
+        out.append(static_cast<std::size_t>(width - n), '0');
+    }
+    out.append(buf, res.ptr);
+}
+
+} // namespace
+
 std::string format_utc(const CalendarTime& t) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
-    return buf;
+    std::string out = format_date(t);
+    out += ' ';
+    append_padded(out, t.hour, 2);
+    out += ':';
+    append_padded(out, t.minute, 2);
+    out += ':';
+    append_padded(out, t.second, 2);
+    return out;
 }
 
 std::string format_date(const CalendarTime& t) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
-    return buf;
+    std::string out;
+    append_padded(out, t.year, 4);
+    out += '-';
+    append_padded(out, t.month, 2);
+    out += '-';
+    append_padded(out, t.day, 2);
+    return out;
 }
 
 std::optional<CalendarTime> parse_utc(const std::string& text) {

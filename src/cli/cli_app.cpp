@@ -12,8 +12,8 @@
 #include <CLI/CLI.hpp>
 #include <SQLiteCpp/Statement.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -258,10 +258,12 @@ void oppositions(std::ostream& out, const std::string& path, const std::string& 
         throw Refused("the database has no body named Tierra");
     }
     print(out, {"utc", "type", "distance_au"});
-    char distance[32];
+    char distance[64];
     for (const auto& e : events::find_line_ups(model, body, year)) {
-        std::snprintf(distance, sizeof distance, "%.4f", e.distance_au);
-        print(out, {events::line_up_time_text(e.jd), e.type, distance});
+        // Four decimals with '.', whatever the locale of the process that embeds this.
+        const auto res = std::to_chars(distance, distance + sizeof distance, e.distance_au,
+                                       std::chars_format::fixed, 4);
+        print(out, {events::line_up_time_text(e.jd), e.type, std::string(distance, res.ptr)});
     }
 }
 

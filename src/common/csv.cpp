@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 
 namespace csv {
 
@@ -47,8 +47,12 @@ std::string format_real(double value) {
         if (digits.size() > 1) {
             out += "." + digits.substr(1);
         }
-        char e[16];
-        std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+        // Exponent with its sign and at least two digits ("1e-07", "1e+16").
+        out += exp < 0 ? "e-" : "e+";
+        const std::string e = std::to_string(std::abs(exp));
+        if (e.size() < 2) {
+            out += '0';
+        }
         out += e;
     }
     return neg ? "-" + out : out;

@@ -188,6 +188,12 @@ void ActiveSessionForm::init_ui() {
     cb_cat = new QComboBox;
     cb_cat->addItems(observation_categories());
     object_row->addWidget(cb_cat);
+    object_row->addWidget(new QLabel(QStringLiteral("Hora (UTC):")));
+    // Taken once: a session logged later is corrected by typing, not by the clock moving on.
+    txt_obs_time = new QLineEdit(now_utc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    txt_obs_time->setMinimumWidth(
+        txt_obs_time->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24);
+    object_row->addWidget(txt_obs_time);
     obs_layout->addLayout(object_row);
 
     auto* image_row = new QHBoxLayout;
@@ -287,13 +293,19 @@ void ActiveSessionForm::save_session() {
     if (!id) {
         return;
     }
+    const auto date = parse_typed_utc(txt_date->text());
+    if (!date) {
+        prompts().warning(this, QStringLiteral("Atención"),
+                          date_refusal(QStringLiteral("Fecha (UTC)"), txt_date->text()));
+        return;
+    }
     try {
         SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READWRITE);
         conn.setBusyTimeout(busy_timeout_ms);
         SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement q(conn, "UPDATE obs_sessions SET name=?, date_utc=?, notes=? WHERE id=?");
         q.bind(1, txt_name->text().toStdString());
-        q.bind(2, txt_date->text().toStdString());
+        q.bind(2, date->text.toStdString());
         q.bind(3, txt_notes->toPlainText().toStdString());
         q.bind(4, static_cast<int64_t>(*id));
         if (q.exec() == 0) {
@@ -333,7 +345,7 @@ void ActiveSessionForm::show_attachment() {
 }
 
 void ActiveSessionForm::store_observation(qlonglong session, const QString& object,
-                                          const QString& description) {
+                                          const QString& description, const TypedUtc& when) {
     SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READWRITE);
     conn.setBusyTimeout(busy_timeout_ms);
     SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
@@ -353,11 +365,12 @@ void ActiveSessionForm::store_observation(qlonglong session, const QString& obje
     const int64_t object_id = conn.getLastInsertRowid();
 
     SQLite::Statement obs(conn, "INSERT INTO obs_observations(session_id, object_id, description, "
-                                "utc) VALUES(?, ?, ?, ?)");
+                                "utc, jd) VALUES(?, ?, ?, ?, ?)");
     obs.bind(1, static_cast<int64_t>(session));
     obs.bind(2, object_id);
     obs.bind(3, description.toStdString());
-    obs.bind(4, now_utc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+    obs.bind(4, when.text.toStdString());
+    obs.bind(5, when.jd);
     obs.exec();
     const int64_t observation_id = conn.getLastInsertRowid();
 
@@ -397,8 +410,14 @@ void ActiveSessionForm::add_observation() {
                           QStringLiteral("Introduzca el nombre del objeto."));
         return;
     }
+    const auto when = parse_typed_utc(txt_obs_time->text());
+    if (!when) {
+        prompts().warning(this, QStringLiteral("Atención"),
+                          date_refusal(QStringLiteral("Hora (UTC)"), txt_obs_time->text()));
+        return;
+    }
     try {
-        store_observation(*session, object, description);
+        store_observation(*session, object, description, *when);
     } catch (const std::exception& e) {
         // Nothing was stored: the fields and the attachment stay for another try.
         prompts().critical(this, QStringLiteral("Error"),

@@ -3,6 +3,7 @@
 // record observations one object at a time, each optionally with one attached capture that is
 // copied into the program's image folder.
 
+#include "common/date_text.hpp"
 #include "database/database.hpp"
 
 #include <QDialog>
@@ -29,11 +30,13 @@ public:
     void populate_sessions();
     /// Shows the selected session's name, date and notes.
     void load_session_data();
-    /// Stores the edited name, date and notes of the selected session.
+    /// Stores the edited name, date and notes of the selected session; an impossible date is
+    /// refused and nothing is stored.
     void save_session();
     /// Asks for a capture to attach to the next observation.
     void select_image();
-    /// Stores the object, the observation and the attached capture together, or nothing.
+    /// Stores the object, the observation (at the "Hora (UTC)" instant) and the attached capture
+    /// together, or nothing.
     void add_observation();
 
     /// The id of the session shown in the list, if any.
@@ -48,6 +51,9 @@ public:
     QTextEdit* txt_notes = nullptr;
     QLineEdit* txt_obj_name = nullptr;
     QComboBox* cb_cat = nullptr;
+    /// "Hora (UTC)" of the next observation: the current time when the form opens, then whatever
+    /// the observer types; it is kept while observations are added.
+    QLineEdit* txt_obs_time = nullptr;
     QLabel* lbl_img_path = nullptr;
     std::optional<QString> current_img_path;
     QTextEdit* txt_obs_desc = nullptr;
@@ -64,5 +70,6 @@ private:
     void show_attachment();
     /// Writes the rows and copies the capture in one go. Throws with the reason, having undone
     /// every change to the database and the image folder.
-    void store_observation(qlonglong session, const QString& object, const QString& description);
+    void store_observation(qlonglong session, const QString& object, const QString& description,
+                           const TypedUtc& when);
 };

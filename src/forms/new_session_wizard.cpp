@@ -1,6 +1,5 @@
 #include "forms/new_session_wizard.hpp"
 
-#include "astro/time.hpp"
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
@@ -24,18 +23,6 @@ const QStringList& observation_categories() {
                                            QStringLiteral("Asteroide"),
                                            QStringLiteral("Luna")};
     return categories;
-}
-
-double session_date_jd(const QString& text) {
-    const auto parsed = astro::parse_utc(text.toStdString());
-    if (!parsed) {
-        return 0.0;
-    }
-    try {
-        return astro::utc_to_jd(*parsed);
-    } catch (const astro::TimeRangeError&) {
-        return 0.0;
-    }
 }
 
 namespace {
@@ -99,6 +86,16 @@ bool SessionInfoPage::isComplete() const {
     return !txt_name->text().isEmpty() && !txt_date->text().isEmpty();
 }
 
+bool SessionInfoPage::validatePage() {
+    if (parse_typed_utc(txt_date->text())) {
+        return true;
+    }
+    prompts().warning(this, QStringLiteral("Atención"),
+                      date_refusal(QStringLiteral("Fecha (UTC)"), txt_date->text()));
+    txt_date->setFocus();
+    return false;
+}
+
 ObservationsPage::ObservationsPage(QWidget* parent) : QWizardPage(parent) {
     setTitle(QStringLiteral("Observaciones (Opcional)"));
     setSubTitle(
@@ -134,17 +131,18 @@ NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
     addPage(page2);
 }
 
-void NewSessionWizard::save() {
+void NewSessionWizard::save(const TypedUtc& date_utc) {
     SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READWRITE);
     conn.setBusyTimeout(busy_timeout_ms);
     // The write lock is taken up front, so the three rows go in together or not at all.
     SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
 
     const std::string name = page1->txt_name->text().toStdString();
-    const std::string date = page1->txt_date->text().toStdString();
+    // Stored in the one text form every other date uses, so the diary sorts and reads it.
+    const std::string date = date_utc.text.toStdString();
     const std::string notes = page1->txt_notes->toPlainText().toStdString();
     const QVariant location = page1->cb_loc->currentData();
-    const double jd = session_date_jd(page1->txt_date->text());
+    const double jd = date_utc.jd;
 
     SQLite::Statement session(conn,
                               "INSERT INTO obs_sessions(name, location_id, date_utc, date_jd, "
@@ -184,8 +182,14 @@ void NewSessionWizard::save() {
 }
 
 void NewSessionWizard::accept() {
+    const auto date = parse_typed_utc(page1->txt_date->text());
+    if (!date) {
+        prompts().warning(this, QStringLiteral("Atención"),
+                          date_refusal(QStringLiteral("Fecha (UTC)"), page1->txt_date->text()));
+        return; // nothing stored; the wizard stays open
+    }
     try {
-        save();
+        save(*date);
     } catch (const std::exception& e) {
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("Error al guardar la sesión: ") +

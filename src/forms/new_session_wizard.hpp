@@ -2,6 +2,7 @@
 // Creates an observing session in two steps: the session's name, place, date and notes, then,
 // optionally, a first observed object with its category and a description.
 
+#include "common/date_text.hpp"
 #include "database/database.hpp"
 
 #include <QString>
@@ -15,10 +16,6 @@ class QTextEdit;
 /// The observation categories, in the order the lists offer them.
 const QStringList& observation_categories();
 
-/// Julian Date of a "%Y-%m-%d %H:%M:%S" UTC text, or 0.0 when the text does not parse or names an
-/// impossible date.
-double session_date_jd(const QString& text);
-
 class SessionInfoPage : public QWizardPage {
     Q_OBJECT
 public:
@@ -28,6 +25,8 @@ public:
     void load_locations();
     /// Complete while both the name and the date hold some text (blanks count).
     bool isComplete() const override;
+    /// Next: refuses, naming the field, a date that is not a real "AAAA-MM-DD HH:MM:SS" instant.
+    bool validatePage() override;
 
     QString db_path;
     QLineEdit* txt_name = nullptr;
@@ -52,7 +51,8 @@ public:
     NewSessionWizard(const QString& db_path, QWidget* parent = nullptr);
 
     /// Finish: stores the session and, when an object is named, its first object and observation,
-    /// all in one transaction. On failure the user is told why and the wizard stays open.
+    /// all in one transaction. On failure, an impossible date included, the user is told why,
+    /// nothing is stored and the wizard stays open.
     void accept() override;
 
     QString db_path;
@@ -62,5 +62,5 @@ public:
     int busy_timeout_ms = db::BUSY_TIMEOUT_MS;
 
 private:
-    void save();
+    void save(const TypedUtc& date);
 };

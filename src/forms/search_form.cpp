@@ -2,6 +2,7 @@
 
 #include "app/main_window.hpp"
 #include "database/database.hpp"
+#include "io/number_text.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,13 +26,8 @@ namespace {
 
 // A bound typed by the user: a number of 0 or more turns it on; empty or other text leaves it off.
 double read_bound(const QLineEdit* field) {
-    const QString text = field->text().trimmed();
-    if (text.isEmpty()) {
-        return -1;
-    }
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v : -1;
+    // "," or "." as the decimal separator: users in Spanish locales type a comma.
+    return io::parse_decimal(field->text().toStdString()).value_or(-1);
 }
 
 std::optional<double> real_column(const SQLite::Column& c) {

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <SQLiteCpp/Statement.h>
@@ -135,6 +136,8 @@ void SpectroscopyForm::init_ui() {
 
     // A 2 : 1 plot that takes all spare room.
     canvas = new QCustomPlot;
+    // Tick labels with '.' and no group separators, whatever the user's locale.
+    canvas->setLocale(QLocale::c());
     canvas->setMinimumSize(400, 200);
     canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(canvas, 1);

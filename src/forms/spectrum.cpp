@@ -1,6 +1,7 @@
 #include "forms/spectrum.hpp"
 
 #include "database/database.hpp"
+#include "io/number_text.hpp"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -186,14 +187,11 @@ double parse_decimal(std::string_view text) {
     if (t.empty()) {
         throw std::invalid_argument("falta un número");
     }
-    const std::string_view digits = drop_plus(t);
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                           std::chars_format::general);
-    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
+    const auto value = io::parse_decimal(t);
+    if (!value) {
         throw std::invalid_argument(quoted(t) + " no es un número válido");
     }
-    return value;
+    return *value;
 }
 
 Calibration fit_calibration(double x1, double l1_nm, double x2, double l2_nm) {

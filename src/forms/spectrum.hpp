@@ -53,7 +53,7 @@ Spectrum extract_colour(const cv::Mat& bgr, std::int64_t center_row, std::int64_
 /// `when_empty` for a blank field. Throws std::invalid_argument with a Spanish text otherwise.
 std::int64_t parse_whole(std::string_view text, std::int64_t when_empty);
 
-/// A finite decimal number as typed in a field: blanks around, point as decimal separator,
+/// A finite decimal number as typed in a field: blanks around, "," or "." as decimal separator,
 /// optional sign and exponent. Throws std::invalid_argument with a Spanish text otherwise.
 double parse_decimal(std::string_view text);
 

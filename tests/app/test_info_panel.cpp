@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -50,7 +51,12 @@ double number_after(const std::string& line, const std::string& prefix, bool gro
         }
         rest = digits;
     }
-    return std::strtod(rest.c_str(), nullptr);
+    // Read with from_chars: strtod would follow the process locale and stop at the point.
+    const std::size_t start = rest.find_first_not_of(" +");
+    const char* first = rest.c_str() + std::min(start, rest.size());
+    double v = 0.0;
+    std::from_chars(first, rest.c_str() + rest.size(), v);
+    return v;
 }
 
 struct Vec {
@@ -75,18 +81,25 @@ std::pair<double, double> equatorial(const Vec& v) {
     return {ra, std::atan2(z, std::hypot(v.x, y)) * 180 / PI_};
 }
 
+// Seconds written after `mark`, read with from_chars (sscanf's %lf follows the process locale).
+double seconds_after(const std::string& line, const std::string& mark) {
+    const std::size_t at = line.rfind(mark);
+    EXPECT_NE(at, std::string::npos) << line;
+    double s = 0;
+    const char* first = line.c_str() + std::min(at + mark.size(), line.size());
+    std::from_chars(first, line.c_str() + line.size(), s);
+    return s;
+}
 double ra_of_line(const std::string& line) {
     int h = 0, m = 0;
-    double s = 0;
-    EXPECT_EQ(std::sscanf(line.c_str(), "A.R.: %dh %dm %lfs", &h, &m, &s), 3) << line;
-    return h + m / 60.0 + s / 3600.0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "A.R.: %dh %dm ", &h, &m), 2) << line;
+    return h + m / 60.0 + seconds_after(line, "m ") / 3600.0;
 }
 double dec_of_line(const std::string& line) {
     char sign = 0;
     int d = 0, m = 0;
-    double s = 0;
-    EXPECT_EQ(std::sscanf(line.c_str(), "Dec.: %c%d° %d' %lf\"", &sign, &d, &m, &s), 4) << line;
-    return (sign == '-' ? -1 : 1) * (d + m / 60.0 + s / 3600.0);
+    EXPECT_EQ(std::sscanf(line.c_str(), "Dec.: %c%d° %d' ", &sign, &d, &m), 3) << line;
+    return (sign == '-' ? -1 : 1) * (d + m / 60.0 + seconds_after(line, "' ") / 3600.0);
 }
 
 class InfoPanelTest : public testing::Test {

@@ -14,6 +14,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -41,8 +42,11 @@ CliRun run_cli(const QStringList& args, const QString& program = ASTRALDA_CLI_PA
     return r;
 }
 
+// The CLI writes '.' whatever the locale; from_chars reads it so too, unlike strtod.
 double num(const std::string& s) {
-    return std::strtod(s.c_str(), nullptr);
+    double v = 0.0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
 }
 
 QString q(const std::string& s) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -40,7 +41,11 @@ TEST(CsvNumbers, ShortestRoundTripWithThePointAndExponentRules) {
     std::uniform_int_distribution<int> ex(-30, 30);
     for (int k = 0; k < 2000; ++k) {
         const double v = mant(rng) * std::pow(10.0, ex(rng));
-        EXPECT_EQ(std::strtod(csv::format_real(v).c_str(), nullptr), v);
+        // Read back with from_chars: strtod would follow the process locale.
+        const std::string text = csv::format_real(v);
+        double back = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(back, v) << text;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -40,6 +41,16 @@ private:
 const auto* const env = testing::AddGlobalTestEnvironment(new QtCoreEnvironment);
 
 using testing_support::jd_of;
+
+// Numbers in SQL text and expected texts, with '.' whatever the process locale: the application
+// object above sets it from the environment, and std::to_string and printf would follow it.
+std::string real_text(double v, int decimals = -1) {
+    char buf[64];
+    const auto res =
+        decimals < 0 ? std::to_chars(buf, buf + sizeof buf, v)
+                     : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return std::string(buf, res.ptr);
+}
 
 long long count(const std::string& path, const std::string& sql) {
     SQLite::Database db(path, SQLite::OPEN_READONLY);
@@ -120,8 +131,8 @@ TEST(AnnualEvents, MainPathWritesExactPhasesThenDailyRowsAndReplacesTheYear) {
     // Neighbouring years share no alignment row.
     events::calculate_events_for_year(2025, 40.4168, -3.7038);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global WHERE jd < " +
-                                      std::to_string(jd_of(2024, 1, 1)) +
-                                      " OR jd >= " + std::to_string(jd_of(2026, 1, 1))),
+                                      real_text(jd_of(2024, 1, 1)) +
+                                      " OR jd >= " + real_text(jd_of(2026, 1, 1))),
               0);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM (SELECT 1 FROM eclipses_global GROUP BY "
                                   "round(jd, 1) HAVING COUNT(*) > 1)"),
@@ -154,8 +165,8 @@ TEST(AnnualEvents, DailyRowsHoldThePlaceTheMoonAndTheSun) {
     ASSERT_TRUE(moon.executeStep());
     const double age = std::fmod(jd_of(2025, 1, 1, 12) - 2451550.1, 29.530588);
     const double illum = (1 - std::cos(2 * M_PI * age / 29.530588)) / 2 * 100;
-    char expected[96];
-    std::snprintf(expected, sizeof expected, "Iluminación: %.1f%%, Día Lunar: %.1f", illum, age);
+    const std::string expected =
+        "Iluminación: " + real_text(illum, 1) + "%, Día Lunar: " + real_text(age, 1);
     EXPECT_EQ(moon.getColumn(0).getString(), "Creciente");
     EXPECT_EQ(moon.getColumn(1).getString(), "2025-01-01 12:00:00");
     EXPECT_EQ(moon.getColumn(2).getString(), expected);
@@ -178,7 +189,7 @@ TEST(AnnualEvents, PolarDaysKeepTheirRowWithoutRiseOrSet) {
     SeededDb fx;
     EventsConnection conn(fx.db_path());
     events::calculate_events_for_year(2025, 69.6492, 18.9553); // Tromsø
-    const std::string june21 = std::to_string(jd_of(2025, 6, 21, 12));
+    const std::string june21 = real_text(jd_of(2025, 6, 21, 12));
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 365);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE sunrise_jd IS NULL AND "
                                   "sunrise_utc IS NULL AND sunset_jd IS NULL AND sunset_utc IS "

@@ -219,7 +219,7 @@ TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
         EXPECT_EQ(row.getColumn(4).getString(), c.format);
         EXPECT_EQ(row.getColumn(5).getString(), "AR 05h35m, Dec -05° 23'");
         EXPECT_EQ(row.getColumn(6).getString(), "2025-03-07 22:15:30");
-        EXPECT_EQ(row.getColumn(7).getInt(), 1);
+        EXPECT_EQ(row.getColumn(7).getInt(), 0); // the quick observation has its JD too
         EXPECT_EQ(row.getColumn(8).getString(), "M42");
         EXPECT_EQ(row.getColumn(9).getString(), "Cielo Profundo (DSO)");
 
@@ -244,6 +244,91 @@ TEST_F(ActiveSessionFormTest, SameObjectTwiceMakesTwoObjectsAndNoImage) {
     EXPECT_EQ(count("SELECT COUNT(DISTINCT object_id) FROM obs_observations"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM obs_images"), 0);
     EXPECT_FALSE(fs::exists("data/images"));
+}
+
+// The quick observation's time is its own field: the clock when the form opened, or what the
+// observer typed, kept from one observation to the next.
+TEST_F(ActiveSessionFormTest, QuickObservationTimeComesFromItsField) {
+    add_sessions(1);
+    ActiveSessionForm form(db);
+    EXPECT_EQ(form.txt_obs_time->text(), "2025-03-07 22:15:30");
+    set_fixed_now(QDateTime(QDate(2025, 3, 8), QTime(9, 0, 0), Qt::UTC)); // logged next morning
+
+    struct Case {
+        const char* object;
+        const char* typed; // nullptr: leave the field as it is
+        const char* utc;
+        double jd;
+    } cases[] = {
+        {"Venus", nullptr, "2025-03-07 22:15:30", 2460742.4274305557},
+        {"Marte", "2025-3-8 1:05:00", "2025-03-08 01:05:00", 2460742.545138889},
+        {"Jupiter", nullptr, "2025-03-08 01:05:00", 2460742.545138889},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        if (c.typed) {
+            form.txt_obs_time->clear();
+            QTest::keyClicks(form.txt_obs_time, c.typed);
+        }
+        const QString shown = form.txt_obs_time->text();
+        form.txt_obj_name->setText(c.object);
+        QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+        EXPECT_EQ(prompts.last().title, "Añadido");
+        EXPECT_EQ(form.txt_obs_time->text(), shown); // kept for the next observation
+
+        SQLite::Database conn = db::open_database(path, SQLite::OPEN_READONLY);
+        SQLite::Statement row(conn, "SELECT o.utc, o.jd FROM obs_observations o JOIN obs_objects "
+                                    "b ON b.id = o.object_id WHERE b.object_name = ?");
+        row.bind(1, c.object);
+        ASSERT_TRUE(row.executeStep());
+        EXPECT_EQ(row.getColumn(0).getString(), c.utc);
+        EXPECT_NEAR(row.getColumn(1).getDouble(), c.jd, 1e-9);
+    }
+}
+
+// An impossible date or time, typed in either date field, is refused naming the field; nothing
+// is stored and what was typed stays for correction.
+TEST_F(ActiveSessionFormTest, ImpossibleDatesAreRefusedNamingTheField) {
+    enum class Field { SessionDate, ObservationTime };
+    struct Case {
+        Field field;
+        const char* typed;
+    } cases[] = {
+        {Field::SessionDate, "2026-02-30 22:00:00"},
+        {Field::SessionDate, "2025-13-01 20:00:00"},
+        {Field::SessionDate, "7/3/2025"},
+        {Field::SessionDate, ""},
+        {Field::ObservationTime, "2025-03-07 24:00:00"},
+        {Field::ObservationTime, "2025-02-29 01:00:00"},
+        {Field::ObservationTime, "22:15"},
+        {Field::ObservationTime, "  "},
+    };
+    add_sessions(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.clear();
+        ActiveSessionForm form(db);
+        form.txt_name->setText("Cambiado");
+        form.txt_obj_name->setText("Saturno");
+        const bool session = c.field == Field::SessionDate;
+        QLineEdit* field = session ? form.txt_date : form.txt_obs_time;
+        field->setText(c.typed);
+        QTest::mouseClick(session ? form.btn_save_session : form.btn_add_observation,
+                          Qt::LeftButton);
+
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.last().kind, "warning");
+        EXPECT_EQ(prompts.last().title, "Atención");
+        EXPECT_TRUE(prompts.last().text.startsWith(session ? "Fecha (UTC): " : "Hora (UTC): "))
+            << prompts.last().text.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM obs_sessions WHERE name='Cambiado'"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM obs_sessions WHERE date_utc='2025-03-01 20:00:00'"),
+                  1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM obs_observations"), 0);
+        EXPECT_EQ(field->text(), c.typed);
+        EXPECT_EQ(form.txt_obj_name->text(), "Saturno");
+    }
 }
 
 // Every failure leaves the database and the image folder as they were, the user is told why, and

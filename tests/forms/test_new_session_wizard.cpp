@@ -1,6 +1,5 @@
 #include "forms/new_session_wizard.hpp"
 
-#include "astro/time.hpp"
 #include "common/clock.hpp"
 #include "forms/observation_log_support.hpp"
 #include "support/scripted_prompts.hpp"
@@ -90,28 +89,78 @@ TEST_F(NewSessionWizardTest, NextFollowsNonEmptyNameAndDate) {
     w.close();
 }
 
-TEST(SessionDateJd, ParsesTheExactFormatAndGivesZeroOtherwise) {
+TEST_F(NewSessionWizardTest, OnlyARealDateIsStored) {
     struct Case {
-        const char* text;
+        const char* typed;
+        const char* stored; // nullptr: refused
         double jd;
     } cases[] = {
-        {"2025-03-07 21:30:00", 2460742.3958333335},
-        {"2025-3-7 21:30:0", 2460742.3958333335},
-        {"2000-01-01 12:00:00", 2451545.0},
-        {"2024-02-29 00:00:00", 2460369.5},
-        {"7/3/2025", 0.0},
-        {"2025-02-30 10:00:00", 0.0},
-        {"2025-03-07", 0.0},
-        {" 2025-03-07 21:30:00", 0.0},
-        {"2025-03-07 21:30:00Z", 0.0},
-        {"2025-03-07 24:00:00", 0.0},
-        {"", 0.0},
+        {"2025-03-07 21:30:00", "2025-03-07 21:30:00", 2460742.3958333335},
+        {"2025-3-7 21:30:0", "2025-03-07 21:30:00", 2460742.3958333335},
+        {"  2024-02-29 00:00:00 ", "2024-02-29 00:00:00", 2460369.5},
+        {"2000-01-01 12:00:00", "2000-01-01 12:00:00", 2451545.0},
+        {"2026-02-30 22:00:00", nullptr, 0},
+        {"2025-02-29 10:00:00", nullptr, 0}, // not a leap year
+        {"2025-04-31 10:00:00", nullptr, 0},
+        {"2025-13-01 10:00:00", nullptr, 0},
+        {"2025-00-10 10:00:00", nullptr, 0},
+        {"2025-03-07 24:00:00", nullptr, 0},
+        {"2025-03-07 21:60:00", nullptr, 0},
+        {"2025-03-07 21:30:60", nullptr, 0},
+        {"0000-01-01 00:00:00", nullptr, 0},
+        {"7/3/2025", nullptr, 0},
+        {"2025-03-07", nullptr, 0},
+        {"2025-03-07 21:30:00Z", nullptr, 0},
+        {"mañana por la noche", nullptr, 0},
+        {"   ", nullptr, 0},
+        {"", nullptr, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(session_date_jd(c.text), c.jd, 1e-9) << c.text;
+        SCOPED_TRACE(c.typed);
+        obslog_test::exec(root.db_path(), "DELETE FROM obs_sessions; DELETE FROM obs_objects; "
+                                          "DELETE FROM obs_observations;");
+        prompts.shown.clear();
+        NewSessionWizard w(db);
+        w.show();
+        w.page1->txt_date->setText(c.typed);
+        QAbstractButton* next = w.button(QWizard::NextButton);
+        if (c.stored) {
+            click(w, QWizard::NextButton);
+            w.page2->txt_obj->setText("M42");
+            click(w, QWizard::FinishButton);
+            ASSERT_EQ(w.result(), QDialog::Accepted);
+            SQLite::Database conn = db::open_database(root.db_path(), SQLite::OPEN_READONLY);
+            SQLite::Statement s(conn, "SELECT s.date_utc, s.date_jd, o.utc, o.jd FROM obs_sessions "
+                                      "s JOIN obs_observations o ON o.session_id = s.id");
+            ASSERT_TRUE(s.executeStep());
+            EXPECT_EQ(s.getColumn(0).getString(), c.stored);
+            EXPECT_NEAR(s.getColumn(1).getDouble(), c.jd, 1e-9);
+            EXPECT_EQ(s.getColumn(2).getString(), c.stored);
+            EXPECT_EQ(s.getColumn(3).getDouble(), s.getColumn(1).getDouble());
+            continue;
+        }
+        // Refused at Next (an empty date already keeps Next disabled), and again at Finish.
+        if (next->isEnabled()) {
+            click(w, QWizard::NextButton);
+            EXPECT_EQ(w.currentPage(), w.page1);
+            ASSERT_EQ(prompts.shown.size(), 1u);
+        }
+        w.accept();
+        EXPECT_TRUE(w.isVisible());
+        ASSERT_FALSE(prompts.shown.empty());
+        for (const auto& shown : prompts.shown) {
+            EXPECT_EQ(shown.kind, "warning");
+            EXPECT_EQ(shown.title, "Atención");
+            EXPECT_TRUE(shown.text.startsWith("Fecha (UTC): ")) << shown.text.toStdString();
+            EXPECT_TRUE(shown.text.contains("AAAA-MM-DD HH:MM:SS")) << shown.text.toStdString();
+        }
+        if (!QString(c.typed).trimmed().isEmpty()) {
+            EXPECT_TRUE(prompts.last().text.contains(QString(c.typed).trimmed()));
+        }
+        EXPECT_EQ(scalar(root.db_path(), "SELECT COUNT(*) FROM obs_sessions"), 0);
+        EXPECT_EQ(scalar(root.db_path(), "SELECT COUNT(*) FROM obs_observations"), 0);
+        w.close();
     }
-    EXPECT_EQ(session_date_jd("2025-03-07 21:30:00"),
-              astro::utc_to_jd(*astro::parse_utc("2025-03-07 21:30:00")));
 }
 
 TEST_F(NewSessionWizardTest, FirstObjectAndObservationFollowTheSession) {
@@ -121,7 +170,7 @@ TEST_F(NewSessionWizardTest, FirstObjectAndObservationFollowTheSession) {
         bool stores_object;
     } cases[] = {
         {"  M42 ", "2025-03-07 21:30:00", true},
-        {"Júpiter", "7/3/2025", true},
+        {"Júpiter", "2025-03-08 01:15:00", true},
         {"   ", "2025-03-07 21:30:00", false},
         {"", "2025-03-07 21:30:00", false},
     };
@@ -146,7 +195,7 @@ TEST_F(NewSessionWizardTest, FirstObjectAndObservationFollowTheSession) {
         ASSERT_TRUE(s.executeStep());
         const long long session = s.getColumn(0).getInt64();
         EXPECT_EQ(s.getColumn(1).getString(), c.date);
-        EXPECT_DOUBLE_EQ(s.getColumn(2).getDouble(), session_date_jd(c.date));
+        EXPECT_DOUBLE_EQ(s.getColumn(2).getDouble(), parse_typed_utc(c.date)->jd);
         EXPECT_EQ(s.getColumn(3).getString(), "Seeing: 3/5");
 
         SQLite::Statement o(conn,
@@ -166,7 +215,7 @@ TEST_F(NewSessionWizardTest, FirstObjectAndObservationFollowTheSession) {
         EXPECT_EQ(o.getColumn(4).getInt64(), session);
         EXPECT_EQ(o.getColumn(5).getString(), "  Nebulosa brillante\n"); // as typed
         EXPECT_EQ(o.getColumn(6).getString(), c.date);
-        EXPECT_DOUBLE_EQ(o.getColumn(7).getDouble(), session_date_jd(c.date));
+        EXPECT_DOUBLE_EQ(o.getColumn(7).getDouble(), parse_typed_utc(c.date)->jd);
         EXPECT_FALSE(o.executeStep());
     }
 }

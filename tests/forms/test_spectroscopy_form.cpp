@@ -308,7 +308,7 @@ TEST_F(SpectroscopyFormTest, CalibrationShowsSixDecimalsAndRejectsBadInput) {
         {"5", "400", "5", "700", "Datos inválidos: x1 no puede ser igual a x2"},
         {"abc", "400", "5", "700", nullptr},
         {"0", "", "5", "700", nullptr},
-        {"0", "400", "5", "7,5", nullptr},
+        {"0", "400", "5", "7,5,0", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << " " << c.l1 << " " << c.x2 << " " << c.l2);

@@ -221,7 +221,8 @@ TEST(SpectrumFields, DecimalNumbersAsTyped) {
         {"+.5", 0.5, true},
         {"7", 7.0, true},
         {"", 0, false},
-        {"1,5", 0, false},
+        {"1,5", 1.5, true}, // a decimal comma, as typed in Spanish locales
+        {"1.234,5", 0, false},
         {"inf", 0, false},
         {"nan", 0, false},
         {"1e999", 0, false},
