@@ -30,22 +30,22 @@ int ScriptedPrompts::count(const QString& kind) const {
 }
 
 void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
-    shown.push_back({"information", title, text, {}, {}});
+    shown.push_back({"information", title, text, {}, {}, {}});
 }
 
 void ScriptedPrompts::warning(QWidget*, const QString& title, const QString& text) {
-    shown.push_back({"warning", title, text, {}, {}});
+    shown.push_back({"warning", title, text, {}, {}, {}});
 }
 
 void ScriptedPrompts::critical(QWidget*, const QString& title, const QString& text) {
-    shown.push_back({"critical", title, text, {}, {}});
+    shown.push_back({"critical", title, text, {}, {}, {}});
 }
 
 QMessageBox::StandardButton ScriptedPrompts::question(QWidget*, const QString& title,
                                                       const QString& text,
                                                       QMessageBox::StandardButtons,
                                                       QMessageBox::StandardButton) {
-    shown.push_back({"question", title, text, {}, {}});
+    shown.push_back({"question", title, text, {}, {}, {}});
     if (answers.empty()) {
         return QMessageBox::No;
     }
@@ -54,9 +54,23 @@ QMessageBox::StandardButton ScriptedPrompts::question(QWidget*, const QString& t
     return a;
 }
 
+int ScriptedPrompts::choose(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                            const QStringList& buttons) {
+    shown.push_back({"choose", title, text, {}, {}, buttons});
+    if (on_choose) {
+        on_choose();
+    }
+    if (choices.empty()) {
+        return -1;
+    }
+    const QString choice = choices.front();
+    choices.pop_front();
+    return static_cast<int>(buttons.indexOf(choice));
+}
+
 QString ScriptedPrompts::open_file(QWidget*, const QString& caption, const QString& dir,
                                    const QString& filter) {
-    shown.push_back({"open_file", {}, caption, dir, filter});
+    shown.push_back({"open_file", {}, caption, dir, filter, {}});
     if (files.empty()) {
         return {};
     }
@@ -67,7 +81,7 @@ QString ScriptedPrompts::open_file(QWidget*, const QString& caption, const QStri
 
 QString ScriptedPrompts::save_file(QWidget*, const QString& caption, const QString& dir,
                                    const QString& filter) {
-    shown.push_back({"save_file", {}, caption, dir, filter});
+    shown.push_back({"save_file", {}, caption, dir, filter, {}});
     if (files.empty()) {
         return {};
     }
