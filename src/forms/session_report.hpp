@@ -37,6 +37,13 @@ struct Element {
     QImage image;              ///< images: the loaded picture, drawn stretched to the box
 };
 
+/// Texts longer than this (a session's notes, a description, a name) are cut there in the report,
+/// followed by TEXT_CAPPED_NOTE with the number of characters left out; the database keeps them.
+inline constexpr qsizetype MAX_FIELD_CHARS = 20000;
+inline const QString TEXT_CAPPED_NOTE =
+    QStringLiteral("(texto recortado en el reporte: faltan %1 caracteres; el texto completo sigue "
+                   "en la base de datos)");
+
 /// The width and height of every image box, in points.
 inline constexpr double IMAGE_WIDTH_PT = 400.0;
 inline constexpr double IMAGE_HEIGHT_PT = 300.0;
