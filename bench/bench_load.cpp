@@ -49,6 +49,34 @@ BENCHMARK(BM_MainWindowFirstPaint)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The parts of that start: the window's construction alone, and one paint of a built window.
+void BM_MainWindowConstruct(benchmark::State& state) {
+    testing_support::SeededDb fixture;
+    testing_support::fill_catalog(fixture.db_path(), static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto window = std::make_unique<MainWindow>();
+        benchmark::DoNotOptimize(window.get());
+        state.PauseTiming();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MainWindowConstruct)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MainWindowPaint(benchmark::State& state) {
+    testing_support::SeededDb fixture;
+    testing_support::fill_catalog(fixture.db_path(), static_cast<int>(state.range(0)));
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1200, 800);
+    QImage frame(window->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        window->render(&frame);
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+BENCHMARK(BM_MainWindowPaint)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
