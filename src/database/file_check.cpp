@@ -102,100 +102,113 @@ FileCheck check_database_file(const std::string& path, std::chrono::milliseconds
         }
     }
 
-    bool model_tables = false;
-    try {
-        SQLite::Database file(path, SQLite::OPEN_READONLY, static_cast<int>(lock_wait.count()));
+    // A write cut short (a crash, kill -9) leaves a hot journal that the next connection allowed
+    // to write rolls back, as the program's own connections do; a read-only look cannot, so it
+    // looks again read-write then.
+    for (const int flags : {SQLite::OPEN_READONLY, SQLite::OPEN_READWRITE}) {
+        bool model_tables = false;
+        try {
+            SQLite::Database file(path, flags, static_cast<int>(lock_wait.count()));
 
-        std::map<std::string, std::set<std::string>> present;
-        {
-            SQLite::Statement tables(file, "SELECT name FROM sqlite_master WHERE type = 'table'");
-            while (tables.executeStep()) {
-                present[tables.getColumn(0).getString()];
-            }
-            for (auto& [table, cols] : present) {
-                SQLite::Statement q(file, "SELECT name FROM pragma_table_info(?)");
-                q.bind(1, table);
-                while (q.executeStep()) {
-                    cols.insert(q.getColumn(0).getString());
+            std::map<std::string, std::set<std::string>> present;
+            {
+                SQLite::Statement tables(file,
+                                         "SELECT name FROM sqlite_master WHERE type = 'table'");
+                while (tables.executeStep()) {
+                    present[tables.getColumn(0).getString()];
+                }
+                for (auto& [table, cols] : present) {
+                    SQLite::Statement q(file, "SELECT name FROM pragma_table_info(?)");
+                    q.bind(1, table);
+                    while (q.executeStep()) {
+                        cols.insert(q.getColumn(0).getString());
+                    }
                 }
             }
-        }
-        const auto has_columns = [&present](const std::string& table,
-                                            const std::vector<std::string>& cols) {
-            const auto it = present.find(table);
-            if (it == present.end()) {
-                return false;
-            }
-            for (const auto& c : cols) {
-                if (it->second.count(c) == 0) {
+            const auto has_columns = [&present](const std::string& table,
+                                                const std::vector<std::string>& cols) {
+                const auto it = present.find(table);
+                if (it == present.end()) {
                     return false;
                 }
+                for (const auto& c : cols) {
+                    if (it->second.count(c) == 0) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            // The model can at least be loaded read-only when its own tables are whole.
+            model_tables = true;
+            for (const char* t :
+                 {"system_orbits", "catalog", "satellites", "features", "moon_orbit"}) {
+                model_tables = model_tables && has_columns(t, schema_columns().at(t));
             }
-            return true;
-        };
-        // The model can at least be loaded read-only when its own tables are whole.
-        model_tables = true;
-        for (const char* t : {"system_orbits", "catalog", "satellites", "features", "moon_orbit"}) {
-            model_tables = model_tables && has_columns(t, schema_columns().at(t));
-        }
 
-        SQLite::Statement check(file, "PRAGMA quick_check");
-        std::string verdict;
-        while (check.executeStep()) {
-            verdict += verdict.empty() ? "" : "; ";
-            verdict += check.getColumn(0).getString();
-        }
-        if (verdict != "ok") {
-            if (verdict.size() > 200) {
-                verdict = verdict.substr(0, 200) + "…";
+            SQLite::Statement check(file, "PRAGMA quick_check");
+            std::string verdict;
+            while (check.executeStep()) {
+                verdict += verdict.empty() ? "" : "; ";
+                verdict += check.getColumn(0).getString();
             }
-            return problem(FileProblem::Damaged, "el archivo está dañado (" + verdict + ")",
-                           verdict, model_tables);
-        }
+            if (verdict != "ok") {
+                if (verdict.size() > 200) {
+                    verdict = verdict.substr(0, 200) + "…";
+                }
+                return problem(FileProblem::Damaged, "el archivo está dañado (" + verdict + ")",
+                               verdict, model_tables);
+            }
 
-        if (present.count("system_orbits") == 0) {
-            return problem(FileProblem::Foreign,
-                           "no es una base de datos de Astralda (no tiene la tabla "
-                           "«system_orbits»)",
-                           "system_orbits");
-        }
-        for (const auto& [table, cols] : schema_columns()) {
-            const auto it = present.find(table);
-            if (it == present.end()) {
+            if (present.count("system_orbits") == 0) {
                 return problem(FileProblem::Foreign,
-                               "le falta la tabla " + quoted(table) +
-                                   " (¿una versión anterior u otro programa?)",
-                               table, model_tables);
+                               "no es una base de datos de Astralda (no tiene la tabla "
+                               "«system_orbits»)",
+                               "system_orbits");
             }
-            for (const auto& c : cols) {
-                if (it->second.count(c) == 0) {
+            for (const auto& [table, cols] : schema_columns()) {
+                const auto it = present.find(table);
+                if (it == present.end()) {
                     return problem(FileProblem::Foreign,
-                                   "le falta la columna " + quoted(c) + " de la tabla " +
-                                       quoted(table) + " (¿una versión anterior u otro programa?)",
-                                   table + "." + c, model_tables);
+                                   "le falta la tabla " + quoted(table) +
+                                       " (¿una versión anterior u otro programa?)",
+                                   table, model_tables);
+                }
+                for (const auto& c : cols) {
+                    if (it->second.count(c) == 0) {
+                        return problem(FileProblem::Foreign,
+                                       "le falta la columna " + quoted(c) + " de la tabla " +
+                                           quoted(table) +
+                                           " (¿una versión anterior u otro programa?)",
+                                       table + "." + c, model_tables);
+                    }
                 }
             }
-        }
 
-        // The orbit every "seen from the Earth" computation starts from, complete and elliptic.
-        const int earth =
-            file.execAndGet("SELECT COUNT(*) FROM system_orbits WHERE name = 'Tierra' AND "
-                            "typeof(a) IN ('integer','real') AND "
-                            "typeof(e) IN ('integer','real') AND "
-                            "typeof(i_deg) IN ('integer','real') AND "
-                            "typeof(Omega_deg) IN ('integer','real') AND "
-                            "typeof(arg_peri_deg) IN ('integer','real') AND "
-                            "typeof(M0_deg) IN ('integer','real') AND "
-                            "typeof(epoch_jd) IN ('integer','real') AND "
-                            "a > 0 AND e >= 0 AND e < 1")
-                .getInt();
-        if (earth == 0) {
-            return problem(FileProblem::NoEarth,
-                           "no tiene una órbita válida de «Tierra» en «system_orbits»", "Tierra",
-                           true);
+            // The orbit every "seen from the Earth" computation starts from, complete and elliptic.
+            const int earth =
+                file.execAndGet("SELECT COUNT(*) FROM system_orbits WHERE name = 'Tierra' AND "
+                                "typeof(a) IN ('integer','real') AND "
+                                "typeof(e) IN ('integer','real') AND "
+                                "typeof(i_deg) IN ('integer','real') AND "
+                                "typeof(Omega_deg) IN ('integer','real') AND "
+                                "typeof(arg_peri_deg) IN ('integer','real') AND "
+                                "typeof(M0_deg) IN ('integer','real') AND "
+                                "typeof(epoch_jd) IN ('integer','real') AND "
+                                "a > 0 AND e >= 0 AND e < 1")
+                    .getInt();
+            if (earth == 0) {
+                return problem(FileProblem::NoEarth,
+                               "no tiene una órbita válida de «Tierra» en «system_orbits»",
+                               "Tierra", true);
+            }
+            return {};
+        } catch (const SQLite::Exception& e) {
+            if (flags == SQLite::OPEN_READONLY &&
+                (e.getExtendedErrorCode() & 0xFF) == SQLITE_READONLY) {
+                continue;
+            }
+            return engine_problem(e, model_tables);
         }
-    } catch (const SQLite::Exception& e) {
-        return engine_problem(e, model_tables);
     }
     return {};
 }

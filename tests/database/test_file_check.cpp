@@ -43,7 +43,7 @@ struct Case {
     std::function<void(const std::string& path)> damage;
     FileProblem expected;
     std::optional<bool> read_only_offered; // none: depends on which pages were hit
-    const char* detail; // a fragment of the detail, or nullptr
+    const char* detail;                    // a fragment of the detail, or nullptr
 };
 
 } // namespace
@@ -197,4 +197,29 @@ TEST(DatabaseFileCheck, ReadOnlyModeRefusesEveryWrite) {
     db::set_read_only(false);
     SQLite::Database d = db::open_database(fixture.db_path());
     EXPECT_EQ(0, d.execAndGet("SELECT COUNT(*) FROM obs_sessions").getInt());
+}
+
+// A write cut short leaves a hot journal beside the file: that is no damage, the engine rolls it
+// back on the next look and the file is the program's database as it was before the write.
+TEST(DatabaseFileCheck, AHotJournalFromAnInterruptedWriteIsRolledBackNotReported) {
+    testing_support::SeededDb fixture;
+    const fs::path crashed = fixture.path() / "crashed";
+    fs::create_directories(crashed);
+    const fs::path copy = crashed / "objects.db";
+    {
+        SQLite::Database writer(fixture.db_path(), SQLite::OPEN_READWRITE);
+        // A tiny page cache makes the uncommitted pages spill into the file itself.
+        writer.exec("PRAGMA cache_size = 1; BEGIN; DELETE FROM belt_seeds; "
+                    "DELETE FROM system_orbits;");
+        ASSERT_TRUE(fs::exists(fixture.db_path() + "-journal"));
+        // The files as a power cut would leave them, mid-transaction.
+        fs::copy_file(fixture.db_path(), copy);
+        fs::copy_file(fixture.db_path() + "-journal", copy.string() + "-journal");
+        writer.exec("ROLLBACK");
+    }
+    const db::FileCheck check = db::check_database_file(copy.string());
+    EXPECT_TRUE(check.ok()) << check.reason;
+    SQLite::Database d(copy.string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(9, d.execAndGet("SELECT COUNT(*) FROM system_orbits").getInt());
+    EXPECT_EQ(3300, d.execAndGet("SELECT COUNT(*) FROM belt_seeds").getInt());
 }
