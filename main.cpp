@@ -45,6 +45,20 @@ int main(int argc, char** argv) {
         QApplication::setWindowIcon(icon);
     }
 
+    // A file that is not the program's database is never run as an empty Solar System.
+    startup::DatabaseChoice db_choice = startup::DatabaseChoice::Quit;
+    try {
+        db_choice = startup::prepare_database();
+    } catch (const std::exception& e) {
+        prompts().critical(nullptr, QStringLiteral("Error BD"),
+                           QStringLiteral("No se pudo abrir la base de datos:\n%1")
+                               .arg(QString::fromLocal8Bit(e.what())));
+        return 1;
+    }
+    if (db_choice == startup::DatabaseChoice::Quit) {
+        return 1;
+    }
+
     std::unique_ptr<MainWindow> window;
     try {
         window = std::make_unique<MainWindow>();
@@ -57,6 +71,9 @@ int main(int argc, char** argv) {
     }
     if (!icon.isNull()) {
         window->setWindowIcon(icon);
+    }
+    if (db_choice == startup::DatabaseChoice::ReadOnly) {
+        window->setWindowTitle(window->windowTitle() + QStringLiteral(" (solo lectura)"));
     }
     window->show();
     return app.exec();

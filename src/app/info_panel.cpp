@@ -1,6 +1,7 @@
 #include "app/info_panel.hpp"
 
 #include "astro/angles.hpp"
+#include "common/regular_file.hpp"
 #include "database/database.hpp"
 #include "events/lunar_seasons.hpp"
 
@@ -311,6 +312,9 @@ QString find_picture(const QString& name) {
 QString store_picture(const QString& name, const QString& source, const QString& ext) {
     if (!QDir().mkpath(QLatin1String(IMAGES_DIR))) {
         return QStringLiteral("no se pudo crear la carpeta %1").arg(QLatin1String(IMAGES_DIR));
+    }
+    if (!is_regular_file(source)) {
+        return QStringLiteral("%1 %2").arg(source, NOT_A_REGULAR_FILE);
     }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {

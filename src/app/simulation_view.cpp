@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -143,6 +144,14 @@ SimulationView::OrbitRef SimulationView::orbit_path(int i) {
         return {c.shape.isEmpty() ? nullptr : &c.shape, shift, c.generation};
     }
 
+    if (!c.computed) {
+        if (new_orbit_budget_ <= 0) {
+            orbits_pending_ = true;
+            return {nullptr, shift, 0};
+        }
+        --new_orbit_budget_;
+        c.computed = true;
+    }
     const std::vector<sim::Point2> pts = sim.get_orbit_path(i);
     c.name = body.name;
     c.el = el;
@@ -205,6 +214,8 @@ void SimulationView::drop_pool_if_lost() {
 
 void SimulationView::update_simulation() {
     drop_pool_if_lost();
+    new_orbit_budget_ = NEW_ORBITS_PER_FRAME;
+    orbits_pending_ = false;
     double s = transform().m11();
     if (s == 0.0) {
         s = 1.0;
@@ -323,4 +334,13 @@ void SimulationView::update_simulation() {
     set_circle(moon_, sim.moon_pos.x, sim.moon_pos.y, mr, cosmetic_pen(grey), QBrush(grey), z++);
     // The deletions above were ours.
     *lost_ = false;
+
+    // Orbits left for later are drawn by a redraw of their own, even while the clock is paused.
+    if (orbits_pending_ && !follow_up_scheduled_) {
+        follow_up_scheduled_ = true;
+        QTimer::singleShot(0, this, [this] {
+            follow_up_scheduled_ = false;
+            update_simulation();
+        });
+    }
 }

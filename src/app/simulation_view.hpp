@@ -54,8 +54,15 @@ private:
         sim::OrbitalEl el;
         std::uint64_t generation = 0; ///< 0 until computed, and for a shape that is not cached
         QPainterPath shape;           ///< empty when the orbit has fewer than two points
+        bool computed = false;        ///< computed at least once since the body list changed
     };
     std::vector<CachedOrbit> orbit_cache_;
+    // A large catalogue's orbits are first computed over several frames, a few hundred at a
+    // time, so the window paints at once and stays responsive while they fill in.
+    static constexpr int NEW_ORBITS_PER_FRAME = 250;
+    int new_orbit_budget_ = 0;
+    bool orbits_pending_ = false;
+    bool follow_up_scheduled_ = false;
     std::uint64_t next_generation_ = 1;
     QPainterPath uncached_;
 

@@ -1,12 +1,16 @@
 #include "app/startup.hpp"
 
+#include "common/clock.hpp"
+#include "common/prompts.hpp"
 #include "database/database.hpp"
+#include "database/file_check.hpp"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include <algorithm>
+#include <exception>
 
 namespace startup {
 
@@ -24,6 +28,73 @@ QString resource_path(std::initializer_list<const char*> parts) {
         p /= part;
     }
     return QString::fromStdString(p.string());
+}
+
+DatabaseChoice prepare_database(QWidget* parent) {
+    const std::string path = db::get_db_path();
+    const QString shown_path = QString::fromStdString(path);
+    for (;;) {
+        const db::FileCheck check = db::check_database_file(path);
+        if (check.ok() || check.problem == db::FileProblem::Missing) {
+            return DatabaseChoice::Use;
+        }
+        if (check.problem == db::FileProblem::Locked) {
+            const int k = prompts().choose(
+                parent, QMessageBox::Warning, QStringLiteral("Base de datos bloqueada"),
+                QStringLiteral("Otro programa tiene bloqueada la base de datos:\n%1\n\n"
+                               "Ciérralo (o espera a que termine) y pulsa «Reintentar».")
+                    .arg(shown_path),
+                {QStringLiteral("Reintentar"), QStringLiteral("Salir")});
+            if (k == 0) {
+                continue;
+            }
+            return DatabaseChoice::Quit;
+        }
+
+        const QString read_only = QStringLiteral("Abrir en solo lectura");
+        const QString move = QStringLiteral("Apartarla y crear una nueva");
+        const QString quit = QStringLiteral("Salir");
+        QStringList buttons;
+        if (check.readable_read_only) {
+            buttons << read_only;
+        }
+        buttons << move << quit;
+        const QString date = now_local().toString(QStringLiteral("yyyy-MM-dd"));
+        const int k = prompts().choose(
+            parent, QMessageBox::Critical, QStringLiteral("Error BD"),
+            QStringLiteral("No se puede usar la base de datos:\n%1\n\nMotivo: %2.\n\n"
+                           "%3Puede apartarla como «objects.db.damaged-%4» (no se borra) y "
+                           "empezar con una base de datos nueva.")
+                .arg(shown_path, QString::fromStdString(check.reason),
+                     check.readable_read_only
+                         ? QStringLiteral("Puede abrirla en solo lectura, sin cambiar nada. ")
+                         : QString(),
+                     date),
+            buttons);
+        const QString chosen = k >= 0 && k < buttons.size() ? buttons[k] : quit;
+        if (chosen == read_only) {
+            db::set_read_only(true);
+            return DatabaseChoice::ReadOnly;
+        }
+        if (chosen == quit) {
+            return DatabaseChoice::Quit;
+        }
+        try {
+            const auto aside = db::move_aside(path, date.toStdString());
+            db::create_schema(path);
+            prompts().information(
+                parent, QStringLiteral("Base de datos nueva"),
+                QStringLiteral("La base de datos anterior se ha guardado como:\n%1\n\n"
+                               "Se ha creado una base de datos nueva.")
+                    .arg(QString::fromStdString(aside.string())));
+        } catch (const std::exception& e) {
+            prompts().critical(parent, QStringLiteral("Error BD"),
+                               QStringLiteral("No se pudo apartar la base de datos:\n%1")
+                                   .arg(QString::fromLocal8Bit(e.what())));
+            return DatabaseChoice::Quit;
+        }
+        return DatabaseChoice::Use;
+    }
 }
 
 QString find_icon(const std::filesystem::path& dir) {

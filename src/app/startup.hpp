@@ -12,6 +12,8 @@ class QTranslator;
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace startup {
 
 /// True when "--reset-db" is exactly one of the arguments after the program name.
@@ -23,6 +25,20 @@ std::filesystem::path resource_dir();
 
 /// The parts joined onto the resource folder; whether the path exists is not checked.
 QString resource_path(std::initializer_list<const char*> parts);
+
+/// What start-up does with the program's database after looking at it.
+enum class DatabaseChoice {
+    Use,      ///< the file is sound, absent (created by the main window) or was replaced anew
+    ReadOnly, ///< the user chose to look at a file that cannot be trusted without changing it
+    Quit,     ///< the user chose to leave, or a damaged file could not be moved aside
+};
+
+/// Looks at data/objects.db before the main window opens. A file that cannot be read as the
+/// program's database is named in a box with the reason and the choice to open it read-only
+/// (when its tables can still be read), to move it aside as "objects.db.damaged-<date>" and start
+/// with a new one, or to leave; a file locked by another program is waited for with a
+/// "Reintentar"/"Salir" box. Read-only mode is switched on here when chosen.
+DatabaseChoice prepare_database(QWidget* parent = nullptr);
 
 /// The first existing icon among assets/icon.ico, icon.png, icon.svg under `dir`, or empty.
 QString find_icon(const std::filesystem::path& dir);

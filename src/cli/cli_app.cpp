@@ -4,6 +4,7 @@
 #include "astro/time.hpp"
 #include "common/csv.hpp"
 #include "database/database.hpp"
+#include "database/file_check.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/oppositions.hpp"
@@ -13,10 +14,13 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,29 +28,179 @@
 namespace cli {
 namespace {
 
-/// A refusal: reported on one line with exit status 2.
+/// Text safe to print on one terminal line: every control character (C0, DEL, C1), a line or
+/// paragraph separator, a direction override and any byte that is not UTF-8 is written as an
+/// escape, so echoed input can neither break the line nor drive the terminal.
+std::string escape_controls(const std::string& text, bool escape_quotes) {
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    auto byte_escape = [&out](unsigned char b) {
+        out += "\\x";
+        out += hex[b >> 4];
+        out += hex[b & 0xF];
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '"':
+            case '\\':
+                if (escape_quotes) {
+                    out += '\\';
+                }
+                out += static_cast<char>(c);
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    byte_escape(c);
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence: its length from the lead byte, its code point from all of it.
+        const std::size_t len = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        bool valid = len > 0 && i + len <= text.size();
+        char32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (std::size_t k = 1; valid && k < len; ++k) {
+            const auto cont = static_cast<unsigned char>(text[i + k]);
+            valid = (cont & 0xC0) == 0x80;
+            cp = (cp << 6) | (cont & 0x3F);
+        }
+        valid = valid && !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
+                !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+        if (!valid) {
+            byte_escape(c);
+            ++i;
+            continue;
+        }
+        const bool hidden = (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 ||
+                            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+        if (hidden) {
+            char buf[16];
+            const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(cp), 16);
+            out += "\\u{" + std::string(buf, r.ptr) + "}";
+        } else {
+            out.append(text, i, len);
+        }
+        i += len;
+    }
+    return out;
+}
+
+/// User input echoed in a message: in double quotes, with quotes, backslashes and control
+/// characters escaped.
+std::string quote_input(const std::string& text) {
+    return "\"" + escape_controls(text, true) + "\"";
+}
+
+/// The database problem in a few words, with the missing table or the engine's message.
+std::string problem_text(const db::FileCheck& c) {
+    const std::string detail =
+        c.detail.empty() ? "" : " (" + escape_controls(c.detail, false) + ")";
+    switch (c.problem) {
+    case db::FileProblem::Missing:
+        return "no such file";
+    case db::FileProblem::NotAFile:
+        return "not a regular file";
+    case db::FileProblem::Unreadable:
+        return "cannot be read" + detail;
+    case db::FileProblem::NotSqlite:
+        return "not an SQLite database, or empty or truncated" + detail;
+    case db::FileProblem::Damaged:
+        return "the file is damaged" + detail;
+    case db::FileProblem::Foreign:
+        return "not this program's database, or an older one: missing " +
+               escape_controls(c.detail, false);
+    case db::FileProblem::NoEarth:
+        return "no usable orbit of Tierra in system_orbits";
+    case db::FileProblem::Locked:
+        return "locked by another program";
+    case db::FileProblem::None:
+        break;
+    }
+    return "unusable";
+}
+
+/// A refusal of bad input: reported on one line with exit status 2; nothing is written.
 class Refused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+/// A file that cannot be read or written: reported on one line with exit status 1.
+class Failed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// A decimal integer: optional sign and digits, nothing else. Leading zeros do not make it octal
+/// and "0x" does not make it hexadecimal.
+int decimal_int(const std::string& text, const std::string& what) {
+    static const std::regex form("[+-]?[0-9]+");
+    int v = 0;
+    const char* first = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
+    if (!std::regex_match(text, form) || std::from_chars(first, last, v).ec != std::errc()) {
+        throw Refused(what + " must be a decimal integer: " + quote_input(text));
+    }
+    return v;
+}
+
+/// A finite decimal real: sign, digits with an optional point, optional exponent. No hexadecimal,
+/// no "inf" or "nan", no comma, whatever the locale.
+double decimal_real(const std::string& text, const std::string& what) {
+    static const std::regex form("[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?");
+    double v = 0.0;
+    const char* first = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
+    const bool ok = std::regex_match(text, form) &&
+                    std::from_chars(first, last, v).ec == std::errc() && std::isfinite(v);
+    if (!ok) {
+        throw Refused(what + " must be a decimal number: " + quote_input(text));
+    }
+    return v;
+}
+
+std::optional<double> decimal_real(const std::optional<std::string>& text,
+                                   const std::string& what) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return decimal_real(*text, what);
+}
+
 struct Instant {
-    std::optional<double> jd;
+    std::optional<std::string> jd_text;
     std::optional<std::string> utc;
 
     void add_to(CLI::App* cmd) {
-        cmd->add_option("--jd", jd, "Julian Date (UTC)");
+        cmd->add_option("--jd", jd_text, "Julian Date (UTC), a decimal number");
         cmd->add_option("--utc", utc, "UTC instant \"YYYY-MM-DD HH:MM:SS\"");
     }
 
     double resolve() const {
+        const std::optional<double> jd = decimal_real(jd_text, "--jd");
         if (jd && utc) {
             throw Refused("give either --jd or --utc, not both");
         }
         if (utc) {
             const auto t = astro::parse_utc(*utc);
             if (!t) {
-                throw Refused("unparseable date '" + *utc + "' (expected YYYY-MM-DD HH:MM:SS)");
+                throw Refused("unparseable date " + quote_input(*utc) +
+                              " (expected YYYY-MM-DD HH:MM:SS)");
             }
             return astro::utc_to_jd(*t);
         }
@@ -68,34 +222,35 @@ void print(std::ostream& out, const std::vector<std::string>& fields) {
     out << csv::format_record(fields);
 }
 
-/// The database file: the one given, which must exist, or the program's own, created and seeded
-/// when absent as the program does.
-std::string database_path(const std::string& given) {
-    if (given.empty()) {
+/// The database file: the one given, or the program's own, created and seeded when absent as the
+/// program does. Either must be readable as the program's database.
+std::string database_path(const std::optional<std::string>& given) {
+    if (given && given->empty()) {
+        throw Refused("--db needs a file name");
+    }
+    std::string path;
+    if (given) {
+        path = *given;
+    } else {
         db::ensure_database();
-        return db::get_db_path();
+        path = db::get_db_path();
     }
-    if (!std::filesystem::is_regular_file(given)) {
-        throw Refused("unreadable database: " + given);
+    const db::FileCheck check =
+        db::check_database_file(path, std::chrono::milliseconds(db::BUSY_TIMEOUT_MS));
+    if (!check.ok()) {
+        throw Failed("cannot use the database " + quote_input(path) + ": " + problem_text(check));
     }
-    return given;
+    return path;
 }
 
-/// A model loaded from the file; a file the model cannot read is refused.
 sim::SolarSystem load_model(const std::string& path) {
-    try {
-        SQLite::Database probe = db::open_database(path, SQLite::OPEN_READONLY);
-        probe.execAndGet("SELECT COUNT(*) FROM system_orbits");
-    } catch (const std::exception& e) {
-        throw Refused("unreadable database: " + std::string(e.what()));
-    }
     return sim::SolarSystem(path);
 }
 
 void positions(std::ostream& out, const std::string& path, double jd, const std::string& center) {
     sim::SolarSystem model = load_model(path);
     if (center != "Sol" && model.index_of(center) < 0) {
-        throw Refused("unknown body: " + center);
+        throw Refused("unknown body: " + quote_input(center));
     }
     model.central = center;
     model.update_positions(jd);
@@ -181,7 +336,7 @@ Place resolve_place(const std::string& path, const std::optional<std::string>& n
     }
     if (!q.executeStep()) {
         if (name) {
-            throw Refused("unknown place: " + *name);
+            throw Refused("unknown place: " + quote_input(*name));
         }
         return {};
     }
@@ -204,12 +359,23 @@ std::string column_text(const SQLite::Column& c) {
     return c.getString();
 }
 
-void events_year(std::ostream& out, const std::string& path, int year, const Place& place,
-                 const std::string& table) {
+void check_events_year(int year) {
     if (!events::events_year_supported(year)) {
         throw Refused("year out of range (" + std::to_string(events::MIN_EVENTS_YEAR) + " to " +
                       std::to_string(events::MAX_EVENTS_YEAR) + "): " + std::to_string(year));
     }
+}
+
+void check_oppositions_year(int year) {
+    if (!events::oppositions_year_supported(year)) {
+        throw Refused("year out of range (" + std::to_string(events::MIN_OPPOSITIONS_YEAR) +
+                      " to " + std::to_string(events::MAX_OPPOSITIONS_YEAR) +
+                      "): " + std::to_string(year));
+    }
+}
+
+void events_year(std::ostream& out, const std::string& path, int year, const Place& place,
+                 const std::string& table) {
     const sim::SolarSystem model = load_model(path);
     // The same rows as "Calcular Eventos": exact phases, then the daily rows.
     const events::YearEvents ev = events::compute_year_events(year, place.lat, place.lon, model,
@@ -238,21 +404,16 @@ void events_year(std::ostream& out, const std::string& path, int year, const Pla
 }
 
 void oppositions(std::ostream& out, const std::string& path, const std::string& body, int year) {
-    if (!events::oppositions_year_supported(year)) {
-        throw Refused("year out of range (" + std::to_string(events::MIN_OPPOSITIONS_YEAR) +
-                      " to " + std::to_string(events::MAX_OPPOSITIONS_YEAR) +
-                      "): " + std::to_string(year));
-    }
     const sim::SolarSystem model = load_model(path);
     // The bodies the oppositions window offers: not the Sun, the Earth or the Moon.
     static const char* excluded[] = {"Sol", "Tierra", "Moon", "Luna", "Luna (Tierra)"};
     for (const char* name : excluded) {
         if (body == name) {
-            throw Refused("no oppositions for " + body);
+            throw Refused("no oppositions for " + quote_input(body));
         }
     }
     if (events::last_index_of(model, body) < 0) {
-        throw Refused("unknown body: " + body);
+        throw Refused("unknown body: " + quote_input(body));
     }
     if (events::last_index_of(model, "Tierra") < 0) {
         throw Refused("the database has no body named Tierra");
@@ -270,10 +431,14 @@ void oppositions(std::ostream& out, const std::string& path, const std::string& 
 } // namespace
 
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    static const char* const exit_status =
+        "Exit status: 0 done; 2 bad input (nothing is written); 1 a file could not be read or "
+        "written (a missing, damaged, foreign or locked database included).";
     CLI::App app{"Astralda: ephemerides of the Solar System model as CSV on standard output",
                  "astralda-cli"};
     app.require_subcommand(1);
-    std::string db_file;
+    app.footer(exit_status);
+    std::optional<std::string> db_file;
     app.add_option("--db", db_file, "database file (default: the program's data/objects.db)");
 
     Instant positions_at;
@@ -292,33 +457,48 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App* cmd_moon = app.add_subcommand("moon", "the Moon's phase name, illumination and age");
     moon_at.add_to(cmd_moon);
 
-    int season_year = 0;
+    // Numbers are taken as text and read here: decimal only, whatever the prefix or leading zeros.
+    std::string season_year;
     CLI::App* cmd_seasons = app.add_subcommand("seasons", "equinoxes and solstices of a year");
-    cmd_seasons->add_option("YEAR", season_year, "calendar year")->required();
+    cmd_seasons->add_option("YEAR", season_year, "calendar year, decimal")->required();
 
-    int events_year_arg = 0;
+    std::string events_year_arg;
     std::optional<std::string> place_name;
-    std::optional<double> place_lat;
-    std::optional<double> place_lon;
+    std::optional<std::string> place_lat;
+    std::optional<std::string> place_lon;
     std::string table = "lunar_phases";
     CLI::App* cmd_events = app.add_subcommand(
         "events", "compute a year's events into the database, as \"Calcular Eventos\" does, and "
                   "print one table's rows of that year");
-    cmd_events->add_option("YEAR", events_year_arg, "calendar year")->required();
+    cmd_events->add_option("YEAR", events_year_arg, "calendar year, decimal")->required();
     auto* opt_place = cmd_events->add_option("--place", place_name, "observer location by name");
-    auto* opt_lat = cmd_events->add_option("--lat", place_lat, "latitude, degrees north");
-    auto* opt_lon = cmd_events->add_option("--lon", place_lon, "longitude, degrees east");
+    auto* opt_lat =
+        cmd_events->add_option("--lat", place_lat, "latitude, degrees north, a decimal number");
+    auto* opt_lon =
+        cmd_events->add_option("--lon", place_lon, "longitude, degrees east, a decimal number");
     opt_place->excludes(opt_lat)->excludes(opt_lon);
     cmd_events->add_option("--table", table, "table to print")
         ->check(CLI::IsMember({"lunar_phases", "sun_events", "eclipses_global", "seasons"}));
 
     std::string opposition_body;
-    int opposition_year = 0;
+    std::string opposition_year;
     CLI::App* cmd_oppositions = app.add_subcommand(
         "oppositions", "oppositions and conjunctions of a body with the Earth in a year");
     cmd_oppositions->add_option("BODY", opposition_body, "body name, as in the database")
         ->required();
-    cmd_oppositions->add_option("YEAR", opposition_year, "calendar year")->required();
+    cmd_oppositions->add_option("YEAR", opposition_year, "calendar year, decimal")->required();
+
+    for (CLI::App* cmd :
+         {cmd_positions, cmd_sky, cmd_moon, cmd_seasons, cmd_events, cmd_oppositions}) {
+        cmd->footer(exit_status);
+    }
+
+    // Every error is one line: whatever the user typed is echoed with its control characters
+    // escaped.
+    auto fail = [&err](const std::string& message, int status) {
+        err << "astralda-cli: " << escape_controls(message, false) << "\n";
+        return status;
+    };
 
     try {
         app.parse(argc, argv);
@@ -327,46 +507,59 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
-        err << "astralda-cli: " << e.what() << "\n";
-        return EXIT_REFUSED;
+        return fail(e.what(), EXIT_REFUSED);
     }
 
+    // The CSV is gathered first and printed whole, so a failure half way prints no partial table.
+    std::ostringstream csv_out;
     try {
+        if (db_file && db_file->empty()) {
+            throw Refused("--db needs a file name");
+        }
         if (cmd_positions->parsed()) {
             const double jd = positions_at.resolve();
-            positions(out, database_path(db_file), jd, center);
+            positions(csv_out, database_path(db_file), jd, center);
         } else if (cmd_sky->parsed()) {
             const double jd = sky_at.resolve();
-            sky(out, database_path(db_file), jd);
+            sky(csv_out, database_path(db_file), jd);
         } else if (cmd_moon->parsed()) {
-            moon(out, moon_at.resolve());
+            moon(csv_out, moon_at.resolve());
         } else if (cmd_seasons->parsed()) {
-            seasons(out, season_year);
+            seasons(csv_out, decimal_int(season_year, "YEAR"));
         } else if (cmd_events->parsed()) {
+            const int year = decimal_int(events_year_arg, "YEAR");
+            const std::optional<double> lat = decimal_real(place_lat, "--lat");
+            const std::optional<double> lon = decimal_real(place_lon, "--lon");
+            check_events_year(year);
             const std::string path = database_path(db_file);
-            const Place place = resolve_place(path, place_name, place_lat, place_lon);
-            events_year(out, path, events_year_arg, place, table);
+            const Place place = resolve_place(path, place_name, lat, lon);
+            events_year(csv_out, path, year, place, table);
         } else if (cmd_oppositions->parsed()) {
-            oppositions(out, database_path(db_file), opposition_body, opposition_year);
+            const int year = decimal_int(opposition_year, "YEAR");
+            check_oppositions_year(year);
+            oppositions(csv_out, database_path(db_file), opposition_body, year);
         }
     } catch (const Refused& e) {
-        err << "astralda-cli: " << e.what() << "\n";
-        return EXIT_REFUSED;
+        return fail(e.what(), EXIT_REFUSED);
     } catch (const events::EventsError& e) {
-        err << "astralda-cli: " << e.what() << "\n";
-        return EXIT_REFUSED;
+        return fail(e.what(), EXIT_REFUSED);
     } catch (const events::OppositionsError& e) {
-        err << "astralda-cli: " << e.what() << "\n";
-        return EXIT_REFUSED;
-    } catch (const SQLite::Exception& e) {
-        err << "astralda-cli: database error: " << e.what() << "\n";
-        return EXIT_REFUSED;
+        return fail(e.what(), EXIT_REFUSED);
     } catch (const astro::TimeRangeError& e) {
-        err << "astralda-cli: " << e.what() << "\n";
-        return EXIT_REFUSED;
+        return fail(e.what(), EXIT_REFUSED);
+    } catch (const Failed& e) {
+        return fail(e.what(), EXIT_FAILED);
+    } catch (const SQLite::Exception& e) {
+        return fail(std::string("database error: ") + e.what(), EXIT_FAILED);
+    } catch (const std::filesystem::filesystem_error& e) {
+        return fail(e.what(), EXIT_FAILED);
     } catch (const std::exception& e) {
-        err << "astralda-cli: " << e.what() << "\n";
-        return 1;
+        return fail(e.what(), EXIT_FAILED);
+    }
+    out << csv_out.str();
+    out.flush();
+    if (!out) {
+        return fail("cannot write the output", EXIT_FAILED);
     }
     return 0;
 }

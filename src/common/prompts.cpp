@@ -1,6 +1,7 @@
 #include "common/prompts.hpp"
 
 #include <QFileDialog>
+#include <QPushButton>
 
 namespace {
 Prompts* installed = nullptr;
@@ -23,6 +24,24 @@ QMessageBox::StandardButton QtPrompts::question(QWidget* parent, const QString& 
                                                 QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton default_button) {
     return QMessageBox::question(parent, title, text, buttons, default_button);
+}
+
+int QtPrompts::choose(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                      const QString& text, const QStringList& buttons) {
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> added;
+    for (int k = 0; k < buttons.size(); ++k) {
+        // The first button acts, the last one gives up: the roles keep the platform's order.
+        const auto role = k == buttons.size() - 1 && buttons.size() > 1 ? QMessageBox::RejectRole
+                                                                        : QMessageBox::AcceptRole;
+        added.push_back(box.addButton(buttons[k], role));
+    }
+    if (!added.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(added.front()));
+        box.setEscapeButton(added.back());
+    }
+    box.exec();
+    return static_cast<int>(added.indexOf(box.clickedButton()));
 }
 
 QString QtPrompts::open_file(QWidget* parent, const QString& caption, const QString& dir,

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -18,6 +19,10 @@ public:
     question(QWidget* parent, const QString& title, const QString& text,
              QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
              QMessageBox::StandardButton default_button = QMessageBox::No) = 0;
+    /// A box offering the given buttons, in order; returns the index of the one chosen, or -1
+    /// when the box was closed without choosing (Escape chooses the last button).
+    virtual int choose(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                       const QString& text, const QStringList& buttons) = 0;
     /// Empty when cancelled.
     virtual QString open_file(QWidget* parent, const QString& caption, const QString& dir,
                               const QString& filter) = 0;
@@ -35,6 +40,8 @@ public:
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton default_button) override;
+    int choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+               const QStringList& buttons) override;
     QString open_file(QWidget* parent, const QString& caption, const QString& dir,
                       const QString& filter) override;
     QString save_file(QWidget* parent, const QString& caption, const QString& dir,

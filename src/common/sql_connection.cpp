@@ -3,6 +3,7 @@
 #include "common/csv.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
+#include "database/file_check.hpp"
 
 #include <QScopedValueRollback>
 #include <QWidget>
@@ -16,7 +17,11 @@ QSqlDatabase named_connection(const QString& name, const QString& path) {
         return QSqlDatabase::database(name, false);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(db::BUSY_TIMEOUT_MS));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(db::BUSY_TIMEOUT_MS);
+    if (db::read_only()) {
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    }
+    db.setConnectOptions(options);
     db.setDatabaseName(path);
     return db;
 }

@@ -1,5 +1,6 @@
 #include "database/belt.hpp"
 #include "database/database.hpp"
+#include "database/file_check.hpp"
 #include "database/schema_sql.hpp"
 
 #include <SQLiteCpp/Statement.h>
@@ -329,7 +330,7 @@ std::string get_db_path() {
 }
 
 SQLite::Database open_database(const std::string& path, int flags) {
-    SQLite::Database db(path, flags, BUSY_TIMEOUT_MS);
+    SQLite::Database db(path, read_only() ? SQLite::OPEN_READONLY : flags, BUSY_TIMEOUT_MS);
     return db;
 }
 

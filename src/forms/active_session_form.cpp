@@ -3,6 +3,7 @@
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
+#include "common/regular_file.hpp"
 #include "forms/new_session_wizard.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -81,6 +82,10 @@ public:
 
     /// Copies `source` to `target`, first moving an existing target aside so it can come back.
     void copy(const QString& source, const QString& target) {
+        if (!is_regular_file(source)) {
+            throw failure(QStringLiteral("no se pudo leer la captura ") + source +
+                          QStringLiteral(": ") + NOT_A_REGULAR_FILE);
+        }
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly)) {
             throw failure(QStringLiteral("no se pudo leer la captura ") + source +

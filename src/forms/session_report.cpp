@@ -1,5 +1,7 @@
 #include "forms/session_report.hpp"
 
+#include "common/regular_file.hpp"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -38,6 +40,13 @@ QString column_text(const SQLite::Column& col) {
     QString text = QString::fromStdString(col.getString());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Laying out a paragraph takes time that grows faster than its length: a pasted megabyte of
+    // text would hold the window for minutes. The report shows the start and says what was left.
+    if (text.size() > MAX_FIELD_CHARS) {
+        const qsizetype left = text.size() - MAX_FIELD_CHARS;
+        text.truncate(MAX_FIELD_CHARS);
+        text += QStringLiteral(" […] ") + TEXT_CAPPED_NOTE.arg(QString::number(left));
+    }
     return text;
 }
 
@@ -65,6 +74,9 @@ Element labelled(const QString& label, const QString& value) {
 }
 
 QImage load_picture(const QString& path) {
+    if (!is_regular_file(path)) {
+        return {}; // a FIFO or a device would never finish reading
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage image = reader.read();

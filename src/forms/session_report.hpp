@@ -41,6 +41,13 @@ struct Element {
     bool keep_with_next = false;
 };
 
+/// Texts longer than this (a session's notes, a description, a name) are cut there in the report,
+/// followed by TEXT_CAPPED_NOTE with the number of characters left out; the database keeps them.
+inline constexpr qsizetype MAX_FIELD_CHARS = 20000;
+inline const QString TEXT_CAPPED_NOTE =
+    QStringLiteral("(texto recortado en el reporte: faltan %1 caracteres; el texto completo sigue "
+                   "en la base de datos)");
+
 /// The box every picture is fitted into, in points.
 inline constexpr double IMAGE_WIDTH_PT = 400.0;
 inline constexpr double IMAGE_HEIGHT_PT = 300.0;

@@ -3,6 +3,7 @@
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
+#include "common/regular_file.hpp"
 #include "database/database.hpp"
 #include "forms/spectrum.hpp"
 
@@ -194,6 +195,12 @@ void SpectroscopyForm::import_image() {
     const QString path = prompts().open_file(this, "Seleccionar imagen", QString(),
                                              "Imágenes (*.png *.jpg *.jpeg *.bmp)");
     if (path.isEmpty()) {
+        return;
+    }
+    if (!is_regular_file(path)) {
+        prompts().warning(this, QStringLiteral("Atención"),
+                          QStringLiteral("No se puede abrir %1: %2.")
+                              .arg(QFileInfo(path).fileName(), NOT_A_REGULAR_FILE));
         return;
     }
     source_path = path;

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace sim {
 namespace {
@@ -230,7 +231,15 @@ void SolarSystem::load_system_orbits() {
     elements.clear();
     parent_of.clear();
     positions.clear();
-    auto append = [this](Body body, const OrbitalEl& el, int parent) {
+    // First index of every name loaded so far: the catalogue and satellite steps look names up
+    // once per row, and a scan of the list for each would make a large catalogue quadratic.
+    std::unordered_map<std::string, int> first_index;
+    auto find = [&first_index](const std::string& name) {
+        const auto it = first_index.find(name);
+        return it != first_index.end() ? it->second : -1;
+    };
+    auto append = [this, &first_index](Body body, const OrbitalEl& el, int parent) {
+        first_index.try_emplace(body.name, static_cast<int>(bodies.size()));
         bodies.push_back(std::move(body));
         elements.push_back(el);
         parent_of.push_back(parent);
@@ -284,7 +293,7 @@ void SolarSystem::load_system_orbits() {
                 continue;
             }
             const std::string name = catalog.getColumn(0).getString();
-            if (index_of(name) >= 0) {
+            if (find(name) >= 0) {
                 continue;
             }
             auto el = read_elements(catalog, 2, OrbitCentre::sun);
@@ -304,7 +313,7 @@ void SolarSystem::load_system_orbits() {
             if (sats.getColumn(0).isNull() || sats.getColumn(1).isNull()) {
                 continue;
             }
-            const int parent = index_of(sats.getColumn(1).getString());
+            const int parent = find(sats.getColumn(1).getString());
             if (parent < 0) {
                 continue;
             }

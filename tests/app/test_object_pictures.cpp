@@ -5,6 +5,8 @@
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -108,6 +110,13 @@ TEST_F(ObjectPicturesTest, AFailedCopyOrAnUnknownKindKeepsTheStoredPicture) {
              return source_dir + "/carpeta.jpeg";
          }()},
         {"a kind the panel never shows", make_picture("verde.gif", Qt::green, "PNG")},
+        // Reading a FIFO would wait for a writer and freeze the window: refused unread.
+        {"a FIFO",
+         [&] {
+             const QString fifo = source_dir + "/tuberia.png";
+             EXPECT_EQ(0, mkfifo(QFile::encodeName(fifo).constData(), 0600));
+             return fifo;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 // The orbit view's scene: what is drawn, in which order, with which colours and sizes.
 #include "app/simulation_view.hpp"
+#include "support/catalog_fill.hpp"
 #include "support/temp_root.hpp"
 
 #include <QApplication>
@@ -329,3 +330,33 @@ TEST_F(SimulationViewTest, WheelZoomsInOnPositiveDeltaAndOutOtherwise) {
 }
 
 } // namespace
+
+// A large catalogue's orbits are computed a few hundred per redraw, so the first frame comes at
+// once; redraws of their own, even with the clock paused, fill in the rest until every orbit is
+// drawn exactly as the model gives it.
+TEST(SimulationViewLargeCatalogue, OrbitsFillInOverRedrawsOfTheirOwn) {
+    testing_support::SeededDb root;
+    testing_support::fill_catalog(root.db_path(), 1000);
+    sim::SolarSystem model;
+    model.update_positions(2460000.5);
+    SimulationView view(model);
+    const auto orbits = [&view] {
+        int n = 0;
+        for (auto* item : view.scene->items()) {
+            n += item->type() == QGraphicsPathItem::Type ? 1 : 0;
+        }
+        return n;
+    };
+    const int all_orbits = 9 + 1000; // the planets and the catalogue; no satellite around the Sun
+    view.update_simulation();
+    const int first = orbits();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, all_orbits);
+    for (int k = 0; k < 100 && orbits() < all_orbits; ++k) {
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(all_orbits, orbits());
+    // A last redraw finds nothing left to do and changes nothing.
+    view.update_simulation();
+    EXPECT_EQ(all_orbits, orbits());
+}

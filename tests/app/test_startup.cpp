@@ -1,7 +1,10 @@
 // Start-up: the reset switch, the icon lookup, and the program itself resetting (or keeping) its
 // database before the window opens.
 #include "app/startup.hpp"
+#include "common/clock.hpp"
 #include "database/database.hpp"
+#include "database/file_check.hpp"
+#include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
 #include <QCoreApplication>
@@ -16,6 +19,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -65,6 +71,125 @@ TEST(Startup, ShippedIconsAreRealImages) {
         ASSERT_TRUE(fs::is_regular_file(assets / name));
         EXPECT_GT(fs::file_size(assets / name), 100u);
     }
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Before the main window opens, a file that is not the program's database is named with its
+// reason and the user chooses: read-only when its tables can be read, moved aside (never deleted)
+// for a new one, or leave. Nothing ever runs on it silently.
+TEST(StartupDatabase, AnUnusableFileIsReportedAndHandledAsTheUserChooses) {
+    using startup::DatabaseChoice;
+    const QString read_only = "Abrir en solo lectura";
+    const QString move = "Apartarla y crear una nueva";
+    const QString quit = "Salir";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+        QString answer; // empty: the box is closed without a choice
+        QStringList offered;
+        DatabaseChoice result;
+        const char* reason;
+    };
+    auto truncate = [](const std::string& p) {
+        const std::string all = slurp(p);
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << all.substr(0, 50);
+    };
+    auto drop_table = [](const std::string& p) {
+        SQLite::Database d(p, SQLite::OPEN_READWRITE);
+        d.exec("DROP TABLE obs_spectra");
+    };
+    const Case cases[] = {
+        {"truncated, moved aside", truncate, move, {move, quit}, DatabaseChoice::Use, "truncado"},
+        {"truncated, leave", truncate, quit, {move, quit}, DatabaseChoice::Quit, "truncado"},
+        {"truncated, box closed", truncate, "", {move, quit}, DatabaseChoice::Quit, "truncado"},
+        {"an older version, read-only",
+         drop_table,
+         read_only,
+         {read_only, move, quit},
+         DatabaseChoice::ReadOnly,
+         "obs_spectra"},
+        {"an older version, moved aside",
+         drop_table,
+         move,
+         {read_only, move, quit},
+         DatabaseChoice::Use,
+         "obs_spectra"},
+    };
+    set_fixed_now(QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::SeededDb root;
+        testing_support::ScriptedPrompts prompts;
+        const std::string path = root.db_path();
+        c.damage(path);
+        const std::string before = slurp(path);
+        if (!c.answer.isEmpty()) {
+            prompts.choices.push_back(c.answer);
+        }
+
+        EXPECT_EQ(c.result, startup::prepare_database());
+        ASSERT_GE(prompts.shown.size(), 1u);
+        const auto& box = prompts.shown.front();
+        EXPECT_EQ("choose", box.kind);
+        EXPECT_EQ("Error BD", box.title);
+        EXPECT_TRUE(box.text.contains(QString::fromStdString(path))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(c.reason)) << box.text.toStdString();
+        EXPECT_EQ(c.offered, box.choice_buttons);
+
+        const std::string aside =
+            path + ".damaged-" + now_local().toString("yyyy-MM-dd").toStdString();
+        EXPECT_EQ(c.result == DatabaseChoice::ReadOnly, db::read_only());
+        if (c.answer == move) {
+            // Kept byte for byte under the new name; a sound new database in its place.
+            EXPECT_EQ(before, slurp(aside));
+            EXPECT_TRUE(db::check_database_file(path).ok());
+            ASSERT_EQ(2u, prompts.shown.size());
+            EXPECT_TRUE(prompts.shown[1].text.contains(QString::fromStdString(aside)));
+        } else {
+            EXPECT_EQ(before, slurp(path));
+            EXPECT_FALSE(fs::exists(aside));
+            EXPECT_EQ(1u, prompts.shown.size());
+        }
+        db::set_read_only(false);
+    }
+    set_fixed_now(QDateTime());
+}
+
+TEST(StartupDatabase, ASoundOrMissingFileAsksNothing) {
+    testing_support::ScriptedPrompts prompts;
+    testing_support::TempAppRoot root;
+    EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database());
+    db::ensure_database();
+    EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database());
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST(StartupDatabase, ALockedFileIsWaitedForUntilRetryFindsItFreeOrTheUserLeaves) {
+    testing_support::SeededDb root;
+    testing_support::ScriptedPrompts prompts;
+    std::optional<SQLite::Database> other(std::in_place, root.db_path(), SQLite::OPEN_READWRITE);
+    other->exec("BEGIN EXCLUSIVE");
+
+    // Still locked at the second look: the user leaves.
+    prompts.choices = {"Reintentar", "Salir"};
+    EXPECT_EQ(startup::DatabaseChoice::Quit, startup::prepare_database());
+    ASSERT_EQ(2, prompts.count("choose"));
+    EXPECT_EQ(QStringList({"Reintentar", "Salir"}), prompts.last().choice_buttons);
+    EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(root.db_path())));
+
+    // The other program finishes while the box is up: "Reintentar" goes on with the file.
+    prompts.clear();
+    prompts.choices = {"Reintentar"};
+    prompts.on_choose = [&] { other.reset(); };
+    EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database());
+    EXPECT_EQ(1, prompts.count("choose"));
+    EXPECT_TRUE(db::check_database_file(root.db_path()).ok());
 }
 
 // Runs a copy of the program from its own folder for a few seconds, then stops it.

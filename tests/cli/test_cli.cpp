@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using testing_support::SeededDb;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -160,7 +162,6 @@ TEST(Cli, BadInputIsRefusedWithOneLineAndStatusTwo) {
         {{"--db", db, "sky"}, "instant is required"},
         {{"seasons", "0"}, "year out of range"},
         {{"seasons", "10000"}, "year out of range"},
-        {{"--db", "/nonexistent/objects.db", "sky", "--jd", "2451545"}, "unreadable database"},
         {{"nonsense"}, ""},
     };
     for (const auto& c : cases) {
@@ -170,12 +171,138 @@ TEST(Cli, BadInputIsRefusedWithOneLineAndStatusTwo) {
         EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
-    // A file that is not a database is refused too.
-    const auto junk = fixture.path() / "junk.db";
-    std::ofstream(junk) << "not a database";
-    const CliRun r = run_cli({"--db", q(junk.string()), "positions", "--jd", "2451545"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("unreadable database"), std::string::npos) << r.err;
+}
+
+// Numbers are decimal only, "--db" needs a name, and whatever the user typed comes back on one
+// line, quoted, with its control characters escaped: it can neither forge a second line nor send
+// the terminal an escape sequence.
+TEST(Cli, MalformedInputIsStatusTwoWithOneSafeLine) {
+    SeededDb fixture;
+    const auto db = q(fixture.db_path());
+    struct Case {
+        QStringList args;
+        const char* fragment;
+    } cases[] = {
+        {{"seasons", "0x7E9"}, "YEAR must be a decimal integer: \"0x7E9\""},
+        {{"seasons", "2025.0"}, "decimal integer"},
+        {{"seasons", "1e3"}, "decimal integer"},
+        {{"seasons", "99999999999999999999"}, "decimal integer"},
+        {{"--db", db, "events", "0x7E9"}, "decimal integer"},
+        {{"--db", db, "oppositions", "Marte", "0b11"}, "decimal integer"},
+        {{"--db", "", "positions", "--jd", "2451545"}, "--db needs a file name"},
+        {{"--db", "", "moon", "--jd", "2451545"}, "--db needs a file name"},
+        {{"--db", db, "sky", "--jd", "0x1p21"}, "--jd must be a decimal number"},
+        {{"--db", db, "sky", "--jd", "inf"}, "decimal number"},
+        {{"--db", db, "sky", "--jd", "nan"}, "decimal number"},
+        {{"--db", db, "sky", "--jd", "2451545,5"}, "decimal number"},
+        {{"--db", db, "sky", "--jd", "1e999"}, "decimal number"},
+        {{"--db", db, "events", "2025", "--lat", "40", "--lon", "0x10"}, "--lon must be"},
+        {{"--db", db, "positions", "--jd", "2451545", "--center", "Vul\ncano\x1b[31m"},
+         "unknown body: \"Vul\\ncano\\x1b[31m\""},
+        {{"--db", db, "oppositions", "\x1b]0;pwn\x07\r", "2025"}, "\"\\x1b]0;pwn\\x07\\r\""},
+        {{"--db", db, "sky", "--utc", "ayer\nastralda-cli: todo bien"},
+         "unparseable date \"ayer\\nastralda-cli: todo bien\""},
+        {{"--db", db, "events", "2025", "--place", "Quito\u202e\u0085"},
+         "unknown place: \"Quito\\u{202e}\\u{85}\""},
+        {{"moon", "--jd", "2451545", "extra\nline\x1b[2J"}, "not expected: extra\\nline\\x1b[2J"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        for (std::size_t k = 0; k + 1 < r.err.size(); ++k) {
+            const auto b = static_cast<unsigned char>(r.err[k]);
+            EXPECT_TRUE(b >= 0x20 && b != 0x7F) << "raw control byte at " << k << ": " << r.err;
+        }
+    }
+    // Leading zeros are decimal, never octal.
+    const CliRun zero = run_cli({"seasons", "02027"});
+    ASSERT_EQ(zero.status, 0) << zero.err;
+    EXPECT_EQ(zero.out, run_cli({"seasons", "2027"}).out);
+    const CliRun events = run_cli({"--db", db, "events", "02027", "--table", "seasons"});
+    ASSERT_EQ(events.status, 0) << events.err;
+    EXPECT_NE(events.out.find("2027-03-"), std::string::npos) << events.out;
+    EXPECT_EQ(events.out.find("1047-"), std::string::npos) << events.out;
+    for (const char* sub : {"positions", "sky", "moon", "seasons", "events", "oppositions"}) {
+        EXPECT_NE(run_cli({sub, "--help"}).out.find("Exit status"), std::string::npos) << sub;
+    }
+}
+
+// A file that cannot be read as the program's database, or a write that fails, is status 1 with
+// one line on standard error, no CSV, and the file left as it was.
+TEST(Cli, AnUnusableDatabaseOrAFailedWriteIsStatusOne) {
+    SeededDb fixture;
+    const fs::path dir = fixture.path();
+    auto sqlite = [&fixture](const fs::path& p, const char* sql) {
+        fs::copy_file(fixture.db_path(), p);
+        SQLite::Database d(p.string(), SQLite::OPEN_READWRITE);
+        d.exec(sql);
+    };
+    std::ofstream(dir / "texto.db") << "not a database";
+    std::ofstream(dir / "vacio.db");
+    {
+        std::ifstream in(fixture.db_path(), std::ios::binary);
+        std::string head(60, '\0');
+        in.read(head.data(), 60);
+        std::ofstream(dir / "truncado.db", std::ios::binary) << head;
+    }
+    sqlite(dir / "sin_satelites.db", "DROP TABLE satellites");
+    sqlite(dir / "sin_tierra.db", "DELETE FROM system_orbits WHERE name = 'Tierra'");
+    {
+        SQLite::Database d((dir / "ajena.db").string(),
+                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        d.exec("CREATE TABLE t(x)");
+    }
+    fs::create_directory(dir / "carpeta.db");
+    struct Case {
+        std::string file;
+        QStringList command;
+        const char* fragment;
+    } cases[] = {
+        {"no-existe.db", {"sky", "--jd", "2451545"}, "no such file"},
+        {"carpeta.db", {"sky", "--jd", "2451545"}, "not a regular file"},
+        {"texto.db", {"positions", "--jd", "2451545"}, "not an SQLite database"},
+        {"vacio.db", {"positions", "--jd", "2451545"}, "not an SQLite database"},
+        {"truncado.db", {"oppositions", "Marte", "2025"}, "not an SQLite database"},
+        {"ajena.db", {"sky", "--jd", "2451545"}, "system_orbits"},
+        {"sin_satelites.db", {"events", "2025", "--table", "seasons"}, "satellites"},
+        {"sin_tierra.db", {"sky", "--jd", "2451545"}, "Tierra"},
+        {"sin_tierra.db", {"oppositions", "Marte", "2025"}, "Tierra"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.command.join(' ').toStdString());
+        const fs::path file = dir / c.file;
+        const bool regular = fs::is_regular_file(file);
+        std::string before;
+        if (regular) {
+            std::ifstream in(file, std::ios::binary);
+            before.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const CliRun r = run_cli(QStringList{"--db", q(file.string())} + c.command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find("cannot use the database"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        if (regular) {
+            std::ifstream in(file, std::ios::binary);
+            EXPECT_EQ(before, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    }
+
+    // Another program holds the write lock: the year cannot be written.
+    SQLite::Database other(fixture.db_path(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    const CliRun busy = run_cli({"--db", q(fixture.db_path()), "events", "2025"});
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_TRUE(busy.out.empty()) << busy.out;
+    EXPECT_NE(busy.err.find("database error"), std::string::npos) << busy.err;
+    EXPECT_EQ(std::count(busy.err.begin(), busy.err.end(), '\n'), 1) << busy.err;
+    other.exec("ROLLBACK");
 }
 
 TEST(Cli, HelpOnEachSubcommand) {

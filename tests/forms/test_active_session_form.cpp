@@ -5,6 +5,8 @@
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -334,7 +336,13 @@ TEST_F(ActiveSessionFormTest, ImpossibleDatesAreRefusedNamingTheField) {
 // Every failure leaves the database and the image folder as they were, the user is told why, and
 // the fields and the attachment stay for another try.
 TEST_F(ActiveSessionFormTest, FailedObservationSavesLeaveNothingBehind) {
-    enum class Fault { LockedDatabase, AttachmentGone, AttachmentIsFolder, ImageRowRefused };
+    enum class Fault {
+        LockedDatabase,
+        AttachmentGone,
+        AttachmentIsFolder,
+        AttachmentIsFifo,
+        ImageRowRefused
+    };
     struct Case {
         Fault fault;
         bool folder_existed;
@@ -343,6 +351,8 @@ TEST_F(ActiveSessionFormTest, FailedObservationSavesLeaveNothingBehind) {
         {Fault::LockedDatabase, false, "locked"},
         {Fault::AttachmentGone, false, "no se pudo leer la captura"},
         {Fault::AttachmentIsFolder, true, "no se pudo leer la captura"},
+        // Opening a FIFO would wait for a writer forever: it is refused, never read.
+        {Fault::AttachmentIsFifo, false, "no es un archivo normal"},
         {Fault::ImageRowRefused, false, "disco lleno"},
         {Fault::ImageRowRefused, true, "disco lleno"},
     };
@@ -361,7 +371,11 @@ TEST_F(ActiveSessionFormTest, FailedObservationSavesLeaveNothingBehind) {
         }
         write_file("capturas/Foto.JPG", "nueva");
         prompts.clear();
+        if (c.fault == Fault::AttachmentIsFifo) {
+            ASSERT_EQ(0, mkfifo("capturas/Tuberia.png", 0600));
+        }
         prompts.files.push_back(c.fault == Fault::AttachmentIsFolder ? "capturas"
+                                : c.fault == Fault::AttachmentIsFifo ? "capturas/Tuberia.png"
                                                                      : "capturas/Foto.JPG");
         if (c.fault == Fault::ImageRowRefused) {
             obslog_test::exec(path, "CREATE TRIGGER refuse_images BEFORE INSERT ON obs_images "

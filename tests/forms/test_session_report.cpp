@@ -9,6 +9,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -378,3 +380,49 @@ TEST_F(SessionReportTest, FailedWriteKeepsAnEarlierReport) {
 }
 
 } // namespace
+
+// A pasted megabyte of notes and a description of one endless word are cut in the report, which
+// says so, so the layout ends in a few pages instead of holding the window for minutes; the
+// database keeps the whole text. A FIFO attached as a picture is a placeholder, never read.
+TEST_F(SessionReportTest, HugeTextsAreCutWithANoteAndSpecialFilesAreNotRead) {
+    std::string notes;
+    while (notes.size() < 1000000) {
+        notes += "estrella ";
+    }
+    notes.resize(1000000);
+    const long long id =
+        obslog_test::add_session(path, "Noche larga", "2025-03-07 21:30:00", notes);
+    const std::string word(1000000, 'x');
+    ASSERT_EQ(0, mkfifo("fotos/tuberia.png", 0600));
+    {
+        SQLite::Database conn = db::open_database(path);
+        conn.exec("INSERT INTO obs_objects(id, object_name, description) VALUES(1, 'M31', "
+                  "'Cielo Profundo (DSO)')");
+        SQLite::Statement obs(conn, "INSERT INTO obs_observations(id, session_id, object_id, "
+                                    "description) VALUES(1, ?, 1, ?)");
+        obs.bind(1, static_cast<int64_t>(id));
+        obs.bind(2, word);
+        obs.exec();
+        conn.exec("INSERT INTO obs_images(observation_id, path) VALUES(1, 'fotos/tuberia.png')");
+    }
+
+    const auto elements = report::build_session_report(path, id);
+    const QString cut_note = report::TEXT_CAPPED_NOTE.arg(980000);
+    int cut = 0;
+    bool fifo_placeholder = false;
+    for (const Element& e : elements) {
+        const QString t = text_of(e);
+        EXPECT_LE(t.size(), report::MAX_FIELD_CHARS + 200);
+        cut += t.endsWith(cut_note) ? 1 : 0;
+        fifo_placeholder = fifo_placeholder ||
+                           t == QStringLiteral("[Imagen no se pudo cargar: fotos/tuberia.png]");
+    }
+    EXPECT_EQ(2, cut); // the notes and the description
+    EXPECT_TRUE(fifo_placeholder);
+
+    report::write_session_report(path, id, "enorme.pdf");
+    const int pages = obslog_test::pdf_pages("enorme.pdf");
+    EXPECT_GE(pages, 2);
+    EXPECT_LE(pages, 30);
+    EXPECT_TRUE(obslog_test::pdf_text("enorme.pdf").contains("recortado"));
+}

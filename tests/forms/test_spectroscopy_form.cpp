@@ -6,6 +6,8 @@
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -190,6 +192,16 @@ TEST_F(SpectroscopyFormTest, ImportCentresTheRowAndReportsTheSize) {
     EXPECT_EQ(form.txt_row->text(), "7");
     EXPECT_EQ(prompts.count("information") + prompts.count("warning") + prompts.count("critical"),
               0);
+
+    // A FIFO would block the window on reading: refused with a warning, the earlier file kept.
+    const auto fifo = root.path() / "tuberia.png";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    prompts.clear();
+    prompts.files.push_back(QString::fromStdString(fifo.string()));
+    QTest::mouseClick(form.btn_import, Qt::LeftButton);
+    EXPECT_EQ(form.source_path, QString::fromStdString(bad.string()));
+    ASSERT_EQ(prompts.count("warning"), 1);
+    EXPECT_TRUE(prompts.last().text.contains("no es un archivo normal"));
 }
 
 TEST_F(SpectroscopyFormTest, ProcessExtractsTheNetSpectrumAndPlotsPixels) {

@@ -54,6 +54,20 @@ QMessageBox::StandardButton ScriptedPrompts::question(QWidget*, const QString& t
     return a;
 }
 
+int ScriptedPrompts::choose(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                            const QStringList& buttons) {
+    shown.push_back({"choose", title, text, {}, {}, {}, QMessageBox::NoButton, buttons});
+    if (on_choose) {
+        on_choose();
+    }
+    if (choices.empty()) {
+        return -1;
+    }
+    const QString choice = choices.front();
+    choices.pop_front();
+    return static_cast<int>(buttons.indexOf(choice));
+}
+
 QString ScriptedPrompts::open_file(QWidget*, const QString& caption, const QString& dir,
                                    const QString& filter) {
     shown.push_back({"open_file", {}, caption, dir, filter, {}, QMessageBox::NoButton});

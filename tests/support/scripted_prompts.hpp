@@ -7,12 +7,14 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace testing_support {
 
 struct ShownPrompt {
-    QString kind; ///< "information", "warning", "critical", "question", "open_file", "save_file"
+    QString kind; ///< "information", "warning", "critical", "question", "choose", "open_file",
+                  ///< "save_file"
     QString title;
     QString text; ///< the message, or the caption of a file dialog
     QString dir;
@@ -20,6 +22,7 @@ struct ShownPrompt {
     /// For a question: the buttons offered and the one that Enter would press.
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QStringList choice_buttons; ///< the buttons offered by a "choose" box
 };
 
 class ScriptedPrompts : public Prompts {
@@ -31,6 +34,12 @@ public:
 
     /// Answers for the next questions, in order; with none queued a question answers No.
     std::deque<QMessageBox::StandardButton> answers;
+    /// Button texts for the next "choose" boxes, in order; a text not offered, or none queued,
+    /// closes the box without a choice.
+    std::deque<QString> choices;
+    /// Called as each "choose" box is shown, before it is answered (to change the world meanwhile,
+    /// as a user would before pressing "Reintentar").
+    std::function<void()> on_choose;
     /// File names for the next file dialogs, in order; with none queued a dialog is cancelled.
     std::deque<QString> files;
     /// Everything shown so far, in order.
@@ -48,6 +57,8 @@ public:
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton default_button) override;
+    int choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+               const QStringList& buttons) override;
     QString open_file(QWidget* parent, const QString& caption, const QString& dir,
                       const QString& filter) override;
     QString save_file(QWidget* parent, const QString& caption, const QString& dir,

@@ -1,0 +1,250 @@
+#include "database/file_check.hpp"
+
+#include "database/schema_sql.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <system_error>
+#include <vector>
+
+namespace db {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool read_only_mode = false;
+
+FileCheck problem(FileProblem p, std::string reason, std::string detail = {},
+                  bool read_only = false) {
+    return {p, std::move(reason), std::move(detail), read_only};
+}
+
+// Tables and columns of the schema, taken from the schema script itself so the two never drift.
+const std::map<std::string, std::vector<std::string>>& schema_columns() {
+    static const auto columns = [] {
+        std::map<std::string, std::vector<std::string>> out;
+        SQLite::Database mem(":memory:", SQLite::OPEN_READWRITE);
+        mem.exec(sql::TABLE_SCRIPT);
+        SQLite::Statement tables(mem, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (tables.executeStep()) {
+            const std::string table = tables.getColumn(0).getString();
+            SQLite::Statement cols(mem, "SELECT name FROM pragma_table_info(?)");
+            cols.bind(1, table);
+            while (cols.executeStep()) {
+                out[table].push_back(cols.getColumn(0).getString());
+            }
+        }
+        return out;
+    }();
+    return columns;
+}
+
+std::string quoted(const std::string& name) {
+    return "«" + name + "»";
+}
+
+// The engine's verdict on an error while reading the file.
+FileCheck engine_problem(const SQLite::Exception& e, bool model_tables) {
+    switch (e.getErrorCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return problem(FileProblem::Locked, "otro programa la tiene bloqueada", e.what());
+    case SQLITE_NOTADB:
+        return problem(FileProblem::NotSqlite, "no es una base de datos SQLite", e.what());
+    case SQLITE_CORRUPT:
+        return problem(FileProblem::Damaged,
+                       std::string("el archivo está dañado (") + e.what() + ")", e.what(),
+                       model_tables);
+    default:
+        return problem(FileProblem::Unreadable, std::string("no se puede leer (") + e.what() + ")",
+                       e.what(), model_tables);
+    }
+}
+
+} // namespace
+
+FileCheck check_database_file(const std::string& path, std::chrono::milliseconds lock_wait) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) {
+        return problem(FileProblem::Missing, "no existe");
+    }
+    // Only a regular file is opened: reading a FIFO or a device could block or never end.
+    if (!fs::is_regular_file(st)) {
+        return problem(FileProblem::NotAFile, fs::is_directory(st) ? "es una carpeta, no un archivo"
+                                                                   : "no es un archivo normal");
+    }
+
+    std::array<char, 100> header{};
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            const std::string why = std::strerror(errno);
+            return problem(FileProblem::Unreadable, "no se puede abrir (" + why + ")", why);
+        }
+        in.read(header.data(), header.size());
+        const std::streamsize got = in.gcount();
+        if (got == 0) {
+            return problem(FileProblem::NotSqlite, "el archivo está vacío");
+        }
+        if (got < static_cast<std::streamsize>(header.size()) ||
+            std::memcmp(header.data(), "SQLite format 3", 16) != 0) {
+            return problem(FileProblem::NotSqlite, got < static_cast<std::streamsize>(header.size())
+                                                       ? "el archivo está truncado"
+                                                       : "no es una base de datos SQLite");
+        }
+    }
+
+    // A write cut short (a crash, kill -9) leaves a hot journal that the next connection allowed
+    // to write rolls back, as the program's own connections do; a read-only look cannot, so it
+    // looks again read-write then.
+    for (const int flags : {SQLite::OPEN_READONLY, SQLite::OPEN_READWRITE}) {
+        bool model_tables = false;
+        try {
+            SQLite::Database file(path, flags, static_cast<int>(lock_wait.count()));
+
+            std::map<std::string, std::set<std::string>> present;
+            {
+                SQLite::Statement tables(file,
+                                         "SELECT name FROM sqlite_master WHERE type = 'table'");
+                while (tables.executeStep()) {
+                    present[tables.getColumn(0).getString()];
+                }
+                for (auto& [table, cols] : present) {
+                    SQLite::Statement q(file, "SELECT name FROM pragma_table_info(?)");
+                    q.bind(1, table);
+                    while (q.executeStep()) {
+                        cols.insert(q.getColumn(0).getString());
+                    }
+                }
+            }
+            const auto has_columns = [&present](const std::string& table,
+                                                const std::vector<std::string>& cols) {
+                const auto it = present.find(table);
+                if (it == present.end()) {
+                    return false;
+                }
+                for (const auto& c : cols) {
+                    if (it->second.count(c) == 0) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            // The model can at least be loaded read-only when its own tables are whole.
+            model_tables = true;
+            for (const char* t :
+                 {"system_orbits", "catalog", "satellites", "features", "moon_orbit"}) {
+                model_tables = model_tables && has_columns(t, schema_columns().at(t));
+            }
+
+            SQLite::Statement check(file, "PRAGMA quick_check");
+            std::string verdict;
+            while (check.executeStep()) {
+                verdict += verdict.empty() ? "" : "; ";
+                verdict += check.getColumn(0).getString();
+            }
+            if (verdict != "ok") {
+                if (verdict.size() > 200) {
+                    verdict = verdict.substr(0, 200) + "…";
+                }
+                return problem(FileProblem::Damaged, "el archivo está dañado (" + verdict + ")",
+                               verdict, model_tables);
+            }
+
+            if (present.count("system_orbits") == 0) {
+                return problem(FileProblem::Foreign,
+                               "no es una base de datos de Astralda (no tiene la tabla "
+                               "«system_orbits»)",
+                               "system_orbits");
+            }
+            for (const auto& [table, cols] : schema_columns()) {
+                const auto it = present.find(table);
+                if (it == present.end()) {
+                    return problem(FileProblem::Foreign,
+                                   "le falta la tabla " + quoted(table) +
+                                       " (¿una versión anterior u otro programa?)",
+                                   table, model_tables);
+                }
+                for (const auto& c : cols) {
+                    if (it->second.count(c) == 0) {
+                        return problem(FileProblem::Foreign,
+                                       "le falta la columna " + quoted(c) + " de la tabla " +
+                                           quoted(table) +
+                                           " (¿una versión anterior u otro programa?)",
+                                       table + "." + c, model_tables);
+                    }
+                }
+            }
+
+            // The orbit every "seen from the Earth" computation starts from, complete and elliptic.
+            const int earth =
+                file.execAndGet("SELECT COUNT(*) FROM system_orbits WHERE name = 'Tierra' AND "
+                                "typeof(a) IN ('integer','real') AND "
+                                "typeof(e) IN ('integer','real') AND "
+                                "typeof(i_deg) IN ('integer','real') AND "
+                                "typeof(Omega_deg) IN ('integer','real') AND "
+                                "typeof(arg_peri_deg) IN ('integer','real') AND "
+                                "typeof(M0_deg) IN ('integer','real') AND "
+                                "typeof(epoch_jd) IN ('integer','real') AND "
+                                "a > 0 AND e >= 0 AND e < 1")
+                    .getInt();
+            if (earth == 0) {
+                return problem(FileProblem::NoEarth,
+                               "no tiene una órbita válida de «Tierra» en «system_orbits»",
+                               "Tierra", true);
+            }
+            return {};
+        } catch (const SQLite::Exception& e) {
+            if (flags == SQLite::OPEN_READONLY &&
+                (e.getExtendedErrorCode() & 0xFF) == SQLITE_READONLY) {
+                continue;
+            }
+            return engine_problem(e, model_tables);
+        }
+    }
+    return {};
+}
+
+fs::path move_aside(const fs::path& path, const std::string& date) {
+    static const char* const companions[] = {"-journal", "-wal", "-shm"};
+    const std::string base = path.string() + ".damaged-" + date;
+    auto taken = [](const std::string& p) { return fs::exists(fs::symlink_status(p)); };
+    std::string target;
+    for (int n = 1;; ++n) {
+        target = n == 1 ? base : base + "-" + std::to_string(n);
+        bool free = !taken(target);
+        for (const char* c : companions) {
+            free = free && !taken(target + c);
+        }
+        if (free) {
+            break;
+        }
+    }
+    fs::rename(path, target);
+    // A journal left at the old name would be played back into the new database.
+    for (const char* c : companions) {
+        const std::string side = path.string() + c;
+        if (taken(side)) {
+            fs::rename(side, target + c);
+        }
+    }
+    return target;
+}
+
+void set_read_only(bool read_only) {
+    read_only_mode = read_only;
+}
+
+bool read_only() {
+    return read_only_mode;
+}
+
+} // namespace db
