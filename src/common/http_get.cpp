@@ -107,12 +107,14 @@ HttpAnswer HttpClient::get(const QUrl& url, int timeout_ms, qint64 max_bytes) {
     if (too_large) {
         out.error =
             QStringLiteral("la respuesta supera el límite de %1 MB").arg(max_bytes / (1024 * 1024));
+        out.network_error = QNetworkReply::UnknownContentError;
     } else if (reply->error() == QNetworkReply::InsecureRedirectError) {
         // Only the server is named: its path and query are the other server's text.
         const QUrl target = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
         out.error = QStringLiteral("redirección rechazada hacia otro servidor: %1")
                         .arg(target.toString(QUrl::RemoveUserInfo | QUrl::RemovePath |
                                              QUrl::RemoveQuery | QUrl::RemoveFragment));
+        out.network_error = QNetworkReply::InsecureRedirectError;
     } else if (timed_out) {
         out.error = QStringLiteral("tiempo de espera agotado (%1 s)").arg(timeout_ms / 1000.0);
         out.network_error = QNetworkReply::TimeoutError;
@@ -163,6 +165,11 @@ QString network_error_sentence(QNetworkReply::NetworkError code) {
         return QStringLiteral("No se pudo contactar con el servidor a través del proxy.");
     case QNetworkReply::ProtocolUnknownError:
         return QStringLiteral("La dirección del servidor no es válida.");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("El servidor desvió la petición a otro servidor; por seguridad no se "
+                              "ha seguido.");
+    case QNetworkReply::UnknownContentError:
+        return QStringLiteral("La respuesta del servidor es demasiado grande; no se ha leído.");
     case QNetworkReply::ProtocolInvalidOperationError:
         return QStringLiteral("Ya hay una petición en curso; espere a que termine.");
     default:

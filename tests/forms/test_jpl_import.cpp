@@ -661,7 +661,9 @@ TEST_F(JplTest, NothingIsStoredFromARedirectToAnotherServer) {
     const std::string before = catalog_dump(root.db_path());
     search("433");
     EXPECT_EQ(lines(form.log_area).last(),
-              "Error: redirección rechazada hacia otro servidor: " + elsewhere.base_url());
+              "El servidor desvió la petición a otro servidor; por seguridad no se ha seguido. "
+              "Detalle: redirección rechazada hacia otro servidor: " +
+                  elsewhere.base_url());
     EXPECT_TRUE(elsewhere.requests.empty());
     EXPECT_EQ(catalog_dump(root.db_path()), before);
 }

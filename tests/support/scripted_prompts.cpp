@@ -30,22 +30,22 @@ int ScriptedPrompts::count(const QString& kind) const {
 }
 
 void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
-    shown.push_back({"information", title, text, {}, {}, {}, QMessageBox::NoButton});
+    shown.push_back({"information", title, text, {}, {}, {}, QMessageBox::NoButton, {}});
 }
 
 void ScriptedPrompts::warning(QWidget*, const QString& title, const QString& text) {
-    shown.push_back({"warning", title, text, {}, {}, {}, QMessageBox::NoButton});
+    shown.push_back({"warning", title, text, {}, {}, {}, QMessageBox::NoButton, {}});
 }
 
 void ScriptedPrompts::critical(QWidget*, const QString& title, const QString& text) {
-    shown.push_back({"critical", title, text, {}, {}, {}, QMessageBox::NoButton});
+    shown.push_back({"critical", title, text, {}, {}, {}, QMessageBox::NoButton, {}});
 }
 
 QMessageBox::StandardButton ScriptedPrompts::question(QWidget*, const QString& title,
                                                       const QString& text,
                                                       QMessageBox::StandardButtons buttons,
                                                       QMessageBox::StandardButton default_button) {
-    shown.push_back({"question", title, text, {}, {}, buttons, default_button});
+    shown.push_back({"question", title, text, {}, {}, buttons, default_button, {}});
     if (answers.empty()) {
         return QMessageBox::No;
     }
@@ -70,7 +70,7 @@ int ScriptedPrompts::choose(QWidget*, QMessageBox::Icon, const QString& title, c
 
 QString ScriptedPrompts::open_file(QWidget*, const QString& caption, const QString& dir,
                                    const QString& filter) {
-    shown.push_back({"open_file", {}, caption, dir, filter, {}, QMessageBox::NoButton});
+    shown.push_back({"open_file", {}, caption, dir, filter, {}, QMessageBox::NoButton, {}});
     if (files.empty()) {
         return {};
     }
@@ -81,7 +81,7 @@ QString ScriptedPrompts::open_file(QWidget*, const QString& caption, const QStri
 
 QString ScriptedPrompts::save_file(QWidget*, const QString& caption, const QString& dir,
                                    const QString& filter) {
-    shown.push_back({"save_file", {}, caption, dir, filter, {}, QMessageBox::NoButton});
+    shown.push_back({"save_file", {}, caption, dir, filter, {}, QMessageBox::NoButton, {}});
     if (files.empty()) {
         return {};
     }
