@@ -90,7 +90,9 @@ QString FloatDelegate::displayText(const QVariant& value, const QLocale& locale)
     if (is_real(value)) {
         return format_float_cell(value.toDouble());
     }
-    return QStyledItemDelegate::displayText(value, locale);
+    (void)locale;
+    // The view's locale would group digits in Spanish ("118.322" for a Hipparcos number).
+    return QStyledItemDelegate::displayText(value, QLocale::c());
 }
 
 QWidget* FloatDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

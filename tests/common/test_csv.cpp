@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QVariant>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -122,5 +125,20 @@ TEST(FloatDelegateText, SixDecimalsStripped) {
                  {-11.26064, "-11.26064"}};
     for (const auto& c : cases) {
         EXPECT_EQ(format_float_cell(c.v).toStdString(), c.text);
+    }
+}
+
+TEST(FloatDelegateText, NoCellFollowsTheViewsLocale) {
+    const FloatDelegate delegate;
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    struct Case {
+        QVariant value;
+        const char* text;
+    } cases[] = {{QVariant(118322), "118322"},
+                 {QVariant(qlonglong(2461043)), "2461043"},
+                 {QVariant(2461043.88543089), "2461043.885431"},
+                 {QVariant(QStringLiteral("Alcalá")), "Alcalá"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(delegate.displayText(c.value, spanish).toStdString(), c.text);
     }
 }
