@@ -6,7 +6,6 @@
 #include "support/catalog_fill.hpp"
 #include "support/temp_root.hpp"
 
-#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <benchmark/benchmark.h>
 
@@ -58,14 +57,3 @@ void BM_OppositionsScan(benchmark::State& state) {
 BENCHMARK(BM_OppositionsScan)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv); // the Qt SQL driver plugins need it
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

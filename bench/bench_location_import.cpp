@@ -7,7 +7,6 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include <QApplication>
 #include <QSqlTableModel>
 #include <benchmark/benchmark.h>
 
@@ -62,12 +61,3 @@ BENCHMARK(BM_ImportLocationsCsv)
     ->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

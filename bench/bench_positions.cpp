@@ -61,5 +61,3 @@ void BM_UpdatePositions(benchmark::State& state) {
 BENCHMARK(BM_UpdatePositions)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -8,7 +8,7 @@
 #include "simulation/solar_system.hpp"
 #include "support/temp_root.hpp"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -101,12 +101,3 @@ void BM_SkyMapPaint(benchmark::State& state) {
 BENCHMARK(BM_SkyMapPaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

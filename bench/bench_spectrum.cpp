@@ -125,5 +125,3 @@ void BM_SaveSpectrum(benchmark::State& state) {
 BENCHMARK(BM_SaveSpectrum)->Arg(6000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -1,0 +1,26 @@
+// The entry point of every benchmark: Google Benchmark's runner inside a Qt application (the SQL
+// driver plugins need one; with the widgets built it is a QApplication on the offscreen platform).
+
+#include <benchmark/benchmark.h>
+
+#ifdef ASTRALDA_BENCH_WIDGETS
+#include <QApplication>
+using BenchApplication = QApplication;
+#else
+#include <QCoreApplication>
+using BenchApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv) {
+#ifdef ASTRALDA_BENCH_WIDGETS
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    BenchApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
