@@ -225,4 +225,5 @@ TEST_F(GridColumnsTest, ColumnsFitTheRowsAfterEveryReload) {
     EXPECT_GE(view.columnWidth(name), view.fontMetrics().horizontalAdvance(long_name));
     EXPECT_GT(view.columnWidth(name), narrow);
     EXPECT_EQ(view.columnWidth(notes), MAX_COLUMN_WIDTH);
+    EXPECT_EQ(m->headerData(name, Qt::Horizontal).toString(), "Nombre") << "titles outlive reloads";
 }
