@@ -1,11 +1,16 @@
 #include "common/float_delegate.hpp"
 
+#include "common/sql_connection.hpp"
 #include "io/number_text.hpp"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QSqlDriver>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QSqlRelation>
 #include <QSqlTableModel>
 #include <QToolTip>
 #include <QValidator>
@@ -17,6 +22,8 @@ namespace {
 
 // The text the cell opened with, kept on the editor to tell an untouched cell from an edit.
 constexpr const char* ORIGINAL_TEXT = "original_text";
+// The same for the entry a key cell's list opened on.
+constexpr const char* ORIGINAL_ROW = "original_row";
 
 bool is_real(const QVariant& value) {
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
@@ -45,6 +52,33 @@ public:
 private:
     QLineEdit* editor_;
 };
+
+// The relation of a key column, when the cell belongs to one.
+const WholeTableModel* relational_model(const QModelIndex& index) {
+    const auto* model = qobject_cast<const WholeTableModel*>(index.model());
+    return model != nullptr && model->relation(index.column()).isValid() ? model : nullptr;
+}
+
+// One entry per related row, in the related table's order, its name (or its number when it has
+// none) shown and its key kept; first an empty entry that stores no key.
+void fill_related_rows(QComboBox& combo, const WholeTableModel& model, int column) {
+    const QSqlRelation rel = model.relation(column);
+    QSqlDriver* driver = model.database().driver();
+    combo.addItem(QString(), QVariant());
+    QSqlQuery q(model.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                    .arg(driver->escapeIdentifier(rel.indexColumn(), QSqlDriver::FieldName),
+                         driver->escapeIdentifier(rel.displayColumn(), QSqlDriver::FieldName),
+                         driver->escapeIdentifier(rel.tableName(), QSqlDriver::TableName)))) {
+        return;
+    }
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        combo.addItem(name.isEmpty() ? QStringLiteral("Nº %1").arg(q.value(0).toString()) : name,
+                      q.value(0));
+    }
+}
 
 } // namespace
 
@@ -97,6 +131,11 @@ QString FloatDelegate::displayText(const QVariant& value, const QLocale& locale)
 
 QWidget* FloatDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
+    if (const auto* model = relational_model(index)) {
+        auto* combo = new QComboBox(parent);
+        fill_related_rows(*combo, *model, index.column());
+        return combo;
+    }
     if (!is_real_cell(index)) {
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
@@ -108,6 +147,22 @@ QWidget* FloatDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
 }
 
 void FloatDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (const auto* model = relational_model(index); model != nullptr && combo != nullptr) {
+        // By key, not by name: two sessions may share a name. A key that points nowhere selects
+        // nothing, and nothing is written unless a row is chosen.
+        const QVariant key = model->stored_value(index.row(), index.column());
+        int found = -1;
+        for (int i = 0; i < combo->count() && found < 0; ++i) {
+            const QVariant item = combo->itemData(i);
+            if (key.isNull() ? item.isNull() : (!item.isNull() && item == key)) {
+                found = i;
+            }
+        }
+        combo->setCurrentIndex(found);
+        combo->setProperty(ORIGINAL_ROW, found);
+        return;
+    }
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line == nullptr || !is_real_cell(index)) {
         QStyledItemDelegate::setEditorData(editor, index);
@@ -128,6 +183,15 @@ void FloatDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
 
 void FloatDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                  const QModelIndex& index) const {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (relational_model(index) != nullptr && combo != nullptr) {
+        if (combo->currentIndex() < 0 ||
+            combo->currentIndex() == combo->property(ORIGINAL_ROW).toInt()) {
+            return; // nothing chosen, or the same row: nothing is written
+        }
+        model->setData(index, combo->currentData(), Qt::EditRole);
+        return;
+    }
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line == nullptr || !is_real_cell(index)) {
         QStyledItemDelegate::setModelData(editor, model, index);

@@ -10,7 +10,9 @@
 /// value, so that no digit is lost on the way in or out: an unchanged text writes nothing, a typed
 /// number ("," or "." as decimal separator) is stored as typed, an empty text stores NULL, and a
 /// text that is not a number is refused in place with a short message while the old value stays.
-/// Integer and text cells edit as the base delegate edits them.
+/// A key column shown through a relation (a WholeTableModel's) is edited with a list of the
+/// related rows' names, and an empty entry; the key of the chosen row is stored.
+/// Other integer and text cells edit as the base delegate edits them.
 class FloatDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

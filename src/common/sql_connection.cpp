@@ -1,14 +1,22 @@
 #include "common/sql_connection.hpp"
 
+#include "common/column_titles.hpp"
 #include "common/csv.hpp"
+#include "common/float_delegate.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
 #include "database/file_check.hpp"
 
+#include <QHeaderView>
 #include <QScopedValueRollback>
+#include <QTableView>
 #include <QWidget>
 
+#include <QSqlDriver>
+#include <QSqlIndex>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlRelation>
 #include <QSqlTableModel>
 #include <QVariant>
 
@@ -41,17 +49,112 @@ QString write_failure_text(const QSqlError& error, WriteKind kind) {
         .arg(verb, error.text());
 }
 
-bool WholeTableModel::select() {
-    const bool ok = QSqlTableModel::select();
-    while (canFetchMore()) {
-        fetchMore();
+namespace {
+
+void fetch_all(QSqlQueryModel& model) {
+    while (model.canFetchMore()) {
+        model.fetchMore();
     }
+}
+
+} // namespace
+
+bool WholeTableModel::select() {
+    // Qt reads a relation's table on first use and leaves it half read when long: read them
+    // whole here, before the grid is drawn.
+    for (int c = 0; c < record().count(); ++c) {
+        if (relation(c).isValid()) {
+            if (QSqlTableModel* related = relationModel(c)) {
+                related->select();
+                fetch_all(*related);
+            }
+        }
+    }
+    const bool ok = QSqlRelationalTableModel::select();
+    fetch_all(*this);
+    picked_.clear();
+    emit reloaded();
     return ok;
+}
+
+std::optional<QVariant> WholeTableModel::related_name(int column, const QVariant& key) const {
+    if (key.isNull() || !key.isValid()) {
+        return QVariant();
+    }
+    const QSqlRelation rel = relation(column);
+    QSqlDriver* driver = database().driver();
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                  .arg(driver->escapeIdentifier(rel.displayColumn(), QSqlDriver::FieldName),
+                       driver->escapeIdentifier(rel.tableName(), QSqlDriver::TableName),
+                       driver->escapeIdentifier(rel.indexColumn(), QSqlDriver::FieldName)));
+    q.addBindValue(key);
+    if (!q.exec() || !q.next()) {
+        return std::nullopt;
+    }
+    return q.value(0);
+}
+
+QVariant WholeTableModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::DisplayRole && !picked_.isEmpty() && index.isValid() && isDirty(index)) {
+        const auto it = picked_.constFind({index.row(), index.column()});
+        if (it != picked_.constEnd()) {
+            return it->second;
+        }
+    }
+    return QSqlRelationalTableModel::data(index, role);
+}
+
+QVariant WholeTableModel::stored_value(int row, int column) const {
+    const QSqlRecord rec = record(row);
+    if (!relation(column).isValid()) {
+        return rec.value(column);
+    }
+    const auto it = picked_.constFind({row, column});
+    if (it != picked_.constEnd() && isDirty(index(row, column))) {
+        return it->first;
+    }
+    // The grid holds the related name: the key is read from the row itself.
+    const QSqlIndex pk = primaryKey();
+    if (pk.count() != 1) {
+        return {};
+    }
+    const QVariant id = rec.value(pk.fieldName(0));
+    if (id.isNull() || !id.isValid()) {
+        return {};
+    }
+    QSqlDriver* driver = database().driver();
+    const QString base = database().record(tableName()).fieldName(column);
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                  .arg(driver->escapeIdentifier(base, QSqlDriver::FieldName),
+                       driver->escapeIdentifier(tableName(), QSqlDriver::TableName),
+                       driver->escapeIdentifier(pk.fieldName(0), QSqlDriver::FieldName)));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next()) {
+        return {};
+    }
+    return q.value(0);
 }
 
 bool WholeTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     const QScopedValueRollback<bool> inside(in_write_, true);
+    const bool key = role == Qt::EditRole && index.isValid() && relation(index.column()).isValid();
+    QVariant name;
+    if (key) {
+        // Qt checks a key against the related rows it read at the last select; this one asks the
+        // database, so that a row added since (a new session) can be picked.
+        const auto found = related_name(index.column(), value);
+        if (!found) {
+            return false;
+        }
+        name = *found;
+    }
+    // Past the relational model's own check, which the lines above replace.
     if (QSqlTableModel::setData(index, value, role)) {
+        if (key) {
+            picked_.insert({index.row(), index.column()}, {value, name});
+        }
         return true;
     }
     // Refused by the database (not merely an invalid index): the change is still cached and
@@ -98,7 +201,23 @@ QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const 
 QSqlTableModel* set_up_table_model(WholeTableModel* model, const QString& table) {
     QObject* parent = model->parent();
     model->setTable(table);
+    const QSqlRecord columns = model->database().record(table);
+    bool related = false;
+    for (int c = 0; c < columns.count(); ++c) {
+        if (const auto rel = column_relation(table, columns.fieldName(c))) {
+            model->setRelation(c, QSqlRelation(rel->table, rel->key, rel->display));
+            related = true;
+        }
+    }
+    if (related) {
+        // An inner join would hide the rows whose key is empty or points nowhere.
+        model->setJoinMode(QSqlRelationalTableModel::LeftJoin);
+    }
     model->select();
+    for (int c = 0; c < columns.count(); ++c) {
+        const QString title = column_title(table, columns.fieldName(c));
+        model->setHeaderData(c, Qt::Horizontal, title.isEmpty() ? columns.fieldName(c) : title);
+    }
     model->setEditStrategy(QSqlTableModel::OnFieldChange);
     if (auto* window = qobject_cast<QWidget*>(parent)) {
         // Queued: the box must not open while the cell's editor is still committing.
@@ -112,15 +231,56 @@ QSqlTableModel* set_up_table_model(WholeTableModel* model, const QString& table)
     return model;
 }
 
+void show_table(QTableView* view, QSqlTableModel* model) {
+    view->setModel(model);
+    view->setItemDelegate(new FloatDelegate(view));
+    const QSqlRecord columns = model->database().record(model->tableName());
+    for (int c = 0; c < columns.count(); ++c) {
+        view->setColumnHidden(c, column_is_internal_id(model->tableName(), columns.fieldName(c)));
+    }
+    auto fit = [view] {
+        view->resizeColumnsToContents();
+        // A long note would make its column wider than the window; it shows elided instead.
+        for (int c = 0; c < view->horizontalHeader()->count(); ++c) {
+            if (view->columnWidth(c) > MAX_COLUMN_WIDTH) {
+                view->setColumnWidth(c, MAX_COLUMN_WIDTH);
+            }
+        }
+    };
+    fit();
+    if (auto* whole = qobject_cast<WholeTableModel*>(model)) {
+        QObject::connect(whole, &WholeTableModel::reloaded, view, fit);
+    } else {
+        QObject::connect(model, &QAbstractItemModel::modelReset, view, fit);
+    }
+}
+
+namespace {
+
+// The table's own column names: a grid over a relation names a key column after the related
+// column it shows.
+QString stored_column_name(const QSqlTableModel& model, int column) {
+    const QString name = model.database().record(model.tableName()).fieldName(column);
+    return name.isEmpty() ? model.record().fieldName(column) : name;
+}
+
+} // namespace
+
 QString row_label(const QSqlTableModel& model, int row) {
     const QSqlRecord rec = model.record(row);
+    const QSqlRecord columns = model.database().record(model.tableName());
+    auto own = [&](const char* name) {
+        // Only the table's own column: a related name is not this row's.
+        const int c = columns.indexOf(QLatin1String(name));
+        return c < 0 ? QVariant() : rec.value(c);
+    };
     for (const char* name : {"name", "object_name"}) {
-        const QString text = rec.value(QLatin1String(name)).toString().trimmed();
+        const QString text = own(name).toString().trimmed();
         if (!text.isEmpty()) {
             return QStringLiteral("«%1»").arg(text);
         }
     }
-    const QVariant id = rec.value(QStringLiteral("id"));
+    const QVariant id = own("id");
     if (!id.isNull() && id.isValid()) {
         return QStringLiteral("id %1").arg(id.toLongLong());
     }
@@ -157,14 +317,17 @@ QByteArray model_to_csv(QSqlTableModel& model) {
     std::vector<std::string> fields;
     const int cols = model.columnCount();
     for (int c = 0; c < cols; ++c) {
-        fields.push_back(model.headerData(c, Qt::Horizontal).toString().toStdString());
+        // The names, not the grid's titles: the file is read back by programs.
+        fields.push_back(stored_column_name(model, c).toStdString());
     }
     out += csv::format_record(fields);
+    const auto* whole = qobject_cast<const WholeTableModel*>(&model);
     for (int r = 0; r < model.rowCount(); ++r) {
         fields.clear();
         const QSqlRecord rec = model.record(r);
         for (int c = 0; c < cols; ++c) {
-            fields.push_back(cell_text(rec.value(c)));
+            const bool key = whole != nullptr && whole->relation(c).isValid();
+            fields.push_back(cell_text(key ? whole->stored_value(r, c) : rec.value(c)));
         }
         out += csv::format_record(fields);
     }

@@ -1,10 +1,16 @@
 #pragma once
 // Named Qt SQL connections to the database file, shared by the grids of the tool windows.
 
+#include <QHash>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlTableModel>
+#include <QSqlRelationalTableModel>
 #include <QString>
+
+#include <optional>
+
+class QTableView;
 
 /// The connection registered under `name`, or a new one with the "QSQLITE" driver on `path` when
 /// none is registered yet. Every connection waits for another connection's lock instead of
@@ -24,37 +30,66 @@ QString write_failure_text(const QSqlError& error, WriteKind kind);
 ///
 /// Under an immediate edit strategy a change the database refuses is taken back from the grid
 /// (Qt would keep showing it as if stored) and announced through `write_refused`.
-class WholeTableModel : public QSqlTableModel {
+///
+/// A column given a relation shows the related row's name (a left join: a row whose key is empty
+/// or points nowhere stays in the grid) and is edited by storing a key that exists in the related
+/// table, or an empty one.
+class WholeTableModel : public QSqlRelationalTableModel {
     Q_OBJECT
 public:
-    using QSqlTableModel::QSqlTableModel;
+    using QSqlRelationalTableModel::QSqlRelationalTableModel;
     bool select() override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     bool submit() override;
 
+    /// The value the database holds (or will hold) in a cell: the key itself in a column shown
+    /// through a relation, where the grid shows the related name.
+    QVariant stored_value(int row, int column) const;
+
 signals:
     /// A write was refused and undone in the grid; `message` says so to the user.
     void write_refused(const QString& message);
+    /// The whole table has just been read again.
+    void reloaded();
 
 private:
+    /// The related name for `key` in a relation column: null for an empty key, none when no
+    /// related row has that key.
+    std::optional<QVariant> related_name(int column, const QVariant& key) const;
+
     bool in_write_ = false; // inside setData or removeRows, which report their own failures
+    // Keys picked in rows not stored yet, with the name to show for them: Qt shows a new row's
+    // key as it was given until the row is written and read back.
+    QHash<QPair<int, int>, QPair<QVariant, QVariant>> picked_;
 };
 
-/// A WholeTableModel over `table` on `db`: selected, then given the edit strategy OnFieldChange.
-/// When `parent` is a window, refused writes are reported to the user in a box over it, once the
-/// edit that caused them has ended.
+/// A WholeTableModel over `table` on `db`: its key columns shown through their relations, its
+/// columns titled in Spanish, selected, then given the edit strategy OnFieldChange. When `parent`
+/// is a window, refused writes are reported to the user in a box over it, once the edit that
+/// caused them has ended.
 QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const QString& table);
 
 /// make_table_model for a model already built (a subclass with checks of its own): sets its
-/// table, selects, sets the edit strategy and reports refused writes over its parent window.
+/// table, relations and titles, selects, sets the edit strategy and reports refused writes over
+/// its parent window.
 QSqlTableModel* set_up_table_model(WholeTableModel* model, const QString& table);
+
+/// The widest a column grows to fit its contents, in pixels; a longer text is elided.
+inline constexpr int MAX_COLUMN_WIDTH = 360;
+
+/// Shows `model` in `view` as every grid over the database does: cells drawn and edited through
+/// FloatDelegate, internal row numbers hidden, and columns fitted to their contents (at most
+/// MAX_COLUMN_WIDTH) now and after every reload.
+void show_table(QTableView* view, QSqlTableModel* model);
 
 /// How a confirmation names one row of the model: its name ("«Venus»"), else its id ("id 7"),
 /// else its position ("fila 3").
 QString row_label(const QSqlTableModel& model, int row);
 
-/// The whole table behind the model as CSV text of the common dialect: the header texts, then
-/// every row in the model's order, rows not fetched yet included; reals in shortest round-trip
-/// form, integers in decimal, texts as stored, NULL as an empty field.
+/// The whole table behind the model as CSV text of the common dialect: the table's column names,
+/// then every row in the model's order, rows not fetched yet included, with the stored values
+/// (keys, not the names a grid shows for them); reals in shortest round-trip form, integers in
+/// decimal, texts as stored, NULL as an empty field.
 QByteArray model_to_csv(QSqlTableModel& model);

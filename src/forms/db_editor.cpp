@@ -1,7 +1,6 @@
 #include "forms/db_editor.hpp"
 
 #include "common/csv.hpp"
-#include "common/float_delegate.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
@@ -238,9 +237,7 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
         model = make_table_model(this, db, table);
     }
     auto* view = new QTableView(widget);
-    view->setModel(model);
-    view->setItemDelegate(new FloatDelegate(view));
-    view->resizeColumnsToContents();
+    show_table(view, model);
     layout->addWidget(view);
 
     auto* buttons = new QHBoxLayout;

@@ -1,7 +1,6 @@
 #include "forms/diary.hpp"
 
 #include "common/db_error_text.hpp"
-#include "common/float_delegate.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
@@ -81,9 +80,7 @@ void DiaryForm::init_ui() {
         auto* page = new QWidget;
         auto* page_layout = new QVBoxLayout(page);
         auto* view = new QTableView;
-        view->setModel(model);
-        view->setItemDelegate(new FloatDelegate(view));
-        view->resizeColumnsToContents();
+        show_table(view, model);
         page_layout->addWidget(view);
 
         auto* buttons = new QHBoxLayout;

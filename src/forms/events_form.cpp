@@ -2,7 +2,6 @@
 
 #include "astro/time.hpp"
 #include "common/db_error_text.hpp"
-#include "common/float_delegate.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "common/year_text.hpp"
@@ -108,9 +107,7 @@ void EventsForm::init_ui() {
         auto* page_layout = new QVBoxLayout(page);
         QSqlTableModel* model = make_table_model(this, db, QString::fromLatin1(tab.table));
         auto* view = new QTableView(page);
-        view->setModel(model);
-        view->setItemDelegate(new FloatDelegate(view));
-        view->resizeColumnsToContents();
+        show_table(view, model);
         page_layout->addWidget(view);
         auto* export_button =
             new QPushButton(QStringLiteral("Exportar ") + title + QStringLiteral(" a CSV"), page);
@@ -156,10 +153,7 @@ void EventsForm::set_current_year() {
 
 void EventsForm::reselect_all() {
     for (QSqlTableModel* m : models) {
-        m->select();
-    }
-    for (QTableView* v : views) {
-        v->resizeColumnsToContents();
+        m->select(); // the views fit their columns to the new rows
     }
 }
 
