@@ -3,9 +3,11 @@
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
 #include "database/database.hpp"
+#include "events/grid_search.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/model_subset.hpp"
 #include "events/sun_times.hpp"
+#include "simulation/body_names.hpp"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -95,27 +97,9 @@ double solve_phase(sim::SolarSystem& model, const PhaseJob& job) {
     auto distance = [&](double t) {
         return phase_distance(moon_sun_angles(model, t).phase_rad, job.phase->target_rad);
     };
-    const double a = job.mean_jd;
-    double best_t = a;
-    double best_d = 1.0;
-    for (int h = -12; h <= 11; ++h) {
-        const double t = a + h * 4 / 24.0;
-        const double d = distance(t);
-        if (d < best_d) {
-            best_d = d;
-            best_t = t;
-        }
-    }
-    double result = best_t;
-    for (int k = -240; k <= 239; ++k) {
-        const double t = best_t + k / 1440.0;
-        const double d = distance(t);
-        if (d < best_d) {
-            best_d = d;
-            result = t;
-        }
-    }
-    return result;
+    return coarse_then_fine(distance, job.mean_jd, {-12, 11, 4.0, 24.0}, {-240, 239, 1.0, 1440.0},
+                            {job.mean_jd, 1.0})
+        .t;
 }
 
 // Solves the phase jobs in the background, each on its own copy of the model, while the caller
@@ -192,26 +176,12 @@ void exact_phase_rows(const std::vector<PhaseJob>& jobs, const std::vector<doubl
 // The instant of a principal phase near a day's noon: hourly over +-1 day, then every minute over
 // +-1 hour; noon itself when no sample comes within 1 radian.
 double refine_day_phase(sim::SolarSystem& model, double noon_jd, double target_rad) {
-    double best_d = 1.0;
-    double hour = noon_jd;
-    for (int h = -24; h <= 23; ++h) {
-        const double t = noon_jd + h / 24.0;
-        const double d = phase_distance(moon_sun_angles(model, t).phase_rad, target_rad);
-        if (d < best_d) {
-            best_d = d;
-            hour = t;
-        }
-    }
-    double best = hour;
-    for (int k = -60; k <= 59; ++k) {
-        const double t = hour + k / 1440.0;
-        const double d = phase_distance(moon_sun_angles(model, t).phase_rad, target_rad);
-        if (d < best_d) {
-            best_d = d;
-            best = t;
-        }
-    }
-    return best;
+    auto distance = [&](double t) {
+        return phase_distance(moon_sun_angles(model, t).phase_rad, target_rad);
+    };
+    return coarse_then_fine(distance, noon_jd, {-24, 23, 1.0, 24.0}, {-60, 59, 1.0, 1440.0},
+                            {noon_jd, 1.0})
+        .t;
 }
 
 // C: one lunar_phases row and one sun_events row per day, always 365 days.
@@ -272,26 +242,12 @@ void alignments(sim::SolarSystem& model, YearEvents& out) {
             const double s = moon_sun_angles(model, u).separation_rad;
             return solar ? s : std::fabs(s - PI);
         };
-        double best_t = t;
-        double best = solar ? sigma : std::fabs(sigma - PI);
-        // The threshold is crossed 14 to 19 hours ahead of the alignment: search a whole day.
-        for (int h = -48; h <= 47; ++h) {
-            const double u = t + h * 0.5 / 24;
-            const double v = test(u);
-            if (v < best) {
-                best = v;
-                best_t = u;
-            }
-        }
-        const double c = best_t;
-        for (int k = -60; k <= 59; ++k) {
-            const double u = c + k / 1440.0;
-            const double v = test(u);
-            if (v < best) {
-                best = v;
-                best_t = u;
-            }
-        }
+        // The threshold is crossed 14 to 19 hours ahead of the alignment: the coarse stage
+        // searches a whole day each side, every half hour, the fine one every minute.
+        const double best_t =
+            coarse_then_fine(test, t, {-48, 47, 0.5, 24.0}, {-60, 59, 1.0, 1440.0},
+                             {t, solar ? sigma : std::fabs(sigma - PI)})
+                .t;
         // An alignment of the neighbouring year belongs to that year's rows, else recomputing
         // either year would store it twice.
         if (out.start_jd <= best_t && best_t < out.end_jd) {
@@ -519,7 +475,7 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
 
     const bool literal = evaluation == Evaluation::Literal;
     sim::SolarSystem work = literal ? model : subset_model(model, {}).model;
-    work.central = "Sol";
+    work.central = sim::body::SUN;
 
     if (rows == PhaseRows::ExactAndDaily) {
         const std::vector<PhaseJob> jobs = phase_jobs(out.start_jd, out.end_jd);
