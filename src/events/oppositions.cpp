@@ -57,6 +57,16 @@ std::string line_up_time_text(double jd) {
     return astro::format_utc(astro::jd_to_utc(jd + 0.5 / 86400.0));
 }
 
+bool has_line_ups(const std::string& name) {
+    using namespace sim::body;
+    for (const char* without : {SUN, EARTH, MOON_EN, MOON, MOON_OF_EARTH}) {
+        if (name == without) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int last_index_of(const sim::SolarSystem& model, const std::string& name) {
     int found = -1;
     for (std::size_t i = 0; i < model.bodies.size(); ++i) {

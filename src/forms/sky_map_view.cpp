@@ -2,6 +2,7 @@
 
 #include "astro/angles.hpp"
 #include "database/database.hpp"
+#include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QBrush>
@@ -299,7 +300,7 @@ void SkyMapView::update_sky() {
     std::size_t drawn = 0;
     bool same_bodies = !dynamic_items.empty() && moving_with_names_ == show_names;
     for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
-        if (sim.bodies[i].name != "Tierra") {
+        if (sim.bodies[i].name != sim::body::EARTH) {
             same_bodies = same_bodies && drawn < moving_names_.size() &&
                           moving_names_[drawn] == sim.bodies[i].name;
             ++drawn;
@@ -311,7 +312,7 @@ void SkyMapView::update_sky() {
         moving_with_names_ = show_names;
         moving_qnames_.clear();
         for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
-            if (sim.bodies[i].name != "Tierra") {
+            if (sim.bodies[i].name != sim::body::EARTH) {
                 moving_names_.push_back(sim.bodies[i].name);
                 moving_qnames_.push_back(QString::fromStdString(sim.bodies[i].name));
             }
@@ -357,7 +358,7 @@ void SkyMapView::update_sky() {
     std::size_t k = 0;
     for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
         const sim::Body& body = sim.bodies[i];
-        if (body.name == "Tierra") {
+        if (body.name == sim::body::EARTH) {
             continue;
         }
         const QString& name = moving_qnames_[k++];
@@ -381,14 +382,14 @@ void SkyMapView::update_sky() {
     const QPointF moon = place(sim.moon_pos).second;
     circle(QRectF(moon.x() - 5, moon.y() - 5, 10, 10), QPen(moon_color), QBrush(moon_color));
     if (show_names) {
-        label(QStringLiteral("Luna"), moon_color, moon + QPointF(5, 5));
+        label(QString::fromUtf8(sim::body::MOON), moon_color, moon + QPointF(5, 5));
     }
 
     const QColor sun_color(255, 255, 0);
     const QPointF sun = place(sim.sun_pos).second;
     circle(QRectF(sun.x() - 8, sun.y() - 8, 16, 16), Qt::NoPen, QBrush(sun_color));
     if (show_names) {
-        label(QStringLiteral("Sol"), sun_color, sun + QPointF(8, 8));
+        label(QString::fromUtf8(sim::body::SUN), sun_color, sun + QPointF(8, 8));
     }
 }
 
