@@ -68,7 +68,7 @@ struct PhaseJob {
     double mean_jd;
 };
 
-// B.1-2: the mean instants of the principal phases from the last mean new moon at or before the
+// The mean instants of the principal phases from the last mean new moon at or before the
 // start of the year up to 5 days past its end, by lunation and within one in phase order.
 std::vector<PhaseJob> phase_jobs(double start_jd, double end_jd) {
     double d0 = std::fmod(start_jd - REFERENCE_NEW_MOON, SYNODIC_MONTH);
@@ -91,7 +91,7 @@ std::vector<PhaseJob> phase_jobs(double start_jd, double end_jd) {
     return jobs;
 }
 
-// B.3-4: the instant nearest to the phase, every 4 hours over +-2 days around the mean instant,
+// The instant nearest to the phase, every 4 hours over +-2 days around the mean instant,
 // then every minute over +-4 hours; the mean instant when no sample comes within 1 radian.
 double solve_phase(sim::SolarSystem& model, const PhaseJob& job) {
     auto distance = [&](double t) {
@@ -104,8 +104,8 @@ double solve_phase(sim::SolarSystem& model, const PhaseJob& job) {
 
 // Solves the phase jobs in the background, each on its own copy of the model, while the caller
 // goes on with the other rows. The jobs are independent and each is solved exactly as in order,
-// so the instants do not depend on which thread solved them. With no worker (the literal form)
-// finish() solves them all in order on the caller's thread.
+// so the instants do not depend on which thread solved them. With no worker (the whole model in
+// turn) finish() solves them all in order on the caller's thread.
 class PhaseSolver {
 public:
     PhaseSolver(const sim::SolarSystem& model, std::vector<PhaseJob> jobs, bool background)
@@ -161,7 +161,7 @@ private:
     std::thread worker_;
 };
 
-// B.5: the "Exacta: " rows of the instants that fall inside the year.
+// The "Exacta: " rows of the instants that fall inside the year.
 void exact_phase_rows(const std::vector<PhaseJob>& jobs, const std::vector<double>& instants,
                       YearEvents& out) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -184,7 +184,7 @@ double refine_day_phase(sim::SolarSystem& model, double noon_jd, double target_r
         .t;
 }
 
-// C: one lunar_phases row and one sun_events row per day, always 365 days.
+// One lunar_phases row and one sun_events row per day, always 365 days.
 void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon, YearEvents& out) {
     for (int day = 0; day < 365; ++day) {
         const double jd = out.start_jd + day + 0.5;
@@ -226,7 +226,7 @@ void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon,
     }
 }
 
-// E: one row per Sun-Moon alignment whose instant lies in the year.
+// One row per Sun-Moon alignment whose instant lies in the year.
 void alignments(sim::SolarSystem& model, YearEvents& out) {
     constexpr double THRESHOLD = 0.15;
     double t = out.start_jd + 0.25;
@@ -473,15 +473,15 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
     out.start_jd = year_start_jd(year);
     out.end_jd = year_start_jd(year + 1);
 
-    const bool literal = evaluation == Evaluation::Literal;
-    sim::SolarSystem work = literal ? model : subset_model(model, {}).model;
+    const bool in_turn = evaluation == Evaluation::WholeModelInTurn;
+    sim::SolarSystem work = in_turn ? model : subset_model(model, {}).model;
     work.central = sim::body::SUN;
 
     if (rows == PhaseRows::ExactAndDaily) {
         const std::vector<PhaseJob> jobs = phase_jobs(out.start_jd, out.end_jd);
         // The phase searches are most of the work: in the fast form a worker starts on them at
         // once while this thread makes the daily rows and finds the alignments.
-        PhaseSolver solver(work, jobs, !literal);
+        PhaseSolver solver(work, jobs, !in_turn);
         YearEvents rest;
         rest.start_jd = out.start_jd;
         rest.end_jd = out.end_jd;

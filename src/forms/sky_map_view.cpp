@@ -25,6 +25,7 @@
 
 namespace {
 
+// Naked-eye limit: fainter stars are not loaded.
 constexpr double MAG_LIMIT = 6.5;
 constexpr double SELECTABLE_MAG = 5.0;
 constexpr double LABEL_MAG = 2.5;
@@ -60,7 +61,8 @@ void SkyMapView::load_stars() {
     try {
         SQLite::Database db = db::open_database(db_path(), SQLite::OPEN_READONLY);
         SQLite::Statement q(db, "SELECT hip_id, name, ra_hours, dec_deg, magnitude, color_bv "
-                                "FROM stars WHERE magnitude <= 6.5");
+                                "FROM stars WHERE magnitude <= ?");
+        q.bind(1, MAG_LIMIT);
         std::vector<StarRow> rows;
         while (q.executeStep()) {
             // A star without a position cannot be placed on the chart.

@@ -372,7 +372,9 @@ void SolarSystem::update_positions(double jd) {
         moon_pos = {e_pos.x + rel.x, e_pos.y + rel.y, e_pos.z + rel.z};
     } else {
         // Built-in Moon: mean anomaly from its value at J2000.0, a regressing node and an
-        // advancing perigee (measured from the node), with an eccentricity swing.
+        // advancing perigee (measured from the node), with an eccentricity swing. The mean
+        // elements at J2000.0 and their daily rates are those of Meeus, Astronomical Algorithms,
+        // ch. 47, rounded; the anomalistic month is 27.55455 days.
         const double t = jd - jd0;
         const double eM = 0.0549 + 0.02 * std::sin((2 * PI * t) / 3232.4625);
         const double M = normalize_deg(134.963 + t * (360.0 / 27.55455)) * PI / 180.0;
