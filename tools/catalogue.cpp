@@ -3,7 +3,7 @@
 #include "astro/angles.hpp"
 #include "common/csv.hpp"
 #include "database/database.hpp"
-#include "simulation/solar_system.hpp"
+#include "simulation/kepler.hpp"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -216,8 +216,7 @@ int insert_comets(SQLite::Database& db, const Source& src) {
 } // namespace
 
 double mean_anomaly_from_perihelion_deg(double a_au, double epoch_jd, double tp_jd) {
-    const double n_rad_per_day = sim::K_GAUSS / std::pow(a_au, 1.5);
-    return astro::normalize_deg(n_rad_per_day * (epoch_jd - tp_jd) * 180.0 / astro::PI);
+    return sim::mean_anomaly_from_perihelion_deg(a_au, 0.0, tp_jd, epoch_jd);
 }
 
 BuildCounts build_prepared_database(const std::string& source_dir, const std::string& out_path) {

@@ -22,8 +22,8 @@ struct BuildCounts {
 BuildCounts build_prepared_database(const std::string& source_dir, const std::string& out_path);
 
 /// Mean anomaly in degrees, in [0, 360), at epoch_jd of a body on an elliptic orbit of semi-major
-/// axis a_au whose perihelion passage is at tp_jd: k / a^1.5 (rad/day, k the Gaussian constant)
-/// times the days since perihelion.
+/// axis a_au whose perihelion passage is at tp_jd, by the model's rule
+/// (sim::mean_anomaly_from_perihelion_deg).
 double mean_anomaly_from_perihelion_deg(double a_au, double epoch_jd, double tp_jd);
 
 } // namespace catalogue

@@ -4,6 +4,7 @@
 #include "common/regular_file.hpp"
 #include "database/database.hpp"
 #include "events/lunar_seasons.hpp"
+#include "simulation/body_names.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -167,7 +168,7 @@ std::string zodiac_for_ra(double ra_hours) {
 
 std::string panel_text(const sim::SolarSystem& model, const std::string& name, double jd,
                        const std::string& db_path) {
-    if (name == "Sol") {
+    if (name == sim::body::SUN) {
         return "Centro: Sol\n(Sistema Solar Completo)";
     }
     const int k = model.index_of(name);
@@ -175,7 +176,7 @@ std::string panel_text(const sim::SolarSystem& model, const std::string& name, d
         return "Objeto no encontrado.";
     }
     const auto idx = static_cast<std::size_t>(k);
-    const bool is_moon = name == "Luna";
+    const bool is_moon = name == sim::body::MOON;
     const Vec3 p = is_moon ? model.moon_pos : model.positions[idx];
     const sim::Body& body = model.bodies[idx];
     Lines out;
@@ -224,11 +225,11 @@ std::string panel_text(const sim::SolarSystem& model, const std::string& name, d
         out.add("  - " + grouped(km * 1000) + " m");
     }
 
-    const int earth_idx = model.index_of("Tierra");
+    const int earth_idx = model.index_of(sim::body::EARTH);
     const bool has_earth =
         earth_idx >= 0 && static_cast<std::size_t>(earth_idx) < model.positions.size();
     const Vec3 earth = has_earth ? model.positions[static_cast<std::size_t>(earth_idx)] : Vec3{};
-    const bool earth_block = has_earth && name != "Tierra" && !is_moon;
+    const bool earth_block = has_earth && name != sim::body::EARTH && !is_moon;
     Phase phase;
     if (earth_block) {
         const Vec3 d = minus(p, earth);

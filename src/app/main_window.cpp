@@ -15,6 +15,7 @@
 #include "forms/sky_map_form.hpp"
 #include "forms/spectroscopy_form.hpp"
 #include "forms/webcam_form.hpp"
+#include "simulation/body_names.hpp"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -50,7 +51,9 @@ const char* const SPEED_TEXTS[] = {"Pausa",
                                    "3600x (1 hora/s)",
                                    "86400x (1 día/s)",
                                    "2592000x (1 mes/s)"};
-const char* const CENTERS[] = {"Sol", "Tierra", "Jupiter", "Saturno", "Urano", "Marte", "Venus"};
+const char* const CENTERS[] = {sim::body::SUN,    sim::body::EARTH,  sim::body::JUPITER,
+                               sim::body::SATURN, sim::body::URANUS, sim::body::MARS,
+                               sim::body::VENUS};
 // Speed index the pause button resumes at when none was remembered.
 constexpr int DEFAULT_RESUME_IDX = 4;
 
@@ -407,9 +410,9 @@ void MainWindow::change_center(const QString& text) {
     update_info_panel(text);
     view->resetTransform();
     double zoom = 5000;
-    if (text == QLatin1String("Sol")) {
+    if (text == QLatin1String(sim::body::SUN)) {
         zoom = 100;
-    } else if (text == QLatin1String("Tierra") || text == QLatin1String("Marte")) {
+    } else if (text == QLatin1String(sim::body::EARTH) || text == QLatin1String(sim::body::MARS)) {
         zoom = 50000;
     }
     view->scale(zoom, zoom);
@@ -455,7 +458,7 @@ void MainWindow::tick() {
             r->update_view();
         }
     }
-    if (_tick_counter % 10 == 0 && !sim.central.empty() && sim.central != "Sol") {
+    if (_tick_counter % 10 == 0 && !sim.central.empty() && sim.central != sim::body::SUN) {
         update_info_panel(QString::fromStdString(sim.central));
     }
     ++_tick_counter;

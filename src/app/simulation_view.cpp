@@ -1,4 +1,5 @@
 #include "app/simulation_view.hpp"
+#include "simulation/body_names.hpp"
 
 #include <QBrush>
 #include <QColor>
@@ -38,8 +39,8 @@ sim::Point2 orbit_shift(const sim::SolarSystem& model, std::size_t i) {
         const auto& p = model.positions[static_cast<std::size_t>(parent)];
         return {p.x, p.y};
     }
-    if (!model.central.empty() && model.central != "Sol") {
-        const int sun = model.index_of("Sol");
+    if (!model.central.empty() && model.central != sim::body::SUN) {
+        const int sun = model.index_of(sim::body::SUN);
         if (sun >= 0) {
             const auto& p = model.positions[static_cast<std::size_t>(sun)];
             return {p.x, p.y};
@@ -162,9 +163,7 @@ SimulationView::OrbitRef SimulationView::orbit_path(int i) {
     }
     // The same samples as the model takes, without the offset the model added; kept only when
     // adding the offset back gives the model's points to the last bit.
-    const double period = el.period_days_custom > 0 ? el.period_days_custom
-                          : el.a > 0                ? 365.25 * std::pow(el.a, 1.5)
-                                                    : 0.0;
+    const double period = sim::orbit_period_days(el);
     const int n = static_cast<int>(pts.size());
     std::vector<sim::Point2> own(pts.size());
     bool exact = true;
@@ -221,7 +220,7 @@ void SimulationView::update_simulation() {
         s = 1.0;
     }
     double z = 0; // stacking order: the order a fresh scene would add the items in
-    const bool sun_central = sim.central == "Sol";
+    const bool sun_central = sim.central == sim::body::SUN;
     if (sun_central) {
         if (sun_ == nullptr) {
             sun_ = new_ellipse();

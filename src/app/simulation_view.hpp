@@ -1,6 +1,7 @@
 #pragma once
 // The top-down orbit view of the main window: scene units are AU, the view's scale is pixels per
-// AU. The whole scene is rebuilt from the model on every update_simulation.
+// AU. The scene's items are pooled: update_simulation moves and restyles them from the model, and
+// an orbit's path is computed again only when its elements or its shift change.
 
 #include "simulation/solar_system.hpp"
 

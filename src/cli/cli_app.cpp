@@ -8,6 +8,7 @@
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/oppositions.hpp"
+#include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <CLI/CLI.hpp>
@@ -249,7 +250,7 @@ sim::SolarSystem load_model(const std::string& path) {
 
 void positions(std::ostream& out, const std::string& path, double jd, const std::string& center) {
     sim::SolarSystem model = load_model(path);
-    if (center != "Sol" && model.index_of(center) < 0) {
+    if (center != sim::body::SUN && model.index_of(center) < 0) {
         throw Refused("unknown body: " + quote_input(center));
     }
     model.central = center;
@@ -259,8 +260,10 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
         const auto& p = model.positions[i];
         print(out, {model.bodies[i].name, real(p.x), real(p.y), real(p.z)});
     }
-    print(out, {"Luna", real(model.moon_pos.x), real(model.moon_pos.y), real(model.moon_pos.z)});
-    print(out, {"Sol", real(model.sun_pos.x), real(model.sun_pos.y), real(model.sun_pos.z)});
+    print(out, {sim::body::MOON, real(model.moon_pos.x), real(model.moon_pos.y),
+                real(model.moon_pos.z)});
+    print(out,
+          {sim::body::SUN, real(model.sun_pos.x), real(model.sun_pos.y), real(model.sun_pos.z)});
 }
 
 void sky(std::ostream& out, const std::string& path, double jd) {
@@ -278,12 +281,12 @@ void sky(std::ostream& out, const std::string& path, double jd) {
     };
     // The Earth is the observer, as on the sky map.
     for (std::size_t i = 0; i < model.bodies.size(); ++i) {
-        if (model.bodies[i].name != "Tierra") {
+        if (model.bodies[i].name != sim::body::EARTH) {
             row(model.bodies[i].name, model.positions[i]);
         }
     }
-    row("Luna", model.moon_pos);
-    row("Sol", model.sun_pos);
+    row(sim::body::MOON, model.moon_pos);
+    row(sim::body::SUN, model.sun_pos);
 }
 
 void moon(std::ostream& out, double jd) {
@@ -405,17 +408,13 @@ void events_year(std::ostream& out, const std::string& path, int year, const Pla
 
 void oppositions(std::ostream& out, const std::string& path, const std::string& body, int year) {
     const sim::SolarSystem model = load_model(path);
-    // The bodies the oppositions window offers: not the Sun, the Earth or the Moon.
-    static const char* excluded[] = {"Sol", "Tierra", "Moon", "Luna", "Luna (Tierra)"};
-    for (const char* name : excluded) {
-        if (body == name) {
-            throw Refused("no oppositions for " + quote_input(body));
-        }
+    if (!events::has_line_ups(body)) {
+        throw Refused("no oppositions for " + quote_input(body));
     }
     if (events::last_index_of(model, body) < 0) {
         throw Refused("unknown body: " + quote_input(body));
     }
-    if (events::last_index_of(model, "Tierra") < 0) {
+    if (events::last_index_of(model, sim::body::EARTH) < 0) {
         throw Refused("the database has no body named Tierra");
     }
     print(out, {"utc", "type", "distance_au"});
@@ -442,7 +441,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     app.add_option("--db", db_file, "database file (default: the program's data/objects.db)");
 
     Instant positions_at;
-    std::string center = "Sol";
+    std::string center = sim::body::SUN;
     CLI::App* cmd_positions =
         app.add_subcommand("positions", "x, y, z in AU of every body, the Moon and the Sun");
     positions_at.add_to(cmd_positions);

@@ -123,33 +123,6 @@ bool same_body(const QString& row_name, const QString& full_name) {
            (!answer.designation.isEmpty() && row.designation == answer.designation);
 }
 
-double mean_anomaly_from_tp_deg(double a_or_q, double e, double tp_jd, double epoch_jd,
-                                std::optional<double> n_deg_per_day) {
-    constexpr double RAD_TO_DEG = 180.0 / astro::PI;
-    const double dt = epoch_jd - tp_jd;
-    const double size = std::fabs(a_or_q);
-    if (e < 1.0) {
-        double m_deg = 0.0;
-        if (n_deg_per_day) {
-            m_deg = *n_deg_per_day * dt;
-        } else if (a_or_q > 0) {
-            m_deg = sim::K_GAUSS / std::pow(a_or_q, 1.5) * dt * RAD_TO_DEG;
-        } else {
-            return 0.0;
-        }
-        m_deg = std::fmod(m_deg, 360.0);
-        return m_deg < 0 ? m_deg + 360.0 : m_deg;
-    }
-    if (size <= 0) {
-        return 0.0;
-    }
-    // Open orbits: the same mean motion the propagator uses, so that the body passes
-    // perihelion at tp; the angle is not reduced.
-    const double n = e > 1.0 ? sim::K_GAUSS / std::pow(size, 1.5)
-                             : sim::K_GAUSS / std::sqrt(2.0 * size * size * size);
-    return n * dt * RAD_TO_DEG;
-}
-
 std::optional<ObjectElements> read_object(const QByteArray& body) {
     const QJsonObject root = root_object(body);
     const QJsonValue orbit_v = root.value(QLatin1String("orbit"));
@@ -224,7 +197,8 @@ std::optional<ObjectElements> read_object(const QByteArray& body) {
         out.ma_deg = *ma;
     } else if (const auto tp = element("tp")) {
         // Without a mean anomaly, 0 would put the body at perihelion on the epoch date.
-        out.ma_deg = mean_anomaly_from_tp_deg(out.a_au, out.e, *tp, out.epoch_jd, element("n"));
+        out.ma_deg =
+            sim::mean_anomaly_from_perihelion_deg(out.a_au, out.e, *tp, out.epoch_jd, element("n"));
     }
     if (!std::isfinite(out.ma_deg)) {
         fail(QStringLiteral("la anomalía media no se puede calcular"));

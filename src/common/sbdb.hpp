@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "simulation/kepler.hpp"
+
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -83,12 +85,12 @@ bool acceptable_name(const QString& name);
 /// "P/2010 A2", "D/1993 F2", "X/1106 C1".
 bool is_comet_designation(const QString& name);
 
-/// Mean anomaly at the epoch, in degrees, from the time of perihelion tp_jd: M = n (epoch − tp).
-/// For e < 1, n is n_deg_per_day when given, else k / a^1.5, and M is reduced to [0, 360); for
-/// e > 1, n = k / |a|^1.5; for e = 1, a_or_q is q and n = k / sqrt(2 q^3) (Barker). k is the
-/// Gaussian constant 0.01720209895 rad/day. Returns 0 when the orbit has no size.
-double mean_anomaly_from_tp_deg(double a_or_q, double e, double tp_jd, double epoch_jd,
-                                std::optional<double> n_deg_per_day = std::nullopt);
+/// Mean anomaly at the epoch from the time of perihelion, by the model's own rule
+/// (sim::mean_anomaly_from_perihelion_deg).
+inline double mean_anomaly_from_tp_deg(double a_or_q, double e, double tp_jd, double epoch_jd,
+                                       std::optional<double> n_deg_per_day = std::nullopt) {
+    return sim::mean_anomaly_from_perihelion_deg(a_or_q, e, tp_jd, epoch_jd, n_deg_per_day);
+}
 
 /// The catalogue names already held locally, for the "already present" filter of the list.
 class LocalNames {

@@ -1,5 +1,7 @@
 #include "database/belt.hpp"
 
+#include "simulation/kepler.hpp"
+
 #include <cmath>
 
 namespace db {
@@ -87,7 +89,7 @@ std::vector<BeltSeed> generate_belt_seeds() {
         s.type = type;
         s.a = uniform(a_min, a_max);
         s.e = uniform(0.0, e_max);
-        s.n = 0.01720209895 / std::pow(s.a, 1.5);
+        s.n = sim::mean_motion(s.a);
         s.theta0 = uniform(0.0, TWO_PI);
         rows.push_back(std::move(s));
     };

@@ -1,6 +1,7 @@
 #include "database/file_check.hpp"
 
 #include "database/schema_sql.hpp"
+#include "simulation/body_names.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -198,8 +199,9 @@ FileCheck check_database_file(const std::string& path, std::chrono::milliseconds
                     .getInt();
             if (earth == 0) {
                 return problem(FileProblem::NoEarth,
-                               "no tiene una órbita válida de «Tierra» en «system_orbits»",
-                               "Tierra", true);
+                               std::string("no tiene una órbita válida de «") + sim::body::EARTH +
+                                   "» en «system_orbits»",
+                               sim::body::EARTH, true);
             }
             return {};
         } catch (const SQLite::Exception& e) {

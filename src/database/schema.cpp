@@ -96,6 +96,8 @@ struct PlanetOrbit {
     const char* name;
     double a, e, i_deg, Omega_deg, arg_peri_deg, M0_deg, epoch_jd, precession;
 };
+// JPL approximate Keplerian elements of the major planets at J2000 (E. M. Standish), with Mercury's
+// relativistic perihelion advance of 0.043 degrees per century.
 // M0_deg is the mean anomaly at the epoch and arg_peri_deg the argument of perihelion, as the
 // column names say. The Earth's row is written in that convention too (the same orbit).
 constexpr PlanetOrbit PLANETS[] = {
@@ -153,7 +155,9 @@ struct Star {
     const char* name;
     double ra_hours, dec_deg, magnitude, color_bv;
 };
-// Stored exactly as listed, quirks included: HIP 27989 twice, and HR 5267 on two rows.
+// Bright stars, names with their Bright Star Catalogue number (HR), positions rounded to the
+// hundredth. Duplicates are kept as the table has always held them: HIP 27989 on two rows, and
+// HR 5267 on two rows.
 constexpr Star STARS[] = {
     {1, 32349, "Sirius (HR 2491)", 6.75, -16.71, -1.44, 0.0},
     {2, 30438, "Canopus (HR 2326)", 6.39, -52.69, -0.62, 0.15},

@@ -3,9 +3,11 @@
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
 #include "database/database.hpp"
+#include "events/grid_search.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/model_subset.hpp"
 #include "events/sun_times.hpp"
+#include "simulation/body_names.hpp"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -66,7 +68,7 @@ struct PhaseJob {
     double mean_jd;
 };
 
-// B.1-2: the mean instants of the principal phases from the last mean new moon at or before the
+// The mean instants of the principal phases from the last mean new moon at or before the
 // start of the year up to 5 days past its end, by lunation and within one in phase order.
 std::vector<PhaseJob> phase_jobs(double start_jd, double end_jd) {
     double d0 = std::fmod(start_jd - REFERENCE_NEW_MOON, SYNODIC_MONTH);
@@ -89,39 +91,21 @@ std::vector<PhaseJob> phase_jobs(double start_jd, double end_jd) {
     return jobs;
 }
 
-// B.3-4: the instant nearest to the phase, every 4 hours over +-2 days around the mean instant,
+// The instant nearest to the phase, every 4 hours over +-2 days around the mean instant,
 // then every minute over +-4 hours; the mean instant when no sample comes within 1 radian.
 double solve_phase(sim::SolarSystem& model, const PhaseJob& job) {
     auto distance = [&](double t) {
         return phase_distance(moon_sun_angles(model, t).phase_rad, job.phase->target_rad);
     };
-    const double a = job.mean_jd;
-    double best_t = a;
-    double best_d = 1.0;
-    for (int h = -12; h <= 11; ++h) {
-        const double t = a + h * 4 / 24.0;
-        const double d = distance(t);
-        if (d < best_d) {
-            best_d = d;
-            best_t = t;
-        }
-    }
-    double result = best_t;
-    for (int k = -240; k <= 239; ++k) {
-        const double t = best_t + k / 1440.0;
-        const double d = distance(t);
-        if (d < best_d) {
-            best_d = d;
-            result = t;
-        }
-    }
-    return result;
+    return coarse_then_fine(distance, job.mean_jd, {-12, 11, 4.0, 24.0}, {-240, 239, 1.0, 1440.0},
+                            {job.mean_jd, 1.0})
+        .t;
 }
 
 // Solves the phase jobs in the background, each on its own copy of the model, while the caller
 // goes on with the other rows. The jobs are independent and each is solved exactly as in order,
-// so the instants do not depend on which thread solved them. With no worker (the literal form)
-// finish() solves them all in order on the caller's thread.
+// so the instants do not depend on which thread solved them. With no worker (the whole model in
+// turn) finish() solves them all in order on the caller's thread.
 class PhaseSolver {
 public:
     PhaseSolver(const sim::SolarSystem& model, std::vector<PhaseJob> jobs, bool background)
@@ -177,7 +161,7 @@ private:
     std::thread worker_;
 };
 
-// B.5: the "Exacta: " rows of the instants that fall inside the year.
+// The "Exacta: " rows of the instants that fall inside the year.
 void exact_phase_rows(const std::vector<PhaseJob>& jobs, const std::vector<double>& instants,
                       YearEvents& out) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -192,29 +176,15 @@ void exact_phase_rows(const std::vector<PhaseJob>& jobs, const std::vector<doubl
 // The instant of a principal phase near a day's noon: hourly over +-1 day, then every minute over
 // +-1 hour; noon itself when no sample comes within 1 radian.
 double refine_day_phase(sim::SolarSystem& model, double noon_jd, double target_rad) {
-    double best_d = 1.0;
-    double hour = noon_jd;
-    for (int h = -24; h <= 23; ++h) {
-        const double t = noon_jd + h / 24.0;
-        const double d = phase_distance(moon_sun_angles(model, t).phase_rad, target_rad);
-        if (d < best_d) {
-            best_d = d;
-            hour = t;
-        }
-    }
-    double best = hour;
-    for (int k = -60; k <= 59; ++k) {
-        const double t = hour + k / 1440.0;
-        const double d = phase_distance(moon_sun_angles(model, t).phase_rad, target_rad);
-        if (d < best_d) {
-            best_d = d;
-            best = t;
-        }
-    }
-    return best;
+    auto distance = [&](double t) {
+        return phase_distance(moon_sun_angles(model, t).phase_rad, target_rad);
+    };
+    return coarse_then_fine(distance, noon_jd, {-24, 23, 1.0, 24.0}, {-60, 59, 1.0, 1440.0},
+                            {noon_jd, 1.0})
+        .t;
 }
 
-// C: one lunar_phases row and one sun_events row per day, always 365 days.
+// One lunar_phases row and one sun_events row per day, always 365 days.
 void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon, YearEvents& out) {
     for (int day = 0; day < 365; ++day) {
         const double jd = out.start_jd + day + 0.5;
@@ -256,7 +226,7 @@ void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon,
     }
 }
 
-// E: one row per Sun-Moon alignment whose instant lies in the year.
+// One row per Sun-Moon alignment whose instant lies in the year.
 void alignments(sim::SolarSystem& model, YearEvents& out) {
     constexpr double THRESHOLD = 0.15;
     double t = out.start_jd + 0.25;
@@ -272,26 +242,12 @@ void alignments(sim::SolarSystem& model, YearEvents& out) {
             const double s = moon_sun_angles(model, u).separation_rad;
             return solar ? s : std::fabs(s - PI);
         };
-        double best_t = t;
-        double best = solar ? sigma : std::fabs(sigma - PI);
-        // The threshold is crossed 14 to 19 hours ahead of the alignment: search a whole day.
-        for (int h = -48; h <= 47; ++h) {
-            const double u = t + h * 0.5 / 24;
-            const double v = test(u);
-            if (v < best) {
-                best = v;
-                best_t = u;
-            }
-        }
-        const double c = best_t;
-        for (int k = -60; k <= 59; ++k) {
-            const double u = c + k / 1440.0;
-            const double v = test(u);
-            if (v < best) {
-                best = v;
-                best_t = u;
-            }
-        }
+        // The threshold is crossed 14 to 19 hours ahead of the alignment: the coarse stage
+        // searches a whole day each side, every half hour, the fine one every minute.
+        const double best_t =
+            coarse_then_fine(test, t, {-48, 47, 0.5, 24.0}, {-60, 59, 1.0, 1440.0},
+                             {t, solar ? sigma : std::fabs(sigma - PI)})
+                .t;
         // An alignment of the neighbouring year belongs to that year's rows, else recomputing
         // either year would store it twice.
         if (out.start_jd <= best_t && best_t < out.end_jd) {
@@ -517,15 +473,15 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
     out.start_jd = year_start_jd(year);
     out.end_jd = year_start_jd(year + 1);
 
-    const bool literal = evaluation == Evaluation::Literal;
-    sim::SolarSystem work = literal ? model : subset_model(model, {}).model;
-    work.central = "Sol";
+    const bool in_turn = evaluation == Evaluation::WholeModelInTurn;
+    sim::SolarSystem work = in_turn ? model : subset_model(model, {}).model;
+    work.central = sim::body::SUN;
 
     if (rows == PhaseRows::ExactAndDaily) {
         const std::vector<PhaseJob> jobs = phase_jobs(out.start_jd, out.end_jd);
         // The phase searches are most of the work: in the fast form a worker starts on them at
         // once while this thread makes the daily rows and finds the alignments.
-        PhaseSolver solver(work, jobs, !literal);
+        PhaseSolver solver(work, jobs, !in_turn);
         YearEvents rest;
         rest.start_jd = out.start_jd;
         rest.end_jd = out.end_jd;

@@ -87,7 +87,7 @@ enum class PhaseRows {
     /// rows at 12:00 UT (the events window's form).
     ExactAndDaily,
     /// Only the 365 daily rows; a day named after a principal phase carries the refined instant
-    /// of that phase when it falls inside the year (the form without the window).
+    /// of that phase when it falls inside the year (the form written without the window).
     RefinedDaily,
 };
 
@@ -95,7 +95,7 @@ enum class PhaseRows {
 /// propagated on its own and every search is independent of the others.
 enum class Evaluation {
     /// The whole model at every instant, every search in turn on the caller's thread.
-    Literal,
+    WholeModelInTurn,
     /// Only the Earth and the Moon, which the angle needs; the exact-phase searches on a second
     /// thread while the caller makes the other rows.
     Fast,

@@ -75,6 +75,8 @@ std::vector<std::pair<std::string, double>> compute_season_events(int year) {
             if (std::fabs(diff) < 1e-05) {
                 break;
             }
+            // The Sun's mean motion in longitude, degrees a day (Meeus, ch. 25: 36000.76983 per
+            // Julian century).
             jd = jd - diff / 0.98564736;
         }
         result.emplace_back(s.name, jd);

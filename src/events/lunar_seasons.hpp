@@ -7,6 +7,8 @@
 
 namespace events {
 
+/// Mean synodic month, days, and a mean new moon near J2000.0 (Meeus, Astronomical Algorithms,
+/// ch. 49: 29.530588861 days, first new moon of 2000 at JDE 2451550.09766, both rounded).
 inline constexpr double SYNODIC_MONTH = 29.530588;
 /// JD of a mean new moon (2000-01-06 14:24 UT).
 inline constexpr double REFERENCE_NEW_MOON = 2451550.1;

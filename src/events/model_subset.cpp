@@ -1,4 +1,5 @@
 #include "events/model_subset.hpp"
+#include "simulation/body_names.hpp"
 
 #include <cstddef>
 
@@ -18,11 +19,11 @@ ModelSubset subset_model(const sim::SolarSystem& full, const std::vector<int>& w
     for (int i : wanted) {
         keep_chain(i);
     }
-    keep_chain(full.index_of("Tierra"));
+    keep_chain(full.index_of(sim::body::EARTH));
 
     ModelSubset out{full, {}};
     sim::SolarSystem& m = out.model;
-    m.central = "Sol";
+    m.central = sim::body::SUN;
     m.bodies.clear();
     m.elements.clear();
     m.parent_of.clear();

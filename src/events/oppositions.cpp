@@ -2,7 +2,9 @@
 
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
+#include "events/grid_search.hpp"
 #include "events/model_subset.hpp"
+#include "simulation/body_names.hpp"
 
 #include <cmath>
 
@@ -43,25 +45,26 @@ double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, doubl
 
 double refine_event(sim::SolarSystem& model, double base_jd, int e_idx, int t_idx,
                     double target_diff) {
-    const double first = base_jd - 1.0;
-    double best = base_jd;
-    double min_err = 999.0;
-    for (int step = 0; step < 48; ++step) {
-        // Each sample from the first one, not by repeated steps, so no drift off the hour builds
-        // up.
-        const double t = first + step / 24.0;
+    auto error = [&](double t) {
         const double d = longitude_difference(model, e_idx, t_idx, t);
-        const double err = target_diff == 0.0 ? std::fabs(d) : std::fabs(std::fabs(d) - PI);
-        if (err < min_err) {
-            min_err = err;
-            best = t;
-        }
-    }
-    return best;
+        return target_diff == 0.0 ? std::fabs(d) : std::fabs(std::fabs(d) - PI);
+    };
+    // Every sample from the first one, not by repeated steps, so no drift off the hour builds up.
+    return grid_minimum(error, base_jd - 1.0, {0, 47, 1.0, 24.0}, {base_jd, 999.0}).t;
 }
 
 std::string line_up_time_text(double jd) {
     return astro::format_utc(astro::jd_to_utc(jd + 0.5 / 86400.0));
+}
+
+bool has_line_ups(const std::string& name) {
+    using namespace sim::body;
+    for (const char* without : {SUN, EARTH, MOON_EN, MOON, MOON_OF_EARTH}) {
+        if (name == without) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int last_index_of(const sim::SolarSystem& model, const std::string& name) {
@@ -85,7 +88,7 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
     if (e_idx < 0 || t_idx < 0 || e_idx >= count || t_idx >= count) {
         throw OppositionsError("No se encontró la Tierra o el objeto.");
     }
-    model.central = "Sol";
+    model.central = sim::body::SUN;
     const double start = year_start_jd(year);
     const double end = year_start_jd(year + 1);
 
@@ -127,7 +130,7 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
 
 std::vector<LineUp> find_line_ups(const sim::SolarSystem& model, const std::string& body_name,
                                   int year) {
-    const int e_idx = last_index_of(model, "Tierra");
+    const int e_idx = last_index_of(model, sim::body::EARTH);
     const int t_idx = last_index_of(model, body_name);
     if (e_idx < 0 || t_idx < 0) {
         throw OppositionsError("No se encontró la Tierra o el objeto.");

@@ -41,6 +41,11 @@ double refine_event(sim::SolarSystem& model, double base_jd, int e_idx, int t_id
 /// few microseconds off the hour in a Julian Date and must not read as "09:59:59".
 std::string line_up_time_text(double jd);
 
+/// Whether a body can line up with the Earth and the Sun: every body but the Sun, the Earth and
+/// the Earth's Moon (under any of its names). The window offers these, the command line accepts
+/// them.
+bool has_line_ups(const std::string& name);
+
 /// Index of the last body with this name, or -1.
 int last_index_of(const sim::SolarSystem& model, const std::string& name);
 

@@ -4,6 +4,7 @@
 #include "common/prompts.hpp"
 #include "common/year_text.hpp"
 #include "events/oppositions.hpp"
+#include "simulation/body_names.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,8 +36,7 @@ void OppositionsForm::init_ui() {
     row->addWidget(new QLabel(QStringLiteral("Objeto:"), this));
     cb_obj = new QComboBox(this);
     for (const sim::Body& b : sim.bodies) {
-        if (b.name == "Sol" || b.name == "Tierra" || b.name == "Moon" || b.name == "Luna" ||
-            b.name == "Luna (Tierra)") {
+        if (!events::has_line_ups(b.name)) {
             continue;
         }
         cb_obj->addItem(QString::fromStdString(b.name));
@@ -84,7 +84,7 @@ void OppositionsForm::calculate() {
     if (name.empty()) {
         return;
     }
-    if (events::last_index_of(sim, "Tierra") < 0 || events::last_index_of(sim, name) < 0) {
+    if (events::last_index_of(sim, sim::body::EARTH) < 0 || events::last_index_of(sim, name) < 0) {
         prompts().warning(this, QStringLiteral("Error"),
                           QStringLiteral("No se encontró la Tierra o el objeto."));
         return;

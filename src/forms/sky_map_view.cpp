@@ -2,6 +2,7 @@
 
 #include "astro/angles.hpp"
 #include "database/database.hpp"
+#include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QBrush>
@@ -24,6 +25,7 @@
 
 namespace {
 
+// Naked-eye limit: fainter stars are not loaded.
 constexpr double MAG_LIMIT = 6.5;
 constexpr double SELECTABLE_MAG = 5.0;
 constexpr double LABEL_MAG = 2.5;
@@ -59,7 +61,8 @@ void SkyMapView::load_stars() {
     try {
         SQLite::Database db = db::open_database(db_path(), SQLite::OPEN_READONLY);
         SQLite::Statement q(db, "SELECT hip_id, name, ra_hours, dec_deg, magnitude, color_bv "
-                                "FROM stars WHERE magnitude <= 6.5");
+                                "FROM stars WHERE magnitude <= ?");
+        q.bind(1, MAG_LIMIT);
         std::vector<StarRow> rows;
         while (q.executeStep()) {
             // A star without a position cannot be placed on the chart.
@@ -299,7 +302,7 @@ void SkyMapView::update_sky() {
     std::size_t drawn = 0;
     bool same_bodies = !dynamic_items.empty() && moving_with_names_ == show_names;
     for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
-        if (sim.bodies[i].name != "Tierra") {
+        if (sim.bodies[i].name != sim::body::EARTH) {
             same_bodies = same_bodies && drawn < moving_names_.size() &&
                           moving_names_[drawn] == sim.bodies[i].name;
             ++drawn;
@@ -311,7 +314,7 @@ void SkyMapView::update_sky() {
         moving_with_names_ = show_names;
         moving_qnames_.clear();
         for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
-            if (sim.bodies[i].name != "Tierra") {
+            if (sim.bodies[i].name != sim::body::EARTH) {
                 moving_names_.push_back(sim.bodies[i].name);
                 moving_qnames_.push_back(QString::fromStdString(sim.bodies[i].name));
             }
@@ -357,7 +360,7 @@ void SkyMapView::update_sky() {
     std::size_t k = 0;
     for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
         const sim::Body& body = sim.bodies[i];
-        if (body.name == "Tierra") {
+        if (body.name == sim::body::EARTH) {
             continue;
         }
         const QString& name = moving_qnames_[k++];
@@ -381,14 +384,14 @@ void SkyMapView::update_sky() {
     const QPointF moon = place(sim.moon_pos).second;
     circle(QRectF(moon.x() - 5, moon.y() - 5, 10, 10), QPen(moon_color), QBrush(moon_color));
     if (show_names) {
-        label(QStringLiteral("Luna"), moon_color, moon + QPointF(5, 5));
+        label(QString::fromUtf8(sim::body::MOON), moon_color, moon + QPointF(5, 5));
     }
 
     const QColor sun_color(255, 255, 0);
     const QPointF sun = place(sim.sun_pos).second;
     circle(QRectF(sun.x() - 8, sun.y() - 8, 16, 16), Qt::NoPen, QBrush(sun_color));
     if (show_names) {
-        label(QStringLiteral("Sol"), sun_color, sun + QPointF(8, 8));
+        label(QString::fromUtf8(sim::body::SUN), sun_color, sun + QPointF(8, 8));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "simulation/solar_system.hpp"
 
 #include "database/database.hpp"
+#include "simulation/body_names.hpp"
 #include "simulation/orbit_bounds.hpp"
 
 #include <SQLiteCpp/Statement.h>
@@ -24,11 +25,11 @@ struct Appearance {
 
 Appearance planet_appearance(const std::string& name) {
     static const std::map<std::string, Appearance> table = {
-        {"Mercurio", {0.8, 0.8, 0.8, 2.0}}, {"Venus", {1.0, 0.9, 0.6, 3.0}},
-        {"Tierra", {0.5, 0.8, 1.0, 3.0}},   {"Marte", {1.0, 0.5, 0.5, 2.5}},
-        {"Jupiter", {0.9, 0.8, 0.6, 6.0}},  {"Saturno", {0.9, 0.8, 0.5, 5.5}},
-        {"Urano", {0.6, 0.9, 0.9, 4.5}},    {"Neptuno", {0.6, 0.7, 1.0, 4.5}},
-        {"Pluton", {0.9, 0.9, 0.9, 2.0}},
+        {body::MERCURY, {0.8, 0.8, 0.8, 2.0}}, {body::VENUS, {1.0, 0.9, 0.6, 3.0}},
+        {body::EARTH, {0.5, 0.8, 1.0, 3.0}},   {body::MARS, {1.0, 0.5, 0.5, 2.5}},
+        {body::JUPITER, {0.9, 0.8, 0.6, 6.0}}, {body::SATURN, {0.9, 0.8, 0.5, 5.5}},
+        {body::URANUS, {0.6, 0.9, 0.9, 4.5}},  {body::NEPTUNE, {0.6, 0.7, 1.0, 4.5}},
+        {body::PLUTO, {0.9, 0.9, 0.9, 2.0}},
     };
     const auto it = table.find(name);
     return it != table.end() ? it->second : Appearance{0.8, 0.8, 0.8, 1.5};
@@ -64,10 +65,6 @@ std::optional<OrbitalEl> read_elements(SQLite::Statement& q, int first, OrbitCen
     return el;
 }
 
-double orbit_period_days(double a) {
-    return a > 0 ? 365.25 * std::pow(a, 1.5) : 0.0;
-}
-
 // Newton's method on e sinh H - H = M, for an open orbit with e > 1.
 double solve_hyperbolic(double M, double e) {
     double H = std::asinh(M / e);
@@ -94,7 +91,7 @@ double solve_hyperbolic(double M, double e) {
 SolarSystem::Prepared::Prepared(const std::string& body_name, const OrbitalEl& elements)
     : el(elements), name(body_name) {
     open = el.e >= 1.0;
-    precess = name == "Mercurio" && el.prec_deg_cent != 0;
+    precess = name == body::MERCURY && el.prec_deg_cent != 0;
     n = mean_motion(el);
     M0_rad = deg2rad(normalize_deg(el.M0_deg));
     sq1pe = std::sqrt(1 + el.e);
@@ -138,16 +135,14 @@ double mean_motion(const OrbitalEl& el) {
         return 2 * PI / el.period_days_custom;
     }
     if (el.e >= 1.0) {
-        const double q_or_a = std::fabs(el.a);
-        if (q_or_a <= 0) {
-            return 0.0;
-        }
-        // Open orbits: |a| for a hyperbola; for a parabola the column holds the perihelion
-        // distance q, and the motion is that of Barker's equation, k / sqrt(2 q^3).
-        return el.e > 1.0 ? K_GAUSS / std::pow(q_or_a, 1.5)
-                          : K_GAUSS / std::sqrt(2.0 * q_or_a * q_or_a * q_or_a);
+        return open_mean_motion(el.a, el.e);
     }
-    return el.a > 0 ? K_GAUSS / std::pow(el.a, 1.5) : 0.0;
+    return mean_motion(el.a, el.central_mass);
+}
+
+double orbit_period_days(const OrbitalEl& el) {
+    return el.period_days_custom > 0 ? el.period_days_custom
+                                     : orbit_period_days(el.a, el.central_mass);
 }
 
 Vec3 position_at(const std::string& name, const OrbitalEl& el, double t) {
@@ -187,7 +182,7 @@ Vec3 position_at(const std::string& name, const OrbitalEl& el, double t) {
         }
     }
     double w = el.omega_deg;
-    if (name == "Mercurio" && el.prec_deg_cent != 0) {
+    if (name == body::MERCURY && el.prec_deg_cent != 0) {
         w = w + el.prec_deg_cent * (t - el.epoch_jd) / 36525.0;
     }
     return astro::rotate_orbit(x, y, el.i_deg, el.Omega_deg, w);
@@ -221,7 +216,7 @@ int SolarSystem::index_of(const std::string& name) const {
 }
 
 Vec3 SolarSystem::earth() const {
-    const int i = index_of("Tierra");
+    const int i = index_of(body::EARTH);
     return i >= 0 ? positions[static_cast<std::size_t>(i)] : Vec3{};
 }
 
@@ -269,6 +264,28 @@ void SolarSystem::load_system_orbits() {
         auto radius_of = [&radius_au](const std::string& name, double fallback) {
             const auto it = radius_au.find(name);
             return it != radius_au.end() ? it->second : fallback;
+        };
+
+        // The mass a satellite without a period circles: the planet's system, else the parent's
+        // own mass from the physical data, else none (it then keeps still about its parent).
+        std::map<std::string, double> mass_kg;
+        try {
+            SQLite::Statement masses(db, "SELECT name, mass_kg FROM features;");
+            while (masses.executeStep()) {
+                const auto m = number(masses.getColumn(1));
+                if (m && *m > 0 && !masses.getColumn(0).isNull()) {
+                    mass_kg[masses.getColumn(0).getString()] = *m;
+                }
+            }
+        } catch (const std::exception&) {
+            // Physical data without masses: only the planets' systems are known.
+        }
+        auto mass_of = [&mass_kg](const std::string& parent) {
+            if (const auto m = planet_system_mass(parent)) {
+                return *m;
+            }
+            const auto it = mass_kg.find(parent);
+            return it != mass_kg.end() ? it->second / SUN_MASS_KG : 0.0;
         };
 
         SQLite::Statement planets(db, "SELECT name,a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
@@ -323,6 +340,7 @@ void SolarSystem::load_system_orbits() {
             }
             const double period = number(sats.getColumn(9)).value_or(0.0);
             el->period_days_custom = period;
+            el->central_mass = mass_of(sats.getColumn(1).getString());
             const std::string name = sats.getColumn(0).getString();
             append(Body{name, el->a, period, 1.2, number(sats.getColumn(10)).value_or(0.8),
                         number(sats.getColumn(11)).value_or(0.8),
@@ -342,7 +360,8 @@ void SolarSystem::update_positions(double jd) {
     const Vec3 e_pos = earth();
 
     if (moon_el.has) {
-        const double n = moon_el.a > 0 ? K_GAUSS / std::pow(moon_el.a, 1.5) : 0.0;
+        // The Moon circles the Earth: the Earth's mass sets its motion, not the Sun's.
+        const double n = mean_motion(moon_el.a, EARTH_MOON_MASS);
         const double M = deg2rad(normalize_deg(moon_el.M0_deg)) + n * (jd - moon_el.epoch_jd);
         const double E = astro::solve_kepler(M, moon_el.e);
         const double nu = 2 * std::atan2(std::sqrt(1 + moon_el.e) * std::sin(E / 2),
@@ -353,7 +372,9 @@ void SolarSystem::update_positions(double jd) {
         moon_pos = {e_pos.x + rel.x, e_pos.y + rel.y, e_pos.z + rel.z};
     } else {
         // Built-in Moon: mean anomaly from its value at J2000.0, a regressing node and an
-        // advancing perigee (measured from the node), with an eccentricity swing.
+        // advancing perigee (measured from the node), with an eccentricity swing. The mean
+        // elements at J2000.0 and their daily rates are those of Meeus, Astronomical Algorithms,
+        // ch. 47, rounded; the anomalistic month is 27.55455 days.
         const double t = jd - jd0;
         const double eM = 0.0549 + 0.02 * std::sin((2 * PI * t) / 3232.4625);
         const double M = normalize_deg(134.963 + t * (360.0 / 27.55455)) * PI / 180.0;
@@ -380,7 +401,7 @@ void SolarSystem::update_positions(double jd) {
     }
 
     sun_pos = Vec3{};
-    if (!central.empty() && central != "Sol") {
+    if (!central.empty() && central != body::SUN) {
         const int c_idx = index_of(central);
         const Vec3 c = c_idx >= 0 ? positions[static_cast<std::size_t>(c_idx)] : Vec3{};
         for (auto& p : positions) {
@@ -403,9 +424,7 @@ std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) 
     }
     const auto idx = static_cast<std::size_t>(body_index);
     const OrbitalEl& el = elements[idx];
-    const double period = el.period_days_custom > 0 ? el.period_days_custom
-                          : el.a > 0                ? 365.25 * std::pow(el.a, 1.5)
-                                                    : 0.0;
+    const double period = orbit_period_days(el);
     // An open orbit has no period to sample.
     if (period <= 0 || el.e >= 1.0) {
         return path;
@@ -415,8 +434,8 @@ std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) 
     if (parent >= 0 && static_cast<std::size_t>(parent) < positions.size()) {
         shift = {positions[static_cast<std::size_t>(parent)].x,
                  positions[static_cast<std::size_t>(parent)].y};
-    } else if (!central.empty() && central != "Sol") {
-        const int sun = index_of("Sol");
+    } else if (!central.empty() && central != body::SUN) {
+        const int sun = index_of(body::SUN);
         if (sun >= 0) {
             shift = {positions[static_cast<std::size_t>(sun)].x,
                      positions[static_cast<std::size_t>(sun)].y};

@@ -3,6 +3,8 @@
 // database, and their positions at any instant on two-body Keplerian orbits.
 
 #include "astro/angles.hpp"
+#include "simulation/body_names.hpp"
+#include "simulation/kepler.hpp"
 
 #include <string>
 #include <utility>
@@ -25,6 +27,9 @@ struct OrbitalEl {
     double epoch_jd = 0.0;
     double prec_deg_cent = 0.0;
     double period_days_custom = 0.0;
+    /// Mass of the body this one circles, in solar masses: 1 about the Sun, the planet's about a
+    /// planet. Sets the mean motion when no custom period is given.
+    double central_mass = 1.0;
     bool has = false;
     bool is_jpl = false;
 };
@@ -48,9 +53,6 @@ struct Point2 {
     bool operator==(const Point2&) const = default;
 };
 
-/// Gaussian gravitational constant: mean motion in rad/day of an orbit with a = 1 AU.
-inline constexpr double K_GAUSS = 0.01720209895;
-
 class SolarSystem {
 public:
     /// Loads from the database file at db_path, or from get_db_path() when empty.
@@ -64,7 +66,7 @@ public:
     OrbitalEl moon_el;
     Vec3 moon_pos;
     Vec3 sun_pos;
-    std::string central = "Sol";
+    std::string central = body::SUN;
 
     /// Rebuilds the body list from the database. A database error ends the load where it
     /// happened, prints "DB Error loading orbits: <message>" and keeps the bodies loaded so far.
@@ -110,9 +112,13 @@ private:
     mutable std::vector<Prepared> prepared_;
 };
 
-/// Mean motion in rad/day: 2 pi / period when a custom period is above 0, else k / a^1.5 when
-/// a > 0, else 0.
+/// Mean motion in rad/day: 2 pi / period when a custom period is above 0, else that of an open
+/// orbit for e >= 1, else k sqrt(central mass) / a^1.5 when a > 0, else 0.
 double mean_motion(const OrbitalEl& el);
+
+/// Days of one orbit as the paths sample it: the custom period when above 0, else
+/// 365.25 a^1.5 / sqrt(central mass) when a > 0, else 0.
+double orbit_period_days(const OrbitalEl& el);
 
 /// Position of a body with these elements at jd in its own frame (about its parent), rotated by
 /// the argument of perihelion plus, for "Mercurio", its perihelion precession. Bodies on open

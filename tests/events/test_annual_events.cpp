@@ -299,7 +299,7 @@ TEST(AnnualEvents, RefusesYearsAndPlacesItCannotCompute) {
     }
 }
 
-TEST(AnnualEvents, FastEvaluationGivesTheSameRowsAsTheLiteralOne) {
+TEST(AnnualEvents, FastEvaluationGivesTheSameRowsAsTheWholeModelInTurn) {
     SeededDb fx;
     testing_support::fill_catalog(fx.db_path(), 5);
     {
@@ -315,7 +315,7 @@ TEST(AnnualEvents, FastEvaluationGivesTheSameRowsAsTheLiteralOne) {
         const auto fast = events::compute_year_events(2025, 40.4168, -3.7038, model, rows,
                                                       events::Evaluation::Fast);
         const auto literal = events::compute_year_events(2025, 40.4168, -3.7038, model, rows,
-                                                         events::Evaluation::Literal);
+                                                         events::Evaluation::WholeModelInTurn);
         EXPECT_EQ(fast.lunar_phases, literal.lunar_phases);
         EXPECT_EQ(fast.sun_events, literal.sun_events);
         EXPECT_EQ(fast.seasons, literal.seasons);

@@ -376,3 +376,55 @@ TEST(Propagation, ABodyNamedSolShiftsHeliocentricPathsWhenAnotherBodyIsCentral) 
     const auto helio = s.get_orbit_path(s.index_of("Marte"));
     EXPECT_EQ(path[0].x, helio[0].x + sun_body.x);
 }
+
+// A body that circles a planet moves with the planet's mass, not the Sun's: a Moon at the Moon's
+// distance takes a sidereal month, not an hour. Reference periods, independent of the model: the
+// Moon 27.32 days, Triton 5.88 days, and 2 pi sqrt(a^3 / GM) = 0.2904 days at 1000 km about Ceres
+// (G M = 6.674e-11 x 9.393e20 kg, the mass the physical data holds).
+TEST(Satellites, MoveWithTheMassOfTheBodyTheyCircle) {
+    SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO moon_orbit VALUES(0.00257,0,0,0,0,0,2451545)");
+        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd) VALUES('Ceres','asteroid',2.77,0.0785,10.59,80.3,73.6,77.37,2458600.5)");
+        db.exec("INSERT INTO satellites(name,parent,a_rel,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd,period_days,color_r,color_g,color_b) VALUES"
+                "('SinPeriodo','Tierra',0.00257,0,0,0,0,0,2451545,NULL,1,1,1),"
+                "('CeroNeptuno','Neptuno',0.00237,0,0,0,0,0,2451545,0,1,1,1),"
+                "('DeCeres','Ceres',6.684587e-06,0,0,0,0,0,2451545,NULL,1,1,1)");
+    }
+    SolarSystem s;
+    ASSERT_TRUE(s.moon_el.has);
+    const double two_pi = 2 * astro::PI;
+    const struct {
+        const char* name;
+        double period_days;
+        double tolerance;
+    } cases[] = {
+        {"SinPeriodo", 27.32, 0.05}, {"CeroNeptuno", 5.88, 0.02}, {"DeCeres", 0.2904, 0.001}};
+    for (const auto& c : cases) {
+        const int i = s.index_of(c.name);
+        ASSERT_GE(i, 0) << c.name;
+        const auto& el = s.elements[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(two_pi / sim::mean_motion(el), c.period_days, c.tolerance) << c.name;
+        EXPECT_NEAR(sim::orbit_period_days(el), c.period_days, c.tolerance) << c.name;
+    }
+
+    // The Moon's row: half a month later it stands on the far side of the Earth, a whole month
+    // later back where it started (the Sun's mass would have it circle every 68 minutes).
+    auto moon_from_earth = [&s](double jd) {
+        s.update_positions(jd);
+        const Vec3 e = s.earth();
+        return Vec3{s.moon_pos.x - e.x, s.moon_pos.y - e.y, s.moon_pos.z - e.z};
+    };
+    const double month = sim::orbit_period_days(0.00257, sim::EARTH_MOON_MASS);
+    EXPECT_NEAR(month, 27.32, 0.05);
+    const Vec3 start = moon_from_earth(2451545.0);
+    const Vec3 half = moon_from_earth(2451545.0 + month / 2);
+    const Vec3 whole = moon_from_earth(2451545.0 + month);
+    EXPECT_NEAR(half.x, -start.x, 1e-6);
+    EXPECT_NEAR(half.y, -start.y, 1e-6);
+    EXPECT_NEAR(whole.x, start.x, 1e-6);
+    EXPECT_NEAR(whole.y, start.y, 1e-6);
+}
