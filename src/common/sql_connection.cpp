@@ -1,11 +1,11 @@
 #include "common/sql_connection.hpp"
 
 #include "common/column_titles.hpp"
-#include "common/csv.hpp"
 #include "common/float_delegate.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
 #include "database/file_check.hpp"
+#include "io/csv.hpp"
 
 #include <QHeaderView>
 #include <QScopedValueRollback>

@@ -1,10 +1,10 @@
 #include "forms/db_editor.hpp"
 
-#include "common/csv.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
 #include "forms/jpl_import.hpp"
+#include "io/csv.hpp"
 #include "io/location_import.hpp"
 #include "io/number_text.hpp"
 #include "simulation/orbit_bounds.hpp"

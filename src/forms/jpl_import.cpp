@@ -1,12 +1,12 @@
 #include "forms/jpl_import.hpp"
 
-#include "common/csv.hpp"
 #include "common/db_error_text.hpp"
 #include "common/log_text.hpp"
 #include "common/prompts.hpp"
 #include "common/sbdb.hpp"
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
+#include "io/csv.hpp"
 #include "simulation/orbit_bounds.hpp"
 
 #include <SQLiteCpp/Statement.h>

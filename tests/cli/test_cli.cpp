@@ -2,10 +2,10 @@
 // the core's own results.
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
-#include "common/csv.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/oppositions.hpp"
+#include "io/csv.hpp"
 #include "simulation/solar_system.hpp"
 #include "support/temp_root.hpp"
 

@@ -11,7 +11,7 @@ mkdir -p "$out/corpus_csv" "$out/corpus_sbdb"
 flags="-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
 flags="$flags -fno-omit-frame-pointer -I$root/src"
 # shellcheck disable=SC2046
-clang++ $flags "$root/tests/fuzz/fuzz_csv.cpp" "$root/src/common/csv.cpp" -o "$out/fuzz_csv"
+clang++ $flags "$root/tests/fuzz/fuzz_csv.cpp" "$root/src/io/csv.cpp" -o "$out/fuzz_csv"
 # shellcheck disable=SC2046
 clang++ $flags $(pkg-config --cflags Qt6Core) "$root/tests/fuzz/fuzz_sbdb.cpp" \
     "$root/src/common/sbdb.cpp" $(pkg-config --libs Qt6Core) -o "$out/fuzz_sbdb"
