@@ -14,7 +14,7 @@ flags="$flags -fno-omit-frame-pointer -I$root/src"
 clang++ $flags "$root/tests/fuzz/fuzz_csv.cpp" "$root/src/io/csv.cpp" -o "$out/fuzz_csv"
 # shellcheck disable=SC2046
 clang++ $flags $(pkg-config --cflags Qt6Core) "$root/tests/fuzz/fuzz_sbdb.cpp" \
-    "$root/src/common/sbdb.cpp" $(pkg-config --libs Qt6Core) -o "$out/fuzz_sbdb"
+    "$root/src/catalogue/sbdb.cpp" $(pkg-config --libs Qt6Core) -o "$out/fuzz_sbdb"
 cd "$out"
 ./fuzz_csv -runs="$runs" -seed=1 -max_len=4096 -dict="$root/tests/fuzz/csv.dict" \
     corpus_csv "$root/tests/fuzz/seeds_csv"
