@@ -5,7 +5,7 @@
 #include "common/prompts.hpp"
 #include "common/regular_file.hpp"
 #include "database/database.hpp"
-#include "forms/spectrum.hpp"
+#include "spectrum/spectrum.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
