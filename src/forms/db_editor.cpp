@@ -169,10 +169,6 @@ DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> ap
     resize(800, 600);
     db_path = QString::fromStdString(db::get_db_path());
     db = named_connection(QLatin1String(CONNECTION_NAME), db_path);
-    if (db.databaseName() != db_path) {
-        db.close();
-        db.setDatabaseName(db_path);
-    }
     // Opening a SQLite file succeeds lazily: read the schema once to be sure it is a database.
     bool ok = db.isOpen() || db.open();
     if (ok) {
