@@ -7,6 +7,7 @@
 #include "io/csv.hpp"
 #include "io/location_import.hpp"
 #include "io/number_text.hpp"
+#include "io/save_file.hpp"
 #include "simulation/orbit_bounds.hpp"
 
 #include <QCloseEvent>
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -328,11 +328,9 @@ void DatabaseEditorForm::export_csv(QSqlTableModel* model) {
         return;
     }
     const QByteArray text = model_to_csv(*model);
-    // Written beside the target and moved over it, so a failure never leaves half a file.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+    if (const QString failed = io::save_file(file, text); !failed.isEmpty()) {
         prompts().critical(this, QStringLiteral("Error"),
-                           QStringLiteral("No se pudo exportar: ") + out.errorString());
+                           QStringLiteral("No se pudo exportar: ") + failed);
         return;
     }
     prompts().information(this, QStringLiteral("Éxito"),

@@ -7,6 +7,7 @@
 #include "common/year_text.hpp"
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
+#include "io/save_file.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlTableModel>
@@ -274,14 +274,9 @@ void EventsForm::export_to_csv(QSqlTableModel* model, const QString& title) {
     if (path.isEmpty()) {
         return;
     }
-    // Written aside and renamed at the end: a failure never leaves a half-written file in place
-    // of one the user already had.
-    QSaveFile file(path);
-    const QByteArray bytes = model_to_csv(*model);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (const QString failed = io::save_file(path, model_to_csv(*model)); !failed.isEmpty()) {
         prompts().critical(this, QStringLiteral("Error"),
-                           QStringLiteral("No se pudo exportar el archivo:\n") +
-                               file.errorString());
+                           QStringLiteral("No se pudo exportar el archivo:\n") + failed);
         return;
     }
     prompts().information(this, QStringLiteral("Éxito"),
