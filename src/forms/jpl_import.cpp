@@ -5,6 +5,7 @@
 #include "common/db_error_text.hpp"
 #include "common/log_text.hpp"
 #include "common/prompts.hpp"
+#include "io/console.hpp"
 #include "io/csv.hpp"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-#include <iostream>
 #include <stdexcept>
 
 namespace {
@@ -299,7 +299,7 @@ void JPLImportForm::search_jpl_bulk() {
                 try {
                     local = catalogue::catalogue_names();
                 } catch (const std::exception& e) {
-                    std::cout << "Error reading catalog: " << e.what() << std::endl;
+                    console::report("Error reading catalog", e);
                 }
                 if (const auto records = sbdb::read_list(answer.body)) {
                     int count = 0;

@@ -2,6 +2,7 @@
 
 #include "app/main_window.hpp"
 #include "database/database.hpp"
+#include "io/console.hpp"
 #include "io/number_text.hpp"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,7 +86,7 @@ QStringList search_names(const std::string& db_path, const QString& fragment, co
             }
         }
     } catch (const std::exception& e) {
-        std::cout << "Error en búsqueda: " << e.what() << std::endl;
+        console::report("Error en búsqueda", e);
     }
     // UTF-8 byte order is code-point order: capitals, then small letters, then accented ones.
     std::sort(names.begin(), names.end());
