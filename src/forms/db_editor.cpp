@@ -2,6 +2,7 @@
 
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
+#include "common/table_page.hpp"
 #include "database/database.hpp"
 #include "forms/jpl_import.hpp"
 #include "io/csv.hpp"
@@ -223,8 +224,6 @@ void DatabaseEditorForm::init_ui() {
 }
 
 void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
     QSqlTableModel* model = nullptr;
     if (const OrbitColumns* orbit = orbit_columns(table)) {
         // The orbit check stands in front of every edit.
@@ -232,11 +231,10 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
     } else {
         model = make_table_model(this, db, table);
     }
-    auto* view = new QTableView(widget);
-    show_table(view, model);
-    layout->addWidget(view);
-
-    auto* buttons = new QHBoxLayout;
+    const TablePage tab = add_table_page(tabs, title, model);
+    QWidget* widget = tab.page;
+    QTableView* view = tab.view;
+    QHBoxLayout* buttons = tab.buttons;
     auto* btn_add = make_button(QStringLiteral("Añadir Fila"), widget);
     auto* btn_del = make_button(QStringLiteral("Borrar Fila"), widget);
     buttons->addWidget(btn_add);
@@ -252,8 +250,6 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
         connect(btn_import, &QPushButton::clicked, this, [this, model] { import_csv(model); });
     }
     buttons->addStretch();
-    layout->addLayout(buttons);
-    tabs->addTab(widget, title);
     pages_.push_back({table, model, view});
 }
 
