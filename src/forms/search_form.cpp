@@ -1,6 +1,5 @@
 #include "forms/search_form.hpp"
 
-#include "app/main_window.hpp"
 #include "database/database.hpp"
 #include "io/console.hpp"
 #include "io/number_text.hpp"
@@ -98,8 +97,7 @@ QStringList search_names(const std::string& db_path, const QString& fragment, co
     return out;
 }
 
-SearchForm::SearchForm(MainWindow& main_window, QWidget* parent)
-    : QDialog(parent), main_window(main_window) {
+SearchForm::SearchForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Buscador Rápido de Objetos"));
     resize(500, 400);
     init_ui();
@@ -187,13 +185,6 @@ void SearchForm::select_object() {
     if (chosen.isEmpty()) {
         return;
     }
-    const QString name = chosen.first()->text();
-    QComboBox* centers = main_window.cb_center;
-    int idx = centers->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (idx < 0) {
-        centers->addItem(name);
-        idx = centers->count() - 1;
-    }
-    centers->setCurrentIndex(idx);
+    emit object_chosen(chosen.first()->text());
     accept();
 }
