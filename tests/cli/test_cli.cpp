@@ -162,7 +162,7 @@ TEST(Cli, BadInputIsRefusedWithOneLineAndStatusTwo) {
         {{"--db", db, "sky"}, "instant is required"},
         {{"seasons", "0"}, "year out of range"},
         {{"seasons", "10000"}, "year out of range"},
-        {{"nonsense"}, ""},
+        {{"nonsense"}, "A subcommand is required"},
     };
     for (const auto& c : cases) {
         const CliRun r = run_cli(c.args);
