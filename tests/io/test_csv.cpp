@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+// Independent reference: the texts are what Python's repr() writes for the same doubles.
 TEST(CsvNumbers, ShortestRoundTripWithThePointAndExponentRules) {
     struct Case {
         double value;
