@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <exception>
 #include <iostream>
@@ -17,6 +18,12 @@
 #ifdef _WIN32
 #include <shobjidl.h>
 #endif
+
+namespace {
+
+constexpr const char* READY_LINE = "astralda: ready";
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
@@ -76,5 +83,10 @@ int main(int argc, char** argv) {
         window->setWindowTitle(window->windowTitle() + QStringLiteral(" (solo lectura)"));
     }
     window->show();
+    if (qEnvironmentVariableIsSet("ASTRALDA_REPORT_READY")) {
+        // Whoever started the program (a test, a script) learns that the window is up and the
+        // event loop runs, instead of guessing a delay.
+        QTimer::singleShot(0, &app, [] { std::cout << READY_LINE << std::endl; });
+    }
     return app.exec();
 }

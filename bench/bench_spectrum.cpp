@@ -1,6 +1,6 @@
 // Spectrum extraction on a 6000 x 4000 picture, with decoding measured apart, and the save of a
 // 6,000-point spectrum in one transaction.
-#include "forms/spectrum.hpp"
+#include "spectrum/spectrum.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>

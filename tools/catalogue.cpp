@@ -1,8 +1,8 @@
 #include "catalogue.hpp"
 
 #include "astro/angles.hpp"
-#include "common/csv.hpp"
 #include "database/database.hpp"
+#include "io/csv.hpp"
 #include "simulation/kepler.hpp"
 
 #include <SQLiteCpp/Statement.h>

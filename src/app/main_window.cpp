@@ -1,7 +1,6 @@
 #include "app/main_window.hpp"
 
 #include "app/info_panel.hpp"
-#include "app/refreshable_window.hpp"
 #include "app/simulation_view.hpp"
 #include "astro/time.hpp"
 #include "common/clock.hpp"
@@ -11,6 +10,7 @@
 #include "forms/diary.hpp"
 #include "forms/events_form.hpp"
 #include "forms/oppositions_form.hpp"
+#include "forms/refreshable_window.hpp"
 #include "forms/search_form.hpp"
 #include "forms/sky_map_form.hpp"
 #include "forms/spectroscopy_form.hpp"
@@ -581,6 +581,20 @@ void MainWindow::open_oppositions() {
 }
 
 void MainWindow::open_search() {
-    SearchForm dialog(*this, this);
-    dialog.exec();
+    new_search_form()->exec();
+}
+
+std::unique_ptr<SearchForm> MainWindow::new_search_form() {
+    auto form = std::make_unique<SearchForm>(this);
+    connect(form.get(), &SearchForm::object_chosen, this, &MainWindow::centre_on);
+    return form;
+}
+
+void MainWindow::centre_on(const QString& name) {
+    int idx = cb_center->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (idx < 0) {
+        cb_center->addItem(name);
+        idx = cb_center->count() - 1;
+    }
+    cb_center->setCurrentIndex(idx);
 }

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -19,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class SearchForm;
 class SimulationView;
 
 /// The dark style sheet installed on the whole application while "Tema Claro" is unchecked.
@@ -101,6 +103,10 @@ public slots:
     void open_sky_map();
     void open_oppositions();
     void open_search();
+    /// Makes `name` the centre: selected in the centre list, added to it first when missing.
+    void centre_on(const QString& name);
+    /// A search window over this one whose chosen object becomes the centre.
+    std::unique_ptr<SearchForm> new_search_form();
 
 private:
     void init_ui();

@@ -2,12 +2,12 @@
 
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
-#include "common/csv.hpp"
 #include "database/database.hpp"
 #include "database/file_check.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/oppositions.hpp"
+#include "io/csv.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 

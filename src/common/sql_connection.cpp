@@ -1,11 +1,11 @@
 #include "common/sql_connection.hpp"
 
 #include "common/column_titles.hpp"
-#include "common/csv.hpp"
 #include "common/float_delegate.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
 #include "database/file_check.hpp"
+#include "io/csv.hpp"
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -22,7 +22,14 @@
 
 QSqlDatabase named_connection(const QString& name, const QString& path) {
     if (QSqlDatabase::contains(name)) {
-        return QSqlDatabase::database(name, false);
+        // Kept for the rest of the run, but moved to the current file when the application root
+        // has changed since it was registered.
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.databaseName() != path) {
+            db.close();
+            db.setDatabaseName(path);
+        }
+        return db;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(db::BUSY_TIMEOUT_MS);

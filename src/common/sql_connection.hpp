@@ -13,8 +13,9 @@
 class QTableView;
 
 /// The connection registered under `name`, or a new one with the "QSQLITE" driver on `path` when
-/// none is registered yet. Every connection waits for another connection's lock instead of
-/// failing at once. The connection is not opened here.
+/// none is registered yet. A registered connection on another file is closed and moved to `path`
+/// (the application root may change during a run). Every connection waits for another
+/// connection's lock instead of failing at once. The connection is not opened here.
 QSqlDatabase named_connection(const QString& name, const QString& path);
 
 /// What a write refused by the database was meant to do, for the message that reports it.

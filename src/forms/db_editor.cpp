@@ -1,12 +1,14 @@
 #include "forms/db_editor.hpp"
 
-#include "common/csv.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
+#include "common/table_page.hpp"
 #include "database/database.hpp"
 #include "forms/jpl_import.hpp"
+#include "io/csv.hpp"
 #include "io/location_import.hpp"
 #include "io/number_text.hpp"
+#include "io/save_file.hpp"
 #include "simulation/orbit_bounds.hpp"
 
 #include <QCloseEvent>
@@ -15,7 +17,6 @@
 #include <QHeaderView>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -169,10 +170,6 @@ DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> ap
     resize(800, 600);
     db_path = QString::fromStdString(db::get_db_path());
     db = named_connection(QLatin1String(CONNECTION_NAME), db_path);
-    if (db.databaseName() != db_path) {
-        db.close();
-        db.setDatabaseName(db_path);
-    }
     // Opening a SQLite file succeeds lazily: read the schema once to be sure it is a database.
     bool ok = db.isOpen() || db.open();
     if (ok) {
@@ -227,8 +224,6 @@ void DatabaseEditorForm::init_ui() {
 }
 
 void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
     QSqlTableModel* model = nullptr;
     if (const OrbitColumns* orbit = orbit_columns(table)) {
         // The orbit check stands in front of every edit.
@@ -236,11 +231,10 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
     } else {
         model = make_table_model(this, db, table);
     }
-    auto* view = new QTableView(widget);
-    show_table(view, model);
-    layout->addWidget(view);
-
-    auto* buttons = new QHBoxLayout;
+    const TablePage tab = add_table_page(tabs, title, model);
+    QWidget* widget = tab.page;
+    QTableView* view = tab.view;
+    QHBoxLayout* buttons = tab.buttons;
     auto* btn_add = make_button(QStringLiteral("Añadir Fila"), widget);
     auto* btn_del = make_button(QStringLiteral("Borrar Fila"), widget);
     buttons->addWidget(btn_add);
@@ -256,8 +250,6 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
         connect(btn_import, &QPushButton::clicked, this, [this, model] { import_csv(model); });
     }
     buttons->addStretch();
-    layout->addLayout(buttons);
-    tabs->addTab(widget, title);
     pages_.push_back({table, model, view});
 }
 
@@ -332,11 +324,9 @@ void DatabaseEditorForm::export_csv(QSqlTableModel* model) {
         return;
     }
     const QByteArray text = model_to_csv(*model);
-    // Written beside the target and moved over it, so a failure never leaves half a file.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+    if (const QString failed = io::save_file(file, text); !failed.isEmpty()) {
         prompts().critical(this, QStringLiteral("Error"),
-                           QStringLiteral("No se pudo exportar: ") + out.errorString());
+                           QStringLiteral("No se pudo exportar: ") + failed);
         return;
     }
     prompts().information(this, QStringLiteral("Éxito"),

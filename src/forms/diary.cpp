@@ -3,6 +3,7 @@
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
+#include "common/table_page.hpp"
 #include "database/database.hpp"
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
@@ -77,13 +78,9 @@ void DiaryForm::init_ui() {
     tabs = new QTabWidget;
     for (const TabSpec& spec : TABS) {
         QSqlTableModel* model = make_table_model(this, db, QString::fromUtf8(spec.table));
-        auto* page = new QWidget;
-        auto* page_layout = new QVBoxLayout(page);
-        auto* view = new QTableView;
-        show_table(view, model);
-        page_layout->addWidget(view);
-
-        auto* buttons = new QHBoxLayout;
+        const TablePage page = add_table_page(tabs, QString::fromUtf8(spec.title), model);
+        QTableView* view = page.view;
+        QHBoxLayout* buttons = page.buttons;
         auto* add = new QPushButton(QStringLiteral("Añadir Fila"));
         auto* del = new QPushButton(QStringLiteral("Borrar Fila"));
         buttons->addWidget(add);
@@ -97,8 +94,6 @@ void DiaryForm::init_ui() {
             connect(report, &QPushButton::clicked, this,
                     [this, view] { generate_pdf_report(view); });
         }
-        page_layout->addLayout(buttons);
-        tabs->addTab(page, QString::fromUtf8(spec.title));
         models.push_back(model);
         views.push_back(view);
     }

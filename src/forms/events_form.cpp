@@ -4,9 +4,11 @@
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
+#include "common/table_page.hpp"
 #include "common/year_text.hpp"
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
+#include "io/save_file.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlTableModel>
@@ -103,20 +104,15 @@ void EventsForm::init_ui() {
     tabs = new QTabWidget(this);
     for (const TabInfo& tab : TABS) {
         const QString title = QString::fromUtf8(tab.title);
-        auto* page = new QWidget(tabs);
-        auto* page_layout = new QVBoxLayout(page);
         QSqlTableModel* model = make_table_model(this, db, QString::fromLatin1(tab.table));
-        auto* view = new QTableView(page);
-        show_table(view, model);
-        page_layout->addWidget(view);
-        auto* export_button =
-            new QPushButton(QStringLiteral("Exportar ") + title + QStringLiteral(" a CSV"), page);
-        page_layout->addWidget(export_button);
+        const TablePage page = add_table_page(tabs, title, model);
+        auto* export_button = new QPushButton(
+            QStringLiteral("Exportar ") + title + QStringLiteral(" a CSV"), page.page);
+        page.buttons->addWidget(export_button);
         connect(export_button, &QPushButton::clicked, this,
                 [this, model, title] { export_to_csv(model, title); });
-        tabs->addTab(page, title);
         models.append(model);
-        views.append(view);
+        views.append(page.view);
         export_buttons.append(export_button);
     }
     layout->addWidget(tabs);
@@ -274,14 +270,9 @@ void EventsForm::export_to_csv(QSqlTableModel* model, const QString& title) {
     if (path.isEmpty()) {
         return;
     }
-    // Written aside and renamed at the end: a failure never leaves a half-written file in place
-    // of one the user already had.
-    QSaveFile file(path);
-    const QByteArray bytes = model_to_csv(*model);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (const QString failed = io::save_file(path, model_to_csv(*model)); !failed.isEmpty()) {
         prompts().critical(this, QStringLiteral("Error"),
-                           QStringLiteral("No se pudo exportar el archivo:\n") +
-                               file.errorString());
+                           QStringLiteral("No se pudo exportar el archivo:\n") + failed);
         return;
     }
     prompts().information(this, QStringLiteral("Éxito"),

@@ -1,15 +1,12 @@
 #include "forms/jpl_import.hpp"
 
-#include "common/csv.hpp"
+#include "catalogue/sbdb.hpp"
+#include "catalogue/small_body_store.hpp"
 #include "common/db_error_text.hpp"
 #include "common/log_text.hpp"
 #include "common/prompts.hpp"
-#include "common/sbdb.hpp"
-#include "common/sql_connection.hpp"
-#include "database/database.hpp"
-#include "simulation/orbit_bounds.hpp"
-
-#include <SQLiteCpp/Statement.h>
+#include "io/console.hpp"
+#include "io/csv.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -18,14 +15,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <functional>
-#include <iostream>
 #include <stdexcept>
 
 namespace {
@@ -35,45 +29,6 @@ const QString LIST_PATH = QStringLiteral("/sbdb_query.api");
 
 QString real_text(double v) {
     return QString::fromStdString(csv::format_real(v));
-}
-
-// The connection of this window: registered once and kept open for the rest of the run, moved to
-// the current database file if the application root has changed since.
-QSqlDatabase jpl_connection() {
-    const QString path = QString::fromStdString(db::get_db_path());
-    QSqlDatabase db = named_connection(QStringLiteral("jpl_conn"), path);
-    if (db.databaseName() != path) {
-        db.close();
-        db.setDatabaseName(path);
-    }
-    if (!db.isOpen() && !db.open()) {
-        throw std::runtime_error(db.lastError().text().toStdString());
-    }
-    return db;
-}
-
-void run(QSqlQuery& q) {
-    if (!q.exec()) {
-        throw std::runtime_error(q.lastError().text().toStdString());
-    }
-}
-
-void run(QSqlQuery& q, const QString& sql) {
-    if (!q.exec(sql)) {
-        throw std::runtime_error(q.lastError().text().toStdString());
-    }
-}
-
-sim::OrbitalEl orbit_of(const sbdb::ObjectElements& el) {
-    sim::OrbitalEl o;
-    o.a = el.a_au;
-    o.e = el.e;
-    o.i_deg = el.i_deg;
-    o.Omega_deg = el.om_deg;
-    o.omega_deg = el.w_deg;
-    o.M0_deg = el.ma_deg;
-    o.epoch_jd = el.epoch_jd;
-    return o;
 }
 
 QPushButton* make_button(const QString& text, QWidget* parent) {
@@ -255,114 +210,38 @@ void JPLImportForm::search_jpl() {
 
 bool JPLImportForm::save_to_db(const sbdb::ObjectElements& el, bool bulk) {
     last_save_.clear();
-    if (const std::string problem = sim::orbit_problem(orbit_of(el)); !problem.empty()) {
-        // Nothing outside the physical bounds of an orbit is ever stored.
+    const catalogue::SaveOutcome out = catalogue::save_small_body(el);
+    // Which row took the elements, so that a user can see an import never touched another.
+    const QString row_id = QString::number(out.id);
+    switch (out.kind) {
+    case catalogue::SaveOutcome::Kind::Refused:
         last_db_error_.clear();
-        last_save_ = QStringLiteral("Órbita rechazada: ") + QString::fromStdString(problem);
+        last_save_ = QStringLiteral("Órbita rechazada: ") + out.detail;
         if (!bulk) {
             log(last_save_);
         }
         return false;
-    }
-    QSqlDatabase db;
-    bool in_transaction = false;
-    try {
-        db = jpl_connection();
-        QSqlQuery q(db);
-        // Look-up and write as one unit, holding the write lock from the start.
-        run(q, QStringLiteral("BEGIN IMMEDIATE"));
-        in_transaction = true;
-
-        // Candidates by the same full name, number or designation; each is then checked whole,
-        // so that a shared word or a longer number never picks another body.
-        const sbdb::BodyKeys keys = sbdb::body_keys(el.name);
-        q.prepare(QStringLiteral(
-            "SELECT id, name, class FROM catalog WHERE name = ? "
-            "OR (? <> '' AND (name = ? OR name LIKE ? || ' %' OR name LIKE '(' || ? || ')%' "
-            "OR name LIKE ? || '/%')) OR (? <> '' AND instr(name, ?) > 0) ORDER BY id"));
-        q.addBindValue(el.name);
-        for (int k = 0; k < 5; ++k) {
-            q.addBindValue(keys.number);
+    case catalogue::SaveOutcome::Kind::Failed:
+        last_db_error_ = db_error_text(out.detail);
+        if (!bulk) {
+            log(QStringLiteral("Error de BD: ") + last_db_error_);
         }
-        q.addBindValue(keys.designation);
-        q.addBindValue(keys.designation);
-        run(q);
-        QVariant id;
-        bool inserted = false;
-        QString row_name;
-        QString cls;
-        while (q.next()) {
-            const QString name = q.value(1).toString();
-            const bool exact = name == el.name;
-            if (exact || (!id.isValid() && sbdb::same_body(name, el.name))) {
-                id = q.value(0);
-                row_name = name;
-                cls = q.value(2).toString();
-                if (exact) {
-                    break; // the same full name wins over a number or designation
-                }
-            }
-        }
-        q.finish();
-
-        const QVariantList values = {el.a_au,  el.e,      el.i_deg,   el.om_deg,
-                                     el.w_deg, el.ma_deg, el.epoch_jd};
-        if (id.isValid()) {
-            q.prepare(
-                QStringLiteral("UPDATE catalog SET a_au = ?, e = ?, i_deg = ?, Omega_deg = ?, "
-                               "arg_peri_deg = ?, M0_deg = ?, epoch_jd = ? WHERE id = ?"));
-            for (const QVariant& v : values) {
-                q.addBindValue(v);
-            }
-            q.addBindValue(id);
-            run(q);
-            if (el.comet && cls == QLatin1String("asteroid")) {
-                // A comet filed as an asteroid by an earlier import is put right.
-                q.prepare(QStringLiteral("UPDATE catalog SET class = 'comet' WHERE id = ?"));
-                q.addBindValue(id);
-                run(q);
-            }
-        } else {
-            q.prepare(QStringLiteral(
-                "INSERT INTO catalog(name, class, a_au, e, i_deg, Omega_deg, arg_peri_deg, "
-                "M0_deg, epoch_jd) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-            q.addBindValue(el.name);
-            q.addBindValue(el.comet ? QStringLiteral("comet") : QStringLiteral("asteroid"));
-            for (const QVariant& v : values) {
-                q.addBindValue(v);
-            }
-            run(q);
-            id = q.lastInsertId();
-            inserted = true;
-        }
-        run(q, QStringLiteral("COMMIT"));
-        in_transaction = false;
-        // Which row took the elements, so that a user can see an import never touched another.
-        const QString row_id = QString::number(id.toLongLong());
-        if (inserted) {
-            last_save_ = QStringLiteral(" (añadido, id %1)").arg(row_id);
-            if (!bulk) {
-                log(QStringLiteral("Añadido a la base de datos: «%1» (id %2).")
-                        .arg(el.name, row_id));
-            }
-        } else {
-            last_save_ = QStringLiteral(" (actualizado «%1», id %2)").arg(row_name, row_id);
-            if (!bulk) {
-                log(QStringLiteral("Actualizado en la base de datos: «%1» (id %2).")
-                        .arg(row_name, row_id));
-            }
+        return false;
+    case catalogue::SaveOutcome::Kind::Added:
+        last_save_ = QStringLiteral(" (añadido, id %1)").arg(row_id);
+        if (!bulk) {
+            log(QStringLiteral("Añadido a la base de datos: «%1» (id %2).").arg(el.name, row_id));
         }
         return true;
-    } catch (const std::exception& e) {
-        if (in_transaction) {
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        }
+    case catalogue::SaveOutcome::Kind::Updated:
+        last_save_ = QStringLiteral(" (actualizado «%1», id %2)").arg(out.row_name, row_id);
         if (!bulk) {
-            log(QStringLiteral("Error de BD: ") + db_error_text(QString::fromStdString(e.what())));
+            log(QStringLiteral("Actualizado en la base de datos: «%1» (id %2).")
+                    .arg(out.row_name, row_id));
         }
-        last_db_error_ = db_error_text(QString::fromStdString(e.what()));
-        return false;
+        return true;
     }
+    return false;
 }
 
 void JPLImportForm::search_jpl_bulk() {
@@ -418,16 +297,9 @@ void JPLImportForm::search_jpl_bulk() {
             if (answer.status == 200) {
                 sbdb::LocalNames local;
                 try {
-                    SQLite::Database conn =
-                        db::open_database(db::get_db_path(), SQLite::OPEN_READONLY);
-                    SQLite::Statement names(conn, "SELECT name FROM catalog");
-                    while (names.executeStep()) {
-                        if (!names.getColumn(0).isNull()) {
-                            local.add(QString::fromStdString(names.getColumn(0).getString()));
-                        }
-                    }
+                    local = catalogue::catalogue_names();
                 } catch (const std::exception& e) {
-                    std::cout << "Error reading catalog: " << e.what() << std::endl;
+                    console::report("Error reading catalog", e);
                 }
                 if (const auto records = sbdb::read_list(answer.body)) {
                     int count = 0;

@@ -1,7 +1,7 @@
 #include "forms/search_form.hpp"
 
-#include "app/main_window.hpp"
 #include "database/database.hpp"
+#include "io/console.hpp"
 #include "io/number_text.hpp"
 
 #include <QCheckBox>
@@ -17,7 +17,6 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,7 +85,7 @@ QStringList search_names(const std::string& db_path, const QString& fragment, co
             }
         }
     } catch (const std::exception& e) {
-        std::cout << "Error en búsqueda: " << e.what() << std::endl;
+        console::report("Error en búsqueda", e);
     }
     // UTF-8 byte order is code-point order: capitals, then small letters, then accented ones.
     std::sort(names.begin(), names.end());
@@ -98,8 +97,7 @@ QStringList search_names(const std::string& db_path, const QString& fragment, co
     return out;
 }
 
-SearchForm::SearchForm(MainWindow& main_window, QWidget* parent)
-    : QDialog(parent), main_window(main_window) {
+SearchForm::SearchForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Buscador Rápido de Objetos"));
     resize(500, 400);
     init_ui();
@@ -187,13 +185,6 @@ void SearchForm::select_object() {
     if (chosen.isEmpty()) {
         return;
     }
-    const QString name = chosen.first()->text();
-    QComboBox* centers = main_window.cb_center;
-    int idx = centers->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (idx < 0) {
-        centers->addItem(name);
-        idx = centers->count() - 1;
-    }
-    centers->setCurrentIndex(idx);
+    emit object_chosen(chosen.first()->text());
     accept();
 }

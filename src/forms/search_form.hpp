@@ -1,11 +1,11 @@
 #pragma once
 // Quick object search: names from the planets, satellites and catalogue tables, filtered by name,
-// class and, for catalogue objects, by orbit; the chosen name becomes the main window's centre.
+// class and, for catalogue objects, by orbit. The chosen name is announced (`object_chosen`); the
+// main window makes it the centre.
 
 #include <QDialog>
 #include <QStringList>
 
-class MainWindow;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -16,9 +16,8 @@ class QPushButton;
 class SearchForm : public QDialog {
     Q_OBJECT
 public:
-    SearchForm(MainWindow& main_window, QWidget* parent = nullptr);
+    explicit SearchForm(QWidget* parent = nullptr);
 
-    MainWindow& main_window;
     QLineEdit* txt_name = nullptr;
     QComboBox* cb_class = nullptr;
     QCheckBox* chk_filters = nullptr;
@@ -30,6 +29,10 @@ public:
     QListWidget* list_results = nullptr;
     QPushButton* btn_select = nullptr;
     QPushButton* btn_close = nullptr;
+
+signals:
+    /// The user chose this name from the results (the dialog then closes).
+    void object_chosen(const QString& name);
 
 public slots:
     void toggle_filters();

@@ -1,6 +1,7 @@
 #include "forms/session_report.hpp"
 
 #include "common/regular_file.hpp"
+#include "io/save_file.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -11,7 +12,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -476,19 +476,8 @@ void write_session_report(const std::string& db_path, long long session_id, cons
                           int busy_timeout_ms) {
     const QByteArray pdf =
         render_report_pdf(build_session_report(db_path, session_id, busy_timeout_ms));
-    // Written beside the target and renamed over it only when complete: a full disk or a
-    // read-only folder never leaves half a report, nor destroys an earlier one.
-    QSaveFile file(pdf_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw std::runtime_error(file.errorString().toStdString());
-    }
-    if (file.write(pdf) != pdf.size()) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        throw std::runtime_error(reason);
-    }
-    if (!file.commit()) {
-        throw std::runtime_error(file.errorString().toStdString());
+    if (const QString failed = io::save_file(pdf_path, pdf); !failed.isEmpty()) {
+        throw std::runtime_error(failed.toStdString());
     }
 }
 

@@ -2,7 +2,7 @@
 // The non-modal sky map window: the chart, three display options, the data of the object last
 // clicked and a button that starts an observation of it in the active session form.
 
-#include "app/refreshable_window.hpp"
+#include "forms/refreshable_window.hpp"
 #include "forms/sky_map_view.hpp"
 
 #include <QDialog>

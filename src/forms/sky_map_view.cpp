@@ -2,6 +2,7 @@
 
 #include "astro/angles.hpp"
 #include "database/database.hpp"
+#include "io/console.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <unordered_map>
 
 namespace {
@@ -82,7 +82,7 @@ void SkyMapView::load_stars() {
         }
         stars = std::move(rows);
     } catch (const std::exception& e) {
-        std::cout << "Failed to load stars: " << e.what() << std::endl;
+        console::report("Failed to load stars", e);
     }
 }
 
@@ -207,7 +207,7 @@ void SkyMapView::draw_constellations() {
             }
             *constellation_lines = std::move(rows);
         } catch (const std::exception& e) {
-            std::cout << "Error loading constellation lines: " << e.what() << std::endl;
+            console::report("Error loading constellation lines", e);
         }
     }
 
@@ -258,7 +258,7 @@ void SkyMapView::draw_constellations() {
                 label->setFont(font);
             }
         } catch (const std::exception& e) {
-            std::cout << "Error loading constellation labels: " << e.what() << std::endl;
+            console::report("Error loading constellation labels", e);
         }
     }
 }

@@ -5,7 +5,8 @@
 #include "common/prompts.hpp"
 #include "common/regular_file.hpp"
 #include "database/database.hpp"
-#include "forms/spectrum.hpp"
+#include "io/console.hpp"
+#include "spectrum/spectrum.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +26,6 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <iostream>
 #include <stdexcept>
 
 namespace {
@@ -187,7 +187,7 @@ void SpectroscopyForm::load_objects() {
                                QVariant::fromValue<qlonglong>(query.getColumn(0).getInt64()));
         }
     } catch (const std::exception& e) {
-        std::cout << "DB Error: " << e.what() << std::endl;
+        console::report("DB Error", e);
     }
 }
 

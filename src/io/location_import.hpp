@@ -2,7 +2,7 @@
 // Reading observer locations from a CSV file, all or nothing: every line is checked before any row
 // is stored, and the first bad line is named in the error.
 
-#include "common/csv.hpp"
+#include "io/csv.hpp"
 
 #include <cstddef>
 #include <stdexcept>

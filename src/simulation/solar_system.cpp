@@ -1,13 +1,13 @@
 #include "simulation/solar_system.hpp"
 
 #include "database/database.hpp"
+#include "io/console.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/orbit_bounds.hpp"
 
 #include <SQLiteCpp/Statement.h>
 
 #include <cmath>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -348,7 +348,7 @@ void SolarSystem::load_system_orbits() {
                    *el, parent);
         }
     } catch (const std::exception& e) {
-        std::cout << "DB Error loading orbits: " << e.what() << std::endl;
+        console::report("DB Error loading orbits", e);
     }
 }
 

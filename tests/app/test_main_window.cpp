@@ -1,10 +1,10 @@
 // The main window driven through its real widgets: clock, speeds and pause, centring and zoom,
 // themes, menus, the About box and the end of the clock's range.
 #include "app/main_window.hpp"
-#include "app/refreshable_window.hpp"
 #include "app/simulation_view.hpp"
 #include "astro/time.hpp"
 #include "common/clock.hpp"
+#include "forms/refreshable_window.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 

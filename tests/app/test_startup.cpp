@@ -192,7 +192,7 @@ TEST(StartupDatabase, ALockedFileIsWaitedForUntilRetryFindsItFreeOrTheUserLeaves
     EXPECT_TRUE(db::check_database_file(root.db_path()).ok());
 }
 
-// Runs a copy of the program from its own folder for a few seconds, then stops it.
+// Runs a copy of the program from its own folder until it reports its window up, then stops it.
 class ProgramRun : public testing::Test {
 protected:
     void SetUp() override {
@@ -219,22 +219,25 @@ protected:
         }
     }
 
-    // Whether the user's session is still there while the program runs; the program must still
-    // be running (its window up) when it is stopped.
+    // Whether the user's session is still there once the program's window is up (it says so on
+    // its output, waited for at most wait_s seconds); the program must still be running then.
     bool session_kept(const QStringList& args, int wait_s) {
         QProcess p;
         p.setWorkingDirectory(QString::fromStdString(root.path().string()));
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ASTRALDA_REPORT_READY", "1");
         p.setProcessEnvironment(env);
         p.start(QString::fromStdString(program.string()), args);
         EXPECT_TRUE(p.waitForStarted(10000));
-        // Until the reset is seen, or for wait_s seconds.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_s);
-        while (std::chrono::steady_clock::now() < until && sessions() != 0) {
-            p.waitForFinished(100);
+        QByteArray out;
+        while (std::chrono::steady_clock::now() < until && !out.contains("astralda: ready\n") &&
+               p.state() == QProcess::Running) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
         }
-        p.waitForFinished(500);
+        EXPECT_TRUE(out.contains("astralda: ready\n")) << out.toStdString();
         EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
         p.kill();
         p.waitForFinished(5000);
@@ -254,7 +257,7 @@ TEST_F(ProgramRun, ResetSwitchAnywhereRebuildsTheDatabase) {
 }
 
 TEST_F(ProgramRun, WithoutTheSwitchAnExistingDatabaseIsKept) {
-    EXPECT_TRUE(session_kept({}, 3));
+    EXPECT_TRUE(session_kept({}, 30));
 }
 
 } // namespace

@@ -29,6 +29,8 @@ struct JdCase {
 
 } // namespace
 
+// Independent reference: the instants are exact binary fractions of a day or were worked out by
+// exact rational arithmetic, so the expected microseconds owe nothing to the code under test.
 TEST(JdToUtc, RoundsExactlyToTheMicrosecond) {
     const JdCase cases[] = {
         {2451545.0, utc(2000, 1, 1, 12, 0, 0)},
@@ -84,6 +86,8 @@ TEST(UtcToJd, ConvertsWithAndWithoutOffset) {
     EXPECT_NEAR(utc_to_jd(utc(2025, 3, 7, 21, 30, 0)), 2460742.3958333, 1e-7);
 }
 
+// Two code paths that must agree: the same instants as JdToUtc above, read the other way, must
+// give back the very same doubles.
 TEST(UtcToJd, ReturnsThePinnedInstantsExactly) {
     const JdCase cases[] = {
         {2457912.787837138, utc(2017, 6, 8, 6, 54, 29, 128717)},

@@ -2,10 +2,10 @@
 // the core's own results.
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
-#include "common/csv.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/oppositions.hpp"
+#include "io/csv.hpp"
 #include "simulation/solar_system.hpp"
 #include "support/temp_root.hpp"
 
@@ -162,7 +162,7 @@ TEST(Cli, BadInputIsRefusedWithOneLineAndStatusTwo) {
         {{"--db", db, "sky"}, "instant is required"},
         {{"seasons", "0"}, "year out of range"},
         {{"seasons", "10000"}, "year out of range"},
-        {{"nonsense"}, ""},
+        {{"nonsense"}, "A subcommand is required"},
     };
     for (const auto& c : cases) {
         const CliRun r = run_cli(c.args);

@@ -1,4 +1,4 @@
-#include "common/sbdb.hpp"
+#include "catalogue/sbdb.hpp"
 #include "forms/db_editor.hpp"
 #include "forms/grid_edit_support.hpp"
 #include "forms/jpl_import.hpp"

@@ -98,7 +98,7 @@ TEST_F(DecimalFieldsTest, CommaOrPointInEveryNumberField) {
             EXPECT_FALSE(form.lbl_b->text().contains(',')) << form.lbl_b->text().toStdString();
             continue;
         }
-        SearchForm form(*window, window.get());
+        SearchForm form(window.get());
         form.txt_name->setText("qq");
         form.chk_filters->setChecked(true);
         QLineEdit* bound = field == "a_min"   ? form.txt_amin

@@ -1,9 +1,9 @@
 // The events window driven offscreen: computing, refusing, recomputing, clearing and exporting.
 #include "astro/time.hpp"
-#include "common/csv.hpp"
 #include "events/annual_events.hpp"
 #include "forms/events_form.hpp"
 #include "forms/grid_edit_support.hpp"
+#include "io/csv.hpp"
 #include "support/jd.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"

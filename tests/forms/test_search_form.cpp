@@ -61,7 +61,7 @@ protected:
         }
         window = std::make_unique<MainWindow>();
         window->timer->stop();
-        form = std::make_unique<SearchForm>(*window, window.get());
+        form = window->new_search_form();
     }
     void TearDown() override {
         form.reset();
@@ -241,7 +241,7 @@ TEST_F(SearchFormTest, SelectingCentresTheMainWindowAndCloses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form = std::make_unique<SearchForm>(*window, window.get());
+        form = window->new_search_form();
         form->show();
         form->txt_name->setText(c.name);
         const auto found = form->list_results->findItems(c.name, Qt::MatchExactly);
@@ -257,7 +257,7 @@ TEST_F(SearchFormTest, SelectingCentresTheMainWindowAndCloses) {
     }
     // The name already current: nothing changes in the main window, the dialog still closes.
     window->txt_info->clear();
-    form = std::make_unique<SearchForm>(*window, window.get());
+    form = window->new_search_form();
     form->show();
     form->txt_name->setText("Io");
     QListWidgetItem* io = form->list_results->findItems("Io", Qt::MatchExactly).front();
@@ -270,7 +270,7 @@ TEST_F(SearchFormTest, SelectingCentresTheMainWindowAndCloses) {
     EXPECT_EQ(window->cb_center->count(), 9);
 
     // Nothing selected: nothing happens.
-    form = std::make_unique<SearchForm>(*window, window.get());
+    form = window->new_search_form();
     form->show();
     form->list_results->clearSelection();
     QTest::mouseClick(form->btn_select, Qt::LeftButton);

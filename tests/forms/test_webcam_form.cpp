@@ -430,7 +430,12 @@ TEST(StderrSilencer, RestoresTheStreamWhenTheScopeThrows) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
+// Only when asked (ASTRALDA_REAL_CAMERA=1): a camera that happens to be plugged in, or busy in
+// another program, must not decide the outcome of an ordinary run.
 TEST(RealCamera, OpensShowsAFrameAndReleases) {
+    if (qEnvironmentVariable("ASTRALDA_REAL_CAMERA") != QLatin1String("1")) {
+        GTEST_SKIP() << "set ASTRALDA_REAL_CAMERA=1 to try the camera of this computer";
+    }
     testing_support::TempAppRoot root;
     ScriptedPrompts prompts;
     WebcamForm form;

@@ -1,7 +1,7 @@
 // libFuzzer target for the CSV reader: any input either parses or is refused with CsvError, and
 // what parses is written back and read again unchanged. Built by run.sh, not by the main build.
 
-#include "common/csv.hpp"
+#include "io/csv.hpp"
 
 #include <cstdint>
 #include <cstdlib>

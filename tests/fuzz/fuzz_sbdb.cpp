@@ -1,7 +1,7 @@
 // libFuzzer target for the small-body answer reader: any body is read or refused with
 // AnswerError, and what is read is a usable orbit. Built by run.sh, not by the main build.
 
-#include "common/sbdb.hpp"
+#include "catalogue/sbdb.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -11,10 +11,10 @@ mkdir -p "$out/corpus_csv" "$out/corpus_sbdb"
 flags="-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
 flags="$flags -fno-omit-frame-pointer -I$root/src"
 # shellcheck disable=SC2046
-clang++ $flags "$root/tests/fuzz/fuzz_csv.cpp" "$root/src/common/csv.cpp" -o "$out/fuzz_csv"
+clang++ $flags "$root/tests/fuzz/fuzz_csv.cpp" "$root/src/io/csv.cpp" -o "$out/fuzz_csv"
 # shellcheck disable=SC2046
 clang++ $flags $(pkg-config --cflags Qt6Core) "$root/tests/fuzz/fuzz_sbdb.cpp" \
-    "$root/src/common/sbdb.cpp" $(pkg-config --libs Qt6Core) -o "$out/fuzz_sbdb"
+    "$root/src/catalogue/sbdb.cpp" $(pkg-config --libs Qt6Core) -o "$out/fuzz_sbdb"
 cd "$out"
 ./fuzz_csv -runs="$runs" -seed=1 -max_len=4096 -dict="$root/tests/fuzz/csv.dict" \
     corpus_csv "$root/tests/fuzz/seeds_csv"

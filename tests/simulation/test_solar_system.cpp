@@ -259,6 +259,10 @@ TEST(OpenOrbits, StandWhereTheKeplerProblemPutsThem) {
     EXPECT_NEAR(std::hypot(q1.x, q1.y), 0.5 * (1 + s * s), 1e-12);
 }
 
+// Bit-exact on purpose, but no independent reference: these are the propagation's own recorded
+// outputs, pinned so that any change of formula, evaluation order or floating-point contraction
+// shows at once (the window, the command-line companion and the benchmarks must keep getting the
+// same numbers). Accuracy against published positions is checked with tolerances elsewhere.
 struct Pinned {
     const char* name;
     Vec3 at_j2000;

@@ -1,4 +1,4 @@
-#include "common/csv.hpp"
+#include "io/csv.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,16 +1,13 @@
-#include "common/csv.hpp"
-#include "common/float_delegate.hpp"
+#include "io/csv.hpp"
 
 #include <gtest/gtest.h>
-
-#include <QLocale>
-#include <QVariant>
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <random>
 
+// Independent reference: the texts are what Python's repr() writes for the same doubles.
 TEST(CsvNumbers, ShortestRoundTripWithThePointAndExponentRules) {
     struct Case {
         double value;
@@ -111,34 +108,4 @@ TEST(CsvDialect, EncodingAndSeparatorOfForeignFiles) {
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].line, 2u);
     EXPECT_EQ(records[2].line, 4u);
-}
-
-TEST(FloatDelegateText, SixDecimalsStripped) {
-    struct Case {
-        double v;
-        const char* text;
-    } cases[] = {{2.5, "2.5"},
-                 {3.0, "3"},
-                 {1e-07, "0"},
-                 {-1e-07, "-0"},
-                 {2451545.123456789, "2451545.123457"},
-                 {-11.26064, "-11.26064"}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(format_float_cell(c.v).toStdString(), c.text);
-    }
-}
-
-TEST(FloatDelegateText, NoCellFollowsTheViewsLocale) {
-    const FloatDelegate delegate;
-    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    struct Case {
-        QVariant value;
-        const char* text;
-    } cases[] = {{QVariant(118322), "118322"},
-                 {QVariant(qlonglong(2461043)), "2461043"},
-                 {QVariant(2461043.88543089), "2461043.885431"},
-                 {QVariant(QStringLiteral("Alcalá")), "Alcalá"}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(delegate.displayText(c.value, spanish).toStdString(), c.text);
-    }
 }

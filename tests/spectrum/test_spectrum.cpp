@@ -1,7 +1,7 @@
 // Extraction of a spectrum from small synthetic images, the band and strip rules at the image's
 // edges, grey conversion, field parsing and the two-point calibration.
 
-#include "forms/spectrum.hpp"
+#include "spectrum/spectrum.hpp"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>

@@ -1,4 +1,4 @@
-#include "common/sbdb.hpp"
+#include "catalogue/sbdb.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <gtest/gtest.h>

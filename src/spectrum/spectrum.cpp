@@ -1,4 +1,4 @@
-#include "forms/spectrum.hpp"
+#include "spectrum/spectrum.hpp"
 
 #include "database/database.hpp"
 #include "io/number_text.hpp"

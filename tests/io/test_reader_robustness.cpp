@@ -2,8 +2,8 @@
 // either read or refused with the reader's own error, and what is read holds together. The
 // sanitizer build of the same checks with libFuzzer lives in tests/fuzz (run.sh).
 
-#include "common/csv.hpp"
-#include "common/sbdb.hpp"
+#include "catalogue/sbdb.hpp"
+#include "io/csv.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/sbdb.hpp"
+#include "catalogue/sbdb.hpp"
 
 #include "astro/angles.hpp"
 #include "simulation/solar_system.hpp"
