@@ -64,15 +64,31 @@ void fetch_all(QSqlQueryModel& model) {
     }
 }
 
+// `column` of the row of `table` whose `key_column` holds `key`; none when no row does.
+std::optional<QVariant> look_up(const QSqlDatabase& db, const QString& table, const QString& column,
+                                const QString& key_column, const QVariant& key) {
+    QSqlDriver* driver = db.driver();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                  .arg(driver->escapeIdentifier(column, QSqlDriver::FieldName),
+                       driver->escapeIdentifier(table, QSqlDriver::TableName),
+                       driver->escapeIdentifier(key_column, QSqlDriver::FieldName)));
+    q.addBindValue(key);
+    if (!q.exec() || !q.next()) {
+        return std::nullopt;
+    }
+    return q.value(0);
+}
+
 } // namespace
 
 bool WholeTableModel::select() {
-    // Qt reads a relation's table on first use and leaves it half read when long: read them
-    // whole here, before the grid is drawn.
+    // Qt reads a relation's table on first use and leaves it half read when long: read it whole
+    // here, before the grid is drawn. Qt never reads it again, and nothing here needs it fresh
+    // (keys are checked against the database and listed from it).
     for (int c = 0; c < record().count(); ++c) {
         if (relation(c).isValid()) {
             if (QSqlTableModel* related = relationModel(c)) {
-                related->select();
                 fetch_all(*related);
             }
         }
@@ -89,24 +105,14 @@ std::optional<QVariant> WholeTableModel::related_name(int column, const QVariant
         return QVariant();
     }
     const QSqlRelation rel = relation(column);
-    QSqlDriver* driver = database().driver();
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                  .arg(driver->escapeIdentifier(rel.displayColumn(), QSqlDriver::FieldName),
-                       driver->escapeIdentifier(rel.tableName(), QSqlDriver::TableName),
-                       driver->escapeIdentifier(rel.indexColumn(), QSqlDriver::FieldName)));
-    q.addBindValue(key);
-    if (!q.exec() || !q.next()) {
-        return std::nullopt;
-    }
-    return q.value(0);
+    return look_up(database(), rel.tableName(), rel.displayColumn(), rel.indexColumn(), key);
 }
 
 QVariant WholeTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole && !picked_.isEmpty() && index.isValid() && isDirty(index)) {
         const auto it = picked_.constFind({index.row(), index.column()});
         if (it != picked_.constEnd()) {
-            return it->second;
+            return *it;
         }
     }
     return QSqlRelationalTableModel::data(index, role);
@@ -114,12 +120,8 @@ QVariant WholeTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant WholeTableModel::stored_value(int row, int column) const {
     const QSqlRecord rec = record(row);
-    if (!relation(column).isValid()) {
-        return rec.value(column);
-    }
-    const auto it = picked_.constFind({row, column});
-    if (it != picked_.constEnd() && isDirty(index(row, column))) {
-        return it->first;
+    if (!relation(column).isValid() || isDirty(index(row, column))) {
+        return rec.value(column); // a change not stored yet holds the key itself
     }
     // The grid holds the related name: the key is read from the row itself.
     const QSqlIndex pk = primaryKey();
@@ -130,21 +132,17 @@ QVariant WholeTableModel::stored_value(int row, int column) const {
     if (id.isNull() || !id.isValid()) {
         return {};
     }
-    QSqlDriver* driver = database().driver();
     const QString base = database().record(tableName()).fieldName(column);
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                  .arg(driver->escapeIdentifier(base, QSqlDriver::FieldName),
-                       driver->escapeIdentifier(tableName(), QSqlDriver::TableName),
-                       driver->escapeIdentifier(pk.fieldName(0), QSqlDriver::FieldName)));
-    q.addBindValue(id);
-    if (!q.exec() || !q.next()) {
-        return {};
-    }
-    return q.value(0);
+    return look_up(database(), tableName(), base, pk.fieldName(0), id).value_or(QVariant());
 }
 
 bool WholeTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::EditRole && index.isValid()) {
+        if (const QString problem = edit_problem(index, value); !problem.isEmpty()) {
+            emit edit_refused(problem);
+            return false;
+        }
+    }
     const QScopedValueRollback<bool> inside(in_write_, true);
     const bool key = role == Qt::EditRole && index.isValid() && relation(index.column()).isValid();
     QVariant name;
@@ -160,7 +158,7 @@ bool WholeTableModel::setData(const QModelIndex& index, const QVariant& value, i
     // Past the relational model's own check, which the lines above replace.
     if (QSqlTableModel::setData(index, value, role)) {
         if (key) {
-            picked_.insert({index.row(), index.column()}, {value, name});
+            picked_.insert({index.row(), index.column()}, name);
         }
         return true;
     }
@@ -234,6 +232,12 @@ QSqlTableModel* set_up_table_model(WholeTableModel* model, const QString& table)
                 prompts().critical(window, QStringLiteral("Error BD"), message);
             },
             Qt::QueuedConnection);
+        QObject::connect(
+            model, &WholeTableModel::edit_refused, window,
+            [window](const QString& message) {
+                prompts().warning(window, QStringLiteral("Atención"), message);
+            },
+            Qt::QueuedConnection);
     }
     return model;
 }
@@ -261,17 +265,6 @@ void show_table(QTableView* view, QSqlTableModel* model) {
         QObject::connect(model, &QAbstractItemModel::modelReset, view, fit);
     }
 }
-
-namespace {
-
-// The table's own column names: a grid over a relation names a key column after the related
-// column it shows.
-QString stored_column_name(const QSqlTableModel& model, int column) {
-    const QString name = model.database().record(model.tableName()).fieldName(column);
-    return name.isEmpty() ? model.record().fieldName(column) : name;
-}
-
-} // namespace
 
 QString row_label(const QSqlTableModel& model, int row) {
     const QSqlRecord rec = model.record(row);
@@ -323,9 +316,12 @@ QByteArray model_to_csv(QSqlTableModel& model) {
     std::string out;
     std::vector<std::string> fields;
     const int cols = model.columnCount();
+    // The table's own names, not the grid's titles (the file is read back by programs), nor the
+    // related columns a grid over a relation names its key columns after.
+    const QSqlRecord own = model.database().record(model.tableName());
     for (int c = 0; c < cols; ++c) {
-        // The names, not the grid's titles: the file is read back by programs.
-        fields.push_back(stored_column_name(model, c).toStdString());
+        const QString name = own.fieldName(c);
+        fields.push_back((name.isEmpty() ? model.record().fieldName(c) : name).toStdString());
     }
     out += csv::format_record(fields);
     const auto* whole = qobject_cast<const WholeTableModel*>(&model);

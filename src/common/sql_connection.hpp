@@ -52,8 +52,17 @@ public:
 signals:
     /// A write was refused and undone in the grid; `message` says so to the user.
     void write_refused(const QString& message);
+    /// An edit was refused by edit_problem before anything was written; `message` says why.
+    void edit_refused(const QString& message);
     /// The whole table has just been read again.
     void reloaded();
+
+protected:
+    /// Why `value` may not go into the cell at `index`, asked before anything is written; empty
+    /// when it may. A refused edit leaves the cell as it was and is announced by `edit_refused`.
+    virtual QString edit_problem(const QModelIndex& /*index*/, const QVariant& /*value*/) const {
+        return {};
+    }
 
 private:
     /// The related name for `key` in a relation column: null for an empty key, none when no
@@ -61,20 +70,20 @@ private:
     std::optional<QVariant> related_name(int column, const QVariant& key) const;
 
     bool in_write_ = false; // inside setData or removeRows, which report their own failures
-    // Keys picked in rows not stored yet, with the name to show for them: Qt shows a new row's
-    // key as it was given until the row is written and read back.
-    QHash<QPair<int, int>, QPair<QVariant, QVariant>> picked_;
+    // The names to show for keys picked in rows not stored yet (the key itself stays in Qt's
+    // cache): Qt shows a new row's key as it was given until the row is written and read back.
+    QHash<QPair<int, int>, QVariant> picked_;
 };
 
 /// A WholeTableModel over `table` on `db`: its key columns shown through their relations, its
 /// columns titled in Spanish, selected, then given the edit strategy OnFieldChange. When `parent`
-/// is a window, refused writes are reported to the user in a box over it, once the edit that
-/// caused them has ended.
+/// is a window, refused writes and edits are reported to the user in a box over it, once the edit
+/// that caused them has ended.
 QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const QString& table);
 
-/// make_table_model for a model already built (a subclass with checks of its own): sets its
-/// table, relations and titles, selects, sets the edit strategy and reports refused writes over
-/// its parent window.
+/// make_table_model for a model already built (a subclass with an edit_problem of its own): sets
+/// its table, relations and titles, selects, sets the edit strategy and reports refused writes and
+/// edits over its parent window.
 QSqlTableModel* set_up_table_model(WholeTableModel* model, const QString& table);
 
 /// The widest a column grows to fit its contents, in pixels; a longer text is elided.

@@ -121,31 +121,20 @@ QString orbit_edit_problem(const QSqlTableModel& model, const OrbitColumns& t, i
 class OrbitTableModel : public WholeTableModel {
 public:
     OrbitTableModel(QWidget* window, const QSqlDatabase& db, const OrbitColumns& columns)
-        : WholeTableModel(window, db), window_(window), columns_(columns) {}
+        : WholeTableModel(window, db), columns_(columns) {}
 
-    bool setData(const QModelIndex& index, const QVariant& value,
-                 int role = Qt::EditRole) override {
-        if (role == Qt::EditRole && index.isValid()) {
-            const QString problem =
-                orbit_edit_problem(*this, columns_, index.row(), index.column(), value);
-            if (!problem.isEmpty()) {
-                // Queued: the box must not open while the cell's editor is still committing.
-                QMetaObject::invokeMethod(
-                    window_,
-                    [window = window_, problem] {
-                        prompts().warning(window, QStringLiteral("Atención"),
-                                          QStringLiteral("Órbita no válida: ") + problem +
-                                              QStringLiteral(". No se ha guardado el cambio."));
-                    },
-                    Qt::QueuedConnection);
-                return false;
-            }
+protected:
+    QString edit_problem(const QModelIndex& index, const QVariant& value) const override {
+        const QString problem =
+            orbit_edit_problem(*this, columns_, index.row(), index.column(), value);
+        if (problem.isEmpty()) {
+            return {};
         }
-        return WholeTableModel::setData(index, value, role);
+        return QStringLiteral("Órbita no válida: ") + problem +
+               QStringLiteral(". No se ha guardado el cambio.");
     }
 
 private:
-    QWidget* window_;
     const OrbitColumns& columns_;
 };
 
