@@ -32,6 +32,19 @@ struct TabSpec {
 // Where the active session form copies the pictures it attaches.
 const QString OBSERVATION_IMAGES = QStringLiteral("data/images/observations");
 
+// The rows of a table that belong to a session: its own, and those of its observations.
+const QString OF_SESSION = QStringLiteral(
+    "(session_id = ? OR observation_id IN (SELECT id FROM obs_observations WHERE session_id = ?))");
+
+// Runs `sql` with `session` bound to every one of its placeholders.
+bool exec_for_session(QSqlQuery& q, const QString& sql, qlonglong session) {
+    q.prepare(sql);
+    for (qsizetype k = sql.count(QLatin1Char('?')); k > 0; --k) {
+        q.addBindValue(session);
+    }
+    return q.exec();
+}
+
 QString count_text(int n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
 }
@@ -200,20 +213,14 @@ void DiaryForm::del_row(QTableView* view, QSqlTableModel* model) {
 std::optional<DiaryForm::SessionContents> DiaryForm::session_contents(qlonglong session,
                                                                       QString& why) const {
     SessionContents contents;
-    const std::pair<const char*, int*> counts[] = {
-        {"SELECT COUNT(*) FROM obs_observations WHERE session_id = ?", &contents.observations},
-        {"SELECT COUNT(*) FROM obs_images WHERE session_id = ? OR observation_id IN (SELECT id "
-         "FROM obs_observations WHERE session_id = ?)",
-         &contents.images},
+    const std::pair<QString, int*> counts[] = {
+        {QStringLiteral("SELECT COUNT(*) FROM obs_observations WHERE session_id = ?"),
+         &contents.observations},
+        {QStringLiteral("SELECT COUNT(*) FROM obs_images WHERE ") + OF_SESSION, &contents.images},
     };
     for (const auto& [sql, out] : counts) {
         QSqlQuery q(db);
-        q.prepare(QString::fromUtf8(sql));
-        const int marks = QString::fromUtf8(sql).count(QLatin1Char('?'));
-        for (int k = 0; k < marks; ++k) {
-            q.addBindValue(session);
-        }
-        if (!q.exec() || !q.next()) {
+        if (!exec_for_session(q, sql, session) || !q.next()) {
             why = QStringLiteral("No se pudo leer la sesión.\n") + q.lastError().text();
             return std::nullopt;
         }
@@ -225,26 +232,15 @@ std::optional<DiaryForm::SessionContents> DiaryForm::session_contents(qlonglong 
 QString DiaryForm::delete_session(qlonglong session) {
     // Children first, the session last, all in one transaction that takes the write lock up
     // front; the copied pictures go only once the rows are gone for good.
-    const char* const deletes[] = {
-        // The images and spectra of a session: its own, and those of its observations.
-        "DELETE FROM obs_spectra_points WHERE spectrum_id IN (SELECT id FROM obs_spectra WHERE "
-        "session_id = ? OR observation_id IN (SELECT id FROM obs_observations WHERE "
-        "session_id = ?))",
-        "DELETE FROM obs_spectra WHERE session_id = ? OR observation_id IN (SELECT id FROM "
-        "obs_observations WHERE session_id = ?)",
-        "DELETE FROM obs_images WHERE session_id = ? OR observation_id IN (SELECT id FROM "
-        "obs_observations WHERE session_id = ?)",
-        "DELETE FROM obs_observations WHERE session_id = ?",
-        "DELETE FROM obs_objects WHERE session_id = ?",
-        "DELETE FROM obs_sessions WHERE id = ?",
-    };
-    auto run = [session](QSqlQuery& q, const char* sql) {
-        q.prepare(QString::fromUtf8(sql));
-        const int marks = QString::fromUtf8(sql).count(QLatin1Char('?'));
-        for (int k = 0; k < marks; ++k) {
-            q.addBindValue(session);
-        }
-        return q.exec();
+    const QString deletes[] = {
+        QStringLiteral("DELETE FROM obs_spectra_points WHERE spectrum_id IN (SELECT id FROM "
+                       "obs_spectra WHERE ") +
+            OF_SESSION + QLatin1Char(')'),
+        QStringLiteral("DELETE FROM obs_spectra WHERE ") + OF_SESSION,
+        QStringLiteral("DELETE FROM obs_images WHERE ") + OF_SESSION,
+        QStringLiteral("DELETE FROM obs_observations WHERE session_id = ?"),
+        QStringLiteral("DELETE FROM obs_objects WHERE session_id = ?"),
+        QStringLiteral("DELETE FROM obs_sessions WHERE id = ?"),
     };
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
@@ -256,8 +252,9 @@ QString DiaryForm::delete_session(qlonglong session) {
         return write_failure_text(error, WriteKind::remove);
     };
     QStringList pictures;
-    if (!run(q, "SELECT path, bmp_path FROM obs_images WHERE session_id = ? OR observation_id IN "
-                "(SELECT id FROM obs_observations WHERE session_id = ?)")) {
+    if (!exec_for_session(
+            q, QStringLiteral("SELECT path, bmp_path FROM obs_images WHERE ") + OF_SESSION,
+            session)) {
         return fail(q);
     }
     while (q.next()) {
@@ -267,8 +264,8 @@ QString DiaryForm::delete_session(qlonglong session) {
             }
         }
     }
-    for (const char* sql : deletes) {
-        if (!run(q, sql)) {
+    for (const QString& sql : deletes) {
+        if (!exec_for_session(q, sql, session)) {
             return fail(q);
         }
     }
