@@ -11,7 +11,6 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QSqlRelation>
-#include <QSqlTableModel>
 #include <QToolTip>
 #include <QValidator>
 
@@ -102,15 +101,13 @@ QString round_trip_text(double value) {
 }
 
 bool is_real_cell(const QModelIndex& index) {
-    // The declared type, so that an empty (NULL) cell of a real column still edits as a real.
-    QSqlField field;
-    if (const auto* table = qobject_cast<const QSqlTableModel*>(index.model())) {
-        field = table->record().field(index.column());
-    } else if (const auto* query = qobject_cast<const QSqlQueryModel*>(index.model())) {
-        field = query->record().field(index.column());
-    }
-    if (field.isValid()) {
-        return field.metaType().id() == QMetaType::Double;
+    // The declared type, so that an empty (NULL) cell of a real column still edits as a real (a
+    // table model's record is its query's).
+    if (const auto* query = qobject_cast<const QSqlQueryModel*>(index.model())) {
+        const QSqlField field = query->record().field(index.column());
+        if (field.isValid()) {
+            return field.metaType().id() == QMetaType::Double;
+        }
     }
     return is_real(index.data(Qt::EditRole));
 }
