@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <clocale>
+
 #ifdef ASTRALDA_BENCH_WIDGETS
 #include <QApplication>
 using BenchApplication = QApplication;
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     BenchApplication app(argc, argv);
+    // The application takes the numeric locale from the environment; the runner prints its
+    // figures with printf, so under a Spanish locale they would come out with decimal commas and
+    // no longer compare (or parse) alike across machines.
+    std::setlocale(LC_NUMERIC, "C");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

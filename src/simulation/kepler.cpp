@@ -32,9 +32,8 @@ double mean_motion(double a, double mass) {
     if (!(a > 0) || !(mass > 0)) {
         return 0.0;
     }
-    // The Sun's case keeps the plain k / a^1.5 that the pinned positions were computed with.
-    const double k = mass == 1.0 ? K_GAUSS : K_GAUSS * std::sqrt(mass);
-    return k / std::pow(a, 1.5);
+    // About the Sun sqrt(1) and the product with it are exact: k / a^1.5 to the last bit.
+    return K_GAUSS * std::sqrt(mass) / std::pow(a, 1.5);
 }
 
 double open_mean_motion(double a_or_q, double e) {
@@ -49,8 +48,7 @@ double orbit_period_days(double a, double mass) {
     if (!(a > 0) || !(mass > 0)) {
         return 0.0;
     }
-    const double days = DAYS_PER_UNIT_ORBIT * std::pow(a, 1.5);
-    return mass == 1.0 ? days : days / std::sqrt(mass);
+    return DAYS_PER_UNIT_ORBIT * std::pow(a, 1.5) / std::sqrt(mass);
 }
 
 double mean_anomaly_from_perihelion_deg(double a_or_q, double e, double tp_jd, double epoch_jd,

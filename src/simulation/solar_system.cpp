@@ -330,7 +330,8 @@ void SolarSystem::load_system_orbits() {
             if (sats.getColumn(0).isNull() || sats.getColumn(1).isNull()) {
                 continue;
             }
-            const int parent = find(sats.getColumn(1).getString());
+            const std::string parent_name = sats.getColumn(1).getString();
+            const int parent = find(parent_name);
             if (parent < 0) {
                 continue;
             }
@@ -340,7 +341,7 @@ void SolarSystem::load_system_orbits() {
             }
             const double period = number(sats.getColumn(9)).value_or(0.0);
             el->period_days_custom = period;
-            el->central_mass = mass_of(sats.getColumn(1).getString());
+            el->central_mass = mass_of(parent_name);
             const std::string name = sats.getColumn(0).getString();
             append(Body{name, el->a, period, 1.2, number(sats.getColumn(10)).value_or(0.8),
                         number(sats.getColumn(11)).value_or(0.8),

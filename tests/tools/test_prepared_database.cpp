@@ -30,6 +30,14 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+// Runs the script that places a built database at dest, as the build does; its exit status.
+int place_database(const fs::path& built, const fs::path& dest) {
+    const std::string cmd = std::string("\"") + ASTRALDA_CMAKE_COMMAND + "\" -DSRC=\"" +
+                            built.string() + "\" -DDEST=\"" + dest.string() + "\" -P \"" +
+                            ASTRALDA_SOURCE_DIR + "/tools/place_database.cmake\" > /dev/null";
+    return std::system(cmd.c_str());
+}
+
 long long scalar(SQLite::Database& db, const std::string& sql) {
     SQLite::Statement q(db, sql);
     q.executeStep();
@@ -264,12 +272,7 @@ TEST(PreparedDbBuild, IsPlacedOnlyWhereNoDatabaseExists) {
         out << "prepared";
     }
     const fs::path dest = root.path() / "app" / "data" / "objects.db";
-    const auto place = [&] {
-        const std::string cmd = std::string("\"") + ASTRALDA_CMAKE_COMMAND + "\" -DSRC=\"" +
-                                built.string() + "\" -DDEST=\"" + dest.string() + "\" -P \"" +
-                                ASTRALDA_SOURCE_DIR + "/tools/place_database.cmake\" > /dev/null";
-        return std::system(cmd.c_str());
-    };
+    const auto place = [&] { return place_database(built, dest); };
     ASSERT_EQ(0, place());
     EXPECT_EQ("prepared", slurp(dest));
 
@@ -331,10 +334,7 @@ TEST(PreparedDbBuild, NeverWritesThroughOrOverAnythingAtTheDestination) {
         const fs::path dest = data / "objects.db";
         const fs::path elsewhere = root.path() / "elsewhere.db";
         c.make(dest, elsewhere);
-        const std::string cmd = std::string("\"") + ASTRALDA_CMAKE_COMMAND + "\" -DSRC=\"" +
-                                built.string() + "\" -DDEST=\"" + dest.string() + "\" -P \"" +
-                                ASTRALDA_SOURCE_DIR + "/tools/place_database.cmake\" > /dev/null";
-        EXPECT_EQ(0, std::system(cmd.c_str()));
+        EXPECT_EQ(0, place_database(built, dest));
         c.check(dest, elsewhere);
         // No copy left lying beside it either.
         EXPECT_EQ(1, std::distance(fs::directory_iterator(data), fs::directory_iterator()));
