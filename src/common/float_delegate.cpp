@@ -1,5 +1,6 @@
 #include "common/float_delegate.hpp"
 
+#include "common/date_text.hpp"
 #include "common/sql_connection.hpp"
 #include "io/number_text.hpp"
 
@@ -16,6 +17,8 @@
 
 #include <array>
 #include <charconv>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -28,29 +31,42 @@ bool is_real(const QVariant& value) {
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
 
-// Accepts an empty text (NULL) or a number; anything else may be typed but not committed, so
-// Enter leaves the editor open and leaving the cell keeps the old value.
-class RealCellValidator : public QValidator {
+// Accepts an empty text (NULL) or a text the cell's rule reads; anything else may be typed but not
+// committed, so Enter leaves the editor open, the reason shows next to the cell and leaving the
+// cell keeps the old value.
+class CellTextValidator : public QValidator {
 public:
-    explicit RealCellValidator(QLineEdit* editor) : QValidator(editor), editor_(editor) {}
+    using Reads = std::function<bool(const QString&)>;
+    using Refusal = std::function<QString(const QString&)>;
+
+    CellTextValidator(QLineEdit* editor, Reads reads, Refusal refusal)
+        : QValidator(editor), editor_(editor), reads_(std::move(reads)),
+          refusal_(std::move(refusal)) {}
 
     State validate(QString& input, int& /*pos*/) const override {
-        if (input.trimmed().isEmpty() || io::parse_decimal(input.toStdString())) {
-            return Acceptable;
-        }
-        return Intermediate;
+        return input.trimmed().isEmpty() || reads_(input) ? Acceptable : Intermediate;
     }
 
     // Called by the item view when a commit is refused: says why, next to the cell.
     void fixup(QString& input) const override {
         QWidget* anchor = editor_->parentWidget() != nullptr ? editor_->parentWidget() : editor_;
-        QToolTip::showText(editor_->mapToGlobal(QPoint(0, editor_->height())),
-                           not_a_number_message(input), anchor);
+        QToolTip::showText(editor_->mapToGlobal(QPoint(0, editor_->height())), refusal_(input),
+                           anchor);
     }
 
 private:
     QLineEdit* editor_;
+    Reads reads_;
+    Refusal refusal_;
 };
+
+QLineEdit* text_cell_editor(QWidget* parent, CellTextValidator::Reads reads,
+                            CellTextValidator::Refusal refusal) {
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setValidator(new CellTextValidator(editor, std::move(reads), std::move(refusal)));
+    return editor;
+}
 
 // The relation of a key column, when the cell belongs to one.
 const WholeTableModel* relational_model(const QModelIndex& index) {
@@ -112,6 +128,16 @@ bool is_real_cell(const QModelIndex& index) {
     return is_real(index.data(Qt::EditRole));
 }
 
+bool is_utc_cell(const QModelIndex& index) {
+    const auto* query = qobject_cast<const QSqlQueryModel*>(index.model());
+    if (query == nullptr) {
+        return false;
+    }
+    const QSqlField field = query->record().field(index.column());
+    return field.isValid() && field.metaType().id() == QMetaType::QString &&
+           (field.name() == QLatin1String("utc") || field.name().endsWith(QLatin1String("_utc")));
+}
+
 QString not_a_number_message(const QString& text) {
     return QStringLiteral("«%1» no es un número; escriba, por ejemplo, 0,25 o 0.25.")
         .arg(text.trimmed());
@@ -133,14 +159,20 @@ QWidget* FloatDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         fill_related_rows(*combo, *model, index.column());
         return combo;
     }
+    if (is_utc_cell(index)) {
+        const QString field = index.model()->headerData(index.column(), Qt::Horizontal).toString();
+        return text_cell_editor(
+            parent, [](const QString& text) { return parse_typed_utc(text).has_value(); },
+            [field](const QString& text) { return date_refusal(field, text.trimmed()); });
+    }
     if (!is_real_cell(index)) {
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
     // A spin box would round the value to its decimals; the text keeps every digit.
-    auto* editor = new QLineEdit(parent);
-    editor->setFrame(false);
-    editor->setValidator(new RealCellValidator(editor));
-    return editor;
+    return text_cell_editor(
+        parent,
+        [](const QString& text) { return io::parse_decimal(text.toStdString()).has_value(); },
+        not_a_number_message);
 }
 
 void FloatDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -161,7 +193,8 @@ void FloatDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
         return;
     }
     auto* line = qobject_cast<QLineEdit*>(editor);
-    if (line == nullptr || !is_real_cell(index)) {
+    const bool utc = is_utc_cell(index);
+    if (line == nullptr || !(utc || is_real_cell(index))) {
         QStyledItemDelegate::setEditorData(editor, index);
         return;
     }
@@ -169,6 +202,8 @@ void FloatDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     QString text;
     if (value.isNull() || !value.isValid()) {
         text.clear();
+    } else if (utc) {
+        text = value.toString();
     } else if (is_real(value)) {
         text = round_trip_text(value.toDouble());
     } else {
@@ -190,13 +225,23 @@ void FloatDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         return;
     }
     auto* line = qobject_cast<QLineEdit*>(editor);
-    if (line == nullptr || !is_real_cell(index)) {
+    const bool utc = is_utc_cell(index);
+    if (line == nullptr || !(utc || is_real_cell(index))) {
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
     const QString text = line->text();
     if (text == line->property(ORIGINAL_TEXT).toString()) {
         return; // untouched: nothing is written
+    }
+    if (utc) {
+        if (text.trimmed().isEmpty()) {
+            model->setData(index, QVariant(QMetaType::fromType<QString>()), Qt::EditRole);
+        } else if (const auto typed = parse_typed_utc(text)) {
+            // Stored in the one form every other stored instant has.
+            model->setData(index, typed->text, Qt::EditRole);
+        }
+        return;
     }
     if (text.trimmed().isEmpty()) {
         model->setData(index, QVariant(QMetaType::fromType<double>()), Qt::EditRole);

@@ -12,6 +12,9 @@
 /// text that is not a number is refused in place with a short message while the old value stays.
 /// A key column shown through a relation (a WholeTableModel's) is edited with a list of the
 /// related rows' names, and an empty entry; the key of the chosen row is stored.
+/// A UTC cell (a text column named "utc" or "..._utc") takes only a real instant, typed as
+/// "AAAA-MM-DD HH:MM:SS", and stores it in that form with two digits per field; an impossible date
+/// is refused in place, naming the column, and an empty text stores NULL.
 /// Other integer and text cells edit as the base delegate edits them.
 class FloatDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -35,6 +38,9 @@ QString round_trip_text(double value);
 /// Whether the cell belongs to a column of reals: the column's declared type when the model is a
 /// database table, else the type of the value it holds.
 bool is_real_cell(const QModelIndex& index);
+
+/// Whether the cell holds an instant as UTC text: a text column named "utc" or "..._utc".
+bool is_utc_cell(const QModelIndex& index);
 
 /// The short message shown when a real cell is given a text that is not a number.
 QString not_a_number_message(const QString& text);

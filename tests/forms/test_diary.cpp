@@ -250,6 +250,56 @@ TEST_F(DiaryTest, RealCellsKeepEveryDigit) {
     EXPECT_TRUE(prompts.shown.empty());
 }
 
+TEST_F(DiaryTest, UtcCellsTakeOnlyRealInstants) {
+    obslog_test::exec(path,
+                      "INSERT INTO obs_observations(id, utc) VALUES(1, '2025-03-07 21:40:00')");
+    grid_test::count_updates(path, "obs_observations");
+    TestDiary d;
+    d.show();
+    d.tabs->setCurrentIndex(2);
+    auto* m = d.models[2];
+    const QModelIndex cell = m->index(0, m->fieldIndex("utc"));
+    const auto stored = [&] {
+        SQLite::Database conn(path);
+        return conn.execAndGet("SELECT quote(utc) FROM obs_observations WHERE id=1").getString();
+    };
+    struct Case {
+        const char* typed; // null: Enter on the untouched text
+        const char* want;  // what the database holds afterwards
+        long long writes;
+        bool refused;
+    } cases[] = {
+        {nullptr, "'2025-03-07 21:40:00'", 0, false},
+        {"2026-02-30 22:00:00", "'2025-03-07 21:40:00'", 0, true},
+        {"2025-3-8 1:05:0", "'2025-03-08 01:05:00'", 1, false},
+        {"ayer", "'2025-03-08 01:05:00'", 0, true},
+        {"", "NULL", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "(untouched)");
+        const long long before = grid_test::updates(path);
+        auto* editor = qobject_cast<QLineEdit*>(grid_test::open_editor(*d.views[2], cell));
+        ASSERT_NE(editor, nullptr);
+        if (c.typed) {
+            grid_test::type_and_enter(*editor, QString::fromUtf8(c.typed));
+        } else {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+        }
+        if (c.refused) {
+            EXPECT_EQ(d.views[2]->indexWidget(cell), editor) << "the editor stays open";
+            EXPECT_EQ(QToolTip::text(),
+                      QStringLiteral("Fecha (UTC): «%1» no es una fecha válida. Escríbala como "
+                                     "AAAA-MM-DD HH:MM:SS.")
+                          .arg(QString::fromUtf8(c.typed)));
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(stored(), c.want);
+        EXPECT_EQ(grid_test::updates(path) - before, c.writes);
+    }
+}
+
 TEST_F(DiaryTest, AnEditRefusedUnderAnotherProgramsLockIsUndoneAndReported) {
     obslog_test::add_session(path, "Uno");
     TestDiary d;
