@@ -54,23 +54,15 @@ int main(int argc, char** argv) {
 
     // A file that is not the program's database is never run as an empty Solar System.
     startup::DatabaseChoice db_choice = startup::DatabaseChoice::Quit;
-    try {
-        db_choice = startup::prepare_database();
-    } catch (const std::exception& e) {
-        prompts().critical(nullptr, QStringLiteral("Error BD"),
-                           QStringLiteral("No se pudo abrir la base de datos:\n%1")
-                               .arg(QString::fromLocal8Bit(e.what())));
-        return 1;
-    }
-    if (db_choice == startup::DatabaseChoice::Quit) {
-        return 1;
-    }
-
     std::unique_ptr<MainWindow> window;
     try {
+        db_choice = startup::prepare_database();
+        if (db_choice == startup::DatabaseChoice::Quit) {
+            return 1;
+        }
         window = std::make_unique<MainWindow>();
     } catch (const std::exception& e) {
-        // The database could not be created or opened: say so instead of vanishing.
+        // The database could not be looked at, created or opened: say so instead of vanishing.
         prompts().critical(nullptr, QStringLiteral("Error BD"),
                            QStringLiteral("No se pudo abrir la base de datos:\n%1")
                                .arg(QString::fromLocal8Bit(e.what())));

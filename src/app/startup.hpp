@@ -4,14 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-class QCoreApplication;
-class QTranslator;
-
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+class QCoreApplication;
+class QTranslator;
 class QWidget;
 
 namespace startup {

@@ -7,11 +7,12 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <set>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -27,24 +28,52 @@ FileCheck problem(FileProblem p, std::string reason, std::string detail = {},
     return {p, std::move(reason), std::move(detail), read_only};
 }
 
+// Every table of a database with its columns, in declaration order.
+using Columns = std::map<std::string, std::vector<std::string>>;
+
+Columns table_columns(SQLite::Database& db) {
+    Columns out;
+    SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (tables.executeStep()) {
+        out[tables.getColumn(0).getString()];
+    }
+    SQLite::Statement cols(db, "SELECT name FROM pragma_table_info(?)");
+    for (auto& [table, names] : out) {
+        cols.reset();
+        cols.bind(1, table);
+        while (cols.executeStep()) {
+            names.push_back(cols.getColumn(0).getString());
+        }
+    }
+    return out;
+}
+
 // Tables and columns of the schema, taken from the schema script itself so the two never drift.
-const std::map<std::string, std::vector<std::string>>& schema_columns() {
-    static const auto columns = [] {
-        std::map<std::string, std::vector<std::string>> out;
+const Columns& schema_columns() {
+    static const Columns columns = [] {
         SQLite::Database mem(":memory:", SQLite::OPEN_READWRITE);
         mem.exec(sql::TABLE_SCRIPT);
-        SQLite::Statement tables(mem, "SELECT name FROM sqlite_master WHERE type = 'table'");
-        while (tables.executeStep()) {
-            const std::string table = tables.getColumn(0).getString();
-            SQLite::Statement cols(mem, "SELECT name FROM pragma_table_info(?)");
-            cols.bind(1, table);
-            while (cols.executeStep()) {
-                out[table].push_back(cols.getColumn(0).getString());
-            }
-        }
-        return out;
+        return table_columns(mem);
     }();
     return columns;
+}
+
+// The first of the schema's columns of `table` that `present` lacks: the table itself missing
+// gives an empty column name; nothing missing gives nothing.
+struct Missing {
+    std::string column;
+};
+std::optional<Missing> first_missing(const Columns& present, const std::string& table) {
+    const auto it = present.find(table);
+    if (it == present.end()) {
+        return Missing{};
+    }
+    for (const auto& c : schema_columns().at(table)) {
+        if (std::find(it->second.begin(), it->second.end(), c) == it->second.end()) {
+            return Missing{c};
+        }
+    }
+    return std::nullopt;
 }
 
 std::string quoted(const std::string& name) {
@@ -111,39 +140,12 @@ FileCheck check_database_file(const std::string& path, std::chrono::milliseconds
         try {
             SQLite::Database file(path, flags, static_cast<int>(lock_wait.count()));
 
-            std::map<std::string, std::set<std::string>> present;
-            {
-                SQLite::Statement tables(file,
-                                         "SELECT name FROM sqlite_master WHERE type = 'table'");
-                while (tables.executeStep()) {
-                    present[tables.getColumn(0).getString()];
-                }
-                for (auto& [table, cols] : present) {
-                    SQLite::Statement q(file, "SELECT name FROM pragma_table_info(?)");
-                    q.bind(1, table);
-                    while (q.executeStep()) {
-                        cols.insert(q.getColumn(0).getString());
-                    }
-                }
-            }
-            const auto has_columns = [&present](const std::string& table,
-                                                const std::vector<std::string>& cols) {
-                const auto it = present.find(table);
-                if (it == present.end()) {
-                    return false;
-                }
-                for (const auto& c : cols) {
-                    if (it->second.count(c) == 0) {
-                        return false;
-                    }
-                }
-                return true;
-            };
+            const Columns present = table_columns(file);
             // The model can at least be loaded read-only when its own tables are whole.
             model_tables = true;
             for (const char* t :
                  {"system_orbits", "catalog", "satellites", "features", "moon_orbit"}) {
-                model_tables = model_tables && has_columns(t, schema_columns().at(t));
+                model_tables = model_tables && !first_missing(present, t);
             }
 
             SQLite::Statement check(file, "PRAGMA quick_check");
@@ -166,23 +168,22 @@ FileCheck check_database_file(const std::string& path, std::chrono::milliseconds
                                "«system_orbits»)",
                                "system_orbits");
             }
-            for (const auto& [table, cols] : schema_columns()) {
-                const auto it = present.find(table);
-                if (it == present.end()) {
+            for (const auto& entry : schema_columns()) {
+                const std::string& table = entry.first;
+                const auto missing = first_missing(present, table);
+                if (!missing) {
+                    continue;
+                }
+                if (missing->column.empty()) {
                     return problem(FileProblem::Foreign,
                                    "le falta la tabla " + quoted(table) +
                                        " (¿una versión anterior u otro programa?)",
                                    table, model_tables);
                 }
-                for (const auto& c : cols) {
-                    if (it->second.count(c) == 0) {
-                        return problem(FileProblem::Foreign,
-                                       "le falta la columna " + quoted(c) + " de la tabla " +
-                                           quoted(table) +
-                                           " (¿una versión anterior u otro programa?)",
-                                       table + "." + c, model_tables);
-                    }
-                }
+                return problem(FileProblem::Foreign,
+                               "le falta la columna " + quoted(missing->column) + " de la tabla " +
+                                   quoted(table) + " (¿una versión anterior u otro programa?)",
+                               table + "." + missing->column, model_tables);
             }
 
             // The orbit every "seen from the Earth" computation starts from, complete and elliptic.

@@ -27,8 +27,9 @@ namespace {
 
 // Pictures are drawn at no more than 300 dots per inch of their box: larger captures only make the
 // file heavier.
-constexpr int MAX_IMAGE_WIDTH_PX = 1667;
-constexpr int MAX_IMAGE_HEIGHT_PX = 1250;
+constexpr double MAX_IMAGE_DPI = 300.0;
+constexpr int MAX_IMAGE_WIDTH_PX = static_cast<int>(IMAGE_WIDTH_PT * MAX_IMAGE_DPI / 72.0 + 0.5);
+constexpr int MAX_IMAGE_HEIGHT_PX = static_cast<int>(IMAGE_HEIGHT_PT * MAX_IMAGE_DPI / 72.0 + 0.5);
 constexpr int PDF_RESOLUTION_DPI = 600;
 
 const QString NO_DESCRIPTION = QStringLiteral("(sin descripción)");
@@ -273,8 +274,7 @@ QSizeF fitted_picture_size(int width_px, int height_px) {
     if (width_px <= 0 || height_px <= 0) {
         return {IMAGE_WIDTH_PT, IMAGE_HEIGHT_PT};
     }
-    const double scale = std::min(IMAGE_WIDTH_PT / width_px, IMAGE_HEIGHT_PT / height_px);
-    return {width_px * scale, height_px * scale};
+    return QSizeF(width_px, height_px).scaled(IMAGE_WIDTH_PT, IMAGE_HEIGHT_PT, Qt::KeepAspectRatio);
 }
 
 QString note_value(const QString& notes, const QString& key) {

@@ -30,6 +30,9 @@ constexpr double MAG_LIMIT = 6.5;
 constexpr double SELECTABLE_MAG = 5.0;
 constexpr double LABEL_MAG = 2.5;
 constexpr double WHEEL_FACTOR = 1.15;
+// The two markers' labels, made once: the chart is refreshed on every tick of the clock.
+const QString MOON_LABEL = QString::fromUtf8(sim::body::MOON);
+const QString SUN_LABEL = QString::fromUtf8(sim::body::SUN);
 
 QVariant nullable_double(const SQLite::Column& c) {
     return c.isNull() ? QVariant() : QVariant(c.getDouble());
@@ -384,14 +387,14 @@ void SkyMapView::update_sky() {
     const QPointF moon = place(sim.moon_pos).second;
     circle(QRectF(moon.x() - 5, moon.y() - 5, 10, 10), QPen(moon_color), QBrush(moon_color));
     if (show_names) {
-        label(QString::fromUtf8(sim::body::MOON), moon_color, moon + QPointF(5, 5));
+        label(MOON_LABEL, moon_color, moon + QPointF(5, 5));
     }
 
     const QColor sun_color(255, 255, 0);
     const QPointF sun = place(sim.sun_pos).second;
     circle(QRectF(sun.x() - 8, sun.y() - 8, 16, 16), Qt::NoPen, QBrush(sun_color));
     if (show_names) {
-        label(QString::fromUtf8(sim::body::SUN), sun_color, sun + QPointF(8, 8));
+        label(SUN_LABEL, sun_color, sun + QPointF(8, 8));
     }
 }
 

@@ -2,8 +2,8 @@
 #include "app/main_window.hpp"
 #include "app/simulation_view.hpp"
 #include "common/clock.hpp"
+#include "support/main_window_fixture.hpp"
 #include "support/scripted_prompts.hpp"
-#include "support/temp_root.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,20 +22,16 @@
 
 namespace {
 
-class KeyboardAndCloseTest : public testing::Test {
+class KeyboardAndCloseTest : public testing_support::MainWindowFixture {
 protected:
+    // The keys go to the active window.
     void SetUp() override {
-        set_fixed_now(QDateTime(QDate(2023, 2, 25), QTime(0, 0, 0), Qt::UTC));
-        window = std::make_unique<MainWindow>();
-        window->show();
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        window->timer->stop();
-    }
-    void TearDown() override {
-        window.reset();
-        set_fixed_now({});
-        qApp->setStyleSheet({});
     }
 
     // Runs `open`, which shows a modal window, and presses that window's "Cerrar" from inside
@@ -73,10 +69,6 @@ protected:
         }
         return nullptr;
     }
-
-    testing_support::SeededDb root;
-    testing_support::ScriptedPrompts prompts;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(KeyboardAndCloseTest, EveryToolWindowClosesWithCerrar) {

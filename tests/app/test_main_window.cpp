@@ -5,6 +5,7 @@
 #include "astro/time.hpp"
 #include "common/clock.hpp"
 #include "forms/refreshable_window.hpp"
+#include "support/main_window_fixture.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -33,30 +34,13 @@ namespace {
 // 2023-02-25 00:00:00 UTC.
 constexpr double START_JD = 2460000.5;
 
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public testing_support::MainWindowFixture {
 protected:
-    void SetUp() override {
-        set_fixed_now(QDateTime(QDate(2023, 2, 25), QTime(0, 0, 0), Qt::UTC));
-        window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // The tests drive the ticks themselves.
-        window->timer->stop();
-    }
-    void TearDown() override {
-        window.reset();
-        set_fixed_now({});
-        qApp->setStyleSheet({});
-    }
     void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     // On the indicator: a check box only reacts to clicks on its box and text.
     void toggle(QCheckBox* b) {
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
     }
-
-    testing_support::SeededDb root;
-    testing_support::ScriptedPrompts prompts;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MainWindowTest, StartsPausedDarkOnTheCurrentInstant) {
