@@ -187,17 +187,18 @@ FileCheck check_database_file(const std::string& path, std::chrono::milliseconds
             }
 
             // The orbit every "seen from the Earth" computation starts from, complete and elliptic.
-            const int earth =
-                file.execAndGet("SELECT COUNT(*) FROM system_orbits WHERE name = 'Tierra' AND "
-                                "typeof(a) IN ('integer','real') AND "
-                                "typeof(e) IN ('integer','real') AND "
-                                "typeof(i_deg) IN ('integer','real') AND "
-                                "typeof(Omega_deg) IN ('integer','real') AND "
-                                "typeof(arg_peri_deg) IN ('integer','real') AND "
-                                "typeof(M0_deg) IN ('integer','real') AND "
-                                "typeof(epoch_jd) IN ('integer','real') AND "
-                                "a > 0 AND e >= 0 AND e < 1")
-                    .getInt();
+            SQLite::Statement earth_row(file,
+                                        "SELECT COUNT(*) FROM system_orbits WHERE name = ? AND "
+                                        "typeof(a) IN ('integer','real') AND "
+                                        "typeof(e) IN ('integer','real') AND "
+                                        "typeof(i_deg) IN ('integer','real') AND "
+                                        "typeof(Omega_deg) IN ('integer','real') AND "
+                                        "typeof(arg_peri_deg) IN ('integer','real') AND "
+                                        "typeof(M0_deg) IN ('integer','real') AND "
+                                        "typeof(epoch_jd) IN ('integer','real') AND "
+                                        "a > 0 AND e >= 0 AND e < 1");
+            earth_row.bind(1, sim::body::EARTH);
+            const int earth = earth_row.executeStep() ? earth_row.getColumn(0).getInt() : 0;
             if (earth == 0) {
                 return problem(FileProblem::NoEarth,
                                std::string("no tiene una órbita válida de «") + sim::body::EARTH +

@@ -29,7 +29,6 @@
 
 namespace {
 
-const QString OBSERVATION_IMAGES = QStringLiteral("data/images/observations");
 const QString NO_IMAGE = QStringLiteral("Sin imagen seleccionada");
 
 std::runtime_error failure(const QString& text) {

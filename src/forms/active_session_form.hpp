@@ -10,6 +10,10 @@
 #include <QString>
 #include <optional>
 
+/// Where pictures attached to observations are copied, relative to the working folder; deleting a
+/// session removes the copies it made there.
+inline const QString OBSERVATION_IMAGES = QStringLiteral("data/images/observations");
+
 class QComboBox;
 class QLabel;
 class QLineEdit;

@@ -29,9 +29,6 @@ struct TabSpec {
     const char* table;
 };
 
-// Where the active session form copies the pictures it attaches.
-const QString OBSERVATION_IMAGES = QStringLiteral("data/images/observations");
-
 // The rows of a table that belong to a session: its own, and those of its observations.
 const QString OF_SESSION = QStringLiteral(
     "(session_id = ? OR observation_id IN (SELECT id FROM obs_observations WHERE session_id = ?))");
