@@ -1,15 +1,15 @@
 #include "app/info_panel.hpp"
 
 #include "astro/angles.hpp"
-#include "common/regular_file.hpp"
 #include "database/database.hpp"
 #include "events/lunar_seasons.hpp"
+#include "io/copy_file.hpp"
+#include "io/regular_file.hpp"
 #include "simulation/body_names.hpp"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <SQLiteCpp/Statement.h>
 
@@ -314,42 +314,28 @@ QString store_picture(const QString& name, const QString& source, const QString&
     if (!QDir().mkpath(QLatin1String(IMAGES_DIR))) {
         return QStringLiteral("no se pudo crear la carpeta %1").arg(QLatin1String(IMAGES_DIR));
     }
-    if (!is_regular_file(source)) {
-        return QStringLiteral("%1 %2").arg(source, NOT_A_REGULAR_FILE);
-    }
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return in.errorString();
-    }
-    // The copy goes beside its target first, so the stored picture stays until it succeeded.
-    QTemporaryFile tmp(QStringLiteral("%1/.picture-XXXXXX").arg(QLatin1String(IMAGES_DIR)));
-    if (!tmp.open()) {
-        return tmp.errorString();
-    }
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            return in.errorString();
-        }
-        if (tmp.write(chunk) != chunk.size()) {
-            return tmp.errorString();
-        }
-    }
-    if (!tmp.flush()) {
-        return tmp.errorString();
-    }
-    tmp.close();
-    for (const char* old_ext : PICTURE_EXTENSIONS) {
-        const QString old = picture_path(name, QLatin1String(old_ext));
-        if (QFileInfo::exists(old) && !QFile::remove(old)) {
-            return QStringLiteral("no se pudo borrar %1").arg(old);
-        }
+    if (!io::is_regular_file(source)) {
+        return QStringLiteral("%1 %2").arg(source, io::NOT_A_REGULAR_FILE);
     }
     const QString target = picture_path(name, ext);
-    if (!tmp.rename(target)) {
-        return tmp.errorString();
+    try {
+        // The stored picture stays until the copy is complete, and comes back if the pictures of
+        // the other kinds cannot go.
+        io::FileCopy copy;
+        copy.copy(source, target);
+        for (const char* old_ext : PICTURE_EXTENSIONS) {
+            const QString old = picture_path(name, QLatin1String(old_ext));
+            if (old != target && QFileInfo::exists(old) && !QFile::remove(old)) {
+                return QStringLiteral("no se pudo borrar %1").arg(old);
+            }
+        }
+        copy.keep();
+    } catch (const io::CopyError& e) {
+        if (e.kind() == io::CopyError::Kind::target_in_the_way) {
+            return QStringLiteral("no se pudo borrar %1").arg(target);
+        }
+        return e.reason();
     }
-    tmp.setAutoRemove(false);
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                       QFile::ReadOther);
     return {};

@@ -43,9 +43,9 @@ QString picture_path(const QString& name, const QString& ext);
 QString find_picture(const QString& name);
 
 /// Stores `source` as the one picture of `name` with extension `ext` (".png", ".jpg" or
-/// ".jpeg"): creates the folder when missing, copies to a temporary file beside the target first,
-/// and only then removes the old pictures and puts the copy in place, so a failed copy never loses
-/// the stored picture. Returns an empty text on success, else what went wrong.
+/// ".jpeg"): creates the folder when missing, puts a whole copy in place of the old picture and
+/// then removes the pictures of the other kinds, so a failed copy never loses the stored picture.
+/// Returns an empty text on success, else what went wrong.
 QString store_picture(const QString& name, const QString& source, const QString& ext);
 
 } // namespace info

@@ -1,149 +1,33 @@
 #include "forms/active_session_form.hpp"
 
 #include "common/clock.hpp"
+#include "common/date_text.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
-#include "common/regular_file.hpp"
 #include "forms/new_session_wizard.hpp"
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
+#include "observations/observation_log.hpp"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextEdit>
-#include <QUuid>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 #include <vector>
 
 namespace {
 
 const QString NO_IMAGE = QStringLiteral("Sin imagen seleccionada");
 
-std::runtime_error failure(const QString& text) {
-    return std::runtime_error(text.toStdString());
-}
-
-// Undoes what a save did to the file system unless the save completed: the folders it created,
-// the file it wrote, and a file of the same name it had moved aside.
-class FileChanges {
-public:
-    FileChanges() = default;
-    FileChanges(const FileChanges&) = delete;
-    FileChanges& operator=(const FileChanges&) = delete;
-    ~FileChanges() {
-        if (kept_) {
-            if (!moved_aside_.isEmpty()) {
-                QFile::remove(moved_aside_);
-            }
-            return;
-        }
-        if (!written_.isEmpty()) {
-            QFile::remove(written_);
-        }
-        if (!moved_aside_.isEmpty()) {
-            QFile::rename(moved_aside_, written_);
-        }
-        for (auto it = created_dirs_.rbegin(); it != created_dirs_.rend(); ++it) {
-            QDir().rmdir(*it); // only ever removes a folder left empty
-        }
-    }
-
-    /// Creates `folder` with any missing parents, remembering which ones it created.
-    void make_folder(const QString& folder) {
-        std::vector<QString> missing;
-        for (QString dir = QDir::cleanPath(folder);
-             !dir.isEmpty() && dir != QLatin1String(".") && !QFileInfo::exists(dir);
-             dir = QFileInfo(dir).path()) {
-            missing.insert(missing.begin(), dir);
-            if (QFileInfo(dir).path() == dir) {
-                break;
-            }
-        }
-        for (const QString& dir : missing) {
-            if (!QDir().mkdir(dir)) {
-                throw failure(QStringLiteral("no se pudo crear la carpeta ") + dir);
-            }
-            created_dirs_.push_back(dir);
-        }
-    }
-
-    /// Copies `source` to `target`, first moving an existing target aside so it can come back.
-    void copy(const QString& source, const QString& target) {
-        if (!is_regular_file(source)) {
-            throw failure(QStringLiteral("no se pudo leer la captura ") + source +
-                          QStringLiteral(": ") + NOT_A_REGULAR_FILE);
-        }
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly)) {
-            throw failure(QStringLiteral("no se pudo leer la captura ") + source +
-                          QStringLiteral(": ") + in.errorString());
-        }
-        if (QFileInfo::exists(target)) {
-            const QString aside = target + QStringLiteral(".") +
-                                  QUuid::createUuid().toString(QUuid::Id128) +
-                                  QStringLiteral(".old");
-            if (!QFile::rename(target, aside)) {
-                throw failure(QStringLiteral("no se pudo reemplazar ") + target);
-            }
-            moved_aside_ = aside;
-        }
-        written_ = target;
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly)) {
-            throw failure(QStringLiteral("no se pudo escribir ") + target + QStringLiteral(": ") +
-                          out.errorString());
-        }
-        QByteArray chunk;
-        while (!(chunk = in.read(1 << 20)).isEmpty()) {
-            if (out.write(chunk) != chunk.size()) {
-                throw failure(QStringLiteral("no se pudo escribir ") + target +
-                              QStringLiteral(": ") + out.errorString());
-            }
-        }
-        if (in.error() != QFileDevice::NoError) {
-            throw failure(QStringLiteral("no se pudo leer la captura ") + source +
-                          QStringLiteral(": ") + in.errorString());
-        }
-        if (!out.commit()) {
-            throw failure(QStringLiteral("no se pudo escribir ") + target + QStringLiteral(": ") +
-                          out.errorString());
-        }
-    }
-
-    void keep() { kept_ = true; }
-
-private:
-    bool kept_ = false;
-    std::vector<QString> created_dirs_;
-    QString written_;
-    QString moved_aside_;
-};
-
-/// The extension with its dot, lower case; empty for a name without one (or a hidden file's
-/// leading dot).
-QString extension_of(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot).toLower() : QString();
-}
-
 } // namespace
 
 ActiveSessionForm::ActiveSessionForm(const QString& path, std::optional<qlonglong> id,
                                      QWidget* parent)
-    : QDialog(parent), db_path(path), session_id(id) {
+    : QDialog(parent), db_path(path), session_id_(id) {
     setWindowTitle(QStringLiteral("Sesión de Observación Activa"));
     resize(800, 600);
     init_ui();
@@ -158,17 +42,21 @@ void ActiveSessionForm::init_ui() {
     auto* pick_row = new QHBoxLayout;
     pick_row->addWidget(new QLabel(QStringLiteral("Seleccionar Sesión:")));
     cb_sessions = new QComboBox;
+    cb_sessions->setObjectName(QStringLiteral("cb_sessions"));
     pick_row->addWidget(cb_sessions, 1);
     btn_save_session = new QPushButton(QStringLiteral("Guardar Cambios de Sesión"));
+    btn_save_session->setObjectName(QStringLiteral("btn_save_session"));
     pick_row->addWidget(btn_save_session);
     session_layout->addLayout(pick_row);
 
     auto* name_row = new QHBoxLayout;
     name_row->addWidget(new QLabel(QStringLiteral("Nombre:")));
     txt_name = new QLineEdit;
+    txt_name->setObjectName(QStringLiteral("txt_name"));
     name_row->addWidget(txt_name, 1);
     name_row->addWidget(new QLabel(QStringLiteral("Fecha (UTC):")));
     txt_date = new QLineEdit;
+    txt_date->setObjectName(QStringLiteral("txt_date"));
     // Wide enough for a whole "YYYY-MM-DD HH:MM:SS" date.
     txt_date->setMinimumWidth(
         txt_date->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24);
@@ -177,6 +65,7 @@ void ActiveSessionForm::init_ui() {
 
     session_layout->addWidget(new QLabel(QStringLiteral("Notas (Clima, Seeing, etc.):")));
     txt_notes = new QTextEdit;
+    txt_notes->setObjectName(QStringLiteral("txt_notes"));
     txt_notes->setAcceptRichText(false);
     txt_notes->setMaximumHeight(80);
     session_layout->addWidget(txt_notes);
@@ -187,14 +76,17 @@ void ActiveSessionForm::init_ui() {
     auto* object_row = new QHBoxLayout;
     object_row->addWidget(new QLabel(QStringLiteral("Objeto:")));
     txt_obj_name = new QLineEdit;
+    txt_obj_name->setObjectName(QStringLiteral("txt_obj_name"));
     object_row->addWidget(txt_obj_name, 1);
     object_row->addWidget(new QLabel(QStringLiteral("Categoría:")));
     cb_cat = new QComboBox;
+    cb_cat->setObjectName(QStringLiteral("cb_cat"));
     cb_cat->addItems(observation_categories());
     object_row->addWidget(cb_cat);
     object_row->addWidget(new QLabel(QStringLiteral("Hora (UTC):")));
     // Taken once: a session logged later is corrected by typing, not by the clock moving on.
     txt_obs_time = new QLineEdit(now_utc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    txt_obs_time->setObjectName(QStringLiteral("txt_obs_time"));
     txt_obs_time->setMinimumWidth(
         txt_obs_time->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24);
     object_row->addWidget(txt_obs_time);
@@ -202,18 +94,22 @@ void ActiveSessionForm::init_ui() {
 
     auto* image_row = new QHBoxLayout;
     btn_attach = new QPushButton(QStringLiteral("Adjuntar Captura"));
+    btn_attach->setObjectName(QStringLiteral("btn_attach"));
     image_row->addWidget(btn_attach);
     lbl_img_path = new QLabel;
+    lbl_img_path->setObjectName(QStringLiteral("lbl_img_path"));
     image_row->addWidget(lbl_img_path, 1);
     obs_layout->addLayout(image_row);
     show_attachment();
 
     obs_layout->addWidget(new QLabel(QStringLiteral("Descripción de la observación:")));
     txt_obs_desc = new QTextEdit;
+    txt_obs_desc->setObjectName(QStringLiteral("txt_obs_desc"));
     txt_obs_desc->setAcceptRichText(false);
     txt_obs_desc->setMaximumHeight(80);
     obs_layout->addWidget(txt_obs_desc);
     btn_add_observation = new QPushButton(QStringLiteral("Guardar Observación en esta Sesión"));
+    btn_add_observation->setObjectName(QStringLiteral("btn_add_observation"));
     btn_add_observation->setStyleSheet(
         QStringLiteral("font-weight: bold; background-color: #2196F3; color: white;"));
     obs_layout->addWidget(btn_add_observation);
@@ -221,6 +117,7 @@ void ActiveSessionForm::init_ui() {
     layout->addStretch(); // spare height below the boxes, not between their rows
 
     btn_close = new QPushButton(QStringLiteral("Cerrar"));
+    btn_close->setObjectName(QStringLiteral("btn_close"));
     layout->addWidget(btn_close);
 
     connect(cb_sessions, &QComboBox::currentIndexChanged, this, [this] { load_session_data(); });
@@ -239,15 +136,9 @@ std::optional<qlonglong> ActiveSessionForm::selected_session() const {
 }
 
 void ActiveSessionForm::populate_sessions() {
-    std::vector<std::pair<qlonglong, QString>> rows;
+    std::vector<observations::SessionEntry> rows;
     try {
-        SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READONLY);
-        conn.setBusyTimeout(busy_timeout_ms);
-        SQLite::Statement q(conn, "SELECT id, name FROM obs_sessions ORDER BY id DESC");
-        while (q.executeStep()) {
-            rows.emplace_back(q.getColumn(0).getInt64(),
-                              QString::fromStdString(q.getColumn(1).getString()));
-        }
+        rows = observations::ObservationLog(db_path.toStdString(), busy_timeout_ms).sessions();
     } catch (const std::exception& e) {
         prompts().warning(this, QStringLiteral("Error"),
                           db_error_text(QString::fromUtf8(e.what())));
@@ -256,13 +147,13 @@ void ActiveSessionForm::populate_sessions() {
 
     const QSignalBlocker blocker(cb_sessions);
     cb_sessions->clear();
-    for (const auto& [id, name] : rows) {
-        const QString shown = name.isEmpty() ? QStringLiteral("(sin nombre)") : name;
-        cb_sessions->addItem(QString::number(id) + QStringLiteral(": ") + shown,
-                             QVariant::fromValue(id));
+    for (const auto& row : rows) {
+        const QString shown = row.name.isEmpty() ? QStringLiteral("(sin nombre)") : row.name;
+        cb_sessions->addItem(QString::number(row.id) + QStringLiteral(": ") + shown,
+                             QVariant::fromValue<qlonglong>(row.id));
     }
-    if (session_id && *session_id != 0) {
-        const int index = cb_sessions->findData(QVariant::fromValue(*session_id));
+    if (session_id_ && *session_id_ != 0) {
+        const int index = cb_sessions->findData(QVariant::fromValue(*session_id_));
         if (index >= 0) {
             cb_sessions->setCurrentIndex(index);
         }
@@ -276,16 +167,14 @@ void ActiveSessionForm::load_session_data() {
         return;
     }
     try {
-        SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READONLY);
-        conn.setBusyTimeout(busy_timeout_ms);
-        SQLite::Statement q(conn, "SELECT name, date_utc, notes FROM obs_sessions WHERE id=?");
-        q.bind(1, static_cast<int64_t>(*id));
-        if (q.executeStep()) {
-            txt_name->setText(QString::fromStdString(q.getColumn(0).getString()));
-            txt_date->setText(QString::fromStdString(q.getColumn(1).getString()));
+        const auto details =
+            observations::ObservationLog(db_path.toStdString(), busy_timeout_ms).session(*id);
+        if (details) {
+            txt_name->setText(details->name);
+            txt_date->setText(details->date_utc);
             // Notes are plain text: guessing rich text would drop any markup-like text on the
             // next save.
-            txt_notes->setPlainText(QString::fromStdString(q.getColumn(2).getString()));
+            txt_notes->setPlainText(details->notes);
         }
     } catch (const std::exception&) {
         // The fields keep what they showed; the next selection tries again.
@@ -304,18 +193,8 @@ void ActiveSessionForm::save_session() {
         return;
     }
     try {
-        SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READWRITE);
-        conn.setBusyTimeout(busy_timeout_ms);
-        SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement q(conn, "UPDATE obs_sessions SET name=?, date_utc=?, notes=? WHERE id=?");
-        q.bind(1, txt_name->text().toStdString());
-        q.bind(2, date->text.toStdString());
-        q.bind(3, txt_notes->toPlainText().toStdString());
-        q.bind(4, static_cast<int64_t>(*id));
-        if (q.exec() == 0) {
-            throw failure(QStringLiteral("la sesión ya no existe en la base de datos"));
-        }
-        tx.commit();
+        observations::ObservationLog(db_path.toStdString(), busy_timeout_ms)
+            .update_session(*id, {txt_name->text(), date->text, txt_notes->toPlainText()});
     } catch (const std::exception& e) {
         prompts().warning(this, QStringLiteral("Error"),
                           QStringLiteral("No se pudo guardar: ") +
@@ -334,13 +213,13 @@ void ActiveSessionForm::select_image() {
     if (file.isEmpty()) {
         return; // an earlier attachment stays attached
     }
-    current_img_path = QFileInfo(file).absoluteFilePath();
+    current_img_path_ = QFileInfo(file).absoluteFilePath();
     show_attachment();
 }
 
 void ActiveSessionForm::show_attachment() {
-    if (current_img_path) {
-        lbl_img_path->setText(QFileInfo(*current_img_path).fileName());
+    if (current_img_path_) {
+        lbl_img_path->setText(QFileInfo(*current_img_path_).fileName());
         lbl_img_path->setStyleSheet(QStringLiteral("color: blue;"));
     } else {
         lbl_img_path->setText(NO_IMAGE);
@@ -348,56 +227,11 @@ void ActiveSessionForm::show_attachment() {
     }
 }
 
-void ActiveSessionForm::store_observation(qlonglong session, const QString& object,
-                                          const QString& description, const TypedUtc& when) {
-    SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READWRITE);
-    conn.setBusyTimeout(busy_timeout_ms);
-    SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-
-    SQLite::Statement exists(conn, "SELECT 1 FROM obs_sessions WHERE id=?");
-    exists.bind(1, static_cast<int64_t>(session));
-    if (!exists.executeStep()) {
-        throw failure(QStringLiteral("la sesión ya no existe en la base de datos"));
-    }
-
-    SQLite::Statement obj(
-        conn, "INSERT INTO obs_objects(session_id, object_name, description) VALUES(?, ?, ?)");
-    obj.bind(1, static_cast<int64_t>(session));
-    obj.bind(2, object.toStdString());
-    obj.bind(3, cb_cat->currentText().toStdString());
-    obj.exec();
-    const int64_t object_id = conn.getLastInsertRowid();
-
-    SQLite::Statement obs(conn, "INSERT INTO obs_observations(session_id, object_id, description, "
-                                "utc, jd) VALUES(?, ?, ?, ?, ?)");
-    obs.bind(1, static_cast<int64_t>(session));
-    obs.bind(2, object_id);
-    obs.bind(3, description.toStdString());
-    obs.bind(4, when.text.toStdString());
-    obs.bind(5, when.jd);
-    obs.exec();
-    const int64_t observation_id = conn.getLastInsertRowid();
-
-    FileChanges files;
-    if (current_img_path) {
-        files.make_folder(OBSERVATION_IMAGES);
-        const QString ext = extension_of(*current_img_path);
-        const QString target = OBSERVATION_IMAGES + QStringLiteral("/obs_") +
-                               QString::number(observation_id) + QStringLiteral("_") +
-                               QString::number(object_id) + ext;
-        files.copy(*current_img_path, target);
-
-        SQLite::Statement img(conn, "INSERT INTO obs_images(session_id, object_id, observation_id, "
-                                    "path, format) VALUES(?, ?, ?, ?, ?)");
-        img.bind(1, static_cast<int64_t>(session));
-        img.bind(2, object_id);
-        img.bind(3, observation_id);
-        img.bind(4, target.toStdString());
-        img.bind(5, ext.mid(1).toStdString());
-        img.exec();
-    }
-    tx.commit();
-    files.keep();
+void ActiveSessionForm::prefill_observation(const QString& object, const QString& category,
+                                            const QString& description) {
+    txt_obj_name->setText(object);
+    cb_cat->setCurrentText(category);
+    txt_obs_desc->setPlainText(description);
 }
 
 void ActiveSessionForm::add_observation() {
@@ -421,7 +255,10 @@ void ActiveSessionForm::add_observation() {
         return;
     }
     try {
-        store_observation(*session, object, description, *when);
+        observations::ObservationLog(db_path.toStdString(), busy_timeout_ms)
+            .add_observation(*session,
+                             {object, cb_cat->currentText(), description, when->text, when->jd},
+                             current_img_path_);
     } catch (const std::exception& e) {
         // Nothing was stored: the fields and the attachment stay for another try.
         prompts().critical(this, QStringLiteral("Error"),
@@ -429,7 +266,7 @@ void ActiveSessionForm::add_observation() {
                                db_error_text(QString::fromUtf8(e.what())));
         return;
     }
-    current_img_path.reset();
+    current_img_path_.reset();
     show_attachment();
     prompts().information(this, QStringLiteral("Añadido"),
                           QStringLiteral("Observación de ") + object +

@@ -3,16 +3,11 @@
 // record observations one object at a time, each optionally with one attached capture that is
 // copied into the program's image folder.
 
-#include "common/date_text.hpp"
 #include "database/database.hpp"
 
 #include <QDialog>
 #include <QString>
 #include <optional>
-
-/// Where pictures attached to observations are copied, relative to the working folder; deleting a
-/// session removes the copies it made there.
-inline const QString OBSERVATION_IMAGES = QStringLiteral("data/images/observations");
 
 class QComboBox;
 class QLabel;
@@ -24,8 +19,8 @@ class ActiveSessionForm : public QDialog {
     Q_OBJECT
 public:
     /// Builds the form and fills and selects the session list before returning, so that a caller
-    /// may prefill txt_obj_name, cb_cat and txt_obs_desc before showing it. A session id of none
-    /// or 0, or one no longer stored, selects the newest session.
+    /// may prefill the next observation before showing it. A session id of none or 0, or one no
+    /// longer stored, selects the newest session.
     ActiveSessionForm(const QString& db_path, std::optional<qlonglong> session_id = std::nullopt,
                       QWidget* parent = nullptr);
 
@@ -45,9 +40,26 @@ public:
 
     /// The id of the session shown in the list, if any.
     std::optional<qlonglong> selected_session() const;
+    /// The session given at construction.
+    std::optional<qlonglong> session_id() const { return session_id_; }
+    /// The capture attached to the next observation, if any.
+    const std::optional<QString>& current_img_path() const { return current_img_path_; }
+
+    /// Fills in the next observation's object, category and description, as the sky map does for
+    /// the object picked there; they stay until the observation is saved.
+    void prefill_observation(const QString& object, const QString& category,
+                             const QString& description);
+
+    /// How long a save waits for another connection's write lock before it fails.
+    int busy_timeout_ms = db::BUSY_TIMEOUT_MS;
+
+private:
+    void init_ui();
+    void show_attachment();
 
     QString db_path;
-    std::optional<qlonglong> session_id;
+    std::optional<qlonglong> session_id_;
+    std::optional<QString> current_img_path_;
 
     QComboBox* cb_sessions = nullptr;
     QLineEdit* txt_name = nullptr;
@@ -59,21 +71,9 @@ public:
     /// the observer types; it is kept while observations are added.
     QLineEdit* txt_obs_time = nullptr;
     QLabel* lbl_img_path = nullptr;
-    std::optional<QString> current_img_path;
     QTextEdit* txt_obs_desc = nullptr;
     QPushButton* btn_save_session = nullptr;
     QPushButton* btn_attach = nullptr;
     QPushButton* btn_add_observation = nullptr;
     QPushButton* btn_close = nullptr;
-
-    /// How long a save waits for another connection's write lock before it fails.
-    int busy_timeout_ms = db::BUSY_TIMEOUT_MS;
-
-private:
-    void init_ui();
-    void show_attachment();
-    /// Writes the rows and copies the capture in one go. Throws with the reason, having undone
-    /// every change to the database and the image folder.
-    void store_observation(qlonglong session, const QString& object, const QString& description,
-                           const TypedUtc& when);
 };

@@ -8,14 +8,14 @@
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/session_report.hpp"
+#include "observations/observation_log.hpp"
 
-#include <QDir>
-#include <QFile>
+#include <SQLiteCpp/Exception.h>
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
@@ -29,17 +29,13 @@ struct TabSpec {
     const char* table;
 };
 
-// The rows of a table that belong to a session: its own, and those of its observations.
-const QString OF_SESSION = QStringLiteral(
-    "(session_id = ? OR observation_id IN (SELECT id FROM obs_observations WHERE session_id = ?))");
-
-// Runs `sql` with `session` bound to every one of its placeholders.
-bool exec_for_session(QSqlQuery& q, const QString& sql, qlonglong session) {
-    q.prepare(sql);
-    for (qsizetype k = sql.count(QLatin1Char('?')); k > 0; --k) {
-        q.addBindValue(session);
-    }
-    return q.exec();
+// A failed delete is worded as the grids word theirs: a plain sentence when another program
+// holds the lock, the database's own reason otherwise.
+QString remove_failure_text(const std::exception& e) {
+    const auto* sql = dynamic_cast<const SQLite::Exception*>(&e);
+    const QSqlError error(QString(), QString::fromUtf8(e.what()), QSqlError::StatementError,
+                          sql ? QString::number(sql->getExtendedErrorCode()) : QString());
+    return write_failure_text(error, WriteKind::remove);
 }
 
 QString count_text(int n, const char* one, const char* many) {
@@ -72,11 +68,14 @@ void DiaryForm::init_ui() {
 
     auto* top = new QHBoxLayout;
     btn_new_session = new QPushButton(QStringLiteral("Nueva Sesión de Observación (Asistente)"));
+    btn_new_session->setObjectName(QStringLiteral("btn_new_session"));
     btn_new_session->setStyleSheet(QStringLiteral("font-weight: bold; padding: 5px;"));
     btn_active_session = new QPushButton(QStringLiteral("Abrir Sesión Activa"));
+    btn_active_session->setObjectName(QStringLiteral("btn_active_session"));
     btn_active_session->setStyleSheet(QStringLiteral(
         "font-weight: bold; padding: 5px; background-color: #4CAF50; color: white;"));
     btn_report = new QPushButton(QStringLiteral("Generar Reporte PDF"));
+    btn_report->setObjectName(QStringLiteral("btn_report"));
     top->addWidget(btn_new_session);
     top->addWidget(btn_active_session);
     top->addWidget(btn_report);
@@ -86,6 +85,7 @@ void DiaryForm::init_ui() {
     connect(btn_active_session, &QPushButton::clicked, this, [this] { open_active_session(); });
 
     tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("tabs"));
     for (const TabSpec& spec : TABS) {
         QSqlTableModel* model = make_table_model(this, db, QString::fromUtf8(spec.table));
         const TablePage page = add_table_page(tabs, QString::fromUtf8(spec.title), model);
@@ -112,6 +112,7 @@ void DiaryForm::init_ui() {
             [this] { generate_pdf_report(views.front()); });
 
     btn_close = new QPushButton(QStringLiteral("Cerrar"));
+    btn_close->setObjectName(QStringLiteral("btn_close"));
     layout->addWidget(btn_close);
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -178,16 +179,20 @@ void DiaryForm::del_row(QTableView* view, QSqlTableModel* model) {
     const bool stored_session = !models.empty() && model == models.front() && !id.isNull() &&
                                 id.isValid() && !model->isDirty(current);
     if (stored_session) {
-        QString why;
-        const auto contents = session_contents(id.toLongLong(), why);
-        if (!contents) {
-            prompts().critical(this, QStringLiteral("Error BD"), why);
+        observations::SessionContents contents;
+        try {
+            contents =
+                observations::ObservationLog(db_path.toStdString()).contents(id.toLongLong());
+        } catch (const std::exception& e) {
+            prompts().critical(this, QStringLiteral("Error BD"),
+                               QStringLiteral("No se pudo leer la sesión.\n") +
+                                   QString::fromUtf8(e.what()));
             return;
         }
         question += QStringLiteral("\n\nSe borrarán también %1 y %2 de esta sesión (con los "
                                    "archivos de imagen copiados), y sus objetos y espectros.")
-                        .arg(count_text(contents->observations, "observación", "observaciones"),
-                             count_text(contents->images, "imagen", "imágenes"));
+                        .arg(count_text(contents.observations, "observación", "observaciones"),
+                             count_text(contents.images, "imagen", "imágenes"));
     }
     if (prompts().question(this, QStringLiteral("Confirmar"), question,
                            QMessageBox::Yes | QMessageBox::No,
@@ -207,92 +212,13 @@ void DiaryForm::del_row(QTableView* view, QSqlTableModel* model) {
     model->select();
 }
 
-std::optional<DiaryForm::SessionContents> DiaryForm::session_contents(qlonglong session,
-                                                                      QString& why) const {
-    SessionContents contents;
-    const std::pair<QString, int*> counts[] = {
-        {QStringLiteral("SELECT COUNT(*) FROM obs_observations WHERE session_id = ?"),
-         &contents.observations},
-        {QStringLiteral("SELECT COUNT(*) FROM obs_images WHERE ") + OF_SESSION, &contents.images},
-    };
-    for (const auto& [sql, out] : counts) {
-        QSqlQuery q(db);
-        if (!exec_for_session(q, sql, session) || !q.next()) {
-            why = QStringLiteral("No se pudo leer la sesión.\n") + q.lastError().text();
-            return std::nullopt;
-        }
-        *out = q.value(0).toInt();
-    }
-    return contents;
-}
-
 QString DiaryForm::delete_session(qlonglong session) {
-    // Children first, the session last, all in one transaction that takes the write lock up
-    // front; the copied pictures go only once the rows are gone for good.
-    const QString deletes[] = {
-        QStringLiteral("DELETE FROM obs_spectra_points WHERE spectrum_id IN (SELECT id FROM "
-                       "obs_spectra WHERE ") +
-            OF_SESSION + QLatin1Char(')'),
-        QStringLiteral("DELETE FROM obs_spectra WHERE ") + OF_SESSION,
-        QStringLiteral("DELETE FROM obs_images WHERE ") + OF_SESSION,
-        QStringLiteral("DELETE FROM obs_observations WHERE session_id = ?"),
-        QStringLiteral("DELETE FROM obs_objects WHERE session_id = ?"),
-        QStringLiteral("DELETE FROM obs_sessions WHERE id = ?"),
-    };
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        return write_failure_text(q.lastError(), WriteKind::remove);
+    try {
+        observations::ObservationLog(db_path.toStdString()).delete_session(session);
+    } catch (const std::exception& e) {
+        return remove_failure_text(e);
     }
-    auto fail = [this](const QSqlQuery& failed) {
-        const QSqlError error = failed.lastError();
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return write_failure_text(error, WriteKind::remove);
-    };
-    QStringList pictures;
-    if (!exec_for_session(
-            q, QStringLiteral("SELECT path, bmp_path FROM obs_images WHERE ") + OF_SESSION,
-            session)) {
-        return fail(q);
-    }
-    while (q.next()) {
-        for (int c = 0; c < 2; ++c) {
-            if (!q.value(c).toString().isEmpty()) {
-                pictures << q.value(c).toString();
-            }
-        }
-    }
-    for (const QString& sql : deletes) {
-        if (!exec_for_session(q, sql, session)) {
-            return fail(q);
-        }
-    }
-    if (!q.exec(QStringLiteral("COMMIT"))) {
-        return fail(q);
-    }
-    remove_copied_pictures(pictures);
     return {};
-}
-
-void DiaryForm::remove_copied_pictures(const QStringList& paths) const {
-    // Only the copies this program made; a picture elsewhere is the user's own file, and a copy
-    // that another image row still names stays.
-    const QString folder =
-        QDir(QDir::current().absoluteFilePath(OBSERVATION_IMAGES)).canonicalPath() +
-        QLatin1Char('/');
-    for (const QString& path : paths) {
-        const QString file = QFileInfo(path).canonicalFilePath();
-        if (file.isEmpty() || folder.size() == 1 || !file.startsWith(folder)) {
-            continue;
-        }
-        QSqlQuery still(db);
-        still.prepare(QStringLiteral("SELECT 1 FROM obs_images WHERE path = ? OR bmp_path = ?"));
-        still.addBindValue(path);
-        still.addBindValue(path);
-        if (!still.exec() || still.next()) {
-            continue;
-        }
-        QFile::remove(file);
-    }
 }
 
 void DiaryForm::generate_pdf_report(QTableView* /*view*/) {

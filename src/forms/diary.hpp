@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -39,6 +38,17 @@ public:
     /// Re-reads every grid from the database.
     void reload_all();
 
+protected:
+    /// Shows a window this one opens (the wizard, the active session form) modally and returns
+    /// its result. Tests override it to drive the window without a nested event loop.
+    virtual int run_modal(QDialog& dialog);
+
+private:
+    void init_ui();
+    /// Deletes a session and everything recorded in it in one transaction, then the pictures
+    /// copied for it; the message of the failure, or empty when done.
+    QString delete_session(qlonglong session);
+
     QString db_path;
     QSqlDatabase db;
     QTabWidget* tabs = nullptr;
@@ -48,21 +58,4 @@ public:
     QPushButton* btn_active_session = nullptr;
     QPushButton* btn_report = nullptr;
     QPushButton* btn_close = nullptr;
-
-protected:
-    /// Shows a window this one opens (the wizard, the active session form) modally and returns
-    /// its result. Tests override it to drive the window without a nested event loop.
-    virtual int run_modal(QDialog& dialog);
-
-private:
-    struct SessionContents {
-        int observations = 0;
-        int images = 0;
-    };
-    void init_ui();
-    std::optional<SessionContents> session_contents(qlonglong session, QString& why) const;
-    /// Deletes a session and everything recorded in it in one transaction; the message of the
-    /// failure, or empty when done.
-    QString delete_session(qlonglong session);
-    void remove_copied_pictures(const QStringList& paths) const;
 };

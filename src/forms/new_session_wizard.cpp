@@ -4,10 +4,6 @@
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,21 +42,25 @@ SessionInfoPage::SessionInfoPage(const QString& path, QWidget* parent)
 
     txt_name = new QLineEdit(QStringLiteral("Sesión ") +
                              now_local().date().toString(QStringLiteral("yyyy-MM-dd")));
+    txt_name->setObjectName(QStringLiteral("txt_name"));
     connect(txt_name, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
     registerField(QStringLiteral("session_name*"), txt_name);
     layout->addLayout(labelled_row(QStringLiteral("Nombre Sesión:"), txt_name));
 
     cb_loc = new QComboBox;
+    cb_loc->setObjectName(QStringLiteral("cb_loc"));
     load_locations();
     layout->addLayout(labelled_row(QStringLiteral("Ubicación:"), cb_loc));
 
     txt_date = new QLineEdit(now_utc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    txt_date->setObjectName(QStringLiteral("txt_date"));
     connect(txt_date, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
     registerField(QStringLiteral("session_date*"), txt_date);
     layout->addLayout(labelled_row(QStringLiteral("Fecha (UTC):"), txt_date));
 
     layout->addWidget(new QLabel(QStringLiteral("Notas (Clima, Seeing, Transparencia, etc.):")));
     txt_notes = new QTextEdit;
+    txt_notes->setObjectName(QStringLiteral("txt_notes"));
     txt_notes->setAcceptRichText(false);
     layout->addWidget(txt_notes);
 }
@@ -68,11 +68,9 @@ SessionInfoPage::SessionInfoPage(const QString& path, QWidget* parent)
 void SessionInfoPage::load_locations() {
     cb_loc->clear();
     try {
-        SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement q(conn, "SELECT id, name FROM observer_locations ORDER BY name");
-        while (q.executeStep()) {
-            cb_loc->addItem(QString::fromStdString(q.getColumn(1).getString()),
-                            QVariant::fromValue<qlonglong>(q.getColumn(0).getInt64()));
+        for (const observations::Place& place :
+             observations::ObservationLog(db_path.toStdString()).places()) {
+            cb_loc->addItem(place.name, QVariant::fromValue<qlonglong>(place.id));
         }
     } catch (const std::exception&) {
         // No place to choose from is not an error: the session is stored without one.
@@ -96,6 +94,24 @@ bool SessionInfoPage::validatePage() {
     return false;
 }
 
+observations::NewSession SessionInfoPage::session(const TypedUtc& date) const {
+    observations::NewSession out;
+    out.name = txt_name->text();
+    const QVariant location = cb_loc->currentData();
+    if (location.isValid()) {
+        out.location_id = location.toLongLong();
+    }
+    // Stored in the one text form every other date uses, so the diary sorts and reads it.
+    out.date_utc = date.text;
+    out.date_jd = date.jd;
+    out.notes = txt_notes->toPlainText();
+    return out;
+}
+
+QString SessionInfoPage::date_text() const {
+    return txt_date->text();
+}
+
 ObservationsPage::ObservationsPage(QWidget* parent) : QWizardPage(parent) {
     setTitle(QStringLiteral("Observaciones (Opcional)"));
     setSubTitle(
@@ -103,17 +119,35 @@ ObservationsPage::ObservationsPage(QWidget* parent) : QWizardPage(parent) {
 
     auto* layout = new QVBoxLayout(this);
     txt_obj = new QLineEdit;
+    txt_obj->setObjectName(QStringLiteral("txt_obj"));
     registerField(QStringLiteral("obs_obj"), txt_obj);
     layout->addLayout(labelled_row(QStringLiteral("Nombre del Objeto:"), txt_obj));
 
     cb_cat = new QComboBox;
+    cb_cat->setObjectName(QStringLiteral("cb_cat"));
     cb_cat->addItems(observation_categories());
     layout->addLayout(labelled_row(QStringLiteral("Categoría:"), cb_cat));
 
     layout->addWidget(new QLabel(QStringLiteral("Descripción de la observación:")));
     txt_desc = new QTextEdit;
+    txt_desc->setObjectName(QStringLiteral("txt_desc"));
     txt_desc->setAcceptRichText(false);
     layout->addWidget(txt_desc);
+}
+
+std::optional<observations::NewObservation>
+ObservationsPage::first_observation(const TypedUtc& date) const {
+    const QString object_name = txt_obj->text().trimmed();
+    if (object_name.isEmpty()) {
+        return std::nullopt; // no object, no observation, whatever the other fields hold
+    }
+    observations::NewObservation out;
+    out.object_name = object_name;
+    out.category = cb_cat->currentText();
+    out.description = txt_desc->toPlainText(); // as typed
+    out.utc = date.text;
+    out.jd = date.jd;
+    return out;
 }
 
 NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
@@ -126,70 +160,24 @@ NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
     setButtonText(QWizard::FinishButton, QStringLiteral("Finalizar"));
     setButtonText(QWizard::CancelButton, QStringLiteral("Cancelar"));
     page1 = new SessionInfoPage(db_path);
+    page1->setObjectName(QStringLiteral("page1"));
     page2 = new ObservationsPage;
+    page2->setObjectName(QStringLiteral("page2"));
     addPage(page1);
     addPage(page2);
 }
 
-void NewSessionWizard::save(const TypedUtc& date_utc) {
-    SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READWRITE);
-    conn.setBusyTimeout(busy_timeout_ms);
-    // The write lock is taken up front, so the three rows go in together or not at all.
-    SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-
-    const std::string name = page1->txt_name->text().toStdString();
-    // Stored in the one text form every other date uses, so the diary sorts and reads it.
-    const std::string date = date_utc.text.toStdString();
-    const std::string notes = page1->txt_notes->toPlainText().toStdString();
-    const QVariant location = page1->cb_loc->currentData();
-    const double jd = date_utc.jd;
-
-    SQLite::Statement session(conn,
-                              "INSERT INTO obs_sessions(name, location_id, date_utc, date_jd, "
-                              "notes) VALUES(?, ?, ?, ?, ?)");
-    session.bind(1, name);
-    if (location.isValid()) {
-        session.bind(2, static_cast<int64_t>(location.toLongLong()));
-    } else {
-        session.bind(2);
-    }
-    session.bind(3, date);
-    session.bind(4, jd);
-    session.bind(5, notes);
-    session.exec();
-    const int64_t session_id = conn.getLastInsertRowid();
-
-    const QString object_name = page2->txt_obj->text().trimmed();
-    if (!object_name.isEmpty()) {
-        SQLite::Statement object(
-            conn, "INSERT INTO obs_objects(session_id, object_name, description) VALUES(?, ?, ?)");
-        object.bind(1, session_id);
-        object.bind(2, object_name.toStdString());
-        object.bind(3, page2->cb_cat->currentText().toStdString());
-        object.exec();
-        const int64_t object_id = conn.getLastInsertRowid();
-
-        SQLite::Statement observation(conn, "INSERT INTO obs_observations(session_id, object_id, "
-                                            "description, utc, jd) VALUES(?, ?, ?, ?, ?)");
-        observation.bind(1, session_id);
-        observation.bind(2, object_id);
-        observation.bind(3, page2->txt_desc->toPlainText().toStdString());
-        observation.bind(4, date);
-        observation.bind(5, jd);
-        observation.exec();
-    }
-    tx.commit();
-}
-
 void NewSessionWizard::accept() {
-    const auto date = parse_typed_utc(page1->txt_date->text());
+    const auto date = parse_typed_utc(page1->date_text());
     if (!date) {
         prompts().warning(this, QStringLiteral("Atención"),
-                          date_refusal(QStringLiteral("Fecha (UTC)"), page1->txt_date->text()));
+                          date_refusal(QStringLiteral("Fecha (UTC)"), page1->date_text()));
         return; // nothing stored; the wizard stays open
     }
     try {
-        save(*date);
+        // The session and its first observation go in together or not at all.
+        observations::ObservationLog(db_path.toStdString(), busy_timeout_ms)
+            .create_session(page1->session(*date), page2->first_observation(*date));
     } catch (const std::exception& e) {
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("Error al guardar la sesión: ") +

@@ -4,10 +4,13 @@
 
 #include "common/date_text.hpp"
 #include "database/database.hpp"
+#include "observations/observation_log.hpp"
 
 #include <QString>
 #include <QWizard>
 #include <QWizardPage>
+
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -28,6 +31,12 @@ public:
     /// Next: refuses, naming the field, a date that is not a real "AAAA-MM-DD HH:MM:SS" instant.
     bool validatePage() override;
 
+    /// The session as typed on this page, dated `date`.
+    observations::NewSession session(const TypedUtc& date) const;
+    /// The typed date, as it stands.
+    QString date_text() const;
+
+private:
     QString db_path;
     QLineEdit* txt_name = nullptr;
     QComboBox* cb_loc = nullptr;
@@ -40,6 +49,10 @@ class ObservationsPage : public QWizardPage {
 public:
     explicit ObservationsPage(QWidget* parent = nullptr);
 
+    /// The first observation as typed, at `date`; none when no object is named.
+    std::optional<observations::NewObservation> first_observation(const TypedUtc& date) const;
+
+private:
     QLineEdit* txt_obj = nullptr;
     QComboBox* cb_cat = nullptr;
     QTextEdit* txt_desc = nullptr;
@@ -55,12 +68,11 @@ public:
     /// nothing is stored and the wizard stays open.
     void accept() override;
 
-    QString db_path;
-    SessionInfoPage* page1 = nullptr;
-    ObservationsPage* page2 = nullptr;
     /// How long a save waits for another connection's write lock before it fails.
     int busy_timeout_ms = db::BUSY_TIMEOUT_MS;
 
 private:
-    void save(const TypedUtc& date);
+    QString db_path;
+    SessionInfoPage* page1 = nullptr;
+    ObservationsPage* page2 = nullptr;
 };

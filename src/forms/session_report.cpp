@@ -1,10 +1,8 @@
 #include "forms/session_report.hpp"
 
-#include "common/regular_file.hpp"
+#include "io/regular_file.hpp"
 #include "io/save_file.hpp"
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "observations/observation_log.hpp"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -36,9 +34,8 @@ const QString NO_DESCRIPTION = QStringLiteral("(sin descripción)");
 const QString NO_NAME = QStringLiteral("(sin nombre)");
 const QString NO_CATEGORY = QStringLiteral("sin categoría");
 
-QString column_text(const SQLite::Column& col) {
+QString shown_text(QString text) {
     // Line ends typed on any system become plain line feeds, one paragraph per line.
-    QString text = QString::fromStdString(col.getString());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // Laying out a paragraph takes time that grows faster than its length: a pasted megabyte of
@@ -75,7 +72,7 @@ Element labelled(const QString& label, const QString& value) {
 }
 
 QImage load_picture(const QString& path) {
-    if (!is_regular_file(path)) {
+    if (!io::is_regular_file(path)) {
         return {}; // a FIFO or a device would never finish reading
     }
     QImageReader reader(path);
@@ -89,15 +86,6 @@ QImage load_picture(const QString& path) {
     }
     return image;
 }
-
-struct ObservationRow {
-    long long id = 0;
-    QString object_name;
-    QString category;
-    QString utc;
-    QString description;
-    std::vector<QString> image_paths;
-};
 
 // --- Layout -------------------------------------------------------------------------------------
 
@@ -295,55 +283,15 @@ QString note_value(const QString& notes, const QString& key) {
 
 std::vector<Element> build_session_report(const std::string& db_path, long long session_id,
                                           int busy_timeout_ms) {
-    bool has_session = false;
-    QString name, date_utc, notes, place;
-    std::vector<ObservationRow> observations;
-    {
-        SQLite::Database conn = db::open_database(db_path, SQLite::OPEN_READONLY);
-        conn.setBusyTimeout(busy_timeout_ms);
-
-        SQLite::Statement session(conn, "SELECT s.name, s.date_utc, s.notes, l.name "
-                                        "FROM obs_sessions AS s "
-                                        "LEFT JOIN observer_locations AS l ON l.id = s.location_id "
-                                        "WHERE s.id = ?");
-        session.bind(1, static_cast<int64_t>(session_id));
-        if (session.executeStep()) {
-            has_session = true;
-            name = column_text(session.getColumn(0));
-            date_utc = column_text(session.getColumn(1));
-            notes = column_text(session.getColumn(2));
-            place = column_text(session.getColumn(3));
-        }
-
-        SQLite::Statement obs(conn, "SELECT o.id, b.object_name, b.description, o.utc, "
-                                    "o.description "
-                                    "FROM obs_observations AS o "
-                                    "JOIN obs_objects AS b ON b.id = o.object_id "
-                                    "WHERE o.session_id = ? ORDER BY o.id");
-        obs.bind(1, static_cast<int64_t>(session_id));
-        while (obs.executeStep()) {
-            ObservationRow row;
-            row.id = obs.getColumn(0).getInt64();
-            row.object_name = column_text(obs.getColumn(1));
-            row.category = column_text(obs.getColumn(2));
-            row.utc = column_text(obs.getColumn(3));
-            row.description = column_text(obs.getColumn(4));
-            observations.push_back(std::move(row));
-        }
-
-        SQLite::Statement images(conn,
-                                 "SELECT path FROM obs_images WHERE observation_id=? ORDER BY id");
-        for (ObservationRow& row : observations) {
-            images.reset();
-            images.bind(1, static_cast<int64_t>(row.id));
-            while (images.executeStep()) {
-                row.image_paths.push_back(QString::fromStdString(images.getColumn(0).getString()));
-            }
-        }
-    }
+    const observations::SessionReportData data =
+        observations::ObservationLog(db_path, busy_timeout_ms).read_session_report_data(session_id);
 
     std::vector<Element> out;
-    if (has_session) {
+    if (data.session) {
+        const QString name = shown_text(data.session->name);
+        const QString date_utc = shown_text(data.session->date_utc);
+        const QString notes = shown_text(data.session->notes);
+        const QString place = shown_text(data.session->place);
         out.push_back(paragraph(Style::Title, {{QStringLiteral("Reporte de Observación: ") +
                                                     or_placeholder(name, NO_NAME),
                                                 true, false}}));
@@ -360,23 +308,27 @@ std::vector<Element> build_session_report(const std::string& db_path, long long 
         out.push_back(labelled(QStringLiteral("Notas:"), or_placeholder(notes, EMPTY_VALUE)));
         out.push_back(space(20));
     }
-    if (observations.empty()) {
+    if (data.observations.empty()) {
         return out;
     }
     out.push_back(
         paragraph(Style::Heading2, {{QStringLiteral("Objetos Observados:"), true, false}}));
-    for (const ObservationRow& row : observations) {
+    for (const observations::ReportObservation& stored : data.observations) {
+        const QString object_name = shown_text(stored.object_name);
+        const QString category = shown_text(stored.category);
+        const QString utc = shown_text(stored.utc);
+        const QString description = shown_text(stored.description);
         const std::size_t heading_at = out.size();
         out.push_back(paragraph(Style::Heading3,
-                                {{or_placeholder(row.object_name, NO_NAME), true, false},
-                                 {QStringLiteral(" (") + or_placeholder(row.category, NO_CATEGORY) +
-                                  QStringLiteral(") - ") + or_placeholder(row.utc, EMPTY_VALUE)}}));
-        if (row.description.trimmed().isEmpty()) {
+                                {{or_placeholder(object_name, NO_NAME), true, false},
+                                 {QStringLiteral(" (") + or_placeholder(category, NO_CATEGORY) +
+                                  QStringLiteral(") - ") + or_placeholder(utc, EMPTY_VALUE)}}));
+        if (description.trimmed().isEmpty()) {
             out.push_back(paragraph(Style::Body, {{NO_DESCRIPTION, false, true}}));
         } else {
-            out.push_back(paragraph(Style::Body, {{row.description}}));
+            out.push_back(paragraph(Style::Body, {{description}}));
         }
-        for (const QString& path : row.image_paths) {
+        for (const QString& path : stored.picture_paths) {
             if (path.isEmpty() || !QFileInfo::exists(path)) {
                 continue; // a picture deleted from disk leaves no trace in the report
             }

@@ -121,9 +121,7 @@ void SkyMapForm::open_observation_form(const QString& name, const QString& categ
                                        const QString& description) {
     const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
     ActiveSessionForm form(QString::fromStdString(path), std::nullopt, this);
-    form.txt_obj_name->setText(name);
-    form.cb_cat->setCurrentText(category);
-    form.txt_obs_desc->setPlainText(description);
+    form.prefill_observation(name, category, description);
     run_modal(form);
 }
 

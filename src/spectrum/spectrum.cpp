@@ -1,10 +1,8 @@
 #include "spectrum/spectrum.hpp"
 
-#include "database/database.hpp"
 #include "io/number_text.hpp"
+#include "observations/observation_log.hpp"
 
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -209,43 +207,24 @@ Calibration fit_calibration(double x1, double l1_nm, double x2, double l2_nm) {
 
 std::int64_t save_spectrum(const std::string& db_path, const SpectrumRecord& record,
                            const Spectrum& spectrum, const Calibration& calibration) {
-    // Never create the file here: an empty file would pass for the database on the next start.
-    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READWRITE);
-    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-
-    SQLite::Statement head(db, "INSERT INTO obs_spectra (session_id, object_id, observation_id, "
-                               "source_path, center_row, calibration_a, calibration_b, utc, jd) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0.0);");
-    head.bind(1, record.session_id);
-    head.bind(2, record.object_id);
-    if (record.observation_id > 0) {
-        head.bind(3, record.observation_id);
-    } else {
-        head.bind(3);
-    }
-    head.bind(4, record.source_path);
-    head.bind(5, record.center_row);
-    head.bind(6, calibration.a);
-    head.bind(7, calibration.b);
-    head.bind(8, record.utc);
-    head.exec();
-    const std::int64_t spectrum_id = db.getLastInsertRowid();
+    observations::NewSpectrum head;
+    head.session_id = record.session_id;
+    head.object_id = record.object_id;
+    head.observation_id = record.observation_id;
+    head.source_path = QString::fromStdString(record.source_path);
+    head.center_row = record.center_row;
+    head.calibration_a = calibration.a;
+    head.calibration_b = calibration.b;
+    head.utc = QString::fromStdString(record.utc);
 
     const bool calibrated = calibration.calibrated();
-    SQLite::Statement point(db, "INSERT INTO obs_spectra_points (spectrum_id, x, intensity, "
-                                "wavelength_nm) VALUES (?, ?, ?, ?);");
     const std::size_t n = std::min(spectrum.xs.size(), spectrum.ys.size());
+    std::vector<observations::SpectrumPoint> points(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double x = spectrum.xs[i];
-        point.bind(1, spectrum_id);
-        point.bind(2, x);
-        point.bind(3, spectrum.ys[i]);
-        point.bind(4, calibrated ? calibration.wavelength_nm(x) : 0.0);
-        point.exec();
-        point.reset();
+        points[i] = {x, spectrum.ys[i], calibrated ? calibration.wavelength_nm(x) : 0.0};
     }
-    tx.commit();
-    return spectrum_id;
+    return observations::ObservationLog(db_path).store_spectrum(head, points);
 }
 
 } // namespace spectrum

@@ -101,10 +101,10 @@ struct SpectrumRecord {
     std::string utc; ///< "%Y-%m-%d %H:%M:%S"
 };
 
-/// Inserts one obs_spectra row and one obs_spectra_points row per column, in column order, in a
-/// single transaction that takes the write lock up front, into the database file at db_path (which
-/// must exist). Returns the new spectrum's id. Throws SQLite::Exception on failure, in which case
-/// nothing is stored.
+/// Stores the spectrum in the observation log of the database file at db_path (which must exist):
+/// one obs_spectra row and one obs_spectra_points row per column, in column order, each point with
+/// its calibrated wavelength (0 when uncalibrated), all in one transaction. Returns the new
+/// spectrum's id. Throws SQLite::Exception on failure, in which case nothing is stored.
 std::int64_t save_spectrum(const std::string& db_path, const SpectrumRecord& record,
                            const Spectrum& spectrum, const Calibration& calibration);
 

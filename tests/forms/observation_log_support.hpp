@@ -1,16 +1,27 @@
 #pragma once
 // Small helpers shared by the observation log tests: direct reads and writes of the test
-// database, a second connection holding the write lock, and the poppler tools that read a PDF.
+// database, a second connection holding the write lock, the poppler tools that read a PDF, and
+// the widgets of the observation log's windows found by their names.
 
 #include "database/database.hpp"
+#include "support/find_child.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QSqlTableModel>
 #include <QString>
 #include <QStringList>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QWizardPage>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -82,6 +93,81 @@ inline int pdf_pages(const QString& pdf) {
 /// The text of a PDF file, in reading order.
 inline QString pdf_text(const QString& pdf) {
     return run_tool("pdftotext", {"-layout", pdf, "-"});
+}
+
+/// The new session wizard's pages and fields.
+struct WizardWidgets {
+    explicit WizardWidgets(QObject& wizard)
+        : page1(child<QWizardPage>(wizard, "page1")), page2(child<QWizardPage>(wizard, "page2")),
+          txt_name(child<QLineEdit>(wizard, "txt_name")),
+          cb_loc(child<QComboBox>(wizard, "cb_loc")),
+          txt_date(child<QLineEdit>(wizard, "txt_date")),
+          txt_notes(child<QTextEdit>(wizard, "txt_notes")),
+          txt_obj(child<QLineEdit>(wizard, "txt_obj")), cb_cat(child<QComboBox>(wizard, "cb_cat")),
+          txt_desc(child<QTextEdit>(wizard, "txt_desc")) {}
+    bool found() const {
+        return page1 && page2 && txt_name && cb_loc && txt_date && txt_notes && txt_obj && cb_cat &&
+               txt_desc;
+    }
+    QWizardPage* page1;
+    QWizardPage* page2;
+    QLineEdit* txt_name;
+    QComboBox* cb_loc;
+    QLineEdit* txt_date;
+    QTextEdit* txt_notes;
+    QLineEdit* txt_obj;
+    QComboBox* cb_cat;
+    QTextEdit* txt_desc;
+};
+
+/// The active session form's fields and buttons.
+struct ActiveFormWidgets {
+    explicit ActiveFormWidgets(QObject& form)
+        : cb_sessions(child<QComboBox>(form, "cb_sessions")),
+          txt_name(child<QLineEdit>(form, "txt_name")),
+          txt_date(child<QLineEdit>(form, "txt_date")),
+          txt_notes(child<QTextEdit>(form, "txt_notes")),
+          txt_obj_name(child<QLineEdit>(form, "txt_obj_name")),
+          cb_cat(child<QComboBox>(form, "cb_cat")),
+          txt_obs_time(child<QLineEdit>(form, "txt_obs_time")),
+          lbl_img_path(child<QLabel>(form, "lbl_img_path")),
+          txt_obs_desc(child<QTextEdit>(form, "txt_obs_desc")),
+          btn_save_session(child<QPushButton>(form, "btn_save_session")),
+          btn_attach(child<QPushButton>(form, "btn_attach")),
+          btn_add_observation(child<QPushButton>(form, "btn_add_observation")) {}
+    bool found() const {
+        return cb_sessions && txt_name && txt_date && txt_notes && txt_obj_name && cb_cat &&
+               txt_obs_time && lbl_img_path && txt_obs_desc && btn_save_session && btn_attach &&
+               btn_add_observation;
+    }
+    QComboBox* cb_sessions;
+    QLineEdit* txt_name;
+    QLineEdit* txt_date;
+    QTextEdit* txt_notes;
+    QLineEdit* txt_obj_name;
+    QComboBox* cb_cat;
+    QLineEdit* txt_obs_time;
+    QLabel* lbl_img_path;
+    QTextEdit* txt_obs_desc;
+    QPushButton* btn_save_session;
+    QPushButton* btn_attach;
+    QPushButton* btn_add_observation;
+};
+
+/// The diary's grid on tab `tab` ("Sesiones" is 0), reached as the user reaches it: through the
+/// tab; null when the diary has no such tab.
+inline QTableView* diary_view(QObject& diary, int tab) {
+    auto* tabs = child<QTabWidget>(diary, "tabs");
+    if (tabs == nullptr || tabs->widget(tab) == nullptr) {
+        return nullptr;
+    }
+    return tabs->widget(tab)->findChild<QTableView*>();
+}
+
+/// The model behind diary_view.
+inline QSqlTableModel* diary_model(QObject& diary, int tab) {
+    QTableView* view = diary_view(diary, tab);
+    return view ? qobject_cast<QSqlTableModel*>(view->model()) : nullptr;
 }
 
 } // namespace obslog_test

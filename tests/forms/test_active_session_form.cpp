@@ -68,14 +68,16 @@ TEST_F(ActiveSessionFormTest, PreselectsTheGivenSessionOrTheNewest) {
     } cases[] = {{std::nullopt, 5}, {0, 5}, {3, 3}, {1, 1}, {99, 5}};
     for (const auto& c : cases) {
         ActiveSessionForm form(db, c.given);
+        const obslog_test::ActiveFormWidgets ui(form);
+        ASSERT_TRUE(ui.found());
         SCOPED_TRACE(c.selected);
-        ASSERT_EQ(form.cb_sessions->count(), 5);
-        EXPECT_EQ(form.cb_sessions->itemText(0), "5: Sesion 5");
-        EXPECT_EQ(form.cb_sessions->itemText(4), "1: Sesion 1");
-        EXPECT_EQ(form.cb_sessions->currentData().toLongLong(), c.selected);
-        EXPECT_EQ(form.txt_name->text(), QString("Sesion %1").arg(c.selected));
-        EXPECT_EQ(form.txt_date->text(), QString("2025-03-0%1 20:00:00").arg(c.selected));
-        EXPECT_EQ(form.txt_notes->toPlainText(), QString("notas %1").arg(c.selected));
+        ASSERT_EQ(ui.cb_sessions->count(), 5);
+        EXPECT_EQ(ui.cb_sessions->itemText(0), "5: Sesion 5");
+        EXPECT_EQ(ui.cb_sessions->itemText(4), "1: Sesion 1");
+        EXPECT_EQ(ui.cb_sessions->currentData().toLongLong(), c.selected);
+        EXPECT_EQ(ui.txt_name->text(), QString("Sesion %1").arg(c.selected));
+        EXPECT_EQ(ui.txt_date->text(), QString("2025-03-0%1 20:00:00").arg(c.selected));
+        EXPECT_EQ(ui.txt_notes->toPlainText(), QString("notas %1").arg(c.selected));
     }
     EXPECT_TRUE(prompts.shown.empty());
 }
@@ -83,12 +85,14 @@ TEST_F(ActiveSessionFormTest, PreselectsTheGivenSessionOrTheNewest) {
 TEST_F(ActiveSessionFormTest, SavingAnotherSessionUpdatesItAndReturnsToTheGivenOne) {
     add_sessions(5);
     ActiveSessionForm form(db, 3);
-    form.cb_sessions->setCurrentIndex(form.cb_sessions->findData(5));
-    EXPECT_EQ(form.txt_name->text(), "Sesion 5");
-    form.txt_name->setText("Luna llena");
-    form.txt_date->setText("2025-03-14 23:00:00");
-    form.txt_notes->setPlainText("Clima: nubes altas\n<b>no es marcado</b>");
-    QTest::mouseClick(form.btn_save_session, Qt::LeftButton);
+    const obslog_test::ActiveFormWidgets ui(form);
+    ASSERT_TRUE(ui.found());
+    ui.cb_sessions->setCurrentIndex(ui.cb_sessions->findData(5));
+    EXPECT_EQ(ui.txt_name->text(), "Sesion 5");
+    ui.txt_name->setText("Luna llena");
+    ui.txt_date->setText("2025-03-14 23:00:00");
+    ui.txt_notes->setPlainText("Clima: nubes altas\n<b>no es marcado</b>");
+    QTest::mouseClick(ui.btn_save_session, Qt::LeftButton);
 
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.last().title, "Éxito");
@@ -100,34 +104,36 @@ TEST_F(ActiveSessionFormTest, SavingAnotherSessionUpdatesItAndReturnsToTheGivenO
     EXPECT_EQ(s.getColumn(1).getString(), "2025-03-14 23:00:00");
     EXPECT_EQ(s.getColumn(2).getString(), "Clima: nubes altas\n<b>no es marcado</b>");
 
-    EXPECT_EQ(form.cb_sessions->itemText(0), "5: Luna llena");
-    EXPECT_EQ(form.cb_sessions->currentData().toLongLong(), 3);
-    EXPECT_EQ(form.txt_name->text(), "Sesion 3");
+    EXPECT_EQ(ui.cb_sessions->itemText(0), "5: Luna llena");
+    EXPECT_EQ(ui.cb_sessions->currentData().toLongLong(), 3);
+    EXPECT_EQ(ui.txt_name->text(), "Sesion 3");
 
     // Text that looks like markup comes back exactly as stored, and a save keeps it so.
-    form.cb_sessions->setCurrentIndex(0);
-    EXPECT_EQ(form.txt_notes->toPlainText(), "Clima: nubes altas\n<b>no es marcado</b>");
+    ui.cb_sessions->setCurrentIndex(0);
+    EXPECT_EQ(ui.txt_notes->toPlainText(), "Clima: nubes altas\n<b>no es marcado</b>");
 }
 
 TEST_F(ActiveSessionFormTest, FailedSessionSavesChangeNothing) {
     add_sessions(2);
     ActiveSessionForm form(db, 2);
+    const obslog_test::ActiveFormWidgets ui(form);
+    ASSERT_TRUE(ui.found());
     form.busy_timeout_ms = 50;
-    form.txt_name->setText("Cambiado");
+    ui.txt_name->setText("Cambiado");
     {
         obslog_test::WriteLock other_window(path);
-        QTest::mouseClick(form.btn_save_session, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_save_session, Qt::LeftButton);
     }
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().title, "Error");
     EXPECT_TRUE(prompts.last().text.startsWith("No se pudo guardar: "));
     EXPECT_EQ(count("SELECT COUNT(*) FROM obs_sessions WHERE name='Cambiado'"), 0);
-    EXPECT_EQ(form.txt_name->text(), "Cambiado");
+    EXPECT_EQ(ui.txt_name->text(), "Cambiado");
 
     // A session deleted meanwhile is not reported as saved.
     obslog_test::exec(path, "DELETE FROM obs_sessions WHERE id=2;");
-    QTest::mouseClick(form.btn_save_session, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_save_session, Qt::LeftButton);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_TRUE(prompts.last().text.startsWith("No se pudo guardar: "));
     EXPECT_EQ(prompts.count("information"), 0);
@@ -135,13 +141,15 @@ TEST_F(ActiveSessionFormTest, FailedSessionSavesChangeNothing) {
 
 TEST_F(ActiveSessionFormTest, WithoutSessionsNothingCanBeSaved) {
     ActiveSessionForm form(db);
-    EXPECT_EQ(form.cb_sessions->count(), 0);
-    EXPECT_TRUE(form.txt_name->text().isEmpty());
-    QTest::mouseClick(form.btn_save_session, Qt::LeftButton);
+    const obslog_test::ActiveFormWidgets ui(form);
+    ASSERT_TRUE(ui.found());
+    EXPECT_EQ(ui.cb_sessions->count(), 0);
+    EXPECT_TRUE(ui.txt_name->text().isEmpty());
+    QTest::mouseClick(ui.btn_save_session, Qt::LeftButton);
     EXPECT_TRUE(prompts.shown.empty());
 
-    form.txt_obj_name->setText("Marte");
-    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    ui.txt_obj_name->setText("Marte");
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().title, "Atención");
@@ -152,9 +160,11 @@ TEST_F(ActiveSessionFormTest, WithoutSessionsNothingCanBeSaved) {
 TEST_F(ActiveSessionFormTest, BlankObjectNameWritesNothing) {
     add_sessions(1);
     ActiveSessionForm form(db);
-    form.txt_obj_name->setText("   ");
-    form.txt_obs_desc->setPlainText("algo");
-    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    const obslog_test::ActiveFormWidgets ui(form);
+    ASSERT_TRUE(ui.found());
+    ui.txt_obj_name->setText("   ");
+    ui.txt_obs_desc->setPlainText("algo");
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.last().text, "Introduzca el nombre del objeto.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects"), 0);
@@ -184,18 +194,18 @@ TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
         prompts.files.push_back(QString::fromUtf8(c.source));
 
         ActiveSessionForm form(db);
+        const obslog_test::ActiveFormWidgets ui(form);
+        ASSERT_TRUE(ui.found());
         // The sky map prefills these three between construction and showing.
-        form.txt_obj_name->setText("  M42 ");
-        form.cb_cat->setCurrentText("Cielo Profundo (DSO)");
-        form.txt_obs_desc->setPlainText(" AR 05h35m, Dec -05° 23' ");
-        QTest::mouseClick(form.btn_attach, Qt::LeftButton);
+        form.prefill_observation("  M42 ", "Cielo Profundo (DSO)", " AR 05h35m, Dec -05° 23' ");
+        QTest::mouseClick(ui.btn_attach, Qt::LeftButton);
         EXPECT_EQ(prompts.last().kind, "open_file");
         EXPECT_EQ(prompts.last().text, "Seleccionar Captura");
         EXPECT_EQ(prompts.last().dir, "data/captures");
         EXPECT_EQ(prompts.last().filter, "Imágenes (*.png *.jpg *.jpeg *.bmp)");
-        EXPECT_EQ(form.lbl_img_path->text(), QFileInfo(c.source).fileName());
-        EXPECT_EQ(form.lbl_img_path->styleSheet(), "color: blue;");
-        QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+        EXPECT_EQ(ui.lbl_img_path->text(), QFileInfo(c.source).fileName());
+        EXPECT_EQ(ui.lbl_img_path->styleSheet(), "color: blue;");
+        QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
 
         EXPECT_EQ(prompts.last().kind, "information");
         EXPECT_EQ(prompts.last().title, "Añadido");
@@ -226,21 +236,23 @@ TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
         EXPECT_EQ(row.getColumn(9).getString(), "Cielo Profundo (DSO)");
 
         // The attachment is used once; the fields are ready for the next object.
-        EXPECT_FALSE(form.current_img_path.has_value());
-        EXPECT_EQ(form.lbl_img_path->text(), "Sin imagen seleccionada");
-        EXPECT_EQ(form.lbl_img_path->styleSheet(), "color: gray;");
-        EXPECT_TRUE(form.txt_obj_name->text().isEmpty());
-        EXPECT_TRUE(form.txt_obs_desc->toPlainText().isEmpty());
-        EXPECT_EQ(form.cb_cat->currentText(), "Cielo Profundo (DSO)");
+        EXPECT_FALSE(form.current_img_path().has_value());
+        EXPECT_EQ(ui.lbl_img_path->text(), "Sin imagen seleccionada");
+        EXPECT_EQ(ui.lbl_img_path->styleSheet(), "color: gray;");
+        EXPECT_TRUE(ui.txt_obj_name->text().isEmpty());
+        EXPECT_TRUE(ui.txt_obs_desc->toPlainText().isEmpty());
+        EXPECT_EQ(ui.cb_cat->currentText(), "Cielo Profundo (DSO)");
     }
 }
 
 TEST_F(ActiveSessionFormTest, SameObjectTwiceMakesTwoObjectsAndNoImage) {
     add_sessions(1);
     ActiveSessionForm form(db);
+    const obslog_test::ActiveFormWidgets ui(form);
+    ASSERT_TRUE(ui.found());
     for (int i = 0; i < 2; ++i) {
-        form.txt_obj_name->setText("Venus");
-        QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+        ui.txt_obj_name->setText("Venus");
+        QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects WHERE object_name='Venus'"), 2);
     EXPECT_EQ(count("SELECT COUNT(DISTINCT object_id) FROM obs_observations"), 2);
@@ -253,7 +265,9 @@ TEST_F(ActiveSessionFormTest, SameObjectTwiceMakesTwoObjectsAndNoImage) {
 TEST_F(ActiveSessionFormTest, QuickObservationTimeComesFromItsField) {
     add_sessions(1);
     ActiveSessionForm form(db);
-    EXPECT_EQ(form.txt_obs_time->text(), "2025-03-07 22:15:30");
+    const obslog_test::ActiveFormWidgets ui(form);
+    ASSERT_TRUE(ui.found());
+    EXPECT_EQ(ui.txt_obs_time->text(), "2025-03-07 22:15:30");
     set_fixed_now(QDateTime(QDate(2025, 3, 8), QTime(9, 0, 0), Qt::UTC)); // logged next morning
 
     struct Case {
@@ -269,14 +283,14 @@ TEST_F(ActiveSessionFormTest, QuickObservationTimeComesFromItsField) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.object);
         if (c.typed) {
-            form.txt_obs_time->clear();
-            QTest::keyClicks(form.txt_obs_time, c.typed);
+            ui.txt_obs_time->clear();
+            QTest::keyClicks(ui.txt_obs_time, c.typed);
         }
-        const QString shown = form.txt_obs_time->text();
-        form.txt_obj_name->setText(c.object);
-        QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+        const QString shown = ui.txt_obs_time->text();
+        ui.txt_obj_name->setText(c.object);
+        QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
         EXPECT_EQ(prompts.last().title, "Añadido");
-        EXPECT_EQ(form.txt_obs_time->text(), shown); // kept for the next observation
+        EXPECT_EQ(ui.txt_obs_time->text(), shown); // kept for the next observation
 
         SQLite::Database conn = db::open_database(path, SQLite::OPEN_READONLY);
         SQLite::Statement row(conn, "SELECT o.utc, o.jd FROM obs_observations o JOIN obs_objects "
@@ -310,13 +324,14 @@ TEST_F(ActiveSessionFormTest, ImpossibleDatesAreRefusedNamingTheField) {
         SCOPED_TRACE(c.typed);
         prompts.clear();
         ActiveSessionForm form(db);
-        form.txt_name->setText("Cambiado");
-        form.txt_obj_name->setText("Saturno");
+        const obslog_test::ActiveFormWidgets ui(form);
+        ASSERT_TRUE(ui.found());
+        ui.txt_name->setText("Cambiado");
+        ui.txt_obj_name->setText("Saturno");
         const bool session = c.field == Field::SessionDate;
-        QLineEdit* field = session ? form.txt_date : form.txt_obs_time;
+        QLineEdit* field = session ? ui.txt_date : ui.txt_obs_time;
         field->setText(c.typed);
-        QTest::mouseClick(session ? form.btn_save_session : form.btn_add_observation,
-                          Qt::LeftButton);
+        QTest::mouseClick(session ? ui.btn_save_session : ui.btn_add_observation, Qt::LeftButton);
 
         ASSERT_EQ(prompts.shown.size(), 1u);
         EXPECT_EQ(prompts.last().kind, "warning");
@@ -329,7 +344,7 @@ TEST_F(ActiveSessionFormTest, ImpossibleDatesAreRefusedNamingTheField) {
         EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects"), 0);
         EXPECT_EQ(count("SELECT COUNT(*) FROM obs_observations"), 0);
         EXPECT_EQ(field->text(), c.typed);
-        EXPECT_EQ(form.txt_obj_name->text(), "Saturno");
+        EXPECT_EQ(ui.txt_obj_name->text(), "Saturno");
     }
 }
 
@@ -383,10 +398,12 @@ TEST_F(ActiveSessionFormTest, FailedObservationSavesLeaveNothingBehind) {
         }
 
         ActiveSessionForm form(db);
+        const obslog_test::ActiveFormWidgets ui(form);
+        ASSERT_TRUE(ui.found());
         form.busy_timeout_ms = 50;
-        form.txt_obj_name->setText("Orion");
-        form.txt_obs_desc->setPlainText("Nebulosa");
-        QTest::mouseClick(form.btn_attach, Qt::LeftButton);
+        ui.txt_obj_name->setText("Orion");
+        ui.txt_obs_desc->setPlainText("Nebulosa");
+        QTest::mouseClick(ui.btn_attach, Qt::LeftButton);
         if (c.fault == Fault::AttachmentGone) {
             fs::remove("capturas/Foto.JPG");
         }
@@ -395,7 +412,7 @@ TEST_F(ActiveSessionFormTest, FailedObservationSavesLeaveNothingBehind) {
             if (c.fault == Fault::LockedDatabase) {
                 other_window.emplace(path);
             }
-            QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+            QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
         }
 
         ASSERT_EQ(prompts.last().kind, "critical");
@@ -415,10 +432,10 @@ TEST_F(ActiveSessionFormTest, FailedObservationSavesLeaveNothingBehind) {
         } else {
             EXPECT_FALSE(fs::exists("data/images"));
         }
-        EXPECT_EQ(form.txt_obj_name->text(), "Orion");
-        EXPECT_EQ(form.txt_obs_desc->toPlainText(), "Nebulosa");
-        EXPECT_TRUE(form.current_img_path.has_value());
-        EXPECT_NE(form.lbl_img_path->text(), "Sin imagen seleccionada");
+        EXPECT_EQ(ui.txt_obj_name->text(), "Orion");
+        EXPECT_EQ(ui.txt_obs_desc->toPlainText(), "Nebulosa");
+        EXPECT_TRUE(form.current_img_path().has_value());
+        EXPECT_NE(ui.lbl_img_path->text(), "Sin imagen seleccionada");
     }
 }
 

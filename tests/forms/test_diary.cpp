@@ -5,6 +5,7 @@
 #include "forms/grid_edit_support.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/observation_log_support.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -67,10 +68,23 @@ protected:
                                 "INSERT INTO obs_spectra(description) VALUES('x');");
     }
 
-    std::vector<int> row_counts(const DiaryForm& d) {
+    // The diary's widgets, found as a user finds them: the tabs, the grid on each tab, the
+    // buttons by name.
+    static QTabWidget* tabs(DiaryForm& d) { return child<QTabWidget>(d, "tabs"); }
+    static QTableView* view(DiaryForm& d, int tab) { return obslog_test::diary_view(d, tab); }
+    static QSqlTableModel* model(DiaryForm& d, int tab) { return obslog_test::diary_model(d, tab); }
+    static QPushButton* named_button(QWidget& parent, const char* name) {
+        auto* b = child<QPushButton>(parent, name);
+        if (b == nullptr) {
+            ADD_FAILURE() << "no button named " << name;
+        }
+        return b;
+    }
+
+    std::vector<int> row_counts(DiaryForm& d) {
         std::vector<int> n;
-        for (auto* m : d.models) {
-            n.push_back(m->rowCount());
+        for (int i = 0; i < tabs(d)->count(); ++i) {
+            n.push_back(model(d, i)->rowCount());
         }
         return n;
     }
@@ -84,23 +98,24 @@ TEST_F(DiaryTest, ShowsTheFiveObservationTablesAsGrids) {
     obslog_test::add_session(path, "Primera");
     TestDiary d;
     EXPECT_EQ(d.windowTitle(), "Diario de Observación");
-    EXPECT_EQ(d.db.connectionName(), "diary_conn");
-    ASSERT_EQ(d.tabs->count(), 5);
+    ASSERT_NE(tabs(d), nullptr);
+    ASSERT_EQ(tabs(d)->count(), 5);
     const char* titles[] = {"Sesiones", "Objetos", "Observaciones", "Imágenes/Capturas",
                             "Espectros"};
     const char* tables[] = {"obs_sessions", "obs_objects", "obs_observations", "obs_images",
                             "obs_spectra"};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(d.tabs->tabText(i), titles[i]);
-        EXPECT_EQ(d.models[i]->tableName(), tables[i]);
-        EXPECT_EQ(d.models[i]->editStrategy(), QSqlTableModel::OnFieldChange);
-        EXPECT_EQ(d.views[i]->model(), d.models[i]);
-        EXPECT_NE(qobject_cast<FloatDelegate*>(d.views[i]->itemDelegate()), nullptr);
-        EXPECT_EQ(d.tabs->widget(i)->findChild<QTableView*>(), d.views[i]);
+        EXPECT_EQ(tabs(d)->tabText(i), titles[i]);
+        EXPECT_EQ(tabs(d)->widget(i)->findChildren<QTableView*>().size(), 1); // one grid a tab
+        ASSERT_NE(model(d, i), nullptr);
+        EXPECT_EQ(model(d, i)->database().connectionName(), "diary_conn");
+        EXPECT_EQ(model(d, i)->tableName(), tables[i]);
+        EXPECT_EQ(model(d, i)->editStrategy(), QSqlTableModel::OnFieldChange);
+        EXPECT_NE(qobject_cast<FloatDelegate*>(view(d, i)->itemDelegate()), nullptr);
     }
-    EXPECT_EQ(d.models[0]->rowCount(), 1);
-    EXPECT_EQ(d.tabs->widget(0)->findChildren<QPushButton*>().size(), 3); // with its report button
-    EXPECT_EQ(d.tabs->widget(1)->findChildren<QPushButton*>().size(), 2);
+    EXPECT_EQ(model(d, 0)->rowCount(), 1);
+    EXPECT_EQ(tabs(d)->widget(0)->findChildren<QPushButton*>().size(), 3); // with its report button
+    EXPECT_EQ(tabs(d)->widget(1)->findChildren<QPushButton*>().size(), 2);
 }
 
 TEST_F(DiaryTest, ActiveFormGetsTheSessionsGridSelectionWhicheverTabShows) {
@@ -112,18 +127,18 @@ TEST_F(DiaryTest, ActiveFormGetsTheSessionsGridSelectionWhicheverTabShows) {
     qlonglong shown = -1;
     d.on_modal = [&](QDialog& dialog) {
         auto& form = dynamic_cast<ActiveSessionForm&>(dialog);
-        given = form.session_id;
-        shown = form.cb_sessions->currentData().toLongLong();
+        given = form.session_id();
+        shown = child<QComboBox>(form, "cb_sessions")->currentData().toLongLong();
         return int(QDialog::Rejected);
     };
-    QTest::mouseClick(d.btn_active_session, Qt::LeftButton);
+    QTest::mouseClick(named_button(d, "btn_active_session"), Qt::LeftButton);
     EXPECT_EQ(d.opened, 1);
     EXPECT_FALSE(given.has_value());
     EXPECT_EQ(shown, 4); // the newest
 
-    d.views[0]->setCurrentIndex(d.models[0]->index(1, 2));
-    d.tabs->setCurrentIndex(3);
-    QTest::mouseClick(d.btn_active_session, Qt::LeftButton);
+    view(d, 0)->setCurrentIndex(model(d, 0)->index(1, 2));
+    tabs(d)->setCurrentIndex(3);
+    QTest::mouseClick(named_button(d, "btn_active_session"), Qt::LeftButton);
     EXPECT_EQ(given, 2);
     EXPECT_EQ(shown, 2);
 }
@@ -139,20 +154,20 @@ TEST_F(DiaryTest, GridsReloadAfterAnAcceptedWizardOrAnyClosedActiveForm) {
         write_behind();
         return int(QDialog::Rejected);
     };
-    QTest::mouseClick(d.btn_new_session, Qt::LeftButton);
+    QTest::mouseClick(named_button(d, "btn_new_session"), Qt::LeftButton);
     EXPECT_EQ(row_counts(d), before);
 
     // Accepted wizard, really finished: all five grids show the database.
     d.on_modal = [&](QDialog& dialog) {
         auto& w = dynamic_cast<NewSessionWizard&>(dialog);
         w.show();
-        w.page1->txt_name->setText("Desde el asistente");
+        child<QLineEdit>(w, "txt_name")->setText("Desde el asistente");
         w.next();
-        w.page2->txt_obj->setText("Saturno");
+        child<QLineEdit>(w, "txt_obj")->setText("Saturno");
         QTest::mouseClick(w.button(QWizard::FinishButton), Qt::LeftButton);
         return w.result();
     };
-    QTest::mouseClick(d.btn_new_session, Qt::LeftButton);
+    QTest::mouseClick(named_button(d, "btn_new_session"), Qt::LeftButton);
     EXPECT_EQ(row_counts(d), std::vector<int>({2, 2, 2, 1, 1}));
 
     // The active form reloads whatever its result.
@@ -162,7 +177,7 @@ TEST_F(DiaryTest, GridsReloadAfterAnAcceptedWizardOrAnyClosedActiveForm) {
             return result;
         };
         const auto was = row_counts(d);
-        QTest::mouseClick(d.btn_active_session, Qt::LeftButton);
+        QTest::mouseClick(named_button(d, "btn_active_session"), Qt::LeftButton);
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(row_counts(d)[i], was[i] + 1) << i;
         }
@@ -187,14 +202,14 @@ TEST_F(DiaryTest, ActiveFormSavesWhileTheDiaryShowsLongGrids) {
     d.on_modal = [&](QDialog& dialog) {
         auto& form = dynamic_cast<ActiveSessionForm&>(dialog);
         form.busy_timeout_ms = 200;
-        form.txt_obj_name->setText("Luna");
-        QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+        child<QLineEdit>(form, "txt_obj_name")->setText("Luna");
+        QTest::mouseClick(child<QPushButton>(form, "btn_add_observation"), Qt::LeftButton);
         return int(QDialog::Accepted);
     };
-    QTest::mouseClick(d.btn_active_session, Qt::LeftButton);
+    QTest::mouseClick(named_button(d, "btn_active_session"), Qt::LeftButton);
     EXPECT_EQ(prompts.count("critical"), 0) << prompts.last().text.toStdString();
     EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_objects WHERE object_name='Luna'"), 1);
-    EXPECT_EQ(d.models[2]->rowCount(), 1501);
+    EXPECT_EQ(model(d, 2)->rowCount(), 1501);
 }
 
 TEST_F(DiaryTest, RowsAreAddedOnlyWhenEditedAndDeletedAfterAsking) {
@@ -202,14 +217,14 @@ TEST_F(DiaryTest, RowsAreAddedOnlyWhenEditedAndDeletedAfterAsking) {
     obslog_test::add_session(path, "Dos");
     {
         TestDiary d;
-        QPushButton* del = button(d.tabs->widget(0), "Borrar Fila");
+        QPushButton* del = button(tabs(d)->widget(0), "Borrar Fila");
         QTest::mouseClick(del, Qt::LeftButton); // no current cell: nothing happens
         EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_sessions"), 2);
 
         EXPECT_TRUE(prompts.shown.empty());
 
         // Asked first, "No" by default; only Yes deletes.
-        d.views[0]->setCurrentIndex(d.models[0]->index(0, 1));
+        view(d, 0)->setCurrentIndex(model(d, 0)->index(0, 1));
         for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
             prompts.answers.push_back(answer);
             QTest::mouseClick(del, Qt::LeftButton);
@@ -222,14 +237,14 @@ TEST_F(DiaryTest, RowsAreAddedOnlyWhenEditedAndDeletedAfterAsking) {
         }
         prompts.clear();
         EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_sessions WHERE name='Dos'"), 1);
-        EXPECT_EQ(d.models[0]->rowCount(), 1);
+        EXPECT_EQ(model(d, 0)->rowCount(), 1);
 
-        QTest::mouseClick(button(d.tabs->widget(1), "Añadir Fila"), Qt::LeftButton);
-        EXPECT_EQ(d.models[1]->rowCount(), 1);
+        QTest::mouseClick(button(tabs(d)->widget(1), "Añadir Fila"), Qt::LeftButton);
+        EXPECT_EQ(model(d, 1)->rowCount(), 1);
         // A new row is not a stored session: no report for it.
-        QTest::mouseClick(button(d.tabs->widget(0), "Añadir Fila"), Qt::LeftButton);
-        d.views[0]->setCurrentIndex(d.models[0]->index(1, 1));
-        QTest::mouseClick(d.btn_report, Qt::LeftButton);
+        QTest::mouseClick(button(tabs(d)->widget(0), "Añadir Fila"), Qt::LeftButton);
+        view(d, 0)->setCurrentIndex(model(d, 0)->index(1, 1));
+        QTest::mouseClick(named_button(d, "btn_report"), Qt::LeftButton);
         EXPECT_EQ(prompts.last().kind, "warning");
         EXPECT_EQ(prompts.count("save_file"), 0);
     }
@@ -243,9 +258,9 @@ TEST_F(DiaryTest, RealCellsKeepEveryDigit) {
     grid_test::count_updates(path, "obs_observations");
     TestDiary d;
     d.show();
-    d.tabs->setCurrentIndex(2);
-    auto* m = d.models[2];
-    grid_test::check_real_cell_edits(*d.views[2], m->index(0, m->fieldIndex("ra_deg")), path,
+    tabs(d)->setCurrentIndex(2);
+    auto* m = model(d, 2);
+    grid_test::check_real_cell_edits(*view(d, 2), m->index(0, m->fieldIndex("ra_deg")), path,
                                      "obs_observations", "ra_deg", 1);
     EXPECT_TRUE(prompts.shown.empty());
 }
@@ -256,8 +271,8 @@ TEST_F(DiaryTest, UtcCellsTakeOnlyRealInstants) {
     grid_test::count_updates(path, "obs_observations");
     TestDiary d;
     d.show();
-    d.tabs->setCurrentIndex(2);
-    auto* m = d.models[2];
+    tabs(d)->setCurrentIndex(2);
+    auto* m = model(d, 2);
     const QModelIndex cell = m->index(0, m->fieldIndex("utc"));
     const auto stored = [&] {
         SQLite::Database conn(path);
@@ -278,7 +293,7 @@ TEST_F(DiaryTest, UtcCellsTakeOnlyRealInstants) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed ? c.typed : "(untouched)");
         const long long before = grid_test::updates(path);
-        auto* editor = qobject_cast<QLineEdit*>(grid_test::open_editor(*d.views[2], cell));
+        auto* editor = qobject_cast<QLineEdit*>(grid_test::open_editor(*view(d, 2), cell));
         ASSERT_NE(editor, nullptr);
         if (c.typed) {
             grid_test::type_and_enter(*editor, QString::fromUtf8(c.typed));
@@ -287,7 +302,7 @@ TEST_F(DiaryTest, UtcCellsTakeOnlyRealInstants) {
             QApplication::processEvents();
         }
         if (c.refused) {
-            EXPECT_EQ(d.views[2]->indexWidget(cell), editor) << "the editor stays open";
+            EXPECT_EQ(view(d, 2)->indexWidget(cell), editor) << "the editor stays open";
             EXPECT_EQ(QToolTip::text(),
                       QStringLiteral("Fecha (UTC): «%1» no es una fecha válida. Escríbala como "
                                      "AAAA-MM-DD HH:MM:SS.")
@@ -304,12 +319,12 @@ TEST_F(DiaryTest, AnEditRefusedUnderAnotherProgramsLockIsUndoneAndReported) {
     obslog_test::add_session(path, "Uno");
     TestDiary d;
     d.show();
-    QSqlQuery(d.db).exec("PRAGMA busy_timeout = 100"); // not the full five seconds
-    auto* m = d.models[0];
+    auto* m = model(d, 0);
+    QSqlQuery(m->database()).exec("PRAGMA busy_timeout = 100"); // not the full five seconds
     const QModelIndex lat = m->index(0, m->fieldIndex("lat"));
     {
         obslog_test::WriteLock lock(path);
-        auto* editor = qobject_cast<QLineEdit*>(grid_test::open_editor(*d.views[0], lat));
+        auto* editor = qobject_cast<QLineEdit*>(grid_test::open_editor(*view(d, 0), lat));
         ASSERT_NE(editor, nullptr);
         grid_test::type_and_enter(*editor, "40,4168");
         ASSERT_EQ(prompts.shown.size(), 1u);
@@ -376,7 +391,7 @@ TEST_F(DiaryTest, DeletingASessionTakesItsRecordsAndCopiedPictures) {
     ASSERT_EQ(counts(), "2,2,3,4,2,3");
 
     TestDiary d;
-    QPushButton* del = button(d.tabs->widget(0), "Borrar Fila");
+    QPushButton* del = button(tabs(d)->widget(0), "Borrar Fila");
     const QString question = "¿Borrar la fila seleccionada?\n\n«Eclipse»\n\nSe borrarán también "
                              "2 observaciones y 3 imágenes de esta sesión (con los archivos de "
                              "imagen copiados), y sus objetos y espectros.";
@@ -400,7 +415,7 @@ TEST_F(DiaryTest, DeletingASessionTakesItsRecordsAndCopiedPictures) {
         }
         prompts.clear();
         prompts.answers.push_back(c.answer);
-        d.views[0]->setCurrentIndex(d.models[0]->index(1, 1));
+        view(d, 0)->setCurrentIndex(model(d, 0)->index(1, 1));
         QTest::mouseClick(del, Qt::LeftButton);
         ASSERT_FALSE(prompts.shown.empty());
         EXPECT_EQ(prompts.shown[0].kind, "question");
@@ -427,13 +442,13 @@ TEST_F(DiaryTest, SecondDiaryReusesTheConnection) {
     obslog_test::add_session(path, "Uno");
     {
         TestDiary first;
-        EXPECT_EQ(first.models[0]->rowCount(), 1);
+        EXPECT_EQ(model(first, 0)->rowCount(), 1);
     }
     obslog_test::add_session(path, "Dos");
     TestDiary second;
     EXPECT_EQ(QSqlDatabase::connectionNames().count("diary_conn"), 1);
-    EXPECT_TRUE(second.db.isOpen());
-    EXPECT_EQ(second.models[0]->rowCount(), 2);
+    EXPECT_TRUE(model(second, 0)->database().isOpen());
+    EXPECT_EQ(model(second, 0)->rowCount(), 2);
 }
 
 TEST_F(DiaryTest, UnopenableDatabaseLeavesAnEmptyWindow) {
@@ -444,7 +459,7 @@ TEST_F(DiaryTest, UnopenableDatabaseLeavesAnEmptyWindow) {
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_EQ(prompts.last().title, "Error");
     EXPECT_EQ(prompts.last().text, "No se pudo abrir la base de datos.");
-    EXPECT_EQ(d.tabs, nullptr);
+    EXPECT_EQ(tabs(d), nullptr);
     EXPECT_TRUE(d.findChildren<QPushButton*>().isEmpty());
 }
 
@@ -459,7 +474,7 @@ TEST_F(DiaryTest, ReportOfTheSelectedSession) {
     const QString pdf = QString::fromStdString((root.path() / "informe.pdf").string());
 
     // No current row: a warning and no file dialog.
-    QTest::mouseClick(d.btn_report, Qt::LeftButton);
+    QTest::mouseClick(named_button(d, "btn_report"), Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().title, "Atención");
@@ -467,10 +482,10 @@ TEST_F(DiaryTest, ReportOfTheSelectedSession) {
               "Seleccione una sesión en la pestaña 'Sesiones' para generar su reporte.");
 
     // Cancelled file dialog: nothing written, nothing more shown.
-    d.views[0]->setCurrentIndex(d.models[0]->index(0, 1));
-    d.tabs->setCurrentIndex(2);
+    view(d, 0)->setCurrentIndex(model(d, 0)->index(0, 1));
+    tabs(d)->setCurrentIndex(2);
     prompts.clear();
-    QTest::mouseClick(d.btn_report, Qt::LeftButton);
+    QTest::mouseClick(named_button(d, "btn_report"), Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.last().kind, "save_file");
     EXPECT_EQ(prompts.last().text, "Guardar Reporte PDF");
@@ -480,7 +495,7 @@ TEST_F(DiaryTest, ReportOfTheSelectedSession) {
     // The button on the "Sesiones" tab does the same; a name without extension gets ".pdf".
     prompts.clear();
     prompts.files.push_back(QString::fromStdString((root.path() / "informe").string()));
-    QTest::mouseClick(button(d.tabs->widget(0), "Generar Reporte PDF"), Qt::LeftButton);
+    QTest::mouseClick(button(tabs(d)->widget(0), "Generar Reporte PDF"), Qt::LeftButton);
     ASSERT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(prompts.last().title, "Éxito");
     EXPECT_EQ(prompts.last().text, "Reporte PDF generado correctamente en:\n" + pdf);
@@ -494,7 +509,7 @@ TEST_F(DiaryTest, ReportOfTheSelectedSession) {
     // A failure is reported, never followed by a success message.
     prompts.clear();
     prompts.files.push_back(QString::fromStdString((root.path() / "no/existe.pdf").string()));
-    QTest::mouseClick(d.btn_report, Qt::LeftButton);
+    QTest::mouseClick(named_button(d, "btn_report"), Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_EQ(prompts.last().title, "Error");

@@ -58,8 +58,8 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
     EventsForm events(2460676.5);
     DatabaseEditorForm editor;
     std::map<QString, const QTableView*> grids;
-    for (std::size_t i = 0; i < diary.views.size(); ++i) {
-        grids[diary.models[i]->tableName()] = diary.views[i];
+    for (int i = 0; obslog_test::diary_view(diary, i) != nullptr; ++i) {
+        grids[obslog_test::diary_model(diary, i)->tableName()] = obslog_test::diary_view(diary, i);
     }
     for (int i = 0; i < events.views.size(); ++i) {
         grids[events.models[i]->tableName()] = events.views[i];
@@ -131,9 +131,9 @@ TEST_F(GridColumnsTest, KeysShowNamesAndAreEditedByName) {
                "(1, 1, 7, 'con nombres'), (2, NULL, NULL, 'sin claves'), (3, 99, 7, 'huérfana')");
     DiaryForm d;
     d.show();
-    d.tabs->setCurrentIndex(2);
-    QTableView& view = *d.views[2];
-    auto* m = d.models[2];
+    child<QTabWidget>(d, "tabs")->setCurrentIndex(2);
+    QTableView& view = *obslog_test::diary_view(d, 2);
+    auto* m = obslog_test::diary_model(d, 2);
     const int session = 1;
     const int object = 2;
     struct Shown {
@@ -211,8 +211,8 @@ TEST_F(GridColumnsTest, KeysShowNamesAndAreEditedByName) {
 TEST_F(GridColumnsTest, ColumnsFitTheRowsAfterEveryReload) {
     DiaryForm d;
     d.show();
-    QTableView& view = *d.views[0];
-    auto* m = d.models[0];
+    QTableView& view = *obslog_test::diary_view(d, 0);
+    auto* m = obslog_test::diary_model(d, 0);
     const int name = m->fieldIndex("name");
     const int notes = m->fieldIndex("notes");
     const int narrow = view.columnWidth(name);

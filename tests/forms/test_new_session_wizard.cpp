@@ -36,15 +36,17 @@ protected:
 
 TEST_F(NewSessionWizardTest, UntouchedWizardStoresTheDefaultSessionAlone) {
     NewSessionWizard w(db);
+    const obslog_test::WizardWidgets f(w);
+    ASSERT_TRUE(f.found());
     w.show();
     EXPECT_EQ(w.windowTitle(), "Asistente de Nueva Observación");
-    EXPECT_EQ(w.page1->txt_name->text(), "Sesión " + now_local().date().toString("yyyy-MM-dd"));
-    EXPECT_EQ(w.page1->txt_date->text(), "2025-03-07 21:30:00");
-    ASSERT_GT(w.page1->cb_loc->count(), 0);
-    EXPECT_EQ(w.page2->cb_cat->currentText(), "Planeta");
+    EXPECT_EQ(f.txt_name->text(), "Sesión " + now_local().date().toString("yyyy-MM-dd"));
+    EXPECT_EQ(f.txt_date->text(), "2025-03-07 21:30:00");
+    ASSERT_GT(f.cb_loc->count(), 0);
+    EXPECT_EQ(f.cb_cat->currentText(), "Planeta");
 
     click(w, QWizard::NextButton);
-    ASSERT_EQ(w.currentPage(), w.page2);
+    ASSERT_EQ(w.currentPage(), f.page2);
     click(w, QWizard::FinishButton);
 
     EXPECT_FALSE(w.isVisible());
@@ -58,7 +60,7 @@ TEST_F(NewSessionWizardTest, UntouchedWizardStoresTheDefaultSessionAlone) {
     SQLite::Statement s(conn,
                         "SELECT name, location_id, date_utc, date_jd, notes FROM obs_sessions");
     ASSERT_TRUE(s.executeStep());
-    EXPECT_EQ(QString::fromStdString(s.getColumn(0).getString()), w.page1->txt_name->text());
+    EXPECT_EQ(QString::fromStdString(s.getColumn(0).getString()), f.txt_name->text());
     EXPECT_EQ(s.getColumn(1).getInt64(),
               scalar(root.db_path(), "SELECT id FROM observer_locations ORDER BY name LIMIT 1"));
     EXPECT_EQ(s.getColumn(2).getString(), "2025-03-07 21:30:00");
@@ -71,20 +73,22 @@ TEST_F(NewSessionWizardTest, UntouchedWizardStoresTheDefaultSessionAlone) {
 
 TEST_F(NewSessionWizardTest, NextFollowsNonEmptyNameAndDate) {
     NewSessionWizard w(db);
+    const obslog_test::WizardWidgets f(w);
+    ASSERT_TRUE(f.found());
     w.show();
     QAbstractButton* next = w.button(QWizard::NextButton);
     EXPECT_TRUE(next->isEnabled()); // prefilled texts count as filled
 
-    w.page1->txt_name->clear();
+    f.txt_name->clear();
     EXPECT_FALSE(next->isEnabled());
-    QTest::keyClicks(w.page1->txt_name, "x");
+    QTest::keyClicks(f.txt_name, "x");
     EXPECT_TRUE(next->isEnabled());
-    w.page1->txt_name->setText("   ");
+    f.txt_name->setText("   ");
     EXPECT_TRUE(next->isEnabled()); // blanks are text
 
-    w.page1->txt_date->clear();
+    f.txt_date->clear();
     EXPECT_FALSE(next->isEnabled());
-    QTest::keyClicks(w.page1->txt_date, "7");
+    QTest::keyClicks(f.txt_date, "7");
     EXPECT_TRUE(next->isEnabled());
     w.close();
 }
@@ -121,12 +125,14 @@ TEST_F(NewSessionWizardTest, OnlyARealDateIsStored) {
                                           "DELETE FROM obs_observations;");
         prompts.shown.clear();
         NewSessionWizard w(db);
+        const obslog_test::WizardWidgets f(w);
+        ASSERT_TRUE(f.found());
         w.show();
-        w.page1->txt_date->setText(c.typed);
+        f.txt_date->setText(c.typed);
         QAbstractButton* next = w.button(QWizard::NextButton);
         if (c.stored) {
             click(w, QWizard::NextButton);
-            w.page2->txt_obj->setText("M42");
+            f.txt_obj->setText("M42");
             click(w, QWizard::FinishButton);
             ASSERT_EQ(w.result(), QDialog::Accepted);
             SQLite::Database conn = db::open_database(root.db_path(), SQLite::OPEN_READONLY);
@@ -142,7 +148,7 @@ TEST_F(NewSessionWizardTest, OnlyARealDateIsStored) {
         // Refused at Next (an empty date already keeps Next disabled), and again at Finish.
         if (next->isEnabled()) {
             click(w, QWizard::NextButton);
-            EXPECT_EQ(w.currentPage(), w.page1);
+            EXPECT_EQ(w.currentPage(), f.page1);
             ASSERT_EQ(prompts.shown.size(), 1u);
         }
         w.accept();
@@ -179,14 +185,16 @@ TEST_F(NewSessionWizardTest, FirstObjectAndObservationFollowTheSession) {
         obslog_test::exec(root.db_path(), "DELETE FROM obs_sessions; DELETE FROM obs_objects; "
                                           "DELETE FROM obs_observations;");
         NewSessionWizard w(db);
+        const obslog_test::WizardWidgets f(w);
+        ASSERT_TRUE(f.found());
         w.show();
-        w.page1->txt_name->setText("Noche en la sierra");
-        w.page1->txt_date->setText(c.date);
-        w.page1->txt_notes->setPlainText("Seeing: 3/5");
+        f.txt_name->setText("Noche en la sierra");
+        f.txt_date->setText(c.date);
+        f.txt_notes->setPlainText("Seeing: 3/5");
         click(w, QWizard::NextButton);
-        w.page2->txt_obj->setText(c.object);
-        w.page2->cb_cat->setCurrentText("Cielo Profundo (DSO)");
-        w.page2->txt_desc->setPlainText("  Nebulosa brillante\n");
+        f.txt_obj->setText(c.object);
+        f.cb_cat->setCurrentText("Cielo Profundo (DSO)");
+        f.txt_desc->setPlainText("  Nebulosa brillante\n");
         click(w, QWizard::FinishButton);
         ASSERT_EQ(w.result(), QDialog::Accepted);
 
@@ -223,8 +231,10 @@ TEST_F(NewSessionWizardTest, FirstObjectAndObservationFollowTheSession) {
 TEST_F(NewSessionWizardTest, WithoutLocationsTheSessionHasNoPlace) {
     obslog_test::exec(root.db_path(), "DELETE FROM observer_locations;");
     NewSessionWizard w(db);
+    const obslog_test::WizardWidgets f(w);
+    ASSERT_TRUE(f.found());
     w.show();
-    EXPECT_EQ(w.page1->cb_loc->count(), 0);
+    EXPECT_EQ(f.cb_loc->count(), 0);
     click(w, QWizard::NextButton);
     click(w, QWizard::FinishButton);
     EXPECT_EQ(w.result(), QDialog::Accepted);
@@ -234,19 +244,21 @@ TEST_F(NewSessionWizardTest, WithoutLocationsTheSessionHasNoPlace) {
 
 TEST_F(NewSessionWizardTest, LockedDatabaseStoresNothingAndKeepsTheWizardOpen) {
     NewSessionWizard w(db);
+    const obslog_test::WizardWidgets f(w);
+    ASSERT_TRUE(f.found());
     w.busy_timeout_ms = 50;
     w.show();
-    w.page1->txt_name->setText("Perseidas");
+    f.txt_name->setText("Perseidas");
     click(w, QWizard::NextButton);
-    w.page2->txt_obj->setText("Saturno");
+    f.txt_obj->setText("Saturno");
     {
         obslog_test::WriteLock other_window(root.db_path());
         click(w, QWizard::FinishButton);
     }
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.currentPage(), w.page2);
-    EXPECT_EQ(w.page2->txt_obj->text(), "Saturno");
-    EXPECT_EQ(w.page1->txt_name->text(), "Perseidas");
+    EXPECT_EQ(w.currentPage(), f.page2);
+    EXPECT_EQ(f.txt_obj->text(), "Saturno");
+    EXPECT_EQ(f.txt_name->text(), "Perseidas");
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_EQ(prompts.last().title, "Error");

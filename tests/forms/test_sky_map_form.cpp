@@ -4,6 +4,7 @@
 #include "forms/active_session_form.hpp"
 #include "forms/sky_map_form.hpp"
 #include "sky_map_fixture.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 
 #include <QCheckBox>
@@ -54,8 +55,10 @@ protected:
         auto* form = dynamic_cast<ActiveSessionForm*>(&dialog);
         EXPECT_NE(nullptr, form);
         if (form != nullptr) {
-            seen.push_back({form->txt_obj_name->text(), form->cb_cat->currentText(),
-                            form->txt_obs_desc->toPlainText(), form->parentWidget() == this});
+            seen.push_back({child<QLineEdit>(*form, "txt_obj_name")->text(),
+                            child<QComboBox>(*form, "cb_cat")->currentText(),
+                            child<QTextEdit>(*form, "txt_obs_desc")->toPlainText(),
+                            form->parentWidget() == this});
         }
         return QDialog::Rejected;
     }
