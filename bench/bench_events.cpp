@@ -1,13 +1,15 @@
-// One year of annual events written through the events window's connection, and one year of
-// oppositions of a planet, each with the seeded database and with 2,000 catalogue bodies.
+// One year of annual events computed and stored as the events window and the command-line
+// companion do, and one year of oppositions of a planet, each with the seeded database and with
+// 2,000 catalogue bodies.
 #include "events/annual_events.hpp"
 #include "events/oppositions.hpp"
 #include "simulation/solar_system.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/temp_root.hpp"
 
-#include <QSqlDatabase>
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace {
 
@@ -16,18 +18,14 @@ void BM_CalculateEventsForYear(benchmark::State& state) {
     if (state.range(0) > 0) {
         testing_support::fill_catalog(fixture.db_path(), static_cast<int>(state.range(0)));
     }
-    const QString name = QString::fromLatin1(events::EVENTS_CONNECTION);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(QString::fromStdString(fixture.db_path()));
-        db.open();
-        // Model load, computation, deletes of the year and all inserts, committed.
-        for (auto _ : state) {
-            events::calculate_events_for_year(2025, 40.4168, -3.7038);
-        }
-        db.close();
+    const std::string path = fixture.db_path();
+    // Model load, computation, deletes of the year and all inserts, committed.
+    for (auto _ : state) {
+        const sim::SolarSystem model(path);
+        events::store_year_events(path,
+                                  events::compute_year_events(2025, 40.4168, -3.7038, model,
+                                                              events::PhaseRows::ExactAndDaily));
     }
-    QSqlDatabase::removeDatabase(name);
     state.counters["bodies"] = static_cast<double>(sim::SolarSystem().bodies.size());
 }
 BENCHMARK(BM_CalculateEventsForYear)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -9,11 +9,6 @@
 #include "events/sun_times.hpp"
 #include "simulation/body_names.hpp"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
-
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
@@ -21,8 +16,9 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -274,18 +270,6 @@ void alignments(sim::SolarSystem& model, YearEvents& out) {
 
 // ---- Writing -------------------------------------------------------------------------------
 
-QVariant text_or_null(const std::optional<std::string>& s) {
-    return s ? QVariant(QString::fromStdString(*s)) : QVariant(QMetaType::fromType<QString>());
-}
-
-QVariant real_or_null(const std::optional<double>& v) {
-    return v ? QVariant(*v) : QVariant(QMetaType::fromType<double>());
-}
-
-QVariant text(const std::string& s) {
-    return QVariant(QString::fromStdString(s));
-}
-
 constexpr const char* DELETES[] = {
     "DELETE FROM lunar_phases WHERE jd >= ? AND jd < ?",
     "DELETE FROM sun_events WHERE date_jd >= ? AND date_jd < ?",
@@ -303,116 +287,59 @@ constexpr const char* INSERT_ALIGNMENT =
     "INSERT INTO eclipses_global(type, jd, start_jd, max_jd, end_jd, start_utc, max_utc, "
     "end_utc, subtype, magnitude, description) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
+void bind_value(SQLite::Statement& st, int i, double v) {
+    st.bind(i, v);
+}
+void bind_value(SQLite::Statement& st, int i, const std::string& v) {
+    st.bind(i, v);
+}
+// An absent value is stored as NULL.
+template <class T> void bind_value(SQLite::Statement& st, int i, const std::optional<T>& v) {
+    if (v) {
+        bind_value(st, i, *v);
+    } else {
+        st.bind(i);
+    }
+}
+
+// Binds the values to the statement's parameters 1, 2, ... in turn.
+template <class... T> void bind_values(SQLite::Statement& st, const T&... v) {
+    int i = 0;
+    (bind_value(st, ++i, v), ...);
+}
+
 // One row's values in the order of its insert statement.
-std::vector<QVariant> values(const PhaseRow& r) {
-    return {text(r.type), r.jd, text(r.utc), text(r.description)};
+void bind_row(SQLite::Statement& st, const PhaseRow& r) {
+    bind_values(st, r.type, r.jd, r.utc, r.description);
 }
-std::vector<QVariant> values(const SunRow& r) {
-    return {r.date_jd,
-            real_or_null(r.sunrise_jd),
-            text_or_null(r.sunrise_utc),
-            real_or_null(r.sunset_jd),
-            text_or_null(r.sunset_utc),
-            r.solar_noon_jd,
-            text(r.solar_noon_utc),
-            r.lat_deg,
-            r.lon_deg,
-            text(r.description)};
+void bind_row(SQLite::Statement& st, const SunRow& r) {
+    bind_values(st, r.date_jd, r.sunrise_jd, r.sunrise_utc, r.sunset_jd, r.sunset_utc,
+                r.solar_noon_jd, r.solar_noon_utc, r.lat_deg, r.lon_deg, r.description);
 }
-std::vector<QVariant> values(const SeasonRow& r) {
-    return {text(r.name), r.jd, text(r.utc)};
+void bind_row(SQLite::Statement& st, const SeasonRow& r) {
+    bind_values(st, r.name, r.jd, r.utc);
 }
-std::vector<QVariant> values(const AlignmentRow& r) {
-    return {text(r.type),       r.jd,
-            r.start_jd,         r.max_jd,
-            r.end_jd,           text(r.start_utc),
-            text(r.max_utc),    text(r.end_utc),
-            text(r.subtype),    r.magnitude,
-            text(r.description)};
-}
-
-// Writes through the window's Qt connection. Any failed statement rolls the whole run back.
-void write_qt(QSqlDatabase db, const YearEvents& ev) {
-    QSqlQuery q(db);
-    auto run = [&q](const QString& sql) {
-        if (!q.exec(sql)) {
-            throw EventsError(q.lastError().text().toStdString());
-        }
-    };
-    auto prepare = [&q](const char* sql) {
-        if (!q.prepare(QString::fromUtf8(sql))) {
-            throw EventsError(q.lastError().text().toStdString());
-        }
-    };
-    auto exec_with = [&q](const std::vector<QVariant>& vals) {
-        for (int i = 0; i < static_cast<int>(vals.size()); ++i) {
-            q.bindValue(i, vals[static_cast<std::size_t>(i)]);
-        }
-        if (!q.exec()) {
-            throw EventsError(q.lastError().text().toStdString());
-        }
-    };
-
-    run(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        for (const char* sql : DELETES) {
-            prepare(sql);
-            exec_with({ev.start_jd, ev.end_jd});
-        }
-        prepare(INSERT_PHASE);
-        for (const auto& r : ev.lunar_phases) {
-            exec_with(values(r));
-        }
-        prepare(INSERT_SUN);
-        for (const auto& r : ev.sun_events) {
-            exec_with(values(r));
-        }
-        prepare(INSERT_SEASON);
-        for (const auto& r : ev.seasons) {
-            exec_with(values(r));
-        }
-        prepare(INSERT_ALIGNMENT);
-        for (const auto& r : ev.eclipses) {
-            exec_with(values(r));
-        }
-        run(QStringLiteral("COMMIT"));
-    } catch (...) {
-        // Never leave the shared connection inside a transaction.
-        QSqlQuery rollback(db);
-        rollback.exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
-}
-
-void bind_all(SQLite::Statement& st, const std::vector<QVariant>& vals) {
-    for (int i = 0; i < static_cast<int>(vals.size()); ++i) {
-        const QVariant& v = vals[static_cast<std::size_t>(i)];
-        if (v.isNull()) {
-            st.bind(i + 1);
-        } else if (v.typeId() == QMetaType::Double) {
-            st.bind(i + 1, v.toDouble());
-        } else {
-            st.bind(i + 1, v.toString().toStdString());
-        }
-    }
+void bind_row(SQLite::Statement& st, const AlignmentRow& r) {
+    bind_values(st, r.type, r.jd, r.start_jd, r.max_jd, r.end_jd, r.start_utc, r.max_utc, r.end_utc,
+                r.subtype, r.magnitude, r.description);
 }
 
 } // namespace
 
-// Writes through a connection of its own, in one transaction.
+// The write lock is taken up front, so a reader elsewhere makes this wait instead of failing
+// midway; any failure before the commit rolls the deletes back with the inserts.
 void store_year_events(const std::string& path, const YearEvents& ev) {
     SQLite::Database db = db::open_database(path, SQLite::OPEN_READWRITE);
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     for (const char* sql : DELETES) {
         SQLite::Statement del(db, sql);
-        del.bind(1, ev.start_jd);
-        del.bind(2, ev.end_jd);
+        bind_values(del, ev.start_jd, ev.end_jd);
         del.exec();
     }
     auto insert_all = [&db](const char* sql, const auto& rows) {
         SQLite::Statement ins(db, sql);
         for (const auto& r : rows) {
-            bind_all(ins, values(r));
+            bind_row(ins, r);
             ins.exec();
             ins.reset();
         }
@@ -501,37 +428,6 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
         out.seasons.push_back({name, t, utc_text(t)});
     }
     return out;
-}
-
-void calculate_events_for_year(int year, double lat_deg, double lon_deg) {
-    const QString conn = QString::fromLatin1(EVENTS_CONNECTION);
-    if (QSqlDatabase::contains(conn)) {
-        QSqlDatabase db = QSqlDatabase::database(conn, false);
-        if (!db.isOpen() && !db.open()) {
-            throw EventsError("No se pudo abrir la base de datos: " +
-                              db.lastError().text().toStdString());
-        }
-        // Everything is computed before the write lock is taken, so other windows are blocked
-        // only for the writes.
-        const sim::SolarSystem model(db.databaseName().toStdString());
-        const YearEvents ev =
-            compute_year_events(year, lat_deg, lon_deg, model, PhaseRows::ExactAndDaily);
-        write_qt(db, ev);
-        return;
-    }
-    try {
-        const std::string path = db::get_db_path();
-        const sim::SolarSystem model(path);
-        const YearEvents ev =
-            compute_year_events(year, lat_deg, lon_deg, model, PhaseRows::RefinedDaily);
-        store_year_events(path, ev);
-    } catch (const std::exception& e) {
-        std::cout << "Error calculating events: " << e.what() << std::endl;
-        if (dynamic_cast<const EventsError*>(&e) != nullptr) {
-            throw;
-        }
-        throw EventsError(e.what());
-    }
 }
 
 } // namespace events

@@ -12,15 +12,11 @@
 
 namespace events {
 
-/// A computation that cannot run or could not be written; nothing of it was committed.
+/// A computation refused before it starts: a year or a place it cannot compute.
 class EventsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-/// Name of the Qt SQL connection of the events window; when registered, the computation writes
-/// through it.
-inline constexpr const char* EVENTS_CONNECTION = "events_conn";
 
 /// Years whose searches stay inside the calendar's years 1 to 9999.
 inline constexpr int MIN_EVENTS_YEAR = 2;
@@ -84,10 +80,10 @@ struct YearEvents {
 /// How the lunar_phases rows of a year are made.
 enum class PhaseRows {
     /// "Exacta: <phase>" rows at the refined instants of the principal phases, then the 365 daily
-    /// rows at 12:00 UT (the events window's form).
+    /// rows at 12:00 UT (the form the events window and the command-line companion store).
     ExactAndDaily,
     /// Only the 365 daily rows; a day named after a principal phase carries the refined instant
-    /// of that phase when it falls inside the year (the form written without the window).
+    /// of that phase when it falls inside the year.
     RefinedDaily,
 };
 
@@ -123,17 +119,10 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
                                const sim::SolarSystem& model, PhaseRows rows,
                                Evaluation evaluation = Evaluation::Fast);
 
-/// Replaces the year's rows of lunar_phases, sun_events, seasons and eclipses_global with a fresh
-/// computation from the bodies in the database. Through the registered "events_conn" connection
-/// when there is one (exact-phase rows and daily rows), otherwise through a connection of its own
-/// to db::get_db_path() (refined daily rows). The deletes and inserts form one transaction that
-/// takes the write lock up front: a failure rolls everything back and throws EventsError (without
-/// the window's connection it also prints "Error calculating events: <text>").
-void calculate_events_for_year(int year, double lat_deg = 0.0, double lon_deg = 0.0);
-
-/// Replaces the year's rows of the four tables in the database file at path with `ev`: the
-/// deletes and inserts in one transaction that takes the write lock up front; on failure nothing
-/// changes and the error is thrown.
+/// Replaces the year's rows of lunar_phases, sun_events, seasons and eclipses_global in the
+/// database file at path with `ev`: the deletes and inserts in one transaction that takes the
+/// write lock up front, through a connection of its own. On failure nothing changes and the
+/// database's error (an std::exception) is thrown.
 void store_year_events(const std::string& path, const YearEvents& ev);
 
 } // namespace events

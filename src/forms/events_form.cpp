@@ -9,6 +9,7 @@
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "io/save_file.hpp"
+#include "simulation/solar_system.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -68,7 +70,7 @@ EventsForm::EventsForm(double jd, QWidget* parent) : QDialog(parent), current_jd
         current_year = astro::jd_to_utc(astro::J2000_JD).year;
     }
     db_path = QString::fromStdString(db::get_db_path());
-    db = named_connection(QString::fromLatin1(events::EVENTS_CONNECTION), db_path);
+    db = named_connection(QString::fromLatin1(CONNECTION), db_path);
     if (!db.isOpen()) {
         db.open(); // a failure shows as empty grids; the computation reports it
     }
@@ -83,41 +85,49 @@ void EventsForm::init_ui() {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Ubicación:"), this));
     cb_loc = new QComboBox(this);
+    cb_loc->setObjectName(QStringLiteral("cb_loc"));
     row->addWidget(cb_loc, 1);
     load_locations();
     row->addWidget(new QLabel(QStringLiteral("Año:"), this));
     txt_year = new QLineEdit(QString::number(current_year), this);
+    txt_year->setObjectName(QStringLiteral("txt_year"));
     txt_year->setMaximumWidth(80);
     row->addWidget(txt_year);
     btn_current_year = new QPushButton(QStringLiteral("Año actual"), this);
+    btn_current_year->setObjectName(QStringLiteral("btn_current_year"));
     row->addWidget(btn_current_year);
     btn_calculate = new QPushButton(QStringLiteral("Calcular Eventos"), this);
+    btn_calculate->setObjectName(QStringLiteral("btn_calculate"));
     btn_calculate->setStyleSheet(
         QStringLiteral("font-weight: bold; background-color: #4CAF50; color: white;"));
     row->addWidget(btn_calculate);
     btn_clear = new QPushButton(QStringLiteral("Limpiar Datos"), this);
+    btn_clear->setObjectName(QStringLiteral("btn_clear"));
     btn_clear->setStyleSheet(
         QStringLiteral("font-weight: bold; background-color: #F44336; color: white;"));
     row->addWidget(btn_clear);
     layout->addLayout(row);
 
     tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
     for (const TabInfo& tab : TABS) {
         const QString title = QString::fromUtf8(tab.title);
-        QSqlTableModel* model = make_table_model(this, db, QString::fromLatin1(tab.table));
+        const QString table = QString::fromLatin1(tab.table);
+        QSqlTableModel* model = make_table_model(this, db, table);
         const TablePage page = add_table_page(tabs, title, model);
+        page.view->setObjectName(QStringLiteral("view_") + table);
         auto* export_button = new QPushButton(
             QStringLiteral("Exportar ") + title + QStringLiteral(" a CSV"), page.page);
+        export_button->setObjectName(QStringLiteral("btn_export_") + table);
         page.buttons->addWidget(export_button);
         connect(export_button, &QPushButton::clicked, this,
                 [this, model, title] { export_to_csv(model, title); });
         models.append(model);
-        views.append(page.view);
-        export_buttons.append(export_button);
     }
     layout->addWidget(tabs);
 
     btn_close = new QPushButton(QStringLiteral("Cerrar"), this);
+    btn_close->setObjectName(QStringLiteral("btn_close"));
     layout->addWidget(btn_close);
 
     connect(btn_current_year, &QPushButton::clicked, this, &EventsForm::set_current_year);
@@ -197,7 +207,13 @@ void EventsForm::calculate() {
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
-            events::calculate_events_for_year(*year, lat, lon);
+            // The same rows and the same write as the command-line companion's. Everything is
+            // computed before the write lock is taken, so other windows wait only for the writes.
+            const std::string path = db_path.toStdString();
+            const sim::SolarSystem model(path);
+            const events::YearEvents ev = events::compute_year_events(
+                *year, lat, lon, model, events::PhaseRows::ExactAndDaily);
+            events::store_year_events(path, ev);
         } catch (const std::exception& e) {
             failure = db_error_text(QString::fromUtf8(e.what()));
         }

@@ -1,7 +1,8 @@
 #pragma once
 // The annual ephemerides window: computes a year of events for an observing place into the
 // database, shows the four event tables in editable grids, exports any of them as CSV and can
-// wipe all event data.
+// wipe all event data. Each table's grid is named "view_" + the table and its export button
+// "btn_export_" + the table.
 
 #include <QDialog>
 #include <QList>
@@ -13,7 +14,6 @@ class QLineEdit;
 class QPushButton;
 class QSqlTableModel;
 class QTabWidget;
-class QTableView;
 
 class EventsForm : public QDialog {
     Q_OBJECT
@@ -21,21 +21,13 @@ public:
     /// current_jd: the main window's Julian Date; its UTC year is the default year.
     explicit EventsForm(double current_jd, QWidget* parent = nullptr);
 
+    /// The Qt SQL connection the grids read and edit through, registered once for the whole run.
+    static constexpr const char* CONNECTION = "events_conn";
+
     double current_jd = 0.0;
     int current_year = 0;
     QString db_path;
     QSqlDatabase db;
-
-    QComboBox* cb_loc = nullptr;
-    QLineEdit* txt_year = nullptr;
-    QPushButton* btn_current_year = nullptr;
-    QPushButton* btn_calculate = nullptr;
-    QPushButton* btn_clear = nullptr;
-    QPushButton* btn_close = nullptr;
-    QTabWidget* tabs = nullptr;
-    QList<QSqlTableModel*> models;
-    QList<QTableView*> views;
-    QList<QPushButton*> export_buttons;
 
 public slots:
     void set_current_year();
@@ -47,4 +39,13 @@ private:
     void init_ui();
     void load_locations();
     void reselect_all();
+
+    QComboBox* cb_loc = nullptr;
+    QLineEdit* txt_year = nullptr;
+    QPushButton* btn_current_year = nullptr;
+    QPushButton* btn_calculate = nullptr;
+    QPushButton* btn_clear = nullptr;
+    QPushButton* btn_close = nullptr;
+    QTabWidget* tabs = nullptr;
+    QList<QSqlTableModel*> models;
 };

@@ -35,6 +35,7 @@ void OppositionsForm::init_ui() {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Objeto:"), this));
     cb_obj = new QComboBox(this);
+    cb_obj->setObjectName(QStringLiteral("cb_obj"));
     for (const sim::Body& b : sim.bodies) {
         if (!events::has_line_ups(b.name)) {
             continue;
@@ -44,21 +45,25 @@ void OppositionsForm::init_ui() {
     row->addWidget(cb_obj, 1);
     row->addWidget(new QLabel(QStringLiteral("Año:"), this));
     txt_year = new QLineEdit(QString::number(current_year), this);
+    txt_year->setObjectName(QStringLiteral("txt_year"));
     txt_year->setMaximumWidth(80);
     row->addWidget(txt_year);
     btn_calculate = new QPushButton(QStringLiteral("Calcular"), this);
+    btn_calculate->setObjectName(QStringLiteral("btn_calculate"));
     btn_calculate->setStyleSheet(
         QStringLiteral("font-weight: bold; background-color: #4CAF50; color: white;"));
     row->addWidget(btn_calculate);
     layout->addLayout(row);
 
     table = new QTableWidget(0, 3, this);
+    table->setObjectName(QStringLiteral("table"));
     table->setHorizontalHeaderLabels({QStringLiteral("Fecha/Hora (UTC)"), QStringLiteral("Evento"),
                                       QStringLiteral("Distancia (UA)")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(table);
 
     btn_close = new QPushButton(QStringLiteral("Cerrar"), this);
+    btn_close->setObjectName(QStringLiteral("btn_close"));
     layout->addWidget(btn_close);
 
     connect(btn_calculate, &QPushButton::clicked, this, &OppositionsForm::calculate);

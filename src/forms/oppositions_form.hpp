@@ -22,15 +22,15 @@ public:
     int current_year = 0;
     sim::SolarSystem sim;
 
-    QComboBox* cb_obj = nullptr;
-    QLineEdit* txt_year = nullptr;
-    QPushButton* btn_calculate = nullptr;
-    QPushButton* btn_close = nullptr;
-    QTableWidget* table = nullptr;
-
 public slots:
     void calculate();
 
 private:
     void init_ui();
+
+    QComboBox* cb_obj = nullptr;
+    QLineEdit* txt_year = nullptr;
+    QPushButton* btn_calculate = nullptr;
+    QPushButton* btn_close = nullptr;
+    QTableWidget* table = nullptr;
 };

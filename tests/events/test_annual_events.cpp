@@ -7,15 +7,13 @@
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
-#include <QCoreApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,26 +22,18 @@ namespace {
 
 using testing_support::SeededDb;
 
-// The Qt SQL driver plugins need an application object.
-class QtCoreEnvironment : public testing::Environment {
+// The locale of the environment, as the program runs under: the rows stored must not follow it.
+class EnvironmentLocale : public testing::Environment {
 public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_annual_events";
-        static char* argv[] = {name, nullptr};
-        app_ = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QCoreApplication* app_ = nullptr;
+    void SetUp() override { std::setlocale(LC_ALL, ""); }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
-const auto* const env = testing::AddGlobalTestEnvironment(new QtCoreEnvironment);
+const auto* const env = testing::AddGlobalTestEnvironment(new EnvironmentLocale);
 
 using testing_support::jd_of;
 
-// Numbers in SQL text and expected texts, with '.' whatever the process locale: the application
-// object above sets it from the environment, and std::to_string and printf would follow it.
+// Numbers in SQL text and expected texts, with '.' whatever the process locale: std::to_string
+// and printf would follow the locale set above.
 std::string real_text(double v, int decimals = -1) {
     char buf[64];
     const auto res =
@@ -57,25 +47,14 @@ long long count(const std::string& path, const std::string& sql) {
     return db.execAndGet(sql).getInt64();
 }
 
-// The connection the events window registers; removed again when the test ends.
-class EventsConnection {
-public:
-    explicit EventsConnection(const std::string& path) {
-        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                            QString::fromLatin1(events::EVENTS_CONNECTION));
-        db.setDatabaseName(QString::fromStdString(path));
-        db.open();
-    }
-    ~EventsConnection() {
-        {
-            auto db = QSqlDatabase::database(QString::fromLatin1(events::EVENTS_CONNECTION), false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QString::fromLatin1(events::EVENTS_CONNECTION));
-    }
-    EventsConnection(const EventsConnection&) = delete;
-    EventsConnection& operator=(const EventsConnection&) = delete;
-};
+// A year for a place computed from the bodies in the database file and stored there, as the
+// events window and the command-line companion do.
+void store_year(const std::string& path, int year, double lat_deg = 0.0, double lon_deg = 0.0,
+                events::PhaseRows form = events::PhaseRows::ExactAndDaily) {
+    const sim::SolarSystem model(path);
+    events::store_year_events(path,
+                              events::compute_year_events(year, lat_deg, lon_deg, model, form));
+}
 
 struct Row {
     std::string type;
@@ -94,10 +73,9 @@ std::vector<Row> rows(const std::string& path, const std::string& sql) {
 
 } // namespace
 
-TEST(AnnualEvents, MainPathWritesExactPhasesThenDailyRowsAndReplacesTheYear) {
+TEST(AnnualEvents, StoresExactPhasesThenDailyRowsAndReplacesTheYear) {
     SeededDb fx;
-    EventsConnection conn(fx.db_path());
-    events::calculate_events_for_year(2024, 40.4168, -3.7038);
+    store_year(fx.db_path(), 2024, 40.4168, -3.7038);
 
     const auto phases = rows(fx.db_path(), "SELECT type, jd FROM lunar_phases ORDER BY id");
     // 2024 is a leap year: still 365 daily rows, the last at noon on 30 December.
@@ -123,13 +101,13 @@ TEST(AnnualEvents, MainPathWritesExactPhasesThenDailyRowsAndReplacesTheYear) {
         SQLite::Database db(fx.db_path(), SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO seasons(name, jd, utc) VALUES('otro año', 2400000.5, 'x')");
     }
-    events::calculate_events_for_year(2024, 40.4168, -3.7038);
+    store_year(fx.db_path(), 2024, 40.4168, -3.7038);
     EXPECT_EQ(rows(fx.db_path(), "SELECT type, jd FROM lunar_phases").size(), phases.size());
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 365);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM seasons"), 5);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global"), aligned);
     // Neighbouring years share no alignment row.
-    events::calculate_events_for_year(2025, 40.4168, -3.7038);
+    store_year(fx.db_path(), 2025, 40.4168, -3.7038);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global WHERE jd < " +
                                       real_text(jd_of(2024, 1, 1)) +
                                       " OR jd >= " + real_text(jd_of(2026, 1, 1))),
@@ -141,8 +119,7 @@ TEST(AnnualEvents, MainPathWritesExactPhasesThenDailyRowsAndReplacesTheYear) {
 
 TEST(AnnualEvents, DailyRowsHoldThePlaceTheMoonAndTheSun) {
     SeededDb fx;
-    EventsConnection conn(fx.db_path());
-    events::calculate_events_for_year(2025, 40.4168, -3.7038);
+    store_year(fx.db_path(), 2025, 40.4168, -3.7038);
 
     SQLite::Database db(fx.db_path(), SQLite::OPEN_READONLY);
     SQLite::Statement sun(db, "SELECT date_jd, sunrise_jd, sunrise_utc, sunset_utc, solar_noon_jd,"
@@ -187,8 +164,7 @@ TEST(AnnualEvents, DailyRowsHoldThePlaceTheMoonAndTheSun) {
 
 TEST(AnnualEvents, PolarDaysKeepTheirRowWithoutRiseOrSet) {
     SeededDb fx;
-    EventsConnection conn(fx.db_path());
-    events::calculate_events_for_year(2025, 69.6492, 18.9553); // Tromsø
+    store_year(fx.db_path(), 2025, 69.6492, 18.9553); // Tromsø
     const std::string june21 = real_text(jd_of(2025, 6, 21, 12));
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 365);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE sunrise_jd IS NULL AND "
@@ -203,9 +179,9 @@ TEST(AnnualEvents, PolarDaysKeepTheirRowWithoutRiseOrSet) {
     EXPECT_LT(without, 130);
 }
 
-TEST(AnnualEvents, StandaloneRefinesPrincipalPhaseDaysInOneTransaction) {
+TEST(AnnualEvents, RefinedDailyRowsMovePrincipalPhaseDaysOffNoon) {
     SeededDb fx;
-    events::calculate_events_for_year(2025);
+    store_year(fx.db_path(), 2025, 0.0, 0.0, events::PhaseRows::RefinedDaily);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), 365);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases WHERE type LIKE 'Exacta%'"),
               0);
@@ -229,17 +205,14 @@ TEST(AnnualEvents, StandaloneRefinesPrincipalPhaseDaysInOneTransaction) {
     EXPECT_GT(principal_days, 80);
     // Only a day whose phase instant lies across the year's bounds keeps its noon.
     EXPECT_GE(moved, principal_days - 2);
-    events::calculate_events_for_year(2025);
+    store_year(fx.db_path(), 2025, 0.0, 0.0, events::PhaseRows::RefinedDaily);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), 365);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM seasons"), 4);
 }
 
-TEST(AnnualEvents, AFailedWriteRollsEverythingBackAndLeavesNoTransactionOpen) {
+TEST(AnnualEvents, AFailedWriteRollsEverythingBackAndLeavesNoLockBehind) {
     SeededDb fx;
-    {
-        EventsConnection conn(fx.db_path());
-        events::calculate_events_for_year(2025);
-    }
+    store_year(fx.db_path(), 2025);
     const long long phases = count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases");
     const long long aligned = count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global");
     {
@@ -247,28 +220,21 @@ TEST(AnnualEvents, AFailedWriteRollsEverythingBackAndLeavesNoTransactionOpen) {
         db.exec("CREATE TRIGGER full_disk BEFORE INSERT ON eclipses_global "
                 "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
     }
-    for (bool with_window_connection : {true, false}) {
-        SCOPED_TRACE(with_window_connection ? "events_conn" : "own connection");
-        std::optional<EventsConnection> conn;
-        if (with_window_connection) {
-            conn.emplace(fx.db_path());
-        }
-        try {
-            events::calculate_events_for_year(2025, 10.0, 20.0);
-            ADD_FAILURE() << "the failed insert was not reported";
-        } catch (const events::EventsError& e) {
-            EXPECT_NE(std::string(e.what()).find("disco lleno"), std::string::npos) << e.what();
-        }
-        // The deletes were undone with the inserts.
-        EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), phases);
-        EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE lat_deg = 10.0"), 0);
-        EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global"), aligned);
-        if (with_window_connection) {
-            QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(events::EVENTS_CONNECTION)));
-            EXPECT_TRUE(q.exec(QStringLiteral("BEGIN"))) << "a transaction was left open";
-            q.exec(QStringLiteral("ROLLBACK"));
-        }
+    // The last table's inserts fail, after every delete and the other tables' inserts.
+    try {
+        store_year(fx.db_path(), 2025, 10.0, 20.0);
+        ADD_FAILURE() << "the failed insert was not reported";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("disco lleno"), std::string::npos) << e.what();
     }
+    // The deletes were undone with the inserts.
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), phases);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE lat_deg = 0.0"), 365);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE lat_deg = 10.0"), 0);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global"), aligned);
+    // No busy time-out: a lock left behind would make this fail at once.
+    SQLite::Database db(fx.db_path(), SQLite::OPEN_READWRITE);
+    EXPECT_NO_THROW(db.exec("BEGIN IMMEDIATE; ROLLBACK"));
 }
 
 TEST(AnnualEvents, RefusesYearsAndPlacesItCannotCompute) {
@@ -280,7 +246,7 @@ TEST(AnnualEvents, RefusesYearsAndPlacesItCannotCompute) {
             events::EventsError)
             << year;
     }
-    EXPECT_THROW(events::calculate_events_for_year(1), events::EventsError);
+    EXPECT_THROW(store_year(fx.db_path(), 1), events::EventsError);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), 0);
     for (double lat : {90.5, -91.0, std::nan("")}) {
         EXPECT_THROW(

@@ -1,6 +1,7 @@
-// The command-line companion prints the same bytes as the events window exports.
-#include "events/annual_events.hpp"
+// The events window and the command-line companion store the same rows for the same year and
+// place: the companion prints the same bytes as the window exports.
 #include "forms/events_form.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -15,32 +16,42 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 TEST(CliExports, EventsTablesEqualTheWindowsCsvExport) {
+    const char* tables[] = {"lunar_phases", "sun_events", "eclipses_global", "seasons"};
     QByteArray exported[4];
     {
         testing_support::SeededDb fixture;
         testing_support::ScriptedPrompts prompts;
         {
             EventsForm form(2460737.5);
-            form.txt_year->setText("2025");
-            form.cb_loc->setCurrentIndex(form.cb_loc->findText("Sevilla"));
-            QTest::mouseClick(form.btn_calculate, Qt::LeftButton);
+            auto* txt_year = child<QLineEdit>(form, "txt_year");
+            ASSERT_NE(txt_year, nullptr);
+            auto* cb_loc = child<QComboBox>(form, "cb_loc");
+            ASSERT_NE(cb_loc, nullptr);
+            auto* btn_calculate = child<QPushButton>(form, "btn_calculate");
+            ASSERT_NE(btn_calculate, nullptr);
+            txt_year->setText("2025");
+            cb_loc->setCurrentIndex(cb_loc->findText("Sevilla"));
+            QTest::mouseClick(btn_calculate, Qt::LeftButton);
             for (int k = 0; k < 4; ++k) {
                 const QString file = QString::fromStdString(
                     (fixture.path() / ("tab" + std::to_string(k) + ".csv")).string());
                 prompts.files.push_back(file);
-                QTest::mouseClick(form.export_buttons[k], Qt::LeftButton);
+                auto* export_button =
+                    child<QPushButton>(form, (std::string("btn_export_") + tables[k]).c_str());
+                ASSERT_NE(export_button, nullptr) << tables[k];
+                QTest::mouseClick(export_button, Qt::LeftButton);
                 QFile f(file);
                 ASSERT_TRUE(f.open(QIODevice::ReadOnly));
                 exported[k] = f.readAll();
             }
         }
-        QSqlDatabase::database(QString::fromLatin1(events::EVENTS_CONNECTION), false).close();
-        QSqlDatabase::removeDatabase(QString::fromLatin1(events::EVENTS_CONNECTION));
+        QSqlDatabase::database(QString::fromLatin1(EventsForm::CONNECTION), false).close();
+        QSqlDatabase::removeDatabase(QString::fromLatin1(EventsForm::CONNECTION));
     }
     testing_support::SeededDb other;
-    const char* tables[] = {"lunar_phases", "sun_events", "eclipses_global", "seasons"};
     for (int k = 0; k < 4; ++k) {
         QProcess p;
         p.start(ASTRALDA_CLI_PATH, {"--db", QString::fromStdString(other.db_path()), "events",

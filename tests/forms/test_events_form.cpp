@@ -1,9 +1,9 @@
 // The events window driven offscreen: computing, refusing, recomputing, clearing and exporting.
 #include "astro/time.hpp"
-#include "events/annual_events.hpp"
 #include "forms/events_form.hpp"
 #include "forms/grid_edit_support.hpp"
 #include "io/csv.hpp"
+#include "support/find_child.hpp"
 #include "support/jd.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -16,13 +16,16 @@
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -43,24 +46,49 @@ int all_rows(QSqlTableModel* m) {
     return m->rowCount();
 }
 
-// A fresh database, scripted prompts and an events window on them. The "events_conn" connection
-// lives for the whole program; each test's database is new, so it is dropped after the test.
+// The four tables in the order of the window's tabs.
+constexpr const char* TABLES[] = {"lunar_phases", "sun_events", "eclipses_global", "seasons"};
+
+// A fresh database, scripted prompts and an events window on them. The window's connection lives
+// for the whole program; each test's database is new, so it is dropped after the test.
 class EventsFormTest : public testing::Test {
 protected:
-    void SetUp() override { open_form(); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(open_form()); }
     void TearDown() override {
         form.reset();
-        QSqlDatabase::database(QString::fromLatin1(events::EVENTS_CONNECTION), false).close();
-        QSqlDatabase::removeDatabase(QString::fromLatin1(events::EVENTS_CONNECTION));
+        QSqlDatabase::database(QString::fromLatin1(EventsForm::CONNECTION), false).close();
+        QSqlDatabase::removeDatabase(QString::fromLatin1(EventsForm::CONNECTION));
     }
+    // A new window, and its widgets by name.
     void open_form() {
         form = std::make_unique<EventsForm>(jd_of(2025, 3, 1, 18));
         form->show();
+        cb_loc = child<QComboBox>(*form, "cb_loc");
+        ASSERT_NE(cb_loc, nullptr);
+        txt_year = child<QLineEdit>(*form, "txt_year");
+        ASSERT_NE(txt_year, nullptr);
+        btn_current_year = child<QPushButton>(*form, "btn_current_year");
+        ASSERT_NE(btn_current_year, nullptr);
+        btn_calculate = child<QPushButton>(*form, "btn_calculate");
+        ASSERT_NE(btn_calculate, nullptr);
+        btn_clear = child<QPushButton>(*form, "btn_clear");
+        ASSERT_NE(btn_clear, nullptr);
+        tabs = child<QTabWidget>(*form, "tabs");
+        ASSERT_NE(tabs, nullptr);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::string table = TABLES[k];
+            views[k] = child<QTableView>(*form, ("view_" + table).c_str());
+            ASSERT_NE(views[k], nullptr) << table;
+            models[k] = qobject_cast<QSqlTableModel*>(views[k]->model());
+            ASSERT_NE(models[k], nullptr) << table;
+            export_buttons[k] = child<QPushButton>(*form, ("btn_export_" + table).c_str());
+            ASSERT_NE(export_buttons[k], nullptr) << table;
+        }
     }
     void compute(const QString& year, const QString& place = QStringLiteral("Madrid")) {
-        form->txt_year->setText(year);
-        form->cb_loc->setCurrentIndex(form->cb_loc->findText(place));
-        QTest::mouseClick(form->btn_calculate, Qt::LeftButton);
+        txt_year->setText(year);
+        cb_loc->setCurrentIndex(cb_loc->findText(place));
+        QTest::mouseClick(btn_calculate, Qt::LeftButton);
     }
     void exec(const std::string& sql) {
         // No busy time-out: a read lock left behind by the window makes this fail at once.
@@ -71,6 +99,15 @@ protected:
     SeededDb fx;
     ScriptedPrompts prompts;
     std::unique_ptr<EventsForm> form;
+    QComboBox* cb_loc = nullptr;
+    QLineEdit* txt_year = nullptr;
+    QPushButton* btn_current_year = nullptr;
+    QPushButton* btn_calculate = nullptr;
+    QPushButton* btn_clear = nullptr;
+    QTabWidget* tabs = nullptr;
+    std::array<QTableView*, 4> views{};
+    std::array<QSqlTableModel*, 4> models{};
+    std::array<QPushButton*, 4> export_buttons{};
 };
 
 } // namespace
@@ -78,26 +115,28 @@ protected:
 TEST_F(EventsFormTest, BuildsTheWindowWithPlacesYearAndFourTabs) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Efemérides y Eventos Anuales"));
     EXPECT_EQ(form->current_year, 2025);
-    EXPECT_EQ(form->txt_year->text(), QStringLiteral("2025"));
-    ASSERT_EQ(form->cb_loc->count(), 10);
-    EXPECT_EQ(form->cb_loc->currentText(), QStringLiteral("Barcelona")); // first by name
-    const QVariantList madrid = form->cb_loc->itemData(form->cb_loc->findText("Madrid")).toList();
+    EXPECT_EQ(txt_year->text(), QStringLiteral("2025"));
+    ASSERT_EQ(cb_loc->count(), 10);
+    EXPECT_EQ(cb_loc->currentText(), QStringLiteral("Barcelona")); // first by name
+    const QVariantList madrid = cb_loc->itemData(cb_loc->findText("Madrid")).toList();
     ASSERT_EQ(madrid.size(), 2);
     EXPECT_EQ(madrid[0].toDouble(), 40.4168);
     EXPECT_EQ(madrid[1].toDouble(), -3.7038);
-    ASSERT_EQ(form->tabs->count(), 4);
+    ASSERT_EQ(tabs->count(), 4);
     const QString titles[] = {"Fases Lunares", "Eventos Solares", "Eclipses", "Estaciones"};
-    const QString tables[] = {"lunar_phases", "sun_events", "eclipses_global", "seasons"};
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(form->tabs->tabText(k), titles[k]);
-        EXPECT_EQ(form->models[k]->tableName(), tables[k]);
-        EXPECT_EQ(form->models[k]->editStrategy(), QSqlTableModel::OnFieldChange);
-        EXPECT_EQ(form->export_buttons[k]->text(), "Exportar " + titles[k] + " a CSV");
+        EXPECT_EQ(tabs->tabText(k), titles[k]);
+        // Each tab holds its table's grid and export button.
+        EXPECT_TRUE(tabs->widget(k)->isAncestorOf(views[k])) << TABLES[k];
+        EXPECT_TRUE(tabs->widget(k)->isAncestorOf(export_buttons[k])) << TABLES[k];
+        EXPECT_EQ(models[k]->tableName(), QString::fromLatin1(TABLES[k]));
+        EXPECT_EQ(models[k]->editStrategy(), QSqlTableModel::OnFieldChange);
+        EXPECT_EQ(export_buttons[k]->text(), "Exportar " + titles[k] + " a CSV");
     }
 
-    form->txt_year->setText("1999");
-    QTest::mouseClick(form->btn_current_year, Qt::LeftButton);
-    EXPECT_EQ(form->txt_year->text(), QStringLiteral("2025"));
+    txt_year->setText("1999");
+    QTest::mouseClick(btn_current_year, Qt::LeftButton);
+    EXPECT_EQ(txt_year->text(), QStringLiteral("2025"));
 
     // A second window reuses the registered connection.
     const EventsForm second(jd_of(2030, 1, 1));
@@ -114,15 +153,15 @@ TEST_F(EventsFormTest, ComputesAYearAndRecomputingReplacesIt) {
     EXPECT_EQ(prompts.last().text,
               "Eventos del año 2025 calculados y añadidos a la base de datos.");
 
-    const int phases = all_rows(form->models[0]);
+    const int phases = all_rows(models[0]);
     EXPECT_GE(phases, 365 + 48);
-    EXPECT_EQ(all_rows(form->models[1]), 365);
-    EXPECT_EQ(all_rows(form->models[2]), 24);
-    EXPECT_EQ(all_rows(form->models[3]), 4);
+    EXPECT_EQ(all_rows(models[1]), 365);
+    EXPECT_EQ(all_rows(models[2]), 24);
+    EXPECT_EQ(all_rows(models[3]), 4);
 
     // Rows against values found independently: Madrid's published sunrise on the solstice, the
     // published March equinox and full moon of January.
-    QSqlTableModel* sun = form->models[1];
+    QSqlTableModel* sun = models[1];
     const QSqlRecord solstice = sun->record(171); // 2025-06-21
     EXPECT_EQ(solstice.value("date_jd").toDouble(), jd_of(2025, 6, 21, 12));
     EXPECT_NEAR(solstice.value("sunrise_jd").toDouble(), jd_of(2025, 6, 21, 4, 44, 50),
@@ -130,12 +169,12 @@ TEST_F(EventsFormTest, ComputesAYearAndRecomputingReplacesIt) {
     EXPECT_NEAR(solstice.value("sunset_jd").toDouble(), jd_of(2025, 6, 21, 19, 48, 31),
                 120.0 / 86400);
     EXPECT_EQ(solstice.value("lat_deg").toDouble(), 40.4168);
-    const QSqlRecord equinox = form->models[3]->record(0);
+    const QSqlRecord equinox = models[3]->record(0);
     EXPECT_EQ(equinox.value("name").toString(), "Equinoccio de Primavera");
     EXPECT_NEAR(equinox.value("jd").toDouble(), jd_of(2025, 3, 20, 9, 1, 27), 15.0 / 1440);
     bool full_moon = false;
     for (int r = 0; r < phases; ++r) {
-        const QSqlRecord rec = form->models[0]->record(r);
+        const QSqlRecord rec = models[0]->record(r);
         if (rec.value("type").toString() == "Exacta: Llena" &&
             std::fabs(rec.value("jd").toDouble() - jd_of(2025, 1, 13, 22, 27, 32)) < 8.0 / 24) {
             full_moon = true;
@@ -145,10 +184,10 @@ TEST_F(EventsFormTest, ComputesAYearAndRecomputingReplacesIt) {
 
     compute(QStringLiteral("2025"));
     EXPECT_EQ(prompts.count("information"), 2);
-    EXPECT_EQ(all_rows(form->models[0]), phases);
-    EXPECT_EQ(all_rows(form->models[1]), 365);
-    EXPECT_EQ(all_rows(form->models[2]), 24);
-    EXPECT_EQ(all_rows(form->models[3]), 4);
+    EXPECT_EQ(all_rows(models[0]), phases);
+    EXPECT_EQ(all_rows(models[1]), 365);
+    EXPECT_EQ(all_rows(models[2]), 24);
+    EXPECT_EQ(all_rows(models[3]), 4);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), phases);
 }
 
@@ -179,7 +218,7 @@ TEST_F(EventsFormTest, RefusesUnreadableAndUnsupportedYearsAndPlacesWithoutCoord
     exec("INSERT INTO observer_locations(name, country, lat, lon, tz) "
          "VALUES('Aaa sin longitud', 'ES', 40.0, NULL, 1.0)");
     form.reset();
-    open_form();
+    ASSERT_NO_FATAL_FAILURE(open_form());
     prompts.clear();
     compute(QStringLiteral("2025"), QStringLiteral("Aaa sin longitud"));
     ASSERT_EQ(prompts.shown.size(), 1U);
@@ -192,10 +231,10 @@ TEST_F(EventsFormTest, RefusesUnreadableAndUnsupportedYearsAndPlacesWithoutCoord
 TEST_F(EventsFormTest, WithoutPlacesTheOriginIsUsed) {
     exec("DELETE FROM observer_locations");
     form.reset();
-    open_form();
-    EXPECT_EQ(form->cb_loc->count(), 0);
-    form->txt_year->setText("2024");
-    QTest::mouseClick(form->btn_calculate, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(open_form());
+    EXPECT_EQ(cb_loc->count(), 0);
+    txt_year->setText("2024");
+    QTest::mouseClick(btn_calculate, Qt::LeftButton);
     EXPECT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE lat_deg = 0.0 AND "
                                   "lon_deg = 0.0"),
@@ -216,7 +255,7 @@ TEST_F(EventsFormTest, AFailedComputationIsReportedRolledBackAndTheWindowGoesOn)
         << prompts.last().text.toStdString();
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), phases);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE lon_deg = -3.7038"), 365);
-    EXPECT_EQ(all_rows(form->models[1]), 365);
+    EXPECT_EQ(all_rows(models[1]), 365);
 
     exec("DROP TRIGGER locked");
     prompts.clear();
@@ -231,7 +270,7 @@ TEST_F(EventsFormTest, ClearAsksFirstAndEmptiesEveryYear) {
     const long long before = count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases");
     prompts.clear();
     prompts.answers = {QMessageBox::No};
-    QTest::mouseClick(form->btn_clear, Qt::LeftButton);
+    QTest::mouseClick(btn_clear, Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 1U);
     EXPECT_EQ(prompts.last().kind, "question");
     EXPECT_EQ(prompts.last().title, "Confirmar");
@@ -243,7 +282,7 @@ TEST_F(EventsFormTest, ClearAsksFirstAndEmptiesEveryYear) {
          "'estaciones protegidas'); END");
     prompts.clear();
     prompts.answers = {QMessageBox::Yes};
-    QTest::mouseClick(form->btn_clear, Qt::LeftButton);
+    QTest::mouseClick(btn_clear, Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 2U);
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_TRUE(prompts.last().text.startsWith("Fallo al borrar (Posible bloqueo): "));
@@ -254,7 +293,7 @@ TEST_F(EventsFormTest, ClearAsksFirstAndEmptiesEveryYear) {
 
     prompts.clear();
     prompts.answers = {QMessageBox::Yes};
-    QTest::mouseClick(form->btn_clear, Qt::LeftButton);
+    QTest::mouseClick(btn_clear, Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 2U);
     EXPECT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(prompts.last().title, "Éxito");
@@ -262,7 +301,7 @@ TEST_F(EventsFormTest, ClearAsksFirstAndEmptiesEveryYear) {
     for (const char* table : {"lunar_phases", "sun_events", "eclipses_global", "seasons"}) {
         EXPECT_EQ(count(fx.db_path(), std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
     }
-    for (QSqlTableModel* m : form->models) {
+    for (QSqlTableModel* m : models) {
         EXPECT_EQ(all_rows(m), 0);
     }
 }
@@ -271,10 +310,10 @@ TEST_F(EventsFormTest, RealCellsKeepEveryDigit) {
     exec("INSERT INTO lunar_phases(id, type, jd, utc) "
          "VALUES(1, 'Luna Llena', 2461043.88543089, '2026-01-03 09:15:01')");
     grid_test::count_updates(fx.db_path(), "lunar_phases");
-    QSqlTableModel* m = form->models[0];
+    QSqlTableModel* m = models[0];
     m->select();
-    grid_test::check_real_cell_edits(*form->views[0], m->index(0, m->fieldIndex("jd")),
-                                     fx.db_path(), "lunar_phases", "jd", 1);
+    grid_test::check_real_cell_edits(*views[0], m->index(0, m->fieldIndex("jd")), fx.db_path(),
+                                     "lunar_phases", "jd", 1);
     EXPECT_TRUE(prompts.shown.empty());
 }
 
@@ -284,18 +323,17 @@ TEST_F(EventsFormTest, ExportsEachTableAsCsvByteForByte) {
     exec("INSERT INTO observer_locations(name, country, lat, lon, tz) "
          "VALUES('Tromsø', 'NO', 69.6492, 18.9553, 1.0)");
     form.reset();
-    open_form();
+    ASSERT_NO_FATAL_FAILURE(open_form());
     compute(QStringLiteral("2026"), QStringLiteral("Tromsø"));
 
-    const char* tables[] = {"lunar_phases", "sun_events", "eclipses_global", "seasons"};
     for (int k = 0; k < 4; ++k) {
         const QString path = QString::fromStdString((fx.path() / "export.csv").string());
         prompts.clear();
         prompts.files = {path};
-        QTest::mouseClick(form->export_buttons[k], Qt::LeftButton);
+        QTest::mouseClick(export_buttons[k], Qt::LeftButton);
         ASSERT_EQ(prompts.shown.size(), 2U);
         EXPECT_EQ(prompts.shown[0].kind, "save_file");
-        EXPECT_EQ(prompts.shown[0].text, "Exportar " + form->tabs->tabText(k));
+        EXPECT_EQ(prompts.shown[0].text, "Exportar " + tabs->tabText(k));
         EXPECT_EQ(prompts.shown[0].filter, "Archivos CSV (*.csv)");
         EXPECT_EQ(prompts.last().kind, "information");
         EXPECT_EQ(prompts.last().text, "Datos exportados correctamente a:\n" + path);
@@ -306,7 +344,7 @@ TEST_F(EventsFormTest, ExportsEachTableAsCsvByteForByte) {
         // The table read back directly, every row and column, in storage order.
         std::string expected;
         SQLite::Database db(fx.db_path(), SQLite::OPEN_READONLY);
-        SQLite::Statement q(db, std::string("SELECT * FROM ") + tables[k] + " ORDER BY id");
+        SQLite::Statement q(db, std::string("SELECT * FROM ") + TABLES[k] + " ORDER BY id");
         std::vector<std::string> fields;
         for (int c = 0; c < q.getColumnCount(); ++c) {
             fields.push_back(q.getColumnName(c));
@@ -325,7 +363,7 @@ TEST_F(EventsFormTest, ExportsEachTableAsCsvByteForByte) {
             expected += csv::format_record(fields);
             ++n;
         }
-        EXPECT_EQ(bytes, expected) << tables[k];
+        EXPECT_EQ(bytes, expected) << TABLES[k];
         EXPECT_GT(n, 0);
         EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
         EXPECT_EQ(csv::parse(bytes).size(), static_cast<std::size_t>(n + 1));
@@ -345,14 +383,14 @@ TEST_F(EventsFormTest, ExportsEachTableAsCsvByteForByte) {
 
     // Cancelled: nothing written, nothing said.
     prompts.clear();
-    QTest::mouseClick(form->export_buttons[3], Qt::LeftButton);
+    QTest::mouseClick(export_buttons[3], Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 1U);
     EXPECT_EQ(prompts.last().kind, "save_file");
 
     // A folder that does not exist.
     prompts.clear();
     prompts.files = {QString::fromStdString((fx.path() / "no" / "such" / "x.csv").string())};
-    QTest::mouseClick(form->export_buttons[3], Qt::LeftButton);
+    QTest::mouseClick(export_buttons[3], Qt::LeftButton);
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_TRUE(prompts.last().text.startsWith("No se pudo exportar el archivo:\n"));
 }

@@ -4,12 +4,12 @@
 
 #include "common/column_titles.hpp"
 #include "common/sql_connection.hpp"
-#include "events/annual_events.hpp"
 #include "forms/db_editor.hpp"
 #include "forms/diary.hpp"
 #include "forms/events_form.hpp"
 #include "forms/grid_edit_support.hpp"
 #include "forms/observation_log_support.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 using obslog_test::exec;
@@ -32,8 +33,8 @@ class GridColumnsTest : public testing::Test {
 protected:
     ~GridColumnsTest() override {
         QSqlDatabase::removeDatabase("diary_conn");
-        QSqlDatabase::database(QString::fromLatin1(events::EVENTS_CONNECTION), false).close();
-        QSqlDatabase::removeDatabase(QString::fromLatin1(events::EVENTS_CONNECTION));
+        QSqlDatabase::database(QString::fromLatin1(EventsForm::CONNECTION), false).close();
+        QSqlDatabase::removeDatabase(QString::fromLatin1(EventsForm::CONNECTION));
     }
 
     testing_support::SeededDb root;
@@ -61,8 +62,10 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
     for (int i = 0; obslog_test::diary_view(diary, i) != nullptr; ++i) {
         grids[obslog_test::diary_model(diary, i)->tableName()] = obslog_test::diary_view(diary, i);
     }
-    for (int i = 0; i < events.views.size(); ++i) {
-        grids[events.models[i]->tableName()] = events.views[i];
+    for (const char* table : {"lunar_phases", "sun_events", "eclipses_global", "seasons"}) {
+        const auto* view = child<QTableView>(events, (std::string("view_") + table).c_str());
+        ASSERT_NE(view, nullptr) << table;
+        grids[QString::fromLatin1(table)] = view;
     }
     for (const auto& page : editor.pages()) {
         grids[page.table] = page.view;
@@ -119,7 +122,8 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
         EXPECT_EQ(headers(*view), it->second);
     }
     // The editor's copy of an events table reads as the events window's.
-    EXPECT_EQ(headers(*editor.page("sun_events")->view), headers(*events.views[1]));
+    EXPECT_EQ(headers(*editor.page("sun_events")->view),
+              headers(*child<QTableView>(events, "view_sun_events")));
 }
 
 // A key is shown as the related row's name, rows whose key is empty or points nowhere stay, and

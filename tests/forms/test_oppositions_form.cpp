@@ -1,6 +1,7 @@
 // The oppositions window driven offscreen.
 #include "astro/time.hpp"
 #include "forms/oppositions_form.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -28,49 +29,62 @@ double jd_2025() {
 
 class OppositionsFormTest : public testing::Test {
 protected:
+    // The window and its widgets by name.
     void SetUp() override {
         form = std::make_unique<OppositionsForm>(jd_2025());
         form->show();
+        cb_obj = child<QComboBox>(*form, "cb_obj");
+        ASSERT_NE(cb_obj, nullptr);
+        txt_year = child<QLineEdit>(*form, "txt_year");
+        ASSERT_NE(txt_year, nullptr);
+        btn_calculate = child<QPushButton>(*form, "btn_calculate");
+        ASSERT_NE(btn_calculate, nullptr);
+        table = child<QTableWidget>(*form, "table");
+        ASSERT_NE(table, nullptr);
     }
     void run(const QString& body, const QString& year) {
-        form->cb_obj->setCurrentIndex(form->cb_obj->findText(body));
-        form->txt_year->setText(year);
-        QTest::mouseClick(form->btn_calculate, Qt::LeftButton);
+        cb_obj->setCurrentIndex(cb_obj->findText(body));
+        txt_year->setText(year);
+        QTest::mouseClick(btn_calculate, Qt::LeftButton);
     }
     QString cell(int r, int c) const {
-        const auto* item = form->table->item(r, c);
+        const auto* item = table->item(r, c);
         return item ? item->text() : QString();
     }
 
     SeededDb fx;
     ScriptedPrompts prompts;
     std::unique_ptr<OppositionsForm> form;
+    QComboBox* cb_obj = nullptr;
+    QLineEdit* txt_year = nullptr;
+    QPushButton* btn_calculate = nullptr;
+    QTableWidget* table = nullptr;
 };
 
 } // namespace
 
 TEST_F(OppositionsFormTest, ListsTheBodiesButTheSunTheEarthAndItsMoon) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Cálculo de Oposiciones y Conjunciones"));
-    EXPECT_EQ(form->txt_year->text(), QStringLiteral("2025"));
-    EXPECT_EQ(form->table->columnCount(), 3);
-    EXPECT_EQ(form->table->rowCount(), 0);
-    EXPECT_EQ(form->table->horizontalHeaderItem(0)->text(), QStringLiteral("Fecha/Hora (UTC)"));
-    EXPECT_EQ(form->table->horizontalHeaderItem(1)->text(), QStringLiteral("Evento"));
-    EXPECT_EQ(form->table->horizontalHeaderItem(2)->text(), QStringLiteral("Distancia (UA)"));
-    EXPECT_EQ(form->cb_obj->itemText(0), QStringLiteral("Mercurio"));
-    EXPECT_EQ(form->cb_obj->count(), static_cast<int>(form->sim.bodies.size()) - 2);
+    EXPECT_EQ(txt_year->text(), QStringLiteral("2025"));
+    EXPECT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("Fecha/Hora (UTC)"));
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("Evento"));
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), QStringLiteral("Distancia (UA)"));
+    EXPECT_EQ(cb_obj->itemText(0), QStringLiteral("Mercurio"));
+    EXPECT_EQ(cb_obj->count(), static_cast<int>(form->sim.bodies.size()) - 2);
     for (const char* hidden : {"Sol", "Tierra", "Luna", "Moon", "Luna (Tierra)"}) {
-        EXPECT_EQ(form->cb_obj->findText(hidden), -1) << hidden;
+        EXPECT_EQ(cb_obj->findText(hidden), -1) << hidden;
     }
     for (const char* listed : {"Marte", "Pluton", "Io", "Titan"}) {
-        EXPECT_GE(form->cb_obj->findText(listed), 0) << listed;
+        EXPECT_GE(cb_obj->findText(listed), 0) << listed;
     }
 }
 
 TEST_F(OppositionsFormTest, FillsTheTableWithLabelledLineUps) {
     run("Marte", " 2025 ");
     EXPECT_TRUE(prompts.shown.empty());
-    ASSERT_EQ(form->table->rowCount(), 1);
+    ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), QStringLiteral("2025-01-16 10:00:00"));
     EXPECT_EQ(cell(0, 1), QStringLiteral("Oposición"));
     // Four decimals; 0.644 AU is the figure of the published ephemerides.
@@ -78,9 +92,9 @@ TEST_F(OppositionsFormTest, FillsTheTableWithLabelledLineUps) {
     EXPECT_NEAR(cell(0, 2).toDouble(), 0.644, 0.0005);
 
     run("Venus", "2025");
-    ASSERT_GE(form->table->rowCount(), 1);
+    ASSERT_GE(table->rowCount(), 1);
     int inferior = 0;
-    for (int r = 0; r < form->table->rowCount(); ++r) {
+    for (int r = 0; r < table->rowCount(); ++r) {
         if (cell(r, 1) == "Conjunción inferior") {
             ++inferior;
             EXPECT_TRUE(cell(r, 0).startsWith("2025-03-23")) << cell(r, 0).toStdString();
@@ -95,7 +109,7 @@ TEST_F(OppositionsFormTest, FillsTheTableWithLabelledLineUps) {
 
 TEST_F(OppositionsFormTest, RefusalsKeepThePreviousTable) {
     run("Marte", "2025");
-    ASSERT_EQ(form->table->rowCount(), 1);
+    ASSERT_EQ(table->rowCount(), 1);
     struct Case {
         const char* body;
         const char* year;
@@ -107,7 +121,7 @@ TEST_F(OppositionsFormTest, RefusalsKeepThePreviousTable) {
         {"Marte", "9999", "El año 9999 no se puede calcular"},
         {"Vulcano", "2025", "No se encontró la Tierra o el objeto."},
     };
-    form->cb_obj->addItem(QStringLiteral("Vulcano")); // a name the model does not have
+    cb_obj->addItem(QStringLiteral("Vulcano")); // a name the model does not have
     for (const auto& c : cases) {
         prompts.clear();
         run(QString::fromUtf8(c.body), QString::fromUtf8(c.year));
@@ -116,15 +130,15 @@ TEST_F(OppositionsFormTest, RefusalsKeepThePreviousTable) {
         EXPECT_EQ(prompts.last().title, "Error");
         EXPECT_TRUE(prompts.last().text.startsWith(QString::fromUtf8(c.text_start)))
             << prompts.last().text.toStdString();
-        EXPECT_EQ(form->table->rowCount(), 1);
+        EXPECT_EQ(table->rowCount(), 1);
         EXPECT_EQ(cell(0, 1), QStringLiteral("Oposición"));
     }
 
     // No body chosen: nothing happens.
     prompts.clear();
-    form->cb_obj->clear();
-    form->txt_year->setText("2025");
-    QTest::mouseClick(form->btn_calculate, Qt::LeftButton);
+    cb_obj->clear();
+    txt_year->setText("2025");
+    QTest::mouseClick(btn_calculate, Qt::LeftButton);
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(form->table->rowCount(), 1);
+    EXPECT_EQ(table->rowCount(), 1);
 }
