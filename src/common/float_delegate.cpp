@@ -1,6 +1,6 @@
 #include "common/float_delegate.hpp"
 
-#include "common/date_text.hpp"
+#include "io/date_text.hpp"
 #include "common/sql_connection.hpp"
 #include "io/number_text.hpp"
 

@@ -3,7 +3,7 @@
 // record observations one object at a time, each optionally with one attached capture that is
 // copied into the program's image folder.
 
-#include "common/date_text.hpp"
+#include "io/date_text.hpp"
 #include "database/database.hpp"
 
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "common/table_page.hpp"
-#include "common/year_text.hpp"
+#include "io/year_text.hpp"
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "io/save_file.hpp"

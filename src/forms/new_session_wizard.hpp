@@ -2,7 +2,7 @@
 // Creates an observing session in two steps: the session's name, place, date and notes, then,
 // optionally, a first observed object with its category and a description.
 
-#include "common/date_text.hpp"
+#include "io/date_text.hpp"
 #include "database/database.hpp"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "astro/time.hpp"
 #include "common/prompts.hpp"
-#include "common/year_text.hpp"
+#include "io/year_text.hpp"
 #include "events/oppositions.hpp"
 #include "simulation/body_names.hpp"
 

@@ -1,4 +1,4 @@
-#include "common/date_text.hpp"
+#include "io/date_text.hpp"
 
 #include "astro/time.hpp"
 

@@ -1,4 +1,4 @@
-#include "common/year_text.hpp"
+#include "io/year_text.hpp"
 
 #include <QRegularExpression>
 
