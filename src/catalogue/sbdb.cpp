@@ -1,6 +1,7 @@
 #include "catalogue/sbdb.hpp"
 
 #include "astro/angles.hpp"
+#include "simulation/kepler.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QJsonArray>

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "simulation/kepler.hpp"
-
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -84,13 +82,6 @@ bool acceptable_name(const QString& name);
 /// True for a comet's designation at the start of a name: "1P/Halley", "73P-B/...", "C/2023 A3",
 /// "P/2010 A2", "D/1993 F2", "X/1106 C1".
 bool is_comet_designation(const QString& name);
-
-/// Mean anomaly at the epoch from the time of perihelion, by the model's own rule
-/// (sim::mean_anomaly_from_perihelion_deg).
-inline double mean_anomaly_from_tp_deg(double a_or_q, double e, double tp_jd, double epoch_jd,
-                                       std::optional<double> n_deg_per_day = std::nullopt) {
-    return sim::mean_anomaly_from_perihelion_deg(a_or_q, e, tp_jd, epoch_jd, n_deg_per_day);
-}
 
 /// The catalogue names already held locally, for the "already present" filter of the list.
 class LocalNames {

@@ -7,6 +7,7 @@
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/oppositions.hpp"
+#include "io/control_text.hpp"
 #include "io/csv.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
@@ -29,88 +30,16 @@
 namespace cli {
 namespace {
 
-/// Text safe to print on one terminal line: every control character (C0, DEL, C1), a line or
-/// paragraph separator, a direction override and any byte that is not UTF-8 is written as an
-/// escape, so echoed input can neither break the line nor drive the terminal.
-std::string escape_controls(const std::string& text, bool escape_quotes) {
-    static const char* const hex = "0123456789abcdef";
-    std::string out;
-    auto byte_escape = [&out](unsigned char b) {
-        out += "\\x";
-        out += hex[b >> 4];
-        out += hex[b & 0xF];
-    };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '"':
-            case '\\':
-                if (escape_quotes) {
-                    out += '\\';
-                }
-                out += static_cast<char>(c);
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    byte_escape(c);
-                } else {
-                    out += static_cast<char>(c);
-                }
-            }
-            ++i;
-            continue;
-        }
-        // One UTF-8 sequence: its length from the lead byte, its code point from all of it.
-        const std::size_t len = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        bool valid = len > 0 && i + len <= text.size();
-        char32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-        for (std::size_t k = 1; valid && k < len; ++k) {
-            const auto cont = static_cast<unsigned char>(text[i + k]);
-            valid = (cont & 0xC0) == 0x80;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        valid = valid && !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
-                !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF));
-        if (!valid) {
-            byte_escape(c);
-            ++i;
-            continue;
-        }
-        const bool hidden = (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 ||
-                            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-        if (hidden) {
-            char buf[16];
-            const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(cp), 16);
-            out += "\\u{" + std::string(buf, r.ptr) + "}";
-        } else {
-            out.append(text, i, len);
-        }
-        i += len;
-    }
-    return out;
-}
-
 /// User input echoed in a message: in double quotes, with quotes, backslashes and control
 /// characters escaped.
 std::string quote_input(const std::string& text) {
-    return "\"" + escape_controls(text, true) + "\"";
+    return "\"" + io::escape_controls(text, true) + "\"";
 }
 
 /// The database problem in a few words, with the missing table or the engine's message.
 std::string problem_text(const db::FileCheck& c) {
     const std::string detail =
-        c.detail.empty() ? "" : " (" + escape_controls(c.detail, false) + ")";
+        c.detail.empty() ? "" : " (" + io::escape_controls(c.detail, false) + ")";
     switch (c.problem) {
     case db::FileProblem::Missing:
         return "no such file";
@@ -124,7 +53,7 @@ std::string problem_text(const db::FileCheck& c) {
         return "the file is damaged" + detail;
     case db::FileProblem::Foreign:
         return "not this program's database, or an older one: missing " +
-               escape_controls(c.detail, false);
+               io::escape_controls(c.detail, false);
     case db::FileProblem::NoEarth:
         return "no usable orbit of Tierra in system_orbits";
     case db::FileProblem::Locked:
@@ -495,7 +424,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     // Every error is one line: whatever the user typed is echoed with its control characters
     // escaped.
     auto fail = [&err](const std::string& message, int status) {
-        err << "astralda-cli: " << escape_controls(message, false) << "\n";
+        err << "astralda-cli: " << io::escape_controls(message, false) << "\n";
         return status;
     };
 

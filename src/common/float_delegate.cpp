@@ -1,7 +1,7 @@
 #include "common/float_delegate.hpp"
 
-#include "common/date_text.hpp"
 #include "common/sql_connection.hpp"
+#include "io/date_text.hpp"
 #include "io/number_text.hpp"
 
 #include <QComboBox>
@@ -162,8 +162,8 @@ QWidget* FloatDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     if (is_utc_cell(index)) {
         const QString field = index.model()->headerData(index.column(), Qt::Horizontal).toString();
         return text_cell_editor(
-            parent, [](const QString& text) { return parse_typed_utc(text).has_value(); },
-            [field](const QString& text) { return date_refusal(field, text.trimmed()); });
+            parent, [](const QString& text) { return io::parse_typed_utc(text).has_value(); },
+            [field](const QString& text) { return io::date_refusal(field, text.trimmed()); });
     }
     if (!is_real_cell(index)) {
         return QStyledItemDelegate::createEditor(parent, option, index);
@@ -237,7 +237,7 @@ void FloatDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (utc) {
         if (text.trimmed().isEmpty()) {
             model->setData(index, QVariant(QMetaType::fromType<QString>()), Qt::EditRole);
-        } else if (const auto typed = parse_typed_utc(text)) {
+        } else if (const auto typed = io::parse_typed_utc(text)) {
             // Stored in the one form every other stored instant has.
             model->setData(index, typed->text, Qt::EditRole);
         }

@@ -6,10 +6,6 @@
 
 class QTextEdit;
 
-/// `text` with every control character, line or paragraph separator and bidirectional override
-/// written as an escape: "\n", "\r", "\t", else "\u{XXXX}" (a backslash is kept as it is).
-QString escape_control(const QString& text);
-
 /// Appends one line of plain text to a log box: markup is shown literally and control characters
 /// escaped, so that one call is always exactly one line.
 void append_log_line(QTextEdit* log, const QString& text);

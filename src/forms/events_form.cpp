@@ -5,10 +5,10 @@
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "common/table_page.hpp"
-#include "common/year_text.hpp"
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "io/save_file.hpp"
+#include "io/year_text.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QApplication>
@@ -164,7 +164,7 @@ void EventsForm::reselect_all() {
 }
 
 void EventsForm::calculate() {
-    const auto year = parse_year(txt_year->text());
+    const auto year = io::parse_year(txt_year->text());
     if (!year) {
         prompts().warning(this, QStringLiteral("Error"),
                           QStringLiteral("Formato de Año inválido."));

@@ -85,16 +85,16 @@ bool SessionInfoPage::isComplete() const {
 }
 
 bool SessionInfoPage::validatePage() {
-    if (parse_typed_utc(txt_date->text())) {
+    if (io::parse_typed_utc(txt_date->text())) {
         return true;
     }
     prompts().warning(this, QStringLiteral("Atención"),
-                      date_refusal(QStringLiteral("Fecha (UTC)"), txt_date->text()));
+                      io::date_refusal(QStringLiteral("Fecha (UTC)"), txt_date->text()));
     txt_date->setFocus();
     return false;
 }
 
-observations::NewSession SessionInfoPage::session(const TypedUtc& date) const {
+observations::NewSession SessionInfoPage::session(const io::TypedUtc& date) const {
     observations::NewSession out;
     out.name = txt_name->text();
     const QVariant location = cb_loc->currentData();
@@ -136,7 +136,7 @@ ObservationsPage::ObservationsPage(QWidget* parent) : QWizardPage(parent) {
 }
 
 std::optional<observations::NewObservation>
-ObservationsPage::first_observation(const TypedUtc& date) const {
+ObservationsPage::first_observation(const io::TypedUtc& date) const {
     const QString object_name = txt_obj->text().trimmed();
     if (object_name.isEmpty()) {
         return std::nullopt; // no object, no observation, whatever the other fields hold
@@ -168,10 +168,10 @@ NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
 }
 
 void NewSessionWizard::accept() {
-    const auto date = parse_typed_utc(page1->date_text());
+    const auto date = io::parse_typed_utc(page1->date_text());
     if (!date) {
         prompts().warning(this, QStringLiteral("Atención"),
-                          date_refusal(QStringLiteral("Fecha (UTC)"), page1->date_text()));
+                          io::date_refusal(QStringLiteral("Fecha (UTC)"), page1->date_text()));
         return; // nothing stored; the wizard stays open
     }
     try {

@@ -2,8 +2,8 @@
 // Creates an observing session in two steps: the session's name, place, date and notes, then,
 // optionally, a first observed object with its category and a description.
 
-#include "common/date_text.hpp"
 #include "database/database.hpp"
+#include "io/date_text.hpp"
 #include "observations/observation_log.hpp"
 
 #include <QString>
@@ -32,7 +32,7 @@ public:
     bool validatePage() override;
 
     /// The session as typed on this page, dated `date`.
-    observations::NewSession session(const TypedUtc& date) const;
+    observations::NewSession session(const io::TypedUtc& date) const;
     /// The typed date, as it stands.
     QString date_text() const;
 
@@ -50,7 +50,7 @@ public:
     explicit ObservationsPage(QWidget* parent = nullptr);
 
     /// The first observation as typed, at `date`; none when no object is named.
-    std::optional<observations::NewObservation> first_observation(const TypedUtc& date) const;
+    std::optional<observations::NewObservation> first_observation(const io::TypedUtc& date) const;
 
 private:
     QLineEdit* txt_obj = nullptr;

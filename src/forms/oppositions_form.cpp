@@ -2,8 +2,8 @@
 
 #include "astro/time.hpp"
 #include "common/prompts.hpp"
-#include "common/year_text.hpp"
 #include "events/oppositions.hpp"
+#include "io/year_text.hpp"
 #include "simulation/body_names.hpp"
 
 #include <QApplication>
@@ -71,7 +71,7 @@ void OppositionsForm::init_ui() {
 }
 
 void OppositionsForm::calculate() {
-    const auto year = parse_year(txt_year->text());
+    const auto year = io::parse_year(txt_year->text());
     if (!year) {
         prompts().warning(this, QStringLiteral("Error"), QStringLiteral("Año inválido."));
         return;

@@ -31,7 +31,7 @@ TEST(DegRad, MultiplyBeforeDividing) {
 TEST(SolveKepler, RunsFifteenNewtonSteps) {
     EXPECT_EQ(solve_kepler(1.234, 0.0), 1.234);
     EXPECT_EQ(solve_kepler(-7.5, 0.0), -7.5); // not reduced to one turn
-    // Fifteen literal steps, compared bit for bit with the same loop written out.
+    // Fifteen Newton steps, compared bit for bit with the same loop written out.
     for (double e : {0.01671, 0.20563, 0.7507, 0.97}) {
         for (double M : {0.1, 2.0, 3.14, 10.0}) {
             double E = M;

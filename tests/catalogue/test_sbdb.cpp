@@ -1,4 +1,5 @@
 #include "catalogue/sbdb.hpp"
+#include "simulation/kepler.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <gtest/gtest.h>
@@ -184,8 +185,8 @@ TEST(SbdbObject, MeanAnomalyFromPerihelionTimePlacesTheBodyAtPerihelion) {
         }
     }
     // The service's own mean motion (deg/day) is used when given.
-    EXPECT_DOUBLE_EQ(sbdb::mean_anomaly_from_tp_deg(2.0, 0.1, 100.0, 110.0, 0.5), 5.0);
-    EXPECT_DOUBLE_EQ(sbdb::mean_anomaly_from_tp_deg(2.0, 0.1, 110.0, 100.0, 0.5), 355.0);
+    EXPECT_DOUBLE_EQ(sim::mean_anomaly_from_perihelion_deg(2.0, 0.1, 100.0, 110.0, 0.5), 5.0);
+    EXPECT_DOUBLE_EQ(sim::mean_anomaly_from_perihelion_deg(2.0, 0.1, 110.0, 100.0, 0.5), 355.0);
 }
 
 TEST(SbdbCandidates, ListNamesOrTheOneObject) {

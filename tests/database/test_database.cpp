@@ -107,7 +107,8 @@ TEST(DatabaseFile, SeedRowsKeepTheirQuirks) {
     // The oceans' whole numbers are stored as reals.
     EXPECT_EQ(db.execAndGet("SELECT typeof(min_lat) FROM geo_oceans WHERE id=1").getString(),
               "real");
-    // The two mended rows.
+    // The Earth's row gives the argument of perihelion and the mean anomaly in the columns of
+    // those names, as every other row does.
     EXPECT_EQ(
         db.execAndGet("SELECT arg_peri_deg FROM system_orbits WHERE name='Tierra'").getDouble(),
         114.20783);

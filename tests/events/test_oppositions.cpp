@@ -106,12 +106,12 @@ TEST(Oppositions, ReducedModelGivesTheSameEventsAsTheWholeModel) {
         const int t = events::last_index_of(model, name);
         ASSERT_GE(t, 0) << name;
         const auto fast = events::find_line_ups(model, name, 2025);
-        const auto literal = events::scan_line_ups(model, e, t, 2025);
-        ASSERT_EQ(fast.size(), literal.size()) << name;
+        const auto scanned = events::scan_line_ups(model, e, t, 2025);
+        ASSERT_EQ(fast.size(), scanned.size()) << name;
         for (std::size_t k = 0; k < fast.size(); ++k) {
-            EXPECT_EQ(fast[k].jd, literal[k].jd) << name;
-            EXPECT_EQ(fast[k].type, literal[k].type) << name;
-            EXPECT_EQ(fast[k].distance_au, literal[k].distance_au) << name;
+            EXPECT_EQ(fast[k].jd, scanned[k].jd) << name;
+            EXPECT_EQ(fast[k].type, scanned[k].type) << name;
+            EXPECT_EQ(fast[k].distance_au, scanned[k].distance_au) << name;
         }
     }
 }
@@ -131,9 +131,9 @@ TEST(Oppositions, LaterBodyOfTheSameNameIsUsed) {
     const int last = events::last_index_of(model, "Marte");
     ASSERT_LT(first, last);
     const auto ev = events::find_line_ups(model, "Marte", 2025);
-    const auto literal =
+    const auto scanned =
         events::scan_line_ups(model, events::last_index_of(model, "Tierra"), last, 2025);
-    ASSERT_EQ(ev.size(), literal.size());
+    ASSERT_EQ(ev.size(), scanned.size());
     // Jupiter's opposition of 2026-01-10 is outside 2025; its 2025 conjunction is in June.
     ASSERT_EQ(ev.size(), 1U);
     EXPECT_EQ(ev[0].type, "Conjunción");

@@ -1,10 +1,12 @@
-#include "common/year_text.hpp"
+#include "io/year_text.hpp"
 
 #include <QRegularExpression>
 
 #include <charconv>
 #include <climits>
 #include <string>
+
+namespace io {
 
 std::optional<int> parse_year(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)([0-9]+)\\s*$"));
@@ -21,3 +23,5 @@ std::optional<int> parse_year(const QString& text) {
     }
     return static_cast<int>(negative ? -value : value);
 }
+
+} // namespace io
