@@ -1,6 +1,7 @@
 #pragma once
 // The database editor: editable grids over the catalogue, orbit, location and event tables, with
-// CSV export and import of observer locations and the way into the small-body import.
+// CSV export and import of observer locations and the way into the small-body import. Each grid is
+// named "view_" + its table, and shows that table's model.
 
 #include <QDialog>
 #include <QSqlDatabase>

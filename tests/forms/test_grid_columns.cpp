@@ -10,12 +10,14 @@
 #include "forms/events_form.hpp"
 #include "forms/grid_edit_support.hpp"
 #include "forms/observation_log_support.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSqlRecord>
+#include <QSqlTableModel>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -64,8 +66,10 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
     for (int i = 0; i < events.views.size(); ++i) {
         grids[events.models[i]->tableName()] = events.views[i];
     }
-    for (const auto& page : editor.pages()) {
-        grids[page.table] = page.view;
+    for (const QTableView* view : editor.findChildren<QTableView*>()) {
+        auto* model = qobject_cast<QSqlTableModel*>(view->model());
+        ASSERT_NE(model, nullptr);
+        grids[model->tableName()] = view;
     }
     ASSERT_EQ(grids.size(), 16u); // the events' four tables are also in the editor
 
@@ -119,7 +123,9 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
         EXPECT_EQ(headers(*view), it->second);
     }
     // The editor's copy of an events table reads as the events window's.
-    EXPECT_EQ(headers(*editor.page("sun_events")->view), headers(*events.views[1]));
+    auto* editor_sun_events = child<QTableView>(editor, "view_sun_events");
+    ASSERT_NE(editor_sun_events, nullptr);
+    EXPECT_EQ(headers(*editor_sun_events), headers(*events.views[1]));
 }
 
 // A key is shown as the related row's name, rows whose key is empty or points nowhere stay, and
