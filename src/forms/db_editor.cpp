@@ -244,16 +244,7 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
         connect(btn_import, &QPushButton::clicked, this, [this, model] { import_csv(model); });
     }
     buttons->addStretch();
-    pages_.push_back({table, model, view});
-}
-
-const DatabaseEditorForm::Page* DatabaseEditorForm::page(const QString& table) const {
-    for (const Page& p : pages_) {
-        if (p.table == table) {
-            return &p;
-        }
-    }
-    return nullptr;
+    pages_.push_back({model, view});
 }
 
 void DatabaseEditorForm::add_row(QSqlTableModel* model) {
