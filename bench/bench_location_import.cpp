@@ -2,12 +2,14 @@
 // button does it: read, check every line, insert in one transaction and re-read the grid. Target:
 // 20,000 rows in under 2 s.
 #include "forms/db_editor.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
 
 #include <QSqlTableModel>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -33,7 +35,12 @@ void BM_ImportLocationsCsv(benchmark::State& state) {
     const std::string file = (root.path() / "locations.csv").string();
     std::ofstream(file, std::ios::binary) << locations_csv(rows);
     DatabaseEditorForm form;
-    QSqlTableModel* model = form.page(QStringLiteral("observer_locations"))->model;
+    auto* grid = child<QTableView>(form, "view_observer_locations");
+    auto* model = grid != nullptr ? qobject_cast<QSqlTableModel*>(grid->model()) : nullptr;
+    if (model == nullptr) {
+        state.SkipWithError("the editor has no grid of observer locations");
+        return;
+    }
     for (auto _ : state) {
         prompts.files.push_back(QString::fromStdString(file));
         form.import_csv(model);

@@ -38,7 +38,7 @@ void BM_SkyMapConstruct(benchmark::State& state) {
     auto& c = catalogue_fixture();
     for (auto _ : state) {
         SkyMapView view(*c.model);
-        benchmark::DoNotOptimize(view.scene);
+        benchmark::DoNotOptimize(view.scene());
     }
 }
 BENCHMARK(BM_SkyMapConstruct)->Unit(benchmark::kMillisecond);
@@ -54,7 +54,7 @@ void BM_SkyMapBackground(benchmark::State& state) {
         // Included: indexing the new items is part of the cost of a rebuild.
         QCoreApplication::processEvents();
     }
-    state.counters["items"] = static_cast<double>(view.scene->items().size());
+    state.counters["items"] = static_cast<double>(view.scene()->items().size());
     state.counters["stars"] = static_cast<double>(view.stars.size());
 }
 BENCHMARK(BM_SkyMapBackground)->ArgName("names")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "app/main_window.hpp"
 #include "app/simulation_view.hpp"
 #include "support/catalog_fill.hpp"
+#include "support/find_child.hpp"
 #include "support/temp_root.hpp"
 
 #include <QApplication>
@@ -26,25 +27,26 @@ struct Fixture {
             testing_support::fill_catalog(root.db_path(), extra_bodies);
         }
         window = std::make_unique<MainWindow>();
-        window->timer->stop();
+        child<QTimer>(*window, "timer")->stop();
         window->resize(1600, 1000);
         window->show();
         QApplication::processEvents();
-        window->cb_center->setCurrentText(centre);
-        window->cb_speed->setCurrentIndex(4); // one simulated day per second
+        child<QComboBox>(*window, "cb_center")->setCurrentText(centre);
+        child<QComboBox>(*window, "cb_speed")->setCurrentIndex(4); // one simulated day per second
     }
     testing_support::SeededDb root;
     std::unique_ptr<MainWindow> window;
 };
 
-void report(benchmark::State& state, std::vector<double>& ms, const MainWindow& w) {
+void report(benchmark::State& state, std::vector<double>& ms, MainWindow& w) {
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
         state.counters["median_ms"] = ms[ms.size() / 2];
         state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
     }
     state.counters["bodies"] = static_cast<double>(w.sim.bodies.size());
-    state.counters["items"] = static_cast<double>(w.view->scene->items().size());
+    state.counters["items"] =
+        static_cast<double>(child<SimulationView>(w, "view")->scene()->items().size());
 }
 
 // The tick alone, as the timer runs it.

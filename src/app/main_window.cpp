@@ -192,6 +192,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), sim(ensured_datab
     sim.update_positions(current_jd);
     view->update_simulation();
     timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("timer"));
     connect(timer, &QTimer::timeout, this, &MainWindow::tick);
     timer->start(1000 / fps);
 }
@@ -204,10 +205,12 @@ void MainWindow::init_ui() {
     auto* left = new QVBoxLayout();
 
     lbl_date = new QLabel(central);
+    lbl_date->setObjectName(QStringLiteral("lbl_date"));
     left->addWidget(lbl_date);
 
     auto* time_box = new QVBoxLayout();
     date_edit = new QDateTimeEdit(central);
+    date_edit->setObjectName(QStringLiteral("date_edit"));
     date_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     date_edit->setTimeSpec(Qt::UTC);
     // Every instant the clock can represent, and no other.
@@ -222,11 +225,13 @@ void MainWindow::init_ui() {
     connect(date_edit, &QDateTimeEdit::dateTimeChanged, this, &MainWindow::date_changed);
     time_box->addWidget(date_edit);
     btn_now = new QPushButton(QStringLiteral("Hora Actual"), central);
+    btn_now->setObjectName(QStringLiteral("btn_now"));
     connect(btn_now, &QPushButton::clicked, this, &MainWindow::set_time_to_now);
     time_box->addWidget(btn_now);
     auto* speed_row = new QHBoxLayout();
     speed_row->addWidget(new QLabel(QStringLiteral("Velocidad:"), central));
     cb_speed = new QComboBox(central);
+    cb_speed->setObjectName(QStringLiteral("cb_speed"));
     for (const char* text : SPEED_TEXTS) {
         cb_speed->addItem(QString::fromUtf8(text));
     }
@@ -238,15 +243,18 @@ void MainWindow::init_ui() {
 
     btn_play_pause = new QPushButton(
         speed_multiplier == 0 ? QStringLiteral("Reanudar") : QStringLiteral("Pausar"), central);
+    btn_play_pause->setObjectName(QStringLiteral("btn_play_pause"));
     connect(btn_play_pause, &QPushButton::clicked, this, &MainWindow::toggle_play);
     left->addWidget(btn_play_pause);
 
     btn_center_view = new QPushButton(QStringLiteral("Centrar Vista"), central);
+    btn_center_view->setObjectName(QStringLiteral("btn_center_view"));
     connect(btn_center_view, &QPushButton::clicked, this, [this] { view->centerOn(0, 0); });
     left->addWidget(btn_center_view);
 
     left->addWidget(new QLabel(QStringLiteral("Foco:"), central));
     cb_center = new QComboBox(central);
+    cb_center->setObjectName(QStringLiteral("cb_center"));
     for (const char* name : CENTERS) {
         cb_center->addItem(QString::fromUtf8(name));
     }
@@ -254,6 +262,7 @@ void MainWindow::init_ui() {
     left->addWidget(cb_center);
 
     btn_search = new QPushButton(QStringLiteral("Buscar Objeto..."), central);
+    btn_search->setObjectName(QStringLiteral("btn_search"));
     btn_search->setStyleSheet(QStringLiteral("font-weight: bold;"));
     connect(btn_search, &QPushButton::clicked, this, &MainWindow::open_search);
     left->addWidget(btn_search);
@@ -261,10 +270,13 @@ void MainWindow::init_ui() {
     auto* visuals = new QGroupBox(QStringLiteral("Opciones Visuales"), central);
     auto* visuals_layout = new QVBoxLayout(visuals);
     chk_show_labels = new QCheckBox(QStringLiteral("Mostrar Nombres"), visuals);
+    chk_show_labels->setObjectName(QStringLiteral("chk_show_labels"));
     chk_show_labels->setChecked(true);
     chk_show_orbits = new QCheckBox(QStringLiteral("Mostrar Órbitas"), visuals);
+    chk_show_orbits->setObjectName(QStringLiteral("chk_show_orbits"));
     chk_show_orbits->setChecked(true);
     chk_theme = new QCheckBox(QStringLiteral("Tema Claro"), visuals);
+    chk_theme->setObjectName(QStringLiteral("chk_theme"));
     chk_theme->setChecked(false);
     connect(chk_show_labels, &QCheckBox::stateChanged, this, &MainWindow::update_visuals);
     connect(chk_show_orbits, &QCheckBox::stateChanged, this, &MainWindow::update_visuals);
@@ -276,15 +288,18 @@ void MainWindow::init_ui() {
 
     left->addWidget(new QLabel(QStringLiteral("Información del Objeto:"), central));
     lbl_obj_image = new QLabel(central);
+    lbl_obj_image->setObjectName(QStringLiteral("lbl_obj_image"));
     lbl_obj_image->setAlignment(Qt::AlignCenter);
     lbl_obj_image->setMinimumHeight(150);
     lbl_obj_image->setStyleSheet(
         QStringLiteral("background-color: black; border: 1px solid #555;"));
     left->addWidget(lbl_obj_image);
     btn_assign_image = new QPushButton(QStringLiteral("Asignar Imagen"), central);
+    btn_assign_image->setObjectName(QStringLiteral("btn_assign_image"));
     connect(btn_assign_image, &QPushButton::clicked, this, &MainWindow::assign_image);
     left->addWidget(btn_assign_image);
     txt_info = new QTextEdit(central);
+    txt_info->setObjectName(QStringLiteral("txt_info"));
     txt_info->setReadOnly(true);
     txt_info->setMinimumHeight(150);
     left->addWidget(txt_info);
@@ -292,6 +307,7 @@ void MainWindow::init_ui() {
 
     main_layout->addLayout(left, 1);
     view = new SimulationView(sim, central);
+    view->setObjectName(QStringLiteral("view"));
     main_layout->addWidget(view, 4);
     setCentralWidget(central);
 
@@ -404,7 +420,7 @@ void MainWindow::space_pressed() {
 
 void MainWindow::change_center(const QString& text) {
     sim.central = text.toStdString();
-    view->scene->clear();
+    view->scene()->clear();
     view->centerOn(0, 0);
     sim.update_positions(current_jd);
     update_info_panel(text);

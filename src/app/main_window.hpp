@@ -50,23 +50,6 @@ public:
     /// Non-modal tool windows refreshed on every running tick, in order of opening; each is
     /// removed when it finishes. Those that implement RefreshableWindow are refreshed.
     QList<QDialog*> open_windows;
-    QTimer* timer = nullptr;
-
-    SimulationView* view = nullptr;
-    QLabel* lbl_date = nullptr;
-    QDateTimeEdit* date_edit = nullptr;
-    QComboBox* cb_speed = nullptr;
-    QPushButton* btn_play_pause = nullptr;
-    QPushButton* btn_now = nullptr;
-    QPushButton* btn_center_view = nullptr;
-    QComboBox* cb_center = nullptr;
-    QPushButton* btn_search = nullptr;
-    QCheckBox* chk_show_labels = nullptr;
-    QCheckBox* chk_show_orbits = nullptr;
-    QCheckBox* chk_theme = nullptr;
-    QLabel* lbl_obj_image = nullptr;
-    QPushButton* btn_assign_image = nullptr;
-    QTextEdit* txt_info = nullptr;
 
     /// Space: pause or resume the clock. On a focused button or list box it keeps its usual
     /// meaning (press, open); a focused text field keeps the key for itself.
@@ -112,4 +95,21 @@ private:
     void init_ui();
     void redraw();
     static double now_jd();
+
+    QTimer* timer = nullptr;
+    SimulationView* view = nullptr;
+    QLabel* lbl_date = nullptr;
+    QDateTimeEdit* date_edit = nullptr;
+    QComboBox* cb_speed = nullptr;
+    QPushButton* btn_play_pause = nullptr;
+    QPushButton* btn_now = nullptr;
+    QPushButton* btn_center_view = nullptr;
+    QComboBox* cb_center = nullptr;
+    QPushButton* btn_search = nullptr;
+    QCheckBox* chk_show_labels = nullptr;
+    QCheckBox* chk_show_orbits = nullptr;
+    QCheckBox* chk_theme = nullptr;
+    QLabel* lbl_obj_image = nullptr;
+    QPushButton* btn_assign_image = nullptr;
+    QTextEdit* txt_info = nullptr;
 };

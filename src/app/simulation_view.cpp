@@ -97,11 +97,11 @@ void set_circle(QGraphicsEllipseItem* item, double x, double y, double r, const 
 
 SimulationView::SimulationView(sim::SolarSystem& model, QWidget* parent)
     : QGraphicsView(parent), sim(model), lost_(std::make_shared<bool>(false)) {
-    scene = new QGraphicsScene(this);
+    scene_ = new QGraphicsScene(this);
     // Items move on every redraw: a spatial index would only be rebuilt for nothing.
-    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    scene->setSceneRect(-200, -200, 400, 400);
-    setScene(scene);
+    scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
+    scene_->setSceneRect(-200, -200, 400, 400);
+    setScene(scene_);
     setRenderHint(QPainter::Antialiasing);
     // Nearly everything changes on every frame: repaint the whole viewport rather than work out
     // the union of thousands of small regions.
@@ -115,7 +115,7 @@ SimulationView::SimulationView(sim::SolarSystem& model, QWidget* parent)
 
 SimulationView::~SimulationView() {
     setScene(nullptr);
-    delete scene;
+    delete scene_;
 }
 
 void SimulationView::set_theme(bool is_light) {
@@ -193,7 +193,7 @@ SimulationView::OrbitRef SimulationView::orbit_path(int i) {
 
 QGraphicsEllipseItem* SimulationView::new_ellipse() {
     auto* item = new Pooled<QGraphicsEllipseItem>(lost_);
-    scene->addItem(item);
+    scene_->addItem(item);
     return item;
 }
 
@@ -202,7 +202,7 @@ void SimulationView::drop_pool_if_lost() {
         return;
     }
     // Someone removed items: start again from an empty scene, without touching the old pointers.
-    scene->clear();
+    scene_->clear();
     sun_ = nullptr;
     moon_ = nullptr;
     orbits_.clear();
@@ -232,7 +232,7 @@ void SimulationView::update_simulation() {
         sun_ = nullptr;
     }
 
-    const QFont font = scene->font();
+    const QFont font = scene_->font();
     std::size_t n_orbits = 0;
     std::size_t n_discs = 0;
     std::size_t n_labels = 0;
@@ -258,7 +258,7 @@ void SimulationView::update_simulation() {
                 if (n_orbits == orbits_.size()) {
                     auto* item = new Pooled<QGraphicsPathItem>(lost_);
                     item->setBrush(Qt::NoBrush);
-                    scene->addItem(item);
+                    scene_->addItem(item);
                     orbits_.push_back({item, 0, {}});
                 }
                 OrbitItem& slot = orbits_[n_orbits++];
@@ -289,7 +289,7 @@ void SimulationView::update_simulation() {
         if (show_labels) {
             if (n_labels == labels_.size()) {
                 auto* label = new Pooled<QGraphicsSimpleTextItem>(lost_);
-                scene->addItem(label);
+                scene_->addItem(label);
                 labels_.push_back(label);
             }
             QGraphicsSimpleTextItem* label = labels_[n_labels++];

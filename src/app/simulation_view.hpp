@@ -30,7 +30,6 @@ public:
     void set_theme(bool is_light);
 
     sim::SolarSystem& sim;
-    QGraphicsScene* scene = nullptr;
     bool show_labels = true;
     bool show_orbits = true;
     bool is_light_theme = false;
@@ -39,6 +38,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    QGraphicsScene* scene_ = nullptr;
+
     /// The orbit outline of body i, closed back to its first point, exactly as
     /// get_orbit_path(i) gives it: the unshifted shape is cached per body and keyed by the name
     /// and elements it is computed from; only the parent's offset, which moves with time, is added.

@@ -180,6 +180,7 @@ DatabaseEditorForm::~DatabaseEditorForm() {
 void DatabaseEditorForm::init_ui() {
     auto* layout = new QVBoxLayout(this);
     tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
     layout->addWidget(tabs);
     const std::pair<const char*, const char*> tables[] = {
         {"Objetos (Catálogo)", "catalog"},
@@ -200,11 +201,14 @@ void DatabaseEditorForm::init_ui() {
 
     auto* row = new QHBoxLayout;
     btn_apply = make_button(QStringLiteral("Aplicar al motor"), this);
+    btn_apply->setObjectName(QStringLiteral("btn_apply"));
     btn_import_jpl = make_button(QStringLiteral("Importar de JPL"), this);
+    btn_import_jpl->setObjectName(QStringLiteral("btn_import_jpl"));
     row->addWidget(btn_apply);
     row->addWidget(btn_import_jpl);
     row->addStretch();
     btn_close = make_button(QStringLiteral("Cerrar"), this);
+    btn_close->setObjectName(QStringLiteral("btn_close"));
     row->addWidget(btn_close);
     layout->addLayout(row);
     connect(btn_apply, &QPushButton::clicked, this, &DatabaseEditorForm::apply_to_engine);
@@ -223,6 +227,7 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
     const TablePage tab = add_table_page(tabs, title, model);
     QWidget* widget = tab.page;
     QTableView* view = tab.view;
+    view->setObjectName(QStringLiteral("view_") + table);
     QHBoxLayout* buttons = tab.buttons;
     auto* btn_add = make_button(QStringLiteral("Añadir Fila"), widget);
     auto* btn_del = make_button(QStringLiteral("Borrar Fila"), widget);
@@ -239,16 +244,7 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
         connect(btn_import, &QPushButton::clicked, this, [this, model] { import_csv(model); });
     }
     buttons->addStretch();
-    pages_.push_back({table, model, view});
-}
-
-const DatabaseEditorForm::Page* DatabaseEditorForm::page(const QString& table) const {
-    for (const Page& p : pages_) {
-        if (p.table == table) {
-            return &p;
-        }
-    }
-    return nullptr;
+    pages_.push_back({model, view});
 }
 
 void DatabaseEditorForm::add_row(QSqlTableModel* model) {

@@ -1,6 +1,7 @@
 #pragma once
 // The database editor: editable grids over the catalogue, orbit, location and event tables, with
-// CSV export and import of observer locations and the way into the small-body import.
+// CSV export and import of observer locations and the way into the small-body import. Each grid is
+// named "view_" + its table, and shows that table's model.
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -29,22 +30,8 @@ public:
 
     QString db_path;
     QSqlDatabase db;
-    QTabWidget* tabs = nullptr;
-    QPushButton* btn_apply = nullptr;
-    QPushButton* btn_import_jpl = nullptr;
-    QPushButton* btn_close = nullptr;
     /// How long a CSV import runs before its progress dialog shows, in milliseconds.
     int import_progress_delay_ms = 500;
-
-    /// One page: its table, model and view.
-    struct Page {
-        QString table;
-        QSqlTableModel* model = nullptr;
-        QTableView* view = nullptr;
-    };
-    const std::vector<Page>& pages() const { return pages_; }
-    /// The page over `table`, or null.
-    const Page* page(const QString& table) const;
 
     void add_row(QSqlTableModel* model);
     /// After a confirmation naming the row, deletes the current row from the database.
@@ -60,10 +47,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// One page: its table's model and the grid showing it.
+    struct Page {
+        QSqlTableModel* model = nullptr;
+        QTableView* view = nullptr;
+    };
+
     void init_ui();
     void add_page(const QString& title, const QString& table);
     void close_connection();
 
+    QTabWidget* tabs = nullptr;
+    QPushButton* btn_apply = nullptr;
+    QPushButton* btn_import_jpl = nullptr;
+    QPushButton* btn_close = nullptr;
     std::function<void()> apply_callback_;
     std::vector<Page> pages_;
 };

@@ -56,6 +56,7 @@ JPLImportForm::JPLImportForm(QWidget* parent) : QDialog(parent) {
 void JPLImportForm::init_ui() {
     auto* layout = new QVBoxLayout(this);
     tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
     tab_single = new QWidget;
     tab_bulk = new QWidget;
     tabs->addTab(tab_single, QStringLiteral("Importar Uno"));
@@ -65,6 +66,7 @@ void JPLImportForm::init_ui() {
     init_bulk_tab();
 
     btn_close = make_button(QStringLiteral("Cerrar"), this);
+    btn_close->setObjectName(QStringLiteral("btn_close"));
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(btn_close);
 }
@@ -80,11 +82,14 @@ void JPLImportForm::init_single_tab() {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Nombre o ID (ej. 433 o Eros):"), tab_single));
     txt_search = new QLineEdit(tab_single);
+    txt_search->setObjectName(QStringLiteral("txt_search"));
     row->addWidget(txt_search);
     btn_search = make_button(QStringLiteral("Buscar"), tab_single);
+    btn_search->setObjectName(QStringLiteral("btn_search"));
     row->addWidget(btn_search);
     layout->addLayout(row);
     log_area = new QTextEdit(tab_single);
+    log_area->setObjectName(QStringLiteral("log_area"));
     log_area->setReadOnly(true);
     layout->addWidget(log_area);
 
@@ -102,18 +107,23 @@ void JPLImportForm::init_bulk_tab() {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Filtro (opcional):"), tab_bulk));
     txt_bulk_search = new QLineEdit(tab_bulk);
+    txt_bulk_search->setObjectName(QStringLiteral("txt_bulk_search"));
     row->addWidget(txt_bulk_search);
     btn_bulk_search = make_button(QStringLiteral("Buscar Lista"), tab_bulk);
+    btn_bulk_search->setObjectName(QStringLiteral("btn_bulk_search"));
     row->addWidget(btn_bulk_search);
     layout->addLayout(row);
 
     list_bulk = new QListWidget(tab_bulk);
+    list_bulk->setObjectName(QStringLiteral("list_bulk"));
     list_bulk->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(list_bulk);
 
     auto* actions = new QHBoxLayout;
     btn_select_all = make_button(QStringLiteral("Seleccionar Todos"), tab_bulk);
+    btn_select_all->setObjectName(QStringLiteral("btn_select_all"));
     btn_import_bulk = make_button(QStringLiteral("Importar Seleccionados"), tab_bulk);
+    btn_import_bulk->setObjectName(QStringLiteral("btn_import_bulk"));
     btn_import_bulk->setStyleSheet(
         QStringLiteral("font-weight: bold; background-color: #4CAF50; color: white;"));
     actions->addWidget(btn_select_all);
@@ -121,6 +131,7 @@ void JPLImportForm::init_bulk_tab() {
     layout->addLayout(actions);
 
     log_bulk = new QTextEdit(tab_bulk);
+    log_bulk->setObjectName(QStringLiteral("log_bulk"));
     log_bulk->setReadOnly(true);
     log_bulk->setMaximumHeight(100);
     layout->addWidget(log_bulk);

@@ -32,20 +32,6 @@ public:
     int object_timeout_ms = OBJECT_TIMEOUT_MS;
     int list_timeout_ms = LIST_TIMEOUT_MS;
 
-    QTabWidget* tabs = nullptr;
-    QWidget* tab_single = nullptr;
-    QWidget* tab_bulk = nullptr;
-    QLineEdit* txt_search = nullptr;
-    QTextEdit* log_area = nullptr;
-    QLineEdit* txt_bulk_search = nullptr;
-    QListWidget* list_bulk = nullptr;
-    QTextEdit* log_bulk = nullptr;
-    QPushButton* btn_search = nullptr;
-    QPushButton* btn_bulk_search = nullptr;
-    QPushButton* btn_select_all = nullptr;
-    QPushButton* btn_import_bulk = nullptr;
-    QPushButton* btn_close = nullptr;
-
     /// Appends one line to the log of a tab, as plain text with control characters escaped.
     void log(const QString& text);
     void log_bulk_line(const QString& text);
@@ -70,6 +56,20 @@ private:
     void set_busy(bool busy);
     HttpAnswer get(const QString& path, const QList<QPair<QString, QString>>& params,
                    int timeout_ms);
+
+    QTabWidget* tabs = nullptr;
+    QWidget* tab_single = nullptr;
+    QWidget* tab_bulk = nullptr;
+    QLineEdit* txt_search = nullptr;
+    QTextEdit* log_area = nullptr;
+    QLineEdit* txt_bulk_search = nullptr;
+    QListWidget* list_bulk = nullptr;
+    QTextEdit* log_bulk = nullptr;
+    QPushButton* btn_search = nullptr;
+    QPushButton* btn_bulk_search = nullptr;
+    QPushButton* btn_select_all = nullptr;
+    QPushButton* btn_import_bulk = nullptr;
+    QPushButton* btn_close = nullptr;
 
     HttpClient http_;
     bool busy_ = false;

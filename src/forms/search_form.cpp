@@ -110,10 +110,12 @@ void SearchForm::init_ui() {
     auto* row = new QHBoxLayout();
     row->addWidget(new QLabel(QStringLiteral("Nombre:"), this));
     txt_name = new QLineEdit(this);
+    txt_name->setObjectName(QStringLiteral("txt_name"));
     connect(txt_name, &QLineEdit::textChanged, this, &SearchForm::run_search);
     row->addWidget(txt_name);
     row->addWidget(new QLabel(QStringLiteral("Clase:"), this));
     cb_class = new QComboBox(this);
+    cb_class->setObjectName(QStringLiteral("cb_class"));
     cb_class->addItems({QStringLiteral("Todos"), QStringLiteral("Planeta"),
                         QStringLiteral("Satélite"), QStringLiteral("Asteroide"),
                         QStringLiteral("Cometa")});
@@ -122,13 +124,17 @@ void SearchForm::init_ui() {
     layout->addLayout(row);
 
     chk_filters = new QCheckBox(QStringLiteral("Usar filtros orbitales"), this);
+    chk_filters->setObjectName(QStringLiteral("chk_filters"));
     connect(chk_filters, &QCheckBox::stateChanged, this, &SearchForm::toggle_filters);
     layout->addWidget(chk_filters);
 
     grid_filters = new QGridLayout();
     txt_amin = new QLineEdit(this);
+    txt_amin->setObjectName(QStringLiteral("txt_amin"));
     txt_amax = new QLineEdit(this);
+    txt_amax->setObjectName(QStringLiteral("txt_amax"));
     txt_emax = new QLineEdit(this);
+    txt_emax->setObjectName(QStringLiteral("txt_emax"));
     grid_filters->addWidget(new QLabel(QStringLiteral("a_min (UA):"), this), 0, 0);
     grid_filters->addWidget(txt_amin, 0, 1);
     grid_filters->addWidget(new QLabel(QStringLiteral("a_max (UA):"), this), 0, 2);
@@ -138,20 +144,24 @@ void SearchForm::init_ui() {
     layout->addLayout(grid_filters);
 
     btn_apply = new QPushButton(QStringLiteral("Aplicar Filtros"), this);
+    btn_apply->setObjectName(QStringLiteral("btn_apply"));
     connect(btn_apply, &QPushButton::clicked, this, &SearchForm::run_search);
     layout->addWidget(btn_apply);
 
     list_results = new QListWidget(this);
+    list_results->setObjectName(QStringLiteral("list_results"));
     connect(list_results, &QListWidget::itemDoubleClicked, this, &SearchForm::select_object);
     layout->addWidget(list_results);
 
     auto* buttons = new QHBoxLayout();
     btn_select = new QPushButton(QStringLiteral("Centrar y Seleccionar"), this);
+    btn_select->setObjectName(QStringLiteral("btn_select"));
     btn_select->setStyleSheet(
         QStringLiteral("font-weight: bold; background-color: #2196F3; color: white;"));
     connect(btn_select, &QPushButton::clicked, this, &SearchForm::select_object);
     buttons->addWidget(btn_select);
     btn_close = new QPushButton(QStringLiteral("Cerrar"), this);
+    btn_close->setObjectName(QStringLiteral("btn_close"));
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(btn_close);
     layout->addLayout(buttons);

@@ -18,18 +18,6 @@ class SearchForm : public QDialog {
 public:
     explicit SearchForm(QWidget* parent = nullptr);
 
-    QLineEdit* txt_name = nullptr;
-    QComboBox* cb_class = nullptr;
-    QCheckBox* chk_filters = nullptr;
-    QGridLayout* grid_filters = nullptr;
-    QLineEdit* txt_amin = nullptr;
-    QLineEdit* txt_amax = nullptr;
-    QLineEdit* txt_emax = nullptr;
-    QPushButton* btn_apply = nullptr;
-    QListWidget* list_results = nullptr;
-    QPushButton* btn_select = nullptr;
-    QPushButton* btn_close = nullptr;
-
 signals:
     /// The user chose this name from the results (the dialog then closes).
     void object_chosen(const QString& name);
@@ -41,6 +29,18 @@ public slots:
 
 private:
     void init_ui();
+
+    QLineEdit* txt_name = nullptr;
+    QComboBox* cb_class = nullptr;
+    QCheckBox* chk_filters = nullptr;
+    QGridLayout* grid_filters = nullptr;
+    QLineEdit* txt_amin = nullptr;
+    QLineEdit* txt_amax = nullptr;
+    QLineEdit* txt_emax = nullptr;
+    QPushButton* btn_apply = nullptr;
+    QListWidget* list_results = nullptr;
+    QPushButton* btn_select = nullptr;
+    QPushButton* btn_close = nullptr;
 };
 
 /// Names matching the filters, in plain code-point order with duplicates kept. `cls` is one of

@@ -31,8 +31,11 @@ void SkyMapForm::init_ui() {
                                              "rueda para zoom."),
                               this));
     chk_constellations = new QCheckBox(QStringLiteral("Líneas Constelaciones"), this);
+    chk_constellations->setObjectName(QStringLiteral("chk_constellations"));
     chk_names = new QCheckBox(QStringLiteral("Mostrar Nombres"), this);
+    chk_names->setObjectName(QStringLiteral("chk_names"));
     chk_grid = new QCheckBox(QStringLiteral("Cuadrícula AR/Dec"), this);
+    chk_grid->setObjectName(QStringLiteral("chk_grid"));
     // Set before connecting, so that building the window triggers no rebuild.
     chk_constellations->setChecked(true);
     chk_names->setChecked(false);
@@ -45,21 +48,25 @@ void SkyMapForm::init_ui() {
 
     auto* main_row = new QHBoxLayout;
     view = new SkyMapView(sim, this);
+    view->setObjectName(QStringLiteral("view"));
     connect(view, &SkyMapView::object_selected, this, &SkyMapForm::show_object_info);
     main_row->addWidget(view, 3);
 
     auto* side = new QVBoxLayout;
     side->addWidget(new QLabel(QStringLiteral("Datos del Objeto Seleccionado:"), this));
     txt_info = new QTextEdit(this);
+    txt_info->setObjectName(QStringLiteral("txt_info"));
     txt_info->setReadOnly(true);
     txt_info->setMaximumWidth(250);
     side->addWidget(txt_info);
     btn_add_observation = new QPushButton(QStringLiteral("Añadir a Observación"), this);
+    btn_add_observation->setObjectName(QStringLiteral("btn_add_observation"));
     btn_add_observation->setStyleSheet(
         QStringLiteral("font-weight: bold; background-color: #2196F3; color: white;"));
     connect(btn_add_observation, &QPushButton::clicked, this, &SkyMapForm::add_to_observation);
     side->addWidget(btn_add_observation);
     btn_close = new QPushButton(QStringLiteral("Cerrar"), this);
+    btn_close->setObjectName(QStringLiteral("btn_close"));
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
     side->addWidget(btn_close);
     main_row->addLayout(side, 1);

@@ -31,13 +31,6 @@ public:
     void add_to_observation();
 
     sim::SolarSystem& sim;
-    SkyMapView* view = nullptr;
-    QCheckBox* chk_constellations = nullptr;
-    QCheckBox* chk_names = nullptr;
-    QCheckBox* chk_grid = nullptr;
-    QTextEdit* txt_info = nullptr;
-    QPushButton* btn_add_observation = nullptr;
-    QPushButton* btn_close = nullptr;
     /// The last object clicked; empty until the first click.
     QVariantMap current_selected_info;
 
@@ -51,4 +44,12 @@ protected:
 
 private:
     void init_ui();
+
+    SkyMapView* view = nullptr;
+    QCheckBox* chk_constellations = nullptr;
+    QCheckBox* chk_names = nullptr;
+    QCheckBox* chk_grid = nullptr;
+    QTextEdit* txt_info = nullptr;
+    QPushButton* btn_add_observation = nullptr;
+    QPushButton* btn_close = nullptr;
 };

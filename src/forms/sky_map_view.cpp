@@ -41,8 +41,8 @@ QVariant nullable_double(const SQLite::Column& c) {
 } // namespace
 
 SkyMapView::SkyMapView(sim::SolarSystem& model, QWidget* parent)
-    : QGraphicsView(parent), sim(model), scene(new QGraphicsScene(this)) {
-    setScene(scene);
+    : QGraphicsView(parent), sim(model), scene_(new QGraphicsScene(this)) {
+    setScene(scene_);
     setRenderHint(QPainter::Antialiasing);
     setBackgroundBrush(QColor(10, 10, 20));
     setDragMode(QGraphicsView::ScrollHandDrag);
@@ -113,7 +113,7 @@ double SkyMapView::star_size(double magnitude) {
 }
 
 QGraphicsItem* SkyMapView::add_label(const QString& text, const QColor& color, double x, double y) {
-    auto* item = scene->addSimpleText(text);
+    auto* item = scene_->addSimpleText(text);
     item->setBrush(color);
     item->setPos(x, y);
     // Labels keep their size in pixels at any zoom.
@@ -139,7 +139,7 @@ void SkyMapView::draw_background() {
         const QColor text(80, 80, 100);
         for (int dec = -90; dec <= 90; dec += dec_step_deg) {
             const double y = dec * scale_dec;
-            scene->addLine(0, y, left, y, pen);
+            scene_->addLine(0, y, left, y, pen);
             if (dec != 0) {
                 add_label(QString::number(dec) + QStringLiteral("°"), text, -20, y);
             }
@@ -147,7 +147,7 @@ void SkyMapView::draw_background() {
         // Whole minutes, so that 24 h is reached exactly and both edges get a line.
         for (int minutes = 0; minutes <= 24 * 60; minutes += ra_step_min) {
             const double x = minutes / 60.0 * scale_ra;
-            scene->addLine(x, -90 * scale_dec, x, 90 * scale_dec, pen);
+            scene_->addLine(x, -90 * scale_dec, x, 90 * scale_dec, pen);
             const int h = minutes / 60;
             const int m = minutes % 60;
             add_label(m == 0 ? QStringLiteral("%1h").arg(h)
@@ -157,7 +157,7 @@ void SkyMapView::draw_background() {
     } else {
         QPen pen(QColor(50, 50, 70));
         pen.setWidth(0);
-        scene->addLine(0, 0, left, 0, pen);
+        scene_->addLine(0, 0, left, 0, pen);
     }
 
     if (show_constellations) {
@@ -169,8 +169,8 @@ void SkyMapView::draw_background() {
         const double size = star_size(s.magnitude);
         const double px = s.ra_hours * scale_ra;
         const double py = s.dec_deg * scale_dec;
-        auto* disc = scene->addEllipse(px - size / 2, py - size / 2, size, size, Qt::NoPen,
-                                       star_color(s.magnitude, s.color_bv));
+        auto* disc = scene_->addEllipse(px - size / 2, py - size / 2, size, size, Qt::NoPen,
+                                        star_color(s.magnitude, s.color_bv));
         if (s.magnitude < SELECTABLE_MAG) {
             QVariantMap info{{"name", s.name},
                              {"type", QStringLiteral("Estrella")},
@@ -231,7 +231,8 @@ void SkyMapView::draw_constellations() {
         const auto [ra2, dec2] = b->second;
         // A segment across the 0 h / 24 h edge would run the whole width of the chart.
         if (std::fabs(ra1 - ra2) < 12.0) {
-            scene->addLine(ra1 * scale_ra, dec1 * scale_dec, ra2 * scale_ra, dec2 * scale_dec, pen);
+            scene_->addLine(ra1 * scale_ra, dec1 * scale_dec, ra2 * scale_ra, dec2 * scale_dec,
+                            pen);
         }
     }
 
@@ -270,13 +271,13 @@ void SkyMapView::clear_chart() {
     moving_names_.clear();
     // Newest first: the scene drops its last top-level item in constant time, while removing
     // the first of ten thousand (as QGraphicsScene::clear does) shifts all the others each time.
-    const QList<QGraphicsItem*> items = scene->items(Qt::AscendingOrder);
+    const QList<QGraphicsItem*> items = scene_->items(Qt::AscendingOrder);
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         if ((*it)->parentItem() == nullptr) {
             delete *it;
         }
     }
-    scene->clear();
+    scene_->clear();
     background_drawn = false;
     dynamic_items.clear();
 }
@@ -328,7 +329,7 @@ void SkyMapView::update_sky() {
     std::size_t slot = 0;
     auto circle = [&](const QRectF& rect, const QPen& pen, const QBrush& brush) {
         if (!reuse) {
-            auto* item = scene->addEllipse(rect, pen, brush);
+            auto* item = scene_->addEllipse(rect, pen, brush);
             dynamic_items.push_back(item);
             return item;
         }
@@ -401,7 +402,7 @@ void SkyMapView::update_sky() {
 void SkyMapView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QPointF at = mapToScene(event->position().toPoint());
-        if (QGraphicsItem* item = scene->itemAt(at, transform())) {
+        if (QGraphicsItem* item = scene_->itemAt(at, transform())) {
             const QVariant info = item->data(Qt::UserRole);
             if (info.isValid()) {
                 emit object_selected(info.toMap());

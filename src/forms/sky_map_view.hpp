@@ -53,7 +53,6 @@ public:
     static double star_size(double magnitude);
 
     sim::SolarSystem& sim;
-    QGraphicsScene* scene = nullptr;
     double scale_ra = -50.0;  ///< scene units per hour; negative: right ascension grows leftwards
     double scale_dec = -10.0; ///< scene units per degree; negative: north is up
     bool show_constellations = true;
@@ -80,6 +79,8 @@ private:
     std::string db_path() const;
     void remove_moving_objects();
     QGraphicsItem* add_label(const QString& text, const QColor& color, double x, double y);
+
+    QGraphicsScene* scene_ = nullptr;
 
     /// The bodies whose items dynamic_items holds, in order, and whether they carry labels.
     std::vector<std::string> moving_names_;

@@ -92,9 +92,13 @@ void SpectroscopyForm::init_ui() {
 
     auto* grid = new QGridLayout;
     cb_object = new QComboBox;
+    cb_object->setObjectName(QStringLiteral("cb_object"));
     txt_row = new QLineEdit;
+    txt_row->setObjectName(QStringLiteral("txt_row"));
     txt_band = new QLineEdit("3");
+    txt_band->setObjectName(QStringLiteral("txt_band"));
     txt_bg = new QLineEdit("3");
+    txt_bg->setObjectName(QStringLiteral("txt_bg"));
     grid->addWidget(new QLabel("Objeto:"), 0, 0);
     grid->addWidget(cb_object, 0, 1);
     grid->addWidget(new QLabel("Fila centro:"), 0, 2);
@@ -104,8 +108,11 @@ void SpectroscopyForm::init_ui() {
     grid->addWidget(new QLabel("Fondo (px):"), 0, 6);
     grid->addWidget(txt_bg, 0, 7);
     btn_import = new QPushButton("Importar imagen");
+    btn_import->setObjectName(QStringLiteral("btn_import"));
     btn_process = new QPushButton("Procesar");
+    btn_process->setObjectName(QStringLiteral("btn_process"));
     btn_save = new QPushButton("Guardar en BD");
+    btn_save->setObjectName(QStringLiteral("btn_save"));
     grid->addWidget(btn_import, 1, 0, 1, 2);
     grid->addWidget(btn_process, 1, 2, 1, 2);
     grid->addWidget(btn_save, 1, 4, 1, 2);
@@ -114,12 +121,19 @@ void SpectroscopyForm::init_ui() {
     auto* cal_box = new QGroupBox("Calibración λ = a·x + b");
     auto* cal_row = new QHBoxLayout(cal_box);
     txt_x1 = new QLineEdit;
+    txt_x1->setObjectName(QStringLiteral("txt_x1"));
     txt_l1 = new QLineEdit;
+    txt_l1->setObjectName(QStringLiteral("txt_l1"));
     txt_x2 = new QLineEdit;
+    txt_x2->setObjectName(QStringLiteral("txt_x2"));
     txt_l2 = new QLineEdit;
+    txt_l2->setObjectName(QStringLiteral("txt_l2"));
     btn_calc = new QPushButton("Calcular a,b");
+    btn_calc->setObjectName(QStringLiteral("btn_calc"));
     lbl_a = new QLabel("0.0");
+    lbl_a->setObjectName(QStringLiteral("lbl_a"));
     lbl_b = new QLabel("0.0");
+    lbl_b->setObjectName(QStringLiteral("lbl_b"));
     cal_row->addWidget(new QLabel("x1:"));
     cal_row->addWidget(txt_x1);
     cal_row->addWidget(new QLabel("λ1(nm):"));
@@ -137,6 +151,7 @@ void SpectroscopyForm::init_ui() {
 
     // A 2 : 1 plot that takes all spare room.
     canvas = new QCustomPlot;
+    canvas->setObjectName(QStringLiteral("canvas"));
     // Tick labels with '.' and no group separators, whatever the user's locale.
     canvas->setLocale(QLocale::c());
     canvas->setMinimumSize(400, 200);
@@ -146,9 +161,13 @@ void SpectroscopyForm::init_ui() {
     auto* refs = new QHBoxLayout;
     refs->addWidget(new QLabel("Líneas de referencia:"));
     chk_balmer = new QCheckBox("Balmer");
+    chk_balmer->setObjectName(QStringLiteral("chk_balmer"));
     chk_na = new QCheckBox("Na D");
+    chk_na->setObjectName(QStringLiteral("chk_na"));
     chk_he = new QCheckBox("He");
+    chk_he->setObjectName(QStringLiteral("chk_he"));
     chk_oiii = new QCheckBox("OIII");
+    chk_oiii->setObjectName(QStringLiteral("chk_oiii"));
     // Ticked before connecting, so building the form draws nothing twice.
     chk_balmer->setChecked(true);
     chk_na->setChecked(true);
@@ -158,6 +177,7 @@ void SpectroscopyForm::init_ui() {
     }
     refs->addStretch();
     btn_close = new QPushButton("Cerrar");
+    btn_close->setObjectName(QStringLiteral("btn_close"));
     // Enter in a field must not close the window.
     btn_close->setAutoDefault(false);
     refs->addWidget(btn_close);

@@ -34,7 +34,7 @@ public:
     /// Whether a calibration is in force (slope or offset not 0).
     bool calibrated() const { return cal_a != 0.0 || cal_b != 0.0; }
 
-    // State and widgets are open so a caller may prefill the form and tests may inspect it.
+    // State is open so a caller may prefill the form and tests may inspect it.
     int session_id = 0;
     int observation_id = 0;
     QString source_path;
@@ -42,6 +42,12 @@ public:
     std::vector<double> ys; ///< net intensity per column, in grey levels
     double cal_a = 0.0;     ///< nm per pixel
     double cal_b = 0.0;     ///< nm
+
+private:
+    void init_ui();
+    void load_objects();
+    /// The check box of each reference group, in the order of spectrum::REFERENCE_GROUPS.
+    std::array<QCheckBox*, 4> group_boxes() const;
 
     QComboBox* cb_object = nullptr;
     QLineEdit* txt_row = nullptr;
@@ -63,10 +69,4 @@ public:
     QCheckBox* chk_na = nullptr;
     QCheckBox* chk_he = nullptr;
     QCheckBox* chk_oiii = nullptr;
-
-private:
-    void init_ui();
-    void load_objects();
-    /// The check box of each reference group, in the order of spectrum::REFERENCE_GROUPS.
-    std::array<QCheckBox*, 4> group_boxes() const;
 };

@@ -54,6 +54,7 @@ WebcamForm::WebcamForm(QWidget* parent, CaptureFactory factory)
     setWindowTitle("Captura de Webcam / ZWO");
     resize(800, 600);
     timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("timer"));
     connect(timer, &QTimer::timeout, this, &WebcamForm::update_frame);
     init_ui();
 }
@@ -68,9 +69,13 @@ void WebcamForm::init_ui() {
 
     auto* top = new QHBoxLayout;
     cb_cams = new QComboBox;
+    cb_cams->setObjectName(QStringLiteral("cb_cams"));
     btn_start = new QPushButton("Iniciar");
+    btn_start->setObjectName(QStringLiteral("btn_start"));
     btn_stop = new QPushButton("Detener");
+    btn_stop->setObjectName(QStringLiteral("btn_stop"));
     btn_capture = new QPushButton("Capturar Imagen");
+    btn_capture->setObjectName(QStringLiteral("btn_capture"));
     btn_capture->setStyleSheet("font-weight: bold; background-color: #2196F3; color: white;");
     top->addWidget(new QLabel("Cámara:"));
     top->addWidget(cb_cams);
@@ -83,6 +88,7 @@ void WebcamForm::init_ui() {
 
     auto* exposure = new QHBoxLayout;
     txt_exp = new QLineEdit("Auto");
+    txt_exp->setObjectName(QStringLiteral("txt_exp"));
     txt_exp->setEnabled(false);
     exposure->addWidget(new QLabel("Exposición (ms):"));
     exposure->addWidget(txt_exp);
@@ -90,6 +96,7 @@ void WebcamForm::init_ui() {
     layout->addLayout(exposure);
 
     lbl_video = new QLabel("Seleccione una cámara y pulse Iniciar.");
+    lbl_video->setObjectName(QStringLiteral("lbl_video"));
     lbl_video->setAlignment(Qt::AlignCenter);
     lbl_video->setStyleSheet("background-color: black; color: white;");
     // The picture follows the window; without this the last frame's size would keep the window
@@ -99,6 +106,7 @@ void WebcamForm::init_ui() {
     layout->addWidget(lbl_video, 1);
 
     btn_close = new QPushButton("Cerrar");
+    btn_close->setObjectName(QStringLiteral("btn_close"));
     layout->addWidget(btn_close);
 
     connect(btn_start, &QPushButton::clicked, this, &WebcamForm::start_camera);

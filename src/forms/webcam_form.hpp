@@ -35,16 +35,6 @@ public:
     /// The device in use, or none; at most one at a time.
     CaptureDevice* device() const { return capture.get(); }
 
-    // Open so tests and callers can drive the window.
-    QTimer* timer = nullptr;
-    QComboBox* cb_cams = nullptr;
-    QLineEdit* txt_exp = nullptr;
-    QLabel* lbl_video = nullptr;
-    QPushButton* btn_start = nullptr;
-    QPushButton* btn_stop = nullptr;
-    QPushButton* btn_capture = nullptr;
-    QPushButton* btn_close = nullptr;
-
     /// Milliseconds between frames while running.
     static constexpr int FRAME_INTERVAL_MS = 30;
 
@@ -56,6 +46,14 @@ private:
     void scan_cameras();
     void release_device();
 
+    QTimer* timer = nullptr;
+    QComboBox* cb_cams = nullptr;
+    QLineEdit* txt_exp = nullptr;
+    QLabel* lbl_video = nullptr;
+    QPushButton* btn_start = nullptr;
+    QPushButton* btn_stop = nullptr;
+    QPushButton* btn_capture = nullptr;
+    QPushButton* btn_close = nullptr;
     CaptureFactory factory_;
     std::unique_ptr<CaptureDevice> capture;
 };

@@ -2,6 +2,7 @@
 // widgets stand out from the background, and the spectrum plot follows the theme.
 #include "app/main_window.hpp"
 #include "forms/spectroscopy_form.hpp"
+#include "support/find_child.hpp"
 #include "support/temp_root.hpp"
 
 #include <QApplication>
@@ -75,9 +76,11 @@ TEST(SpectrumPlotTheme, PlotColoursFollowTheTheme) {
     for (const auto& c : cases) {
         qApp->setStyleSheet(c.dark ? dark_style_sheet() : QString());
         SpectroscopyForm form;
-        const QImage plot = form.canvas->toPixmap(200, 100).toImage();
+        auto* canvas = child<QCustomPlot>(form, "canvas");
+        ASSERT_NE(canvas, nullptr);
+        const QImage plot = canvas->toPixmap(200, 100).toImage();
         EXPECT_EQ(QColor(plot.pixel(3, 3)), c.background) << c.dark;
-        for (QCPAxis* axis : {form.canvas->xAxis, form.canvas->yAxis}) {
+        for (QCPAxis* axis : {canvas->xAxis, canvas->yAxis}) {
             EXPECT_EQ(axis->basePen().color(), c.ink) << c.dark;
             EXPECT_EQ(axis->tickLabelColor(), c.ink) << c.dark;
             EXPECT_EQ(axis->labelColor(), c.ink) << c.dark;

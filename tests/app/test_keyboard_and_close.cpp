@@ -114,39 +114,39 @@ TEST_F(KeyboardAndCloseTest, ShortcutsReachTheMenusAndTheClock) {
         std::function<void()> check;
     } cases[] = {
         {"Space resumes",
-         w.view,
+         ui.view,
          Qt::Key_Space,
          {},
-         [&] { EXPECT_EQ(w.cb_speed->currentIndex(), 4); }},
+         [&] { EXPECT_EQ(ui.cb_speed->currentIndex(), 4); }},
         {"Space pauses",
-         w.view,
+         ui.view,
          Qt::Key_Space,
          {},
-         [&] { EXPECT_EQ(w.cb_speed->currentIndex(), 0); }},
+         [&] { EXPECT_EQ(ui.cb_speed->currentIndex(), 0); }},
         {"Space in the date field is the field's",
-         w.date_edit,
+         ui.date_edit,
          Qt::Key_Space,
          {},
-         [&] { EXPECT_EQ(w.cb_speed->currentIndex(), 0); }},
+         [&] { EXPECT_EQ(ui.cb_speed->currentIndex(), 0); }},
         {"Space on a check box ticks it",
-         w.chk_show_labels,
+         ui.chk_show_labels,
          Qt::Key_Space,
          {},
          [&] {
-             EXPECT_FALSE(w.chk_show_labels->isChecked());
-             EXPECT_EQ(w.cb_speed->currentIndex(), 0);
+             EXPECT_FALSE(ui.chk_show_labels->isChecked());
+             EXPECT_EQ(ui.cb_speed->currentIndex(), 0);
          }},
         {"F1 shows the About box",
-         w.view,
+         ui.view,
          Qt::Key_F1,
          {},
          [&] {
              ASSERT_EQ(prompts.count("information"), 1);
              EXPECT_EQ(prompts.last().title, "Acerca de Astralda");
          }},
-        {"Ctrl+F opens the search", w.view, Qt::Key_F, Qt::ControlModifier,
+        {"Ctrl+F opens the search", ui.view, Qt::Key_F, Qt::ControlModifier,
          [&] { EXPECT_EQ(modal_title, "Buscador Rápido de Objetos"); }},
-        {"Ctrl+Q quits", w.view, Qt::Key_Q, Qt::ControlModifier,
+        {"Ctrl+Q quits", ui.view, Qt::Key_Q, Qt::ControlModifier,
          [&] {
              QApplication::processEvents();
              EXPECT_FALSE(w.isVisible());

@@ -2,6 +2,7 @@
 // main window shows must read the same whatever the locale is.
 #include "app/main_window.hpp"
 #include "common/clock.hpp"
+#include "support/main_window_fixture.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -56,12 +57,12 @@ protected:
 
 TEST_F(LocaleIndependence, MainWindowNumbersReadTheSameUnderASpanishLocale) {
     const char* bodies[] = {"Marte", "Jupiter", "Tierra", "Luna"};
-    auto shown_by = [&](MainWindow& w) {
+    auto shown_by = [&](MainWindow& w, const testing_support::MainWindowWidgets& ui) {
         std::vector<Shown> out;
         for (const char* body : bodies) {
             w.set_time_to_now();
             w.update_info_panel(body);
-            out.push_back({w.lbl_date->text(), w.txt_info->toPlainText()});
+            out.push_back({ui.lbl_date->text(), ui.txt_info->toPlainText()});
         }
         return out;
     };
@@ -72,8 +73,10 @@ TEST_F(LocaleIndependence, MainWindowNumbersReadTheSameUnderASpanishLocale) {
     std::vector<Shown> reference;
     {
         MainWindow w;
-        w.timer->stop();
-        reference = shown_by(w);
+        testing_support::MainWindowWidgets ui;
+        ASSERT_NO_FATAL_FAILURE(testing_support::find_widgets(w, ui));
+        ui.timer->stop();
+        reference = shown_by(w, ui);
     }
     ASSERT_EQ(reference.front().date.left(19), "JD: 2461042.193252\n");
 
@@ -87,8 +90,10 @@ TEST_F(LocaleIndependence, MainWindowNumbersReadTheSameUnderASpanishLocale) {
     ASSERT_EQ(QLocale().toString(0.5), "0,5");
 
     MainWindow w; // built under the Spanish locale, as the program is
-    w.timer->stop();
-    const std::vector<Shown> spanish = shown_by(w);
+    testing_support::MainWindowWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(testing_support::find_widgets(w, ui));
+    ui.timer->stop();
+    const std::vector<Shown> spanish = shown_by(w, ui);
     ASSERT_EQ(spanish.size(), reference.size());
     for (std::size_t i = 0; i < reference.size(); ++i) {
         SCOPED_TRACE(bodies[i]);

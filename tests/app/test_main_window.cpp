@@ -48,34 +48,34 @@ TEST_F(MainWindowTest, StartsPausedDarkOnTheCurrentInstant) {
     EXPECT_EQ(w.windowTitle(), "Astralda");
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(w.current_jd, START_JD);
-    EXPECT_EQ(w.lbl_date->text(), "JD: 2460000.500000\nUTC: 2023-02-25 00:00:00");
-    EXPECT_EQ(w.date_edit->dateTime(), QDateTime(QDate(2023, 2, 25), QTime(0, 0), Qt::UTC));
-    EXPECT_EQ(w.date_edit->displayFormat(), "yyyy-MM-dd HH:mm:ss");
-    EXPECT_EQ(w.cb_speed->currentText(), "Pausa");
+    EXPECT_EQ(ui.lbl_date->text(), "JD: 2460000.500000\nUTC: 2023-02-25 00:00:00");
+    EXPECT_EQ(ui.date_edit->dateTime(), QDateTime(QDate(2023, 2, 25), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(ui.date_edit->displayFormat(), "yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(ui.cb_speed->currentText(), "Pausa");
     EXPECT_EQ(w.speed_multiplier, 0.0);
-    EXPECT_EQ(w.btn_play_pause->text(), "Reanudar");
-    EXPECT_TRUE(w.txt_info->toPlainText().isEmpty());
-    EXPECT_TRUE(w.lbl_obj_image->text().isEmpty());
-    EXPECT_TRUE(w.lbl_obj_image->pixmap().isNull());
-    EXPECT_EQ(w.cb_center->currentText(), "Sol");
-    EXPECT_EQ(w.timer->interval(), 33);
+    EXPECT_EQ(ui.btn_play_pause->text(), "Reanudar");
+    EXPECT_TRUE(ui.txt_info->toPlainText().isEmpty());
+    EXPECT_TRUE(ui.lbl_obj_image->text().isEmpty());
+    EXPECT_TRUE(ui.lbl_obj_image->pixmap().isNull());
+    EXPECT_EQ(ui.cb_center->currentText(), "Sol");
+    EXPECT_EQ(ui.timer->interval(), 33);
     EXPECT_EQ(qApp->styleSheet(), dark_style_sheet());
     EXPECT_TRUE(w.open_windows.isEmpty());
 
     QStringList speeds;
-    for (int i = 0; i < w.cb_speed->count(); ++i) {
-        speeds << w.cb_speed->itemText(i);
+    for (int i = 0; i < ui.cb_speed->count(); ++i) {
+        speeds << ui.cb_speed->itemText(i);
     }
     EXPECT_EQ(speeds, QStringList({"Pausa", "1x (Tiempo real)", "60x (1 min/s)", "3600x (1 hora/s)",
                                    "86400x (1 día/s)", "2592000x (1 mes/s)"}));
     QStringList centers;
-    for (int i = 0; i < w.cb_center->count(); ++i) {
-        centers << w.cb_center->itemText(i);
+    for (int i = 0; i < ui.cb_center->count(); ++i) {
+        centers << ui.cb_center->itemText(i);
     }
     EXPECT_EQ(centers,
               QStringList({"Sol", "Tierra", "Jupiter", "Saturno", "Urano", "Marte", "Venus"}));
     // The first frame is drawn: the Sun, a disc per body and the Moon marker at least.
-    EXPECT_GT(w.view->scene->items().size(), static_cast<qsizetype>(w.sim.bodies.size()));
+    EXPECT_GT(ui.view->scene()->items().size(), static_cast<qsizetype>(w.sim.bodies.size()));
 }
 
 TEST_F(MainWindowTest, PauseButtonRemembersTheSpeed) {
@@ -105,18 +105,18 @@ TEST_F(MainWindowTest, PauseButtonRemembersTheSpeed) {
         SCOPED_TRACE(c.name);
         window.reset();
         window = std::make_unique<MainWindow>();
-        window->timer->stop();
+        ASSERT_NO_FATAL_FAILURE(testing_support::find_widgets(*window, ui));
+        ui.timer->stop();
         window->show();
         for (const auto& s : c.steps) {
             if (s.kind == Step::Button) {
-                click(window->btn_play_pause);
+                click(ui.btn_play_pause);
             } else {
-                window->cb_speed->setCurrentIndex(s.index);
+                ui.cb_speed->setCurrentIndex(s.index);
             }
-            ASSERT_EQ(window->cb_speed->currentIndex(), s.expected_index);
+            ASSERT_EQ(ui.cb_speed->currentIndex(), s.expected_index);
             EXPECT_EQ(window->speed_multiplier, multipliers[s.expected_index]);
-            EXPECT_EQ(window->btn_play_pause->text(),
-                      s.expected_index == 0 ? "Reanudar" : "Pausar");
+            EXPECT_EQ(ui.btn_play_pause->text(), s.expected_index == 0 ? "Reanudar" : "Pausar");
         }
     }
 }
@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, EachTickAdvancesByTheSpeedOverThirtyAndPausedTicksDoNothi
 
     const double multipliers[] = {1, 60, 3600, 86400, 2592000};
     for (int idx = 1; idx <= 5; ++idx) {
-        w.cb_speed->setCurrentIndex(idx);
+        ui.cb_speed->setCurrentIndex(idx);
         const double before = w.current_jd;
         w.tick();
         EXPECT_EQ(w.current_jd, before + (1.0 / 86400.0) / 30 * multipliers[idx - 1]) << idx;
@@ -138,10 +138,10 @@ TEST_F(MainWindowTest, EachTickAdvancesByTheSpeedOverThirtyAndPausedTicksDoNothi
     // At the fastest speed one tick is one simulated day.
     EXPECT_NEAR(w.current_jd - START_JD, (1 + 60 + 3600 + 86400 + 2592000) / 86400.0 / 30, 1e-9);
     const astro::CalendarTime t = astro::jd_to_utc(w.current_jd);
-    EXPECT_EQ(w.lbl_date->text(), QString("JD: %1\nUTC: %2")
-                                      .arg(w.current_jd, 0, 'f', 6)
-                                      .arg(QString::fromStdString(astro::format_utc(t))));
-    EXPECT_EQ(w.date_edit->dateTime().date(), QDate(t.year, t.month, t.day));
+    EXPECT_EQ(ui.lbl_date->text(), QString("JD: %1\nUTC: %2")
+                                       .arg(w.current_jd, 0, 'f', 6)
+                                       .arg(QString::fromStdString(astro::format_utc(t))));
+    EXPECT_EQ(ui.date_edit->dateTime().date(), QDate(t.year, t.month, t.day));
     // The positions follow the clock.
     sim::SolarSystem fresh;
     fresh.update_positions(w.current_jd);
@@ -150,48 +150,48 @@ TEST_F(MainWindowTest, EachTickAdvancesByTheSpeedOverThirtyAndPausedTicksDoNothi
 
 TEST_F(MainWindowTest, InformationPanelRefreshesOnTheFirstAndEveryTenthRunningTick) {
     MainWindow& w = *window;
-    w.cb_center->setCurrentText("Marte");
-    w.cb_speed->setCurrentIndex(5); // one day per tick: Mars' distances change every tick
+    ui.cb_center->setCurrentText("Marte");
+    ui.cb_speed->setCurrentIndex(5); // one day per tick: Mars' distances change every tick
     std::vector<int> refreshed;
-    QString last = w.txt_info->toPlainText();
+    QString last = ui.txt_info->toPlainText();
     for (int tick = 1; tick <= 25; ++tick) {
         if (tick == 13) {
             // Pausing neither counts nor refreshes.
-            w.cb_speed->setCurrentIndex(0);
+            ui.cb_speed->setCurrentIndex(0);
             w.tick();
             w.tick();
-            w.cb_speed->setCurrentIndex(5);
+            ui.cb_speed->setCurrentIndex(5);
         }
         w.tick();
-        if (w.txt_info->toPlainText() != last) {
+        if (ui.txt_info->toPlainText() != last) {
             refreshed.push_back(tick);
-            last = w.txt_info->toPlainText();
+            last = ui.txt_info->toPlainText();
         }
     }
     EXPECT_EQ(refreshed, (std::vector<int>{1, 11, 21}));
 
     // With the Sun central the panel is never rebuilt by the tick.
-    w.cb_center->setCurrentText("Sol");
-    w.txt_info->clear();
+    ui.cb_center->setCurrentText("Sol");
+    ui.txt_info->clear();
     w._tick_counter = 0;
     w.tick();
-    EXPECT_TRUE(w.txt_info->toPlainText().isEmpty());
+    EXPECT_TRUE(ui.txt_info->toPlainText().isEmpty());
 }
 
 TEST_F(MainWindowTest, DateEditMovesTheBodiesAtOnceAndHoraActualReturnsToNow) {
     MainWindow& w = *window;
     const auto before = w.sim.positions;
-    const QString label = w.lbl_date->text();
-    w.date_edit->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0, 0), Qt::UTC));
+    const QString label = ui.lbl_date->text();
+    ui.date_edit->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0, 0), Qt::UTC));
     EXPECT_EQ(w.current_jd, 2451545.0);
     EXPECT_NE(w.sim.positions, before);
-    EXPECT_EQ(w.lbl_date->text(), label); // until the next label update
+    EXPECT_EQ(ui.lbl_date->text(), label); // until the next label update
 
     set_fixed_now(QDateTime(QDate(2024, 6, 1), QTime(6, 30, 15), Qt::UTC));
-    QTest::mouseClick(w.btn_now, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_now, Qt::LeftButton);
     EXPECT_EQ(w.current_jd, astro::utc_to_jd({2024, 6, 1, 6, 30, 15, 0, std::nullopt}));
-    EXPECT_EQ(w.lbl_date->text(), "JD: 2460462.771007\nUTC: 2024-06-01 06:30:15");
-    EXPECT_EQ(w.date_edit->dateTime(), QDateTime(QDate(2024, 6, 1), QTime(6, 30, 15), Qt::UTC));
+    EXPECT_EQ(ui.lbl_date->text(), "JD: 2460462.771007\nUTC: 2024-06-01 06:30:15");
+    EXPECT_EQ(ui.date_edit->dateTime(), QDateTime(QDate(2024, 6, 1), QTime(6, 30, 15), Qt::UTC));
 }
 
 TEST_F(MainWindowTest, ClockStopsAtTheLastInstantWithAMessage) {
@@ -199,27 +199,27 @@ TEST_F(MainWindowTest, ClockStopsAtTheLastInstantWithAMessage) {
     const astro::CalendarTime last = astro::jd_to_utc(last_clock_jd());
     EXPECT_EQ(astro::format_utc(last), "9999-12-31 23:59:59");
 
-    w.date_edit->setDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 0, 0), Qt::UTC));
-    w.cb_speed->setCurrentIndex(5);
+    ui.date_edit->setDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 0, 0), Qt::UTC));
+    ui.cb_speed->setCurrentIndex(5);
     w.tick(); // a whole day would leave the range
     EXPECT_EQ(w.current_jd, last_clock_jd());
-    EXPECT_EQ(w.cb_speed->currentIndex(), 0);
-    EXPECT_EQ(w.btn_play_pause->text(), "Reanudar");
-    EXPECT_EQ(w.lbl_date->text().section('\n', 1), "UTC: 9999-12-31 23:59:59");
+    EXPECT_EQ(ui.cb_speed->currentIndex(), 0);
+    EXPECT_EQ(ui.btn_play_pause->text(), "Reanudar");
+    EXPECT_EQ(ui.lbl_date->text().section('\n', 1), "UTC: 9999-12-31 23:59:59");
     ASSERT_EQ(prompts.count("information"), 1);
     EXPECT_EQ(prompts.last().title, "Atención");
     EXPECT_TRUE(prompts.last().text.contains("9999-12-31 23:59:59"));
 
     // Resuming at the end stops again at once, with the same message, and never crashes.
-    click(w.btn_play_pause);
+    click(ui.btn_play_pause);
     w.tick();
     EXPECT_EQ(w.current_jd, last_clock_jd());
-    EXPECT_EQ(w.cb_speed->currentIndex(), 0);
+    EXPECT_EQ(ui.cb_speed->currentIndex(), 0);
     EXPECT_EQ(prompts.count("information"), 2);
 
     // Whole days at full speed up to the end: the last tick lands on the last instant.
-    w.date_edit->setDateTime(QDateTime(QDate(9999, 12, 20), QTime(0, 0, 0), Qt::UTC));
-    w.cb_speed->setCurrentIndex(5);
+    ui.date_edit->setDateTime(QDateTime(QDate(9999, 12, 20), QTime(0, 0, 0), Qt::UTC));
+    ui.cb_speed->setCurrentIndex(5);
     for (int k = 0; k < 40 && w.speed_multiplier > 0; ++k) {
         w.tick();
     }
@@ -228,8 +228,8 @@ TEST_F(MainWindowTest, ClockStopsAtTheLastInstantWithAMessage) {
 
 TEST_F(MainWindowTest, DateEditAtTheEndsOfTheRange) {
     MainWindow& w = *window;
-    EXPECT_EQ(w.date_edit->minimumDateTime(), QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
-    EXPECT_EQ(w.date_edit->maximumDateTime(),
+    EXPECT_EQ(ui.date_edit->minimumDateTime(), QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(ui.date_edit->maximumDateTime(),
               QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
     struct Case {
         QDateTime value;
@@ -241,15 +241,15 @@ TEST_F(MainWindowTest, DateEditAtTheEndsOfTheRange) {
         {QDateTime(QDate(-50, 1, 1), QTime(0, 0, 0), Qt::UTC), astro::MIN_JD},
     };
     for (const auto& c : cases) {
-        w.date_edit->setDateTime(c.value);
+        ui.date_edit->setDateTime(c.value);
         EXPECT_EQ(w.current_jd, c.jd);
         w.update_date_label();
-        EXPECT_FALSE(w.lbl_date->text().isEmpty());
+        EXPECT_FALSE(ui.lbl_date->text().isEmpty());
     }
     // Stepping the edit up past its maximum keeps it in range.
-    w.date_edit->setDateTime(w.date_edit->maximumDateTime());
-    w.date_edit->setFocus();
-    w.date_edit->stepBy(1);
+    ui.date_edit->setDateTime(ui.date_edit->maximumDateTime());
+    ui.date_edit->setFocus();
+    ui.date_edit->stepBy(1);
     EXPECT_LE(w.current_jd, last_clock_jd());
 }
 
@@ -262,36 +262,36 @@ TEST_F(MainWindowTest, CentringSetsTheModelCentreAndTheZoomPerBody) {
         {"Tierra", 50000}, {"Jupiter", 5000}, {"Marte", 50000}, {"Venus", 5000}, {"Sol", 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        w.cb_center->setCurrentText(c.name);
+        ui.cb_center->setCurrentText(c.name);
         EXPECT_EQ(w.sim.central, c.name);
-        EXPECT_EQ(w.view->transform().m11(), c.zoom);
-        EXPECT_EQ(w.view->transform().m22(), c.zoom);
+        EXPECT_EQ(ui.view->transform().m11(), c.zoom);
+        EXPECT_EQ(ui.view->transform().m22(), c.zoom);
         // The origin, where the central body now is, sits in the middle of the view.
-        const QPointF middle = w.view->mapToScene(w.view->viewport()->rect().center());
+        const QPointF middle = ui.view->mapToScene(ui.view->viewport()->rect().center());
         EXPECT_NEAR(middle.x(), 0.0, 2.0 / c.zoom);
         EXPECT_NEAR(middle.y(), 0.0, 2.0 / c.zoom);
         const int idx = w.sim.index_of(c.name);
         if (idx >= 0) {
             EXPECT_EQ(w.sim.positions[static_cast<std::size_t>(idx)], sim::Vec3{});
-            EXPECT_TRUE(w.txt_info->toPlainText().startsWith(QString("Nombre: ") + c.name));
+            EXPECT_TRUE(ui.txt_info->toPlainText().startsWith(QString("Nombre: ") + c.name));
         } else {
-            EXPECT_EQ(w.txt_info->toPlainText(), "Centro: Sol\n(Sistema Solar Completo)");
+            EXPECT_EQ(ui.txt_info->toPlainText(), "Centro: Sol\n(Sistema Solar Completo)");
         }
     }
     // Choosing the current entry again changes nothing.
-    w.cb_center->setCurrentText("Tierra");
-    w.view->scale(2, 2);
-    w.txt_info->clear();
-    w.cb_center->setCurrentText("Tierra");
-    EXPECT_EQ(w.view->transform().m11(), 100000);
-    EXPECT_TRUE(w.txt_info->toPlainText().isEmpty());
+    ui.cb_center->setCurrentText("Tierra");
+    ui.view->scale(2, 2);
+    ui.txt_info->clear();
+    ui.cb_center->setCurrentText("Tierra");
+    EXPECT_EQ(ui.view->transform().m11(), 100000);
+    EXPECT_TRUE(ui.txt_info->toPlainText().isEmpty());
 
     // "Centrar Vista" brings the origin back to the middle and keeps the zoom.
-    w.view->centerOn(0.01, 0.01);
-    QTest::mouseClick(w.btn_center_view, Qt::LeftButton);
-    const QPointF middle = w.view->mapToScene(w.view->viewport()->rect().center());
+    ui.view->centerOn(0.01, 0.01);
+    QTest::mouseClick(ui.btn_center_view, Qt::LeftButton);
+    const QPointF middle = ui.view->mapToScene(ui.view->viewport()->rect().center());
     EXPECT_NEAR(middle.x(), 0.0, 2.0 / 100000);
-    EXPECT_EQ(w.view->transform().m11(), 100000);
+    EXPECT_EQ(ui.view->transform().m11(), 100000);
 }
 
 TEST_F(MainWindowTest, ThemesSwitchTheStyleSheetAndTheViewColours) {
@@ -300,51 +300,51 @@ TEST_F(MainWindowTest, ThemesSwitchTheStyleSheetAndTheViewColours) {
     // The dark sheet is really applied: a plain panel and a button are drawn in its colours.
     const QImage dark = w.centralWidget()->grab().toImage();
     EXPECT_EQ(QColor(dark.pixel(2, 2)), QColor("#2b2b2b"));
-    const QImage button = w.btn_play_pause->grab().toImage();
+    const QImage button = ui.btn_play_pause->grab().toImage();
     EXPECT_EQ(QColor(button.pixel(button.width() / 2, 3)), QColor("#444444"));
-    EXPECT_EQ(w.view->backgroundBrush().color(), QColor(0, 0, 0));
+    EXPECT_EQ(ui.view->backgroundBrush().color(), QColor(0, 0, 0));
 
-    toggle(w.chk_theme);
-    ASSERT_TRUE(w.chk_theme->isChecked());
+    toggle(ui.chk_theme);
+    ASSERT_TRUE(ui.chk_theme->isChecked());
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
-    EXPECT_TRUE(w.view->is_light_theme);
-    EXPECT_EQ(w.view->backgroundBrush().color(), QColor(240, 240, 245));
+    EXPECT_TRUE(ui.view->is_light_theme);
+    EXPECT_EQ(ui.view->backgroundBrush().color(), QColor(240, 240, 245));
     // Single-widget sheets stay in both themes.
-    EXPECT_EQ(w.btn_search->styleSheet(), "font-weight: bold;");
-    EXPECT_EQ(w.lbl_obj_image->styleSheet(), "background-color: black; border: 1px solid #555;");
+    EXPECT_EQ(ui.btn_search->styleSheet(), "font-weight: bold;");
+    EXPECT_EQ(ui.lbl_obj_image->styleSheet(), "background-color: black; border: 1px solid #555;");
 
-    toggle(w.chk_theme);
+    toggle(ui.chk_theme);
     EXPECT_EQ(qApp->styleSheet(), dark_style_sheet());
-    EXPECT_FALSE(w.view->is_light_theme);
-    EXPECT_EQ(w.view->backgroundBrush().color(), QColor(0, 0, 0));
+    EXPECT_FALSE(ui.view->is_light_theme);
+    EXPECT_EQ(ui.view->backgroundBrush().color(), QColor(0, 0, 0));
 }
 
 TEST_F(MainWindowTest, LabelAndOrbitBoxesReachTheView) {
     MainWindow& w = *window;
     auto count_labels = [&] {
         int n = 0;
-        for (auto* item : w.view->scene->items()) {
+        for (auto* item : ui.view->scene()->items()) {
             n += qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item) != nullptr ? 1 : 0;
         }
         return n;
     };
     auto count_paths = [&] {
         int n = 0;
-        for (auto* item : w.view->scene->items()) {
+        for (auto* item : ui.view->scene()->items()) {
             n += item->type() == QGraphicsPathItem::Type ? 1 : 0;
         }
         return n;
     };
     EXPECT_EQ(count_labels(), static_cast<int>(w.sim.bodies.size()));
     EXPECT_GT(count_paths(), 0);
-    toggle(w.chk_show_labels);
-    EXPECT_FALSE(w.view->show_labels);
+    toggle(ui.chk_show_labels);
+    EXPECT_FALSE(ui.view->show_labels);
     EXPECT_EQ(count_labels(), 0);
-    toggle(w.chk_show_orbits);
-    EXPECT_FALSE(w.view->show_orbits);
+    toggle(ui.chk_show_orbits);
+    EXPECT_FALSE(ui.view->show_orbits);
     EXPECT_EQ(count_paths(), 0);
-    toggle(w.chk_show_orbits);
-    toggle(w.chk_show_labels);
+    toggle(ui.chk_show_orbits);
+    toggle(ui.chk_show_labels);
     EXPECT_EQ(count_labels(), static_cast<int>(w.sim.bodies.size()));
     EXPECT_GT(count_paths(), 0);
 }
@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, OpenWindowsAreRefreshedEveryRunningTickUntilTheyFinish) {
     EXPECT_TRUE(first->isVisible());
     w.tick(); // paused: nothing
     EXPECT_EQ(first->refreshed, 1);
-    w.cb_speed->setCurrentIndex(3);
+    ui.cb_speed->setCurrentIndex(3);
     w.tick();
     w.tick();
     EXPECT_EQ(first->refreshed, 3);
@@ -427,7 +427,7 @@ TEST_F(MainWindowTest, ApplyingDatabaseChangesReloadsAndRedraws) {
     const sim::Vec3 p = w.sim.positions[static_cast<std::size_t>(idx)];
     EXPECT_NE(p, sim::Vec3{});
     bool labelled = false;
-    for (auto* item : w.view->scene->items()) {
+    for (auto* item : ui.view->scene()->items()) {
         if (auto* t = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item)) {
             labelled = labelled || t->text() == "Nuevo";
         }

@@ -2,6 +2,7 @@
 // failed copies and a missing folder.
 #include "app/main_window.hpp"
 #include "common/clock.hpp"
+#include "support/main_window_fixture.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -27,7 +28,8 @@ class ObjectPicturesTest : public testing::Test {
 protected:
     void SetUp() override {
         window = std::make_unique<MainWindow>();
-        window->timer->stop();
+        ASSERT_NO_FATAL_FAILURE(testing_support::find_widgets(*window, ui));
+        ui.timer->stop();
         window->show();
         source_dir = QString::fromStdString((root.path() / "elsewhere").string());
         QDir().mkpath(source_dir);
@@ -48,7 +50,7 @@ protected:
     }
     void assign(const QString& file) {
         prompts.files.push_back(file);
-        QTest::mouseClick(window->btn_assign_image, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_assign_image, Qt::LeftButton);
     }
     QStringList stored() const {
         return QDir("data/images").entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -57,12 +59,13 @@ protected:
     testing_support::SeededDb root;
     testing_support::ScriptedPrompts prompts;
     std::unique_ptr<MainWindow> window;
+    testing_support::MainWindowWidgets ui;
     QString source_dir;
 };
 
 TEST_F(ObjectPicturesTest, AssigningCreatesTheFolderAndReplacesTheStoredPicture) {
-    window->cb_center->setCurrentText("Marte");
-    EXPECT_EQ(window->lbl_obj_image->text(), "Sin Imagen");
+    ui.cb_center->setCurrentText("Marte");
+    EXPECT_EQ(ui.lbl_obj_image->text(), "Sin Imagen");
     ASSERT_FALSE(QDir("data/images").exists());
 
     const QString png = make_picture("rojo.png", Qt::red, "PNG");
@@ -73,8 +76,8 @@ TEST_F(ObjectPicturesTest, AssigningCreatesTheFolderAndReplacesTheStoredPicture)
     EXPECT_EQ(prompts.last().filter, "Imágenes (*.png *.jpg *.jpeg)");
     EXPECT_EQ(stored(), QStringList{"Marte.png"});
     EXPECT_EQ(bytes("data/images/Marte.png"), bytes(png));
-    EXPECT_FALSE(window->lbl_obj_image->pixmap().isNull());
-    EXPECT_TRUE(window->lbl_obj_image->text().isEmpty());
+    EXPECT_FALSE(ui.lbl_obj_image->pixmap().isNull());
+    EXPECT_TRUE(ui.lbl_obj_image->text().isEmpty());
 
     // An upper-case extension is stored lower-cased, and the old picture goes.
     const QString jpg = make_picture("azul.JPG", Qt::blue, "JPG");
@@ -89,12 +92,12 @@ TEST_F(ObjectPicturesTest, AssigningCreatesTheFolderAndReplacesTheStoredPicture)
     EXPECT_EQ(prompts.count("warning"), 0);
 
     // Cancelling changes nothing.
-    QTest::mouseClick(window->btn_assign_image, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_assign_image, Qt::LeftButton);
     EXPECT_EQ(stored(), QStringList{"Marte.jpg"});
 }
 
 TEST_F(ObjectPicturesTest, AFailedCopyOrAnUnknownKindKeepsTheStoredPicture) {
-    window->cb_center->setCurrentText("Venus");
+    ui.cb_center->setCurrentText("Venus");
     const QString png = make_picture("amarillo.png", Qt::yellow, "PNG");
     assign(png);
     ASSERT_EQ(stored(), QStringList{"Venus.png"});
@@ -125,32 +128,32 @@ TEST_F(ObjectPicturesTest, AFailedCopyOrAnUnknownKindKeepsTheStoredPicture) {
         EXPECT_EQ(prompts.count("warning"), warnings + 1);
         EXPECT_EQ(stored(), QStringList{"Venus.png"});
         EXPECT_EQ(bytes("data/images/Venus.png"), bytes(png));
-        EXPECT_FALSE(window->lbl_obj_image->pixmap().isNull());
+        EXPECT_FALSE(ui.lbl_obj_image->pixmap().isNull());
     }
 }
 
 TEST_F(ObjectPicturesTest, NamesFromTheCatalogueNeverLeaveThePictureFolder) {
     const QString evil = "../../fuera";
-    window->cb_center->addItem(evil);
-    window->cb_center->setCurrentText(evil);
-    EXPECT_EQ(window->txt_info->toPlainText(), "Objeto no encontrado.");
+    ui.cb_center->addItem(evil);
+    ui.cb_center->setCurrentText(evil);
+    EXPECT_EQ(ui.txt_info->toPlainText(), "Objeto no encontrado.");
     assign(make_picture("gris.png", Qt::gray, "PNG"));
     EXPECT_EQ(stored(), QStringList{"..%2F..%2Ffuera.png"});
     EXPECT_FALSE(QFile::exists("fuera.png"));
     EXPECT_FALSE(QFile::exists("../fuera.png"));
-    EXPECT_FALSE(window->lbl_obj_image->pixmap().isNull());
+    EXPECT_FALSE(ui.lbl_obj_image->pixmap().isNull());
 }
 
 TEST_F(ObjectPicturesTest, LookupOrderAndUndecodableFiles) {
     QDir().mkpath("data/images");
     ASSERT_TRUE(QFile::copy(make_picture("a.jpg", Qt::blue, "JPG"), "data/images/Sol.jpg"));
     window->update_info_panel("Sol");
-    EXPECT_FALSE(window->lbl_obj_image->pixmap().isNull());
-    EXPECT_EQ(window->txt_info->toPlainText(), "Centro: Sol\n(Sistema Solar Completo)");
+    EXPECT_FALSE(ui.lbl_obj_image->pixmap().isNull());
+    EXPECT_EQ(ui.txt_info->toPlainText(), "Centro: Sol\n(Sistema Solar Completo)");
     // The picture is scaled into the frame, keeping its 2:1 shape.
-    const QSize shown = window->lbl_obj_image->pixmap().size();
-    EXPECT_LE(shown.width(), window->lbl_obj_image->width());
-    EXPECT_LE(shown.height(), window->lbl_obj_image->height());
+    const QSize shown = ui.lbl_obj_image->pixmap().size();
+    EXPECT_LE(shown.width(), ui.lbl_obj_image->width());
+    EXPECT_LE(shown.height(), ui.lbl_obj_image->height());
     EXPECT_NEAR(double(shown.width()) / shown.height(), 2.0, 0.05);
 
     // A ".png" comes first, even when it cannot be decoded: the frame is then left empty.
@@ -159,12 +162,12 @@ TEST_F(ObjectPicturesTest, LookupOrderAndUndecodableFiles) {
     broken.write("no es una imagen");
     broken.close();
     window->update_info_panel("Sol");
-    EXPECT_TRUE(window->lbl_obj_image->pixmap().isNull());
-    EXPECT_TRUE(window->lbl_obj_image->text().isEmpty());
+    EXPECT_TRUE(ui.lbl_obj_image->pixmap().isNull());
+    EXPECT_TRUE(ui.lbl_obj_image->text().isEmpty());
 
     window->update_info_panel("Tierra");
-    EXPECT_EQ(window->lbl_obj_image->text(), "Sin Imagen");
-    EXPECT_TRUE(window->lbl_obj_image->pixmap().isNull());
+    EXPECT_EQ(ui.lbl_obj_image->text(), "Sin Imagen");
+    EXPECT_TRUE(ui.lbl_obj_image->pixmap().isNull());
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
     // The scene's items in the order they are painted, bottom to top: by stacking value, then
     // by insertion.
     QList<QGraphicsItem*> stacked() const {
-        QList<QGraphicsItem*> items = view->scene->items(Qt::AscendingOrder);
+        QList<QGraphicsItem*> items = view->scene()->items(Qt::AscendingOrder);
         std::stable_sort(items.begin(), items.end(), [](QGraphicsItem* a, QGraphicsItem* b) {
             return a->zValue() < b->zValue();
         });
@@ -157,7 +157,7 @@ TEST_F(SimulationViewTest, SunCentredSceneHoldsSunOrbitsDiscsLabelsAndMoonInOrde
         EXPECT_EQ(label->pos(), QPointF(p.x + r, p.y + r));
         EXPECT_DOUBLE_EQ(label->scale(), (model->parent_of[i] == -1 ? 1.0 : 0.7) / 100.0);
         EXPECT_EQ(label->brush().color(), c);
-        EXPECT_EQ(label->font(), view->scene->font());
+        EXPECT_EQ(label->font(), view->scene()->font());
     }
     // The Moon marker last, on top, unlabelled.
     ASSERT_EQ(k, items.size() - 1);
@@ -304,7 +304,7 @@ TEST_F(SimulationViewTest, LabelsAndOrbitsCanBeTurnedOffButNotTheMoonMarker) {
               QColor(200, 200, 200));
     // A scene cleared by someone else is rebuilt whole on the next redraw.
     view->show_labels = true;
-    view->scene->clear();
+    view->scene()->clear();
     view->update_simulation();
     EXPECT_EQ(all<QGraphicsSimpleTextItem>().size(), static_cast<qsizetype>(model->bodies.size()));
     EXPECT_EQ(stacked().size(), static_cast<qsizetype>(2 * model->bodies.size() + 2 +
@@ -342,7 +342,7 @@ TEST(SimulationViewLargeCatalogue, OrbitsFillInOverRedrawsOfTheirOwn) {
     SimulationView view(model);
     const auto orbits = [&view] {
         int n = 0;
-        for (auto* item : view.scene->items()) {
+        for (auto* item : view.scene()->items()) {
             n += item->type() == QGraphicsPathItem::Type ? 1 : 0;
         }
         return n;

@@ -4,6 +4,7 @@
 #include "forms/jpl_import.hpp"
 #include "forms/observation_log_support.hpp"
 #include "simulation/solar_system.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -84,7 +85,21 @@ protected:
     ScriptedPrompts prompts;
     std::unique_ptr<DatabaseEditorForm> form = std::make_unique<DatabaseEditorForm>();
 
-    QSqlTableModel* model(const char* table) { return form->page(table)->model; }
+    // The grid over `table` and the table's model.
+    QTableView* grid(const char* table) {
+        auto* view = child<QTableView>(*form, (std::string("view_") + table).c_str());
+        EXPECT_NE(view, nullptr) << table;
+        return view;
+    }
+    QSqlTableModel* model(const char* table) {
+        QTableView* view = grid(table);
+        return view != nullptr ? qobject_cast<QSqlTableModel*>(view->model()) : nullptr;
+    }
+    QTabWidget* tabs() {
+        auto* tabs = child<QTabWidget>(*form, "tabs");
+        EXPECT_NE(tabs, nullptr);
+        return tabs;
+    }
     std::filesystem::path file(const char* name) const { return root.path() / name; }
     void export_locations(const std::filesystem::path& to) {
         prompts.files.push_back(QString::fromStdString(to.string()));
@@ -95,7 +110,7 @@ protected:
         QTest::mouseClick(button(4, "Importar CSV"), Qt::LeftButton);
     }
     QPushButton* button(int tab, const QString& text) {
-        for (auto* b : form->tabs->widget(tab)->findChildren<QPushButton*>()) {
+        for (auto* b : tabs()->widget(tab)->findChildren<QPushButton*>()) {
             if (b->text() == text) {
                 return b;
             }
@@ -123,23 +138,32 @@ TEST_F(EditorTest, ElevenTabsWithTheirTablesAndButtons) {
         {"Estaciones", "seasons"},
         {"Estrellas", "stars"},
     };
-    ASSERT_EQ(form->tabs->count(), 11);
-    ASSERT_EQ(form->pages().size(), 11u);
+    auto* tabs = child<QTabWidget>(*form, "tabs");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 11);
+    ASSERT_EQ(form->findChildren<QTableView*>().size(), 11);
     for (int k = 0; k < 11; ++k) {
-        EXPECT_EQ(form->tabs->tabText(k), QString::fromUtf8(expected[k].first));
-        const auto& page = form->pages()[static_cast<std::size_t>(k)];
-        EXPECT_EQ(page.model->tableName(), expected[k].second);
-        EXPECT_EQ(page.model->editStrategy(), QSqlTableModel::OnFieldChange);
-        EXPECT_EQ(page.view->model(), page.model);
-        EXPECT_TRUE(page.view->itemDelegate()->inherits("FloatDelegate"));
+        EXPECT_EQ(tabs->tabText(k), QString::fromUtf8(expected[k].first));
+        QTableView* view = grid(expected[k].second);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->parentWidget(), tabs->widget(k)) << k;
+        auto* table = qobject_cast<QSqlTableModel*>(view->model());
+        ASSERT_NE(table, nullptr) << k;
+        EXPECT_EQ(table->tableName(), expected[k].second);
+        EXPECT_EQ(table->editStrategy(), QSqlTableModel::OnFieldChange);
+        EXPECT_TRUE(view->itemDelegate()->inherits("FloatDelegate"));
         const QStringList want =
             k == 4 ? QStringList{"Añadir Fila", "Borrar Fila", "Exportar CSV", "Importar CSV"}
                    : QStringList{"Añadir Fila", "Borrar Fila"};
-        EXPECT_EQ(button_texts(form->tabs->widget(k)), want) << k;
+        EXPECT_EQ(button_texts(tabs->widget(k)), want) << k;
     }
     EXPECT_EQ(model("observer_locations")->rowCount(), 10);
-    EXPECT_EQ(form->btn_apply->text(), "Aplicar al motor");
-    EXPECT_EQ(form->btn_import_jpl->text(), "Importar de JPL");
+    auto* btn_apply = child<QPushButton>(*form, "btn_apply");
+    auto* btn_import_jpl = child<QPushButton>(*form, "btn_import_jpl");
+    ASSERT_NE(btn_apply, nullptr);
+    ASSERT_NE(btn_import_jpl, nullptr);
+    EXPECT_EQ(btn_apply->text(), "Aplicar al motor");
+    EXPECT_EQ(btn_import_jpl->text(), "Importar de JPL");
 }
 
 TEST_F(EditorTest, TheConnectionLivesOnlyWhileTheWindowIsOpen) {
@@ -503,7 +527,8 @@ TEST_F(EditorTest, OrbitEditsOutsideThePhysicalBoundsAreRefusedInPlace) {
 
 TEST_F(EditorTest, AddAndDeleteRows) {
     auto* m = model("observer_locations");
-    auto* view = form->page("observer_locations")->view;
+    auto* view = grid("observer_locations");
+    ASSERT_NE(view, nullptr);
     QTest::mouseClick(button(4, "Añadir Fila"), Qt::LeftButton);
     ASSERT_EQ(m->rowCount(), 11);
     ASSERT_TRUE(m->setData(m->index(10, 1), "Teruel"));
@@ -537,7 +562,7 @@ TEST_F(EditorTest, AddAndDeleteRows) {
     // A row without a name is named by its id.
     auto* orbits = model("system_orbits");
     ASSERT_TRUE(orbits->setData(orbits->index(1, 1), ""));
-    form->page("system_orbits")->view->setCurrentIndex(orbits->index(1, 3));
+    grid("system_orbits")->setCurrentIndex(orbits->index(1, 3));
     QTest::mouseClick(button(1, "Borrar Fila"), Qt::LeftButton);
     EXPECT_EQ(prompts.last().text, "¿Borrar la fila seleccionada?\n\nid 2");
     EXPECT_EQ(count_rows(root.db_path(), "system_orbits"), 9);
@@ -571,9 +596,11 @@ TEST_F(EditorTest, RealCellsKeepEveryDigit) {
     grid_test::count_updates(root.db_path(), "system_orbits");
     form = std::make_unique<DatabaseEditorForm>();
     form->show();
-    form->tabs->setCurrentIndex(1);
+    ASSERT_NE(tabs(), nullptr);
+    tabs()->setCurrentIndex(1);
     auto* orbits = model("system_orbits");
-    QTableView& view = *form->page("system_orbits")->view;
+    ASSERT_NE(orbits, nullptr);
+    QTableView& view = *grid("system_orbits");
     ASSERT_EQ(orbits->data(orbits->index(1, 1)).toString(), "Venus");
     const int col_e = orbits->fieldIndex("e");
     EXPECT_EQ(static_cast<QStyledItemDelegate*>(view.itemDelegate())
@@ -594,8 +621,9 @@ TEST_F(EditorTest, RealCellsKeepEveryDigit) {
 
     // An empty cell of a real column edits as a real; text and whole-number cells as before.
     auto* sats = model("satellites");
-    QTableView& sat_view = *form->page("satellites")->view;
-    form->tabs->setCurrentIndex(2);
+    ASSERT_NE(sats, nullptr);
+    QTableView& sat_view = *grid("satellites");
+    tabs()->setCurrentIndex(2);
     const int col_mass = sats->fieldIndex("mass_kg");
     ASSERT_TRUE(sats->data(sats->index(0, col_mass)).isNull());
     auto* mass =
@@ -624,9 +652,11 @@ TEST_F(EditorTest, RealCellsKeepEveryDigit) {
 TEST_F(EditorTest, RefusedWritesAreUndoneAndReported) {
     form->show();
     auto* orbits = model("system_orbits");
+    ASSERT_NE(orbits, nullptr);
     const int col_e = orbits->fieldIndex("e");
-    QTableView& view = *form->page("system_orbits")->view;
-    form->tabs->setCurrentIndex(1);
+    QTableView& view = *grid("system_orbits");
+    ASSERT_NE(tabs(), nullptr);
+    tabs()->setCurrentIndex(1);
     // Wait briefly for another program's lock, not the full five seconds.
     QSqlQuery(form->db).exec("PRAGMA busy_timeout = 100");
     const QString busy = "No se pudo %1: la base de datos está ocupada por otro programa. "
@@ -694,7 +724,9 @@ TEST_F(EditorTest, RefusedWritesAreUndoneAndReported) {
 
 TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     // Without a callback (not opened from the main window): nothing, no box.
-    QTest::mouseClick(form->btn_apply, Qt::LeftButton);
+    auto* btn_apply = child<QPushButton>(*form, "btn_apply");
+    ASSERT_NE(btn_apply, nullptr);
+    QTest::mouseClick(btn_apply, Qt::LeftButton);
     EXPECT_TRUE(prompts.shown.empty());
 
     // With one, as the main window gives it: reload the model and place the bodies at the
@@ -720,7 +752,9 @@ TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     const int col_M0 = orbits->fieldIndex("M0_deg");
     ASSERT_TRUE(orbits->setData(orbits->index(row, col_M0),
                                 orbits->data(orbits->index(row, col_M0)).toDouble() + 90.0));
-    QTest::mouseClick(form->btn_apply, Qt::LeftButton);
+    btn_apply = child<QPushButton>(*form, "btn_apply");
+    ASSERT_NE(btn_apply, nullptr);
+    QTest::mouseClick(btn_apply, Qt::LeftButton);
     EXPECT_EQ(calls, 1);
     const astro::Vec3 after = model_in_use.positions[static_cast<std::size_t>(mars)];
     EXPECT_GT(std::hypot(after.x - before.x, after.y - before.y), 0.5); // a quarter turn at 1.5 AU
@@ -732,13 +766,16 @@ TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     form.reset();
     form = std::make_unique<DatabaseEditorForm>(nullptr,
                                                 [] { throw std::runtime_error("sin modelo"); });
-    QTest::mouseClick(form->btn_apply, Qt::LeftButton);
+    btn_apply = child<QPushButton>(*form, "btn_apply");
+    ASSERT_NE(btn_apply, nullptr);
+    QTest::mouseClick(btn_apply, Qt::LeftButton);
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_EQ(prompts.last().text, "sin modelo");
 }
 
 TEST_F(EditorTest, ClosingTheSmallBodyImportWithCerrarRefreshesTheCurrentPage) {
-    form->tabs->setCurrentIndex(4);
+    ASSERT_NE(tabs(), nullptr);
+    tabs()->setCurrentIndex(4);
     auto add_location_elsewhere = [this] {
         SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO observer_locations(name) VALUES('Otra')");
@@ -755,13 +792,17 @@ TEST_F(EditorTest, ClosingTheSmallBodyImportWithCerrarRefreshesTheCurrentPage) {
             ASSERT_NE(dlg, nullptr);
             seen = true;
             EXPECT_EQ(dlg->windowTitle(), "Importar de JPL Small-Body Database");
-            if (c.by_cerrar) {
-                QTest::mouseClick(dlg->btn_close, Qt::LeftButton);
+            auto* btn_close = child<QPushButton>(*dlg, "btn_close");
+            EXPECT_NE(btn_close, nullptr);
+            if (c.by_cerrar && btn_close != nullptr) {
+                QTest::mouseClick(btn_close, Qt::LeftButton);
             } else {
                 dlg->close(); // the window's close button
             }
         });
-        QTest::mouseClick(form->btn_import_jpl, Qt::LeftButton);
+        auto* btn_import_jpl = child<QPushButton>(*form, "btn_import_jpl");
+        ASSERT_NE(btn_import_jpl, nullptr);
+        QTest::mouseClick(btn_import_jpl, Qt::LeftButton);
         EXPECT_TRUE(seen);
         EXPECT_EQ(model("observer_locations")->rowCount(), c.rows_after) << c.by_cerrar;
     }
@@ -778,8 +819,8 @@ TEST(EditorOpenFailure, ShowsTheErrorAndAnEmptyWindow) {
         EXPECT_EQ(prompts.last().kind, "critical");
         EXPECT_EQ(prompts.last().title, "Error");
         EXPECT_EQ(prompts.last().text, "No se pudo abrir la base de datos.");
-        EXPECT_EQ(form.tabs, nullptr);
-        EXPECT_TRUE(form.pages().empty());
+        EXPECT_EQ(child<QTabWidget>(form, "tabs"), nullptr);
+        EXPECT_TRUE(form.findChildren<QTableView*>().isEmpty());
         form.show();
         form.close();
     }
@@ -807,5 +848,7 @@ TEST(EditorLocks, AnOpenEditorDoesNotBlockTheSmallBodyImport) {
     clock.start();
     EXPECT_TRUE(jpl.save_to_db(el));
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_TRUE(jpl.log_area->toPlainText().startsWith("Añadido a la base de datos: "));
+    auto* log_area = child<QTextEdit>(jpl, "log_area");
+    ASSERT_NE(log_area, nullptr);
+    EXPECT_TRUE(log_area->toPlainText().startsWith("Añadido a la base de datos: "));
 }

@@ -3,6 +3,7 @@
 #include "app/main_window.hpp"
 #include "forms/search_form.hpp"
 #include "forms/spectroscopy_form.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -35,7 +36,9 @@ protected:
                     "('qqAlto', 'asteroid', 2.26, 0.16, 1, 2, 3, 4, 2451545.0)");
         }
         window = std::make_unique<MainWindow>();
-        window->timer->stop();
+        auto* timer = child<QTimer>(*window, "timer");
+        ASSERT_NE(timer, nullptr);
+        timer->stop();
     }
     void TearDown() override {
         window.reset();
@@ -76,11 +79,25 @@ TEST_F(DecimalFieldsTest, CommaOrPointInEveryNumberField) {
             // The other three points are chosen so that the fitted line gives the typed number
             // back exactly: b = λ1, a = λ2, a = 1 / x2, a = -1 / x1.
             SpectroscopyForm form;
-            form.txt_x1->setText(field == "x1" ? c.typed : "0");
-            form.txt_l1->setText(field == "λ1" ? c.typed : "0");
-            form.txt_x2->setText(field == "x2" ? c.typed : field == "x1" ? "0" : "1");
-            form.txt_l2->setText(field == "λ2" ? c.typed : field == "λ1" ? "0" : "1");
-            QTest::mouseClick(form.btn_calc, Qt::LeftButton);
+            auto* txt_x1 = child<QLineEdit>(form, "txt_x1");
+            auto* txt_l1 = child<QLineEdit>(form, "txt_l1");
+            auto* txt_x2 = child<QLineEdit>(form, "txt_x2");
+            auto* txt_l2 = child<QLineEdit>(form, "txt_l2");
+            auto* btn_calc = child<QPushButton>(form, "btn_calc");
+            auto* lbl_a = child<QLabel>(form, "lbl_a");
+            auto* lbl_b = child<QLabel>(form, "lbl_b");
+            ASSERT_NE(txt_x1, nullptr);
+            ASSERT_NE(txt_l1, nullptr);
+            ASSERT_NE(txt_x2, nullptr);
+            ASSERT_NE(txt_l2, nullptr);
+            ASSERT_NE(btn_calc, nullptr);
+            ASSERT_NE(lbl_a, nullptr);
+            ASSERT_NE(lbl_b, nullptr);
+            txt_x1->setText(field == "x1" ? c.typed : "0");
+            txt_l1->setText(field == "λ1" ? c.typed : "0");
+            txt_x2->setText(field == "x2" ? c.typed : field == "x1" ? "0" : "1");
+            txt_l2->setText(field == "λ2" ? c.typed : field == "λ1" ? "0" : "1");
+            QTest::mouseClick(btn_calc, Qt::LeftButton);
             if (!c.accepted) {
                 ASSERT_EQ(prompts.count("warning"), 1);
                 EXPECT_TRUE(prompts.last().text.contains(QString::fromUtf8(c.field) + ": «"))
@@ -94,21 +111,30 @@ TEST_F(DecimalFieldsTest, CommaOrPointInEveryNumberField) {
                                 : field == "x2" ? 1 / form.cal_a
                                                 : -1 / form.cal_a;
             EXPECT_EQ(read, c.value);
-            EXPECT_FALSE(form.lbl_a->text().contains(',')) << form.lbl_a->text().toStdString();
-            EXPECT_FALSE(form.lbl_b->text().contains(',')) << form.lbl_b->text().toStdString();
+            EXPECT_FALSE(lbl_a->text().contains(',')) << lbl_a->text().toStdString();
+            EXPECT_FALSE(lbl_b->text().contains(',')) << lbl_b->text().toStdString();
             continue;
         }
         SearchForm form(window.get());
-        form.txt_name->setText("qq");
-        form.chk_filters->setChecked(true);
-        QLineEdit* bound = field == "a_min"   ? form.txt_amin
-                           : field == "a_max" ? form.txt_amax
-                                              : form.txt_emax;
+        auto* txt_name = child<QLineEdit>(form, "txt_name");
+        auto* chk_filters = child<QCheckBox>(form, "chk_filters");
+        auto* bound = child<QLineEdit>(form, field == "a_min"   ? "txt_amin"
+                                             : field == "a_max" ? "txt_amax"
+                                                                : "txt_emax");
+        auto* btn_apply = child<QPushButton>(form, "btn_apply");
+        auto* list_results = child<QListWidget>(form, "list_results");
+        ASSERT_NE(txt_name, nullptr);
+        ASSERT_NE(chk_filters, nullptr);
+        ASSERT_NE(bound, nullptr);
+        ASSERT_NE(btn_apply, nullptr);
+        ASSERT_NE(list_results, nullptr);
+        txt_name->setText("qq");
+        chk_filters->setChecked(true);
         bound->setText(c.typed);
-        QTest::mouseClick(form.btn_apply, Qt::LeftButton);
+        QTest::mouseClick(btn_apply, Qt::LeftButton);
         QStringList listed;
-        for (int i = 0; i < form.list_results->count(); ++i) {
-            listed << form.list_results->item(i)->text();
+        for (int i = 0; i < list_results->count(); ++i) {
+            listed << list_results->item(i)->text();
         }
         EXPECT_EQ(listed, c.listed);
         EXPECT_TRUE(prompts.shown.empty());

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSqlRecord>
+#include <QSqlTableModel>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -67,8 +68,10 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
         ASSERT_NE(view, nullptr) << table;
         grids[QString::fromLatin1(table)] = view;
     }
-    for (const auto& page : editor.pages()) {
-        grids[page.table] = page.view;
+    for (const QTableView* view : editor.findChildren<QTableView*>()) {
+        auto* model = qobject_cast<QSqlTableModel*>(view->model());
+        ASSERT_NE(model, nullptr);
+        grids[model->tableName()] = view;
     }
     ASSERT_EQ(grids.size(), 16u); // the events' four tables are also in the editor
 
@@ -122,8 +125,9 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
         EXPECT_EQ(headers(*view), it->second);
     }
     // The editor's copy of an events table reads as the events window's.
-    EXPECT_EQ(headers(*editor.page("sun_events")->view),
-              headers(*child<QTableView>(events, "view_sun_events")));
+    auto* editor_sun_events = child<QTableView>(editor, "view_sun_events");
+    ASSERT_NE(editor_sun_events, nullptr);
+    EXPECT_EQ(headers(*editor_sun_events), headers(*child<QTableView>(events, "view_sun_events")));
 }
 
 // A key is shown as the related row's name, rows whose key is empty or points nowhere stay, and

@@ -1,5 +1,6 @@
 #include "forms/jpl_import.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -105,19 +106,54 @@ protected:
     ScriptedPrompts prompts;
     FakeHttpServer server;
     JPLImportForm form;
+    QTabWidget* tabs = nullptr;
+    QLineEdit* txt_search = nullptr;
+    QTextEdit* log_area = nullptr;
+    QLineEdit* txt_bulk_search = nullptr;
+    QListWidget* list_bulk = nullptr;
+    QTextEdit* log_bulk = nullptr;
+    QPushButton* btn_search = nullptr;
+    QPushButton* btn_bulk_search = nullptr;
+    QPushButton* btn_select_all = nullptr;
+    QPushButton* btn_import_bulk = nullptr;
+    QPushButton* btn_close = nullptr;
 
+    void SetUp() override {
+        tabs = child<QTabWidget>(form, "tabs");
+        ASSERT_NE(tabs, nullptr);
+        txt_search = child<QLineEdit>(form, "txt_search");
+        ASSERT_NE(txt_search, nullptr);
+        log_area = child<QTextEdit>(form, "log_area");
+        ASSERT_NE(log_area, nullptr);
+        txt_bulk_search = child<QLineEdit>(form, "txt_bulk_search");
+        ASSERT_NE(txt_bulk_search, nullptr);
+        list_bulk = child<QListWidget>(form, "list_bulk");
+        ASSERT_NE(list_bulk, nullptr);
+        log_bulk = child<QTextEdit>(form, "log_bulk");
+        ASSERT_NE(log_bulk, nullptr);
+        btn_search = child<QPushButton>(form, "btn_search");
+        ASSERT_NE(btn_search, nullptr);
+        btn_bulk_search = child<QPushButton>(form, "btn_bulk_search");
+        ASSERT_NE(btn_bulk_search, nullptr);
+        btn_select_all = child<QPushButton>(form, "btn_select_all");
+        ASSERT_NE(btn_select_all, nullptr);
+        btn_import_bulk = child<QPushButton>(form, "btn_import_bulk");
+        ASSERT_NE(btn_import_bulk, nullptr);
+        btn_close = child<QPushButton>(form, "btn_close");
+        ASSERT_NE(btn_close, nullptr);
+    }
     void search(const QString& text) {
-        form.txt_search->setText(text);
-        QTest::mouseClick(form.btn_search, Qt::LeftButton);
+        txt_search->setText(text);
+        QTest::mouseClick(btn_search, Qt::LeftButton);
     }
     void bulk_search(const QString& filter) {
-        form.txt_bulk_search->setText(filter);
-        QTest::mouseClick(form.btn_bulk_search, Qt::LeftButton);
+        txt_bulk_search->setText(filter);
+        QTest::mouseClick(btn_bulk_search, Qt::LeftButton);
     }
     QStringList list_texts() const {
         QStringList out;
-        for (int k = 0; k < form.list_bulk->count(); ++k) {
-            out << form.list_bulk->item(k)->text();
+        for (int k = 0; k < list_bulk->count(); ++k) {
+            out << list_bulk->item(k)->text();
         }
         return out;
     }
@@ -128,24 +164,24 @@ protected:
 TEST_F(JplTest, TheWindowAsBuilt) {
     EXPECT_EQ(form.windowTitle(), "Importar de JPL Small-Body Database");
     EXPECT_EQ(form.size(), QSize(600, 500));
-    ASSERT_EQ(form.tabs->count(), 2);
-    EXPECT_EQ(form.tabs->tabText(0), "Importar Uno");
-    EXPECT_EQ(form.tabs->tabText(1), "Búsqueda y Selección Múltiple");
-    EXPECT_TRUE(form.log_area->isReadOnly());
-    EXPECT_TRUE(form.log_bulk->isReadOnly());
-    EXPECT_EQ(form.log_bulk->maximumHeight(), 100);
-    EXPECT_EQ(form.list_bulk->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(form.btn_close->text(), "Cerrar");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Importar Uno");
+    EXPECT_EQ(tabs->tabText(1), "Búsqueda y Selección Múltiple");
+    EXPECT_TRUE(log_area->isReadOnly());
+    EXPECT_TRUE(log_bulk->isReadOnly());
+    EXPECT_EQ(log_bulk->maximumHeight(), 100);
+    EXPECT_EQ(list_bulk->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(btn_close->text(), "Cerrar");
     EXPECT_EQ(form.object_timeout_ms, 10000);
     EXPECT_EQ(form.list_timeout_ms, 60000);
-    QTest::mouseClick(form.btn_close, Qt::LeftButton);
+    QTest::mouseClick(btn_close, Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
 TEST_F(JplTest, EmptySearchDoesNothing) {
     search("   ");
     EXPECT_TRUE(server.requests.empty());
-    EXPECT_TRUE(form.log_area->toPlainText().isEmpty());
+    EXPECT_TRUE(log_area->toPlainText().isEmpty());
 }
 
 TEST_F(JplTest, SingleImportInsertsThenUpdates) {
@@ -157,7 +193,7 @@ TEST_F(JplTest, SingleImportInsertsThenUpdates) {
     EXPECT_EQ(server.requests[0].path(), "/sbdb.api");
     EXPECT_EQ(server.param(0, "sstr"), "433");
     EXPECT_EQ(
-        lines(form.log_area),
+        lines(log_area),
         (QStringList{"Buscando '433' en JPL SBDB...", "Encontrado: 433 Eros (A898 PA)",
                      "a=1.458120998474684, e=0.2228359407071628, i=10.82846651399785, "
                      "om=304.2701025753316, w=178.9297536744151, ma=310.5543277370992, "
@@ -174,9 +210,9 @@ TEST_F(JplTest, SingleImportInsertsThenUpdates) {
     EXPECT_EQ(rows[0].epoch, 2460600.5);
 
     exec_sql(root.db_path(), "UPDATE catalog SET a_au = 9 WHERE name LIKE '%Eros%'");
-    form.log_area->clear();
+    log_area->clear();
     search("433");
-    EXPECT_EQ(lines(form.log_area).last(),
+    EXPECT_EQ(lines(log_area).last(),
               "Actualizado en la base de datos: «433 Eros (A898 PA)» (id " +
                   QString::number(id_of(root.db_path(), "433 Eros (A898 PA)")) + ").");
     rows = catalog(root.db_path(), "name LIKE '%Eros%'");
@@ -233,10 +269,9 @@ TEST_F(JplTest, OnlyTheSameBodyIsUpdated) {
         EXPECT_EQ(catalog(root.db_path(), "a_au = 7").size(), c.rows.size() - (c.updated ? 1 : 0))
             << c.answer;
         const QString id = QString::number(id_of(root.db_path(), name.c_str(), "a_au = 2.5"));
-        EXPECT_EQ(
-            lines(form.log_area).last(),
-            (c.updated ? "Actualizado en la base de datos: «" : "Añadido a la base de datos: «") +
-                QString::fromStdString(name) + "» (id " + id + ").");
+        EXPECT_EQ(lines(log_area).last(), (c.updated ? "Actualizado en la base de datos: «"
+                                                     : "Añadido a la base de datos: «") +
+                                              QString::fromStdString(name) + "» (id " + id + ").");
     }
 }
 
@@ -297,16 +332,16 @@ TEST_F(JplTest, BadAnswersAreLoggedAndStoreNothing) {
     const std::string before = catalog_dump(root.db_path());
     for (const auto& c : cases) {
         server.handler = [&c](const QString&, const QUrlQuery&) { return c.reply; };
-        form.log_area->clear();
+        log_area->clear();
         search("x");
-        const QString last = lines(form.log_area).last();
+        const QString last = lines(log_area).last();
         const QString want = QString::fromUtf8(c.line);
         if (want.endsWith('*')) {
             EXPECT_TRUE(last.startsWith(want.chopped(1))) << last.toStdString();
         } else {
             EXPECT_EQ(last, want);
         }
-        EXPECT_EQ(lines(form.log_area).size(), 2) << c.line;
+        EXPECT_EQ(lines(log_area).size(), 2) << c.line;
     }
     EXPECT_EQ(catalog_dump(root.db_path()), before);
 }
@@ -315,11 +350,10 @@ TEST_F(JplTest, RequestFailuresAreLogged) {
     // Nothing listens on the address: the request fails at once.
     qputenv("ASTRALDA_SBDB_URL", "http://127.0.0.1:1");
     search("x");
-    EXPECT_TRUE(lines(form.log_area)
-                    .last()
-                    .startsWith("No se pudo contactar con el servidor: rechazó la conexión. "
-                                "Detalle: "))
-        << lines(form.log_area).last().toStdString();
+    EXPECT_TRUE(lines(log_area).last().startsWith(
+        "No se pudo contactar con el servidor: rechazó la conexión. "
+        "Detalle: "))
+        << lines(log_area).last().toStdString();
     qputenv("ASTRALDA_SBDB_URL", server.base_url().toUtf8());
 
     // No answer in time.
@@ -329,7 +363,7 @@ TEST_F(JplTest, RequestFailuresAreLogged) {
     clock.start();
     search("x");
     EXPECT_GE(clock.elapsed(), 250); // timers may fire a little early
-    EXPECT_EQ(lines(form.log_area).last(),
+    EXPECT_EQ(lines(log_area).last(),
               "El servidor no respondió a tiempo. Detalle: tiempo de espera agotado (0.3 s)");
 }
 
@@ -343,11 +377,10 @@ TEST_F(JplTest, TheProgramStaysLiveAndTheButtonsAreDisabledDuringARequest) {
     QTimer::singleShot(200, [&] {
         checked = true;
         EXPECT_TRUE(form.busy());
-        for (QPushButton* b :
-             {form.btn_search, form.btn_bulk_search, form.btn_select_all, form.btn_import_bulk}) {
+        for (QPushButton* b : {btn_search, btn_bulk_search, btn_select_all, btn_import_bulk}) {
             EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
         }
-        EXPECT_TRUE(form.btn_close->isEnabled());
+        EXPECT_TRUE(btn_close->isEnabled());
         // A second start while one runs is refused.
         form.search_jpl();
         form.search_jpl_bulk();
@@ -357,21 +390,21 @@ TEST_F(JplTest, TheProgramStaysLiveAndTheButtonsAreDisabledDuringARequest) {
     EXPECT_GE(ticks, 10); // the timer kept firing while the request waited
     EXPECT_EQ(server.requests.size(), 1u);
     EXPECT_FALSE(form.busy());
-    EXPECT_TRUE(form.btn_search->isEnabled());
-    EXPECT_TRUE(form.btn_import_bulk->isEnabled());
-    EXPECT_TRUE(lines(form.log_area).last().startsWith("Añadido a la base de datos: "));
+    EXPECT_TRUE(btn_search->isEnabled());
+    EXPECT_TRUE(btn_import_bulk->isEnabled());
+    EXPECT_TRUE(lines(log_area).last().startsWith("Añadido a la base de datos: "));
 }
 
 TEST_F(JplTest, ClosingDuringARequestEndsItAtOnce) {
     server.handler = [](const QString&, const QUrlQuery&) { return Reply{200, {}, 0, true}; };
     form.show();
-    QTimer::singleShot(100, &form, [this] { QTest::mouseClick(form.btn_close, Qt::LeftButton); });
+    QTimer::singleShot(100, &form, [this] { QTest::mouseClick(btn_close, Qt::LeftButton); });
     QElapsedTimer clock;
     clock.start();
     search("433");
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(lines(form.log_area), QStringList{"Buscando '433' en JPL SBDB..."});
+    EXPECT_EQ(lines(log_area), QStringList{"Buscando '433' en JPL SBDB..."});
     EXPECT_FALSE(form.busy());
 }
 
@@ -402,9 +435,9 @@ TEST_F(JplTest, BulkListWithoutFilterDropsObjectsAlreadyPresent) {
               "fields=pdes%2Cfull_name&sb-kind=a&sb-ns=n&limit=2000&sort=pdes");
     EXPECT_EQ(list_texts(),
               (QStringList{"1 Ceres (A801 AA)", "3 Juno (A804 RA)", "6 Hebe (A847 NA)"}));
-    EXPECT_EQ(form.list_bulk->item(0)->data(Qt::UserRole).toString(), "1");
-    EXPECT_EQ(form.list_bulk->item(2)->data(Qt::UserRole).toString(), "6");
-    EXPECT_EQ(lines(form.log_bulk),
+    EXPECT_EQ(list_bulk->item(0)->data(Qt::UserRole).toString(), "1");
+    EXPECT_EQ(list_bulk->item(2)->data(Qt::UserRole).toString(), "6");
+    EXPECT_EQ(lines(log_bulk),
               (QStringList{"Obteniendo lista de JPL...",
                            "Descargando catálogo extenso (hasta 2000 resultados, puede tardar unos "
                            "segundos)...",
@@ -420,8 +453,8 @@ TEST_F(JplTest, BulkListWithoutFilterDropsObjectsAlreadyPresent) {
     data.chop(1);
     data += "]}";
     bulk_search("");
-    EXPECT_EQ(form.list_bulk->count(), 2000);
-    EXPECT_EQ(lines(form.log_bulk).last(), "Total en lista: 2000 objetos.");
+    EXPECT_EQ(list_bulk->count(), 2000);
+    EXPECT_EQ(lines(log_bulk).last(), "Total en lista: 2000 objetos.");
 }
 
 TEST_F(JplTest, BulkListFailuresAndEmptyAnswers) {
@@ -446,16 +479,16 @@ TEST_F(JplTest, BulkListFailuresAndEmptyAnswers) {
     };
     for (const auto& c : cases) {
         server.handler = [&c](const QString&, const QUrlQuery&) { return c.reply; };
-        form.list_bulk->addItem("old");
-        form.log_bulk->clear();
+        list_bulk->addItem("old");
+        log_bulk->clear();
         bulk_search("");
-        const QStringList got = lines(form.log_bulk);
+        const QStringList got = lines(log_bulk);
         ASSERT_GE(got.size(), c.tail.size());
         for (int k = 0; k < c.tail.size(); ++k) {
             EXPECT_TRUE(got[got.size() - c.tail.size() + k].startsWith(c.tail[k]))
                 << got.join(" | ").toStdString();
         }
-        EXPECT_EQ(form.list_bulk->count(), 0);
+        EXPECT_EQ(list_bulk->count(), 0);
     }
 }
 
@@ -470,22 +503,22 @@ TEST_F(JplTest, BulkListWithFilterShowsCandidatesWithoutDesignations) {
     };
     bulk_search(" encke ");
     EXPECT_EQ(list_texts(), (QStringList{"2P/Encke", "2P-B/Encke"}));
-    EXPECT_TRUE(form.list_bulk->item(0)->data(Qt::UserRole).isNull());
-    EXPECT_EQ(lines(form.log_bulk).last(), "Total en lista: 2 objetos.");
+    EXPECT_TRUE(list_bulk->item(0)->data(Qt::UserRole).isNull());
+    EXPECT_EQ(lines(log_bulk).last(), "Total en lista: 2 objetos.");
     bulk_search("eros");
     EXPECT_EQ(list_texts(), QStringList{"433 Eros (A898 PA)"});
-    EXPECT_EQ(lines(form.log_bulk).last(), "Total en lista: 1 objetos.");
+    EXPECT_EQ(lines(log_bulk).last(), "Total en lista: 1 objetos.");
 }
 
 TEST_F(JplTest, ImportWithNothingSelectedOnlyWarns) {
-    form.list_bulk->addItem("1 Ceres");
-    QTest::mouseClick(form.btn_import_bulk, Qt::LeftButton);
+    list_bulk->addItem("1 Ceres");
+    QTest::mouseClick(btn_import_bulk, Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().title, "Atención");
     EXPECT_EQ(prompts.last().text, "No hay objetos seleccionados.");
     EXPECT_TRUE(server.requests.empty());
-    EXPECT_TRUE(form.log_bulk->toPlainText().isEmpty());
+    EXPECT_TRUE(log_bulk->toPlainText().isEmpty());
 }
 
 TEST_F(JplTest, BulkImportGoesOnAfterFailuresAndCountsWhatWasStored) {
@@ -516,15 +549,15 @@ TEST_F(JplTest, BulkImportGoesOnAfterFailuresAndCountsWhatWasStored) {
                                                            {"Rechazado", "rech"},
                                                            {"1P/Halley", ""}};
     for (const auto& [text, des] : entries) {
-        auto* item = new QListWidgetItem(text, form.list_bulk);
+        auto* item = new QListWidgetItem(text, list_bulk);
         if (*des) {
             item->setData(Qt::UserRole, QString(des));
         }
     }
-    QTest::mouseClick(form.btn_select_all, Qt::LeftButton);
-    QTest::mouseClick(form.btn_import_bulk, Qt::LeftButton);
+    QTest::mouseClick(btn_select_all, Qt::LeftButton);
+    QTest::mouseClick(btn_import_bulk, Qt::LeftButton);
 
-    const QStringList got = lines(form.log_bulk);
+    const QStringList got = lines(log_bulk);
     ASSERT_EQ(got.size(), 16) << got.join("\n").toStdString();
     EXPECT_EQ(got[0], "Iniciando importación de 7 objetos...");
     EXPECT_EQ(got[1], "[1/7] Buscando 433 Eros (A898 PA) ...");
@@ -570,17 +603,17 @@ TEST_F(JplTest, OrbitsOutsideThePhysicalBoundsAreRefused) {
         server.handler = [&c](const QString&, const QUrlQuery&) {
             return Reply{200, object_body("999 Imposible", "an", c.elements)};
         };
-        form.log_area->clear();
+        log_area->clear();
         search("999");
-        EXPECT_TRUE(lines(form.log_area).last().startsWith(QString::fromUtf8(c.line)))
-            << lines(form.log_area).last().toStdString();
+        EXPECT_TRUE(lines(log_area).last().startsWith(QString::fromUtf8(c.line)))
+            << lines(log_area).last().toStdString();
         // The bulk import refuses it the same way and does not count it.
-        form.list_bulk->clear();
-        form.log_bulk->clear();
-        form.list_bulk->addItem("999 Imposible");
-        QTest::mouseClick(form.btn_select_all, Qt::LeftButton);
-        QTest::mouseClick(form.btn_import_bulk, Qt::LeftButton);
-        const QStringList bulk = lines(form.log_bulk);
+        list_bulk->clear();
+        log_bulk->clear();
+        list_bulk->addItem("999 Imposible");
+        QTest::mouseClick(btn_select_all, Qt::LeftButton);
+        QTest::mouseClick(btn_import_bulk, Qt::LeftButton);
+        const QStringList bulk = lines(log_bulk);
         ASSERT_EQ(bulk.size(), 4) << bulk.join("\n").toStdString();
         EXPECT_TRUE(bulk[2].startsWith(" -> " + QString::fromUtf8(c.line)))
             << bulk[2].toStdString();
@@ -596,7 +629,7 @@ TEST_F(JplTest, ServiceTextIsLoggedAsPlainTextOnOneLine) {
         return Reply{200, object_body(markup, "an", {"e", "0.1", "a", "2"})};
     };
     search("433");
-    EXPECT_EQ(lines(form.log_area)[1], "Encontrado: " + markup);
+    EXPECT_EQ(lines(log_area)[1], "Encontrado: " + markup);
     EXPECT_EQ(catalog(root.db_path(), "a_au = 2").at(0).name, markup.toStdString());
 
     // Texts with line breaks cannot add lines of their own.
@@ -615,24 +648,24 @@ TEST_F(JplTest, ServiceTextIsLoggedAsPlainTextOnOneLine) {
     };
     for (const auto& c : cases) {
         server.handler = [&c](const QString&, const QUrlQuery&) { return Reply{200, c.body}; };
-        form.log_area->clear();
+        log_area->clear();
         search("x");
-        EXPECT_EQ(lines(form.log_area),
+        EXPECT_EQ(lines(log_area),
                   (QStringList{"Buscando 'x' en JPL SBDB...", QString::fromUtf8(c.line)}));
     }
     EXPECT_EQ(catalog(root.db_path(), "name LIKE 'Eros%'").size(), 0u);
 
     // The search text and the list's entries are escaped too.
-    form.log_area->clear();
+    log_area->clear();
     search("a\tb");
-    EXPECT_EQ(lines(form.log_area)[0], "Buscando 'a\\tb' en JPL SBDB...");
-    form.list_bulk->clear();
-    form.log_bulk->clear();
-    form.list_bulk->addItem("Uno\r\n -> Guardado: falso\u202E");
-    QTest::mouseClick(form.btn_select_all, Qt::LeftButton);
-    QTest::mouseClick(form.btn_import_bulk, Qt::LeftButton);
-    EXPECT_EQ(lines(form.log_bulk)[1], "[1/1] Buscando Uno\\r\\n -> Guardado: falso\\u{202e} ...");
-    EXPECT_EQ(lines(form.log_bulk).size(), 4);
+    EXPECT_EQ(lines(log_area)[0], "Buscando 'a\\tb' en JPL SBDB...");
+    list_bulk->clear();
+    log_bulk->clear();
+    list_bulk->addItem("Uno\r\n -> Guardado: falso\u202E");
+    QTest::mouseClick(btn_select_all, Qt::LeftButton);
+    QTest::mouseClick(btn_import_bulk, Qt::LeftButton);
+    EXPECT_EQ(lines(log_bulk)[1], "[1/1] Buscando Uno\\r\\n -> Guardado: falso\\u{202e} ...");
+    EXPECT_EQ(lines(log_bulk).size(), 4);
 }
 
 TEST_F(JplTest, ListNamesTheCatalogueCannotTakeAreLeftOut) {
@@ -645,9 +678,9 @@ TEST_F(JplTest, ListNamesTheCatalogueCannotTakeAreLeftOut) {
     };
     bulk_search("");
     EXPECT_EQ(list_texts(), (QStringList{"1 Ceres", "4 Vesta"}));
-    EXPECT_TRUE(lines(form.log_bulk)
-                    .contains("Se descartaron 2 nombres no válidos (más de 200 caracteres o con "
-                              "caracteres de control)."));
+    EXPECT_TRUE(
+        lines(log_bulk).contains("Se descartaron 2 nombres no válidos (más de 200 caracteres o con "
+                                 "caracteres de control)."));
     bulk_search("x");
     EXPECT_EQ(list_texts(), QStringList{"B"});
 }
@@ -660,7 +693,7 @@ TEST_F(JplTest, NothingIsStoredFromARedirectToAnotherServer) {
     server.handler = [](const QString&, const QUrlQuery&) { return Reply{302, {}}; };
     const std::string before = catalog_dump(root.db_path());
     search("433");
-    EXPECT_EQ(lines(form.log_area).last(),
+    EXPECT_EQ(lines(log_area).last(),
               "El servidor desvió la petición a otro servidor; por seguridad no se ha seguido. "
               "Detalle: redirección rechazada hacia otro servidor: " +
                   elsewhere.base_url());
@@ -673,11 +706,11 @@ TEST_F(JplTest, SingleImportReportsADatabaseRefusal) {
                              "SELECT RAISE(ABORT, 'solo lectura'); END");
     server.handler = [](const QString&, const QUrlQuery&) { return Reply{200, EROS}; };
     search("433");
-    EXPECT_TRUE(lines(form.log_area).last().startsWith("Error de BD: "))
-        << lines(form.log_area).last().toStdString();
-    EXPECT_TRUE(lines(form.log_area).last().contains("solo lectura"));
+    EXPECT_TRUE(lines(log_area).last().startsWith("Error de BD: "))
+        << lines(log_area).last().toStdString();
+    EXPECT_TRUE(lines(log_area).last().contains("solo lectura"));
     // The write lock is not left behind: another connection can write at once.
     exec_sql(root.db_path(), "DROP TRIGGER no_eros");
     search("433");
-    EXPECT_TRUE(lines(form.log_area).last().startsWith("Añadido a la base de datos: «433 Eros"));
+    EXPECT_TRUE(lines(log_area).last().startsWith("Añadido a la base de datos: «433 Eros"));
 }

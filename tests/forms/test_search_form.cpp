@@ -3,6 +3,7 @@
 
 #include "app/main_window.hpp"
 #include "app/simulation_view.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -60,8 +61,16 @@ protected:
             }
         }
         window = std::make_unique<MainWindow>();
-        window->timer->stop();
-        form = window->new_search_form();
+        auto* timer = child<QTimer>(*window, "timer");
+        ASSERT_NE(timer, nullptr);
+        timer->stop();
+        cb_center = child<QComboBox>(*window, "cb_center");
+        ASSERT_NE(cb_center, nullptr);
+        txt_info = child<QTextEdit>(*window, "txt_info");
+        ASSERT_NE(txt_info, nullptr);
+        view = child<SimulationView>(*window, "view");
+        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(new_form());
     }
     void TearDown() override {
         form.reset();
@@ -69,10 +78,34 @@ protected:
         qApp->setStyleSheet({});
     }
 
+    // A new search window over the main window, as the main window opens it, and its widgets.
+    void new_form() {
+        form = window->new_search_form();
+        txt_name = child<QLineEdit>(*form, "txt_name");
+        ASSERT_NE(txt_name, nullptr);
+        cb_class = child<QComboBox>(*form, "cb_class");
+        ASSERT_NE(cb_class, nullptr);
+        chk_filters = child<QCheckBox>(*form, "chk_filters");
+        ASSERT_NE(chk_filters, nullptr);
+        txt_amin = child<QLineEdit>(*form, "txt_amin");
+        ASSERT_NE(txt_amin, nullptr);
+        txt_amax = child<QLineEdit>(*form, "txt_amax");
+        ASSERT_NE(txt_amax, nullptr);
+        txt_emax = child<QLineEdit>(*form, "txt_emax");
+        ASSERT_NE(txt_emax, nullptr);
+        btn_apply = child<QPushButton>(*form, "btn_apply");
+        ASSERT_NE(btn_apply, nullptr);
+        list_results = child<QListWidget>(*form, "list_results");
+        ASSERT_NE(list_results, nullptr);
+        btn_select = child<QPushButton>(*form, "btn_select");
+        ASSERT_NE(btn_select, nullptr);
+        btn_close = child<QPushButton>(*form, "btn_close");
+        ASSERT_NE(btn_close, nullptr);
+    }
     QStringList listed() const {
         QStringList out;
-        for (int i = 0; i < form->list_results->count(); ++i) {
-            out << form->list_results->item(i)->text();
+        for (int i = 0; i < list_results->count(); ++i) {
+            out << list_results->item(i)->text();
         }
         return out;
     }
@@ -91,22 +124,35 @@ protected:
     testing_support::ScriptedPrompts prompts;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<SearchForm> form;
+    QComboBox* cb_center = nullptr;
+    QTextEdit* txt_info = nullptr;
+    SimulationView* view = nullptr;
+    QLineEdit* txt_name = nullptr;
+    QComboBox* cb_class = nullptr;
+    QCheckBox* chk_filters = nullptr;
+    QLineEdit* txt_amin = nullptr;
+    QLineEdit* txt_amax = nullptr;
+    QLineEdit* txt_emax = nullptr;
+    QPushButton* btn_apply = nullptr;
+    QListWidget* list_results = nullptr;
+    QPushButton* btn_select = nullptr;
+    QPushButton* btn_close = nullptr;
 };
 
 TEST_F(SearchFormTest, OpensWithEveryNameInCodePointOrder) {
     EXPECT_EQ(form->windowTitle(), "Buscador Rápido de Objetos");
     EXPECT_EQ(form->size(), QSize(500, 400));
-    EXPECT_FALSE(form->chk_filters->isChecked());
-    EXPECT_EQ(form->chk_filters->text(), "Usar filtros orbitales");
-    for (QLineEdit* f : {form->txt_amin, form->txt_amax, form->txt_emax}) {
+    EXPECT_FALSE(chk_filters->isChecked());
+    EXPECT_EQ(chk_filters->text(), "Usar filtros orbitales");
+    for (QLineEdit* f : {txt_amin, txt_amax, txt_emax}) {
         EXPECT_FALSE(f->isEnabled());
     }
     QStringList classes;
-    for (int i = 0; i < form->cb_class->count(); ++i) {
-        classes << form->cb_class->itemText(i);
+    for (int i = 0; i < cb_class->count(); ++i) {
+        classes << cb_class->itemText(i);
     }
     EXPECT_EQ(classes, QStringList({"Todos", "Planeta", "Satélite", "Asteroide", "Cometa"}));
-    EXPECT_EQ(form->btn_select->styleSheet(),
+    EXPECT_EQ(btn_select->styleSheet(),
               "font-weight: bold; background-color: #2196F3; color: white;");
 
     QStringList all = names_of("SELECT name FROM system_orbits") +
@@ -200,31 +246,30 @@ TEST_F(SearchFormTest, FiltersByNameClassAndOrbit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        form->chk_filters->setChecked(c.filters);
-        form->txt_amin->setText(c.amin);
-        form->txt_amax->setText(c.amax);
-        form->txt_emax->setText(c.emax);
-        form->cb_class->setCurrentText(c.cls);
-        form->txt_name->setText(c.fragment);
-        QTest::mouseClick(form->btn_apply, Qt::LeftButton);
+        chk_filters->setChecked(c.filters);
+        txt_amin->setText(c.amin);
+        txt_amax->setText(c.amax);
+        txt_emax->setText(c.emax);
+        cb_class->setCurrentText(c.cls);
+        txt_name->setText(c.fragment);
+        QTest::mouseClick(btn_apply, Qt::LeftButton);
         EXPECT_EQ(listed(), c.expected);
     }
 }
 
 TEST_F(SearchFormTest, BoundsApplyOnlyWhenTheSearchRuns) {
-    form->txt_name->setText("zz");
-    form->cb_class->setCurrentText("Cometa");
-    QTest::mouseClick(form->chk_filters, Qt::LeftButton, {},
-                      QPoint(8, form->chk_filters->height() / 2));
-    ASSERT_TRUE(form->chk_filters->isChecked());
-    EXPECT_TRUE(form->txt_emax->isEnabled());
+    txt_name->setText("zz");
+    cb_class->setCurrentText("Cometa");
+    QTest::mouseClick(chk_filters, Qt::LeftButton, {}, QPoint(8, chk_filters->height() / 2));
+    ASSERT_TRUE(chk_filters->isChecked());
+    EXPECT_TRUE(txt_emax->isEnabled());
     EXPECT_EQ(listed(), QStringList({"zzDelta", "zzEpsilon"})); // checking alone does not search
-    QTest::keyClicks(form->txt_emax, "0.9");
+    QTest::keyClicks(txt_emax, "0.9");
     EXPECT_EQ(listed(), QStringList({"zzDelta", "zzEpsilon"}));
-    QTest::mouseClick(form->btn_apply, Qt::LeftButton);
+    QTest::mouseClick(btn_apply, Qt::LeftButton);
     EXPECT_EQ(listed(), QStringList({"zzEpsilon"}));
     // A change of name also searches, with the bounds in force.
-    form->txt_name->setText("zzD");
+    txt_name->setText("zzD");
     EXPECT_TRUE(listed().isEmpty());
 }
 
@@ -241,41 +286,41 @@ TEST_F(SearchFormTest, SelectingCentresTheMainWindowAndCloses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form = window->new_search_form();
+        ASSERT_NO_FATAL_FAILURE(new_form());
         form->show();
-        form->txt_name->setText(c.name);
-        const auto found = form->list_results->findItems(c.name, Qt::MatchExactly);
+        txt_name->setText(c.name);
+        const auto found = list_results->findItems(c.name, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty());
-        form->list_results->setCurrentItem(found.front());
-        QTest::mouseClick(form->btn_select, Qt::LeftButton);
+        list_results->setCurrentItem(found.front());
+        QTest::mouseClick(btn_select, Qt::LeftButton);
         EXPECT_EQ(form->result(), QDialog::Accepted);
         EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(window->cb_center->count(), c.expected_count);
-        EXPECT_EQ(window->cb_center->currentText(), c.name);
+        EXPECT_EQ(cb_center->count(), c.expected_count);
+        EXPECT_EQ(cb_center->currentText(), c.name);
         EXPECT_EQ(window->sim.central, c.name);
-        EXPECT_EQ(window->view->transform().m11(), c.zoom);
+        EXPECT_EQ(view->transform().m11(), c.zoom);
     }
     // The name already current: nothing changes in the main window, the dialog still closes.
-    window->txt_info->clear();
-    form = window->new_search_form();
+    txt_info->clear();
+    ASSERT_NO_FATAL_FAILURE(new_form());
     form->show();
-    form->txt_name->setText("Io");
-    QListWidgetItem* io = form->list_results->findItems("Io", Qt::MatchExactly).front();
-    const QPoint at = form->list_results->visualItemRect(io).center();
+    txt_name->setText("Io");
+    QListWidgetItem* io = list_results->findItems("Io", Qt::MatchExactly).front();
+    const QPoint at = list_results->visualItemRect(io).center();
     // A double click is a press and release followed by the double-click event.
-    QTest::mouseClick(form->list_results->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(form->list_results->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(list_results->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list_results->viewport(), Qt::LeftButton, {}, at);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(window->txt_info->toPlainText().isEmpty());
-    EXPECT_EQ(window->cb_center->count(), 9);
+    EXPECT_TRUE(txt_info->toPlainText().isEmpty());
+    EXPECT_EQ(cb_center->count(), 9);
 
     // Nothing selected: nothing happens.
-    form = window->new_search_form();
+    ASSERT_NO_FATAL_FAILURE(new_form());
     form->show();
-    form->list_results->clearSelection();
-    QTest::mouseClick(form->btn_select, Qt::LeftButton);
+    list_results->clearSelection();
+    QTest::mouseClick(btn_select, Qt::LeftButton);
     EXPECT_TRUE(form->isVisible());
-    QTest::mouseClick(form->btn_close, Qt::LeftButton);
+    QTest::mouseClick(btn_close, Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Accepted);
 }
@@ -284,16 +329,24 @@ TEST_F(SearchFormTest, MainWindowOpensTheSearchModally) {
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<SearchForm*>(QApplication::activeModalWidget());
-        seen = dialog != nullptr && dialog->list_results->count() > 0;
-        if (dialog != nullptr) {
-            dialog->txt_name->setText("Saturno");
-            dialog->list_results->setCurrentRow(0);
-            dialog->select_object();
+        ASSERT_NE(dialog, nullptr);
+        auto* results = child<QListWidget>(*dialog, "list_results");
+        auto* name = child<QLineEdit>(*dialog, "txt_name");
+        if (results == nullptr || name == nullptr) {
+            ADD_FAILURE() << "the search window's list or name field is missing";
+            dialog->reject(); // a modal window left open would hang the test
+            return;
         }
+        seen = results->count() > 0;
+        name->setText("Saturno");
+        results->setCurrentRow(0);
+        dialog->select_object();
     });
-    QTest::mouseClick(window->btn_search, Qt::LeftButton);
+    auto* btn_search = child<QPushButton>(*window, "btn_search");
+    ASSERT_NE(btn_search, nullptr);
+    QTest::mouseClick(btn_search, Qt::LeftButton);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(window->cb_center->currentText(), "Saturno");
+    EXPECT_EQ(cb_center->currentText(), "Saturno");
 }
 
 TEST_F(SearchFormTest, ADatabaseErrorKeepsWhatWasGathered) {
@@ -302,7 +355,7 @@ TEST_F(SearchFormTest, ADatabaseErrorKeepsWhatWasGathered) {
         db.exec("DROP TABLE satellites");
     }
     testing::internal::CaptureStdout();
-    form->txt_name->setText("Mar");
+    txt_name->setText("Mar");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Error en búsqueda: "), std::string::npos) << out;
     EXPECT_EQ(listed(), QStringList{"Marte"}); // from system_orbits, before the failure

@@ -82,6 +82,31 @@ protected:
     testing_support::ScriptedPrompts prompts;
 };
 
+// The sky map window's widgets, found by their object names.
+struct SkyMapWidgets {
+    SkyMapView* view = nullptr;
+    QCheckBox* chk_constellations = nullptr;
+    QCheckBox* chk_names = nullptr;
+    QCheckBox* chk_grid = nullptr;
+    QTextEdit* txt_info = nullptr;
+    QPushButton* btn_add_observation = nullptr;
+};
+
+template <class T> void find_widget(SkyMapForm& form, const char* name, T*& out) {
+    out = child<T>(form, name);
+    ASSERT_NE(out, nullptr) << name;
+}
+
+// Each widget missing fails the test; call it under ASSERT_NO_FATAL_FAILURE.
+void find_widgets(SkyMapForm& form, SkyMapWidgets& ui) {
+    find_widget(form, "view", ui.view);
+    find_widget(form, "chk_constellations", ui.chk_constellations);
+    find_widget(form, "chk_names", ui.chk_names);
+    find_widget(form, "chk_grid", ui.chk_grid);
+    find_widget(form, "txt_info", ui.txt_info);
+    find_widget(form, "btn_add_observation", ui.btn_add_observation);
+}
+
 void wheel(SkyMapView& view, int delta) {
     const QPointF at(10, 10);
     QWheelEvent ev(at, at, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -93,67 +118,73 @@ void wheel(SkyMapView& view, int delta) {
 
 TEST_F(SkyMapFormTest, BuildsTheWindowWithoutRefreshing) {
     SkyMapForm form(model);
+    SkyMapWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
     EXPECT_EQ("Bóveda Celeste (Vista Geocéntrica)", form.windowTitle());
     EXPECT_EQ(QSize(1000, 600), form.size());
     EXPECT_FALSE(form.isModal());
-    EXPECT_EQ("Líneas Constelaciones", form.chk_constellations->text());
-    EXPECT_EQ("Mostrar Nombres", form.chk_names->text());
-    EXPECT_EQ("Cuadrícula AR/Dec", form.chk_grid->text());
-    EXPECT_TRUE(form.chk_constellations->isChecked());
-    EXPECT_FALSE(form.chk_names->isChecked());
-    EXPECT_TRUE(form.chk_grid->isChecked());
-    EXPECT_EQ(form.view->show_constellations, form.chk_constellations->isChecked());
-    EXPECT_EQ(form.view->show_names, form.chk_names->isChecked());
-    EXPECT_EQ(form.view->show_grid, form.chk_grid->isChecked());
-    EXPECT_TRUE(form.txt_info->isReadOnly());
-    EXPECT_EQ(250, form.txt_info->maximumWidth());
-    EXPECT_EQ("Añadir a Observación", form.btn_add_observation->text());
+    EXPECT_EQ("Líneas Constelaciones", ui.chk_constellations->text());
+    EXPECT_EQ("Mostrar Nombres", ui.chk_names->text());
+    EXPECT_EQ("Cuadrícula AR/Dec", ui.chk_grid->text());
+    EXPECT_TRUE(ui.chk_constellations->isChecked());
+    EXPECT_FALSE(ui.chk_names->isChecked());
+    EXPECT_TRUE(ui.chk_grid->isChecked());
+    EXPECT_EQ(ui.view->show_constellations, ui.chk_constellations->isChecked());
+    EXPECT_EQ(ui.view->show_names, ui.chk_names->isChecked());
+    EXPECT_EQ(ui.view->show_grid, ui.chk_grid->isChecked());
+    EXPECT_TRUE(ui.txt_info->isReadOnly());
+    EXPECT_EQ(250, ui.txt_info->maximumWidth());
+    EXPECT_EQ("Añadir a Observación", ui.btn_add_observation->text());
     EXPECT_TRUE(form.current_selected_info.isEmpty());
     // Only the background: setting the boxes did not trigger an update.
-    EXPECT_TRUE(form.view->background_drawn);
-    EXPECT_TRUE(form.view->dynamic_items.empty());
+    EXPECT_TRUE(ui.view->background_drawn);
+    EXPECT_TRUE(ui.view->dynamic_items.empty());
 
     form.update_view();
-    EXPECT_EQ(3u, form.view->dynamic_items.size()); // Marte, Luna, Sol
+    EXPECT_EQ(3u, ui.view->dynamic_items.size()); // Marte, Luna, Sol
 }
 
 TEST_F(SkyMapFormTest, OptionTogglesRebuildTheChartAtTheZoomReached) {
     SkyMapForm form(model);
+    SkyMapWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
     form.update_view();
     for (int i = 0; i < 12; ++i) { // 1.15^12 = 5.35: the medium grid
-        wheel(*form.view, 120);
+        wheel(*ui.view, 120);
     }
-    EXPECT_EQ(25 + 19, count_lines(*form.view->scene, GRID_PEN)); // not yet rebuilt
+    EXPECT_EQ(25 + 19, count_lines(*ui.view->scene(), GRID_PEN)); // not yet rebuilt
 
-    QTest::mouseClick(form.chk_names, Qt::LeftButton);
-    EXPECT_TRUE(form.view->show_names);
-    EXPECT_EQ(49 + 37, count_lines(*form.view->scene, GRID_PEN));
-    QStringList labels = texts(*form.view->scene);
+    QTest::mouseClick(ui.chk_names, Qt::LeftButton);
+    EXPECT_TRUE(ui.view->show_names);
+    EXPECT_EQ(49 + 37, count_lines(*ui.view->scene(), GRID_PEN));
+    QStringList labels = texts(*ui.view->scene());
     for (const char* l : {"Sirius", "Betelgeuse", "Alnitak", "Ori", "Marte", "Luna", "Sol"}) {
         EXPECT_TRUE(labels.contains(l)) << l;
     }
-    EXPECT_EQ(3u * 2, form.view->dynamic_items.size());
+    EXPECT_EQ(3u * 2, ui.view->dynamic_items.size());
 
-    QTest::mouseClick(form.chk_grid, Qt::LeftButton);
-    EXPECT_FALSE(form.view->show_grid);
-    EXPECT_EQ(0, count_lines(*form.view->scene, GRID_PEN));
-    EXPECT_EQ(1, count_lines(*form.view->scene, EQUATOR_PEN));
-    EXPECT_EQ(1, count_lines(*form.view->scene, FIGURE_PEN));
+    QTest::mouseClick(ui.chk_grid, Qt::LeftButton);
+    EXPECT_FALSE(ui.view->show_grid);
+    EXPECT_EQ(0, count_lines(*ui.view->scene(), GRID_PEN));
+    EXPECT_EQ(1, count_lines(*ui.view->scene(), EQUATOR_PEN));
+    EXPECT_EQ(1, count_lines(*ui.view->scene(), FIGURE_PEN));
 
-    QTest::mouseClick(form.chk_constellations, Qt::LeftButton);
-    EXPECT_FALSE(form.view->show_constellations);
-    EXPECT_EQ(0, count_lines(*form.view->scene, FIGURE_PEN));
-    EXPECT_FALSE(texts(*form.view->scene).contains("Ori"));
+    QTest::mouseClick(ui.chk_constellations, Qt::LeftButton);
+    EXPECT_FALSE(ui.view->show_constellations);
+    EXPECT_EQ(0, count_lines(*ui.view->scene(), FIGURE_PEN));
+    EXPECT_FALSE(texts(*ui.view->scene()).contains("Ori"));
 
-    QTest::mouseClick(form.chk_names, Qt::LeftButton);
-    EXPECT_FALSE(texts(*form.view->scene).contains("Sirius"));
-    EXPECT_EQ(3u, form.view->dynamic_items.size());
+    QTest::mouseClick(ui.chk_names, Qt::LeftButton);
+    EXPECT_FALSE(texts(*ui.view->scene()).contains("Sirius"));
+    EXPECT_EQ(3u, ui.view->dynamic_items.size());
     // Exactly one background: every old item went with the rebuild.
-    EXPECT_EQ(1 + 3 + 3, form.view->scene->items().size()); // equator, stars, moving objects
+    EXPECT_EQ(1 + 3 + 3, ui.view->scene()->items().size()); // equator, stars, moving objects
 }
 
 TEST_F(SkyMapFormTest, ShowsFourLinesForABodyAndSixForABrightStar) {
     SkyMapForm form(model);
+    SkyMapWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
     struct Case {
         QVariantMap info;
         QString text;
@@ -182,37 +213,41 @@ TEST_F(SkyMapFormTest, ShowsFourLinesForABodyAndSixForABrightStar) {
     };
     for (const Case& c : cases) {
         form.show_object_info(c.info);
-        EXPECT_EQ(c.text, form.txt_info->toPlainText());
+        EXPECT_EQ(c.text, ui.txt_info->toPlainText());
         EXPECT_EQ(c.info, form.current_selected_info);
     }
 }
 
 TEST_F(SkyMapFormTest, ClickingTheChartFillsTheInfoPanel) {
     SkyMapForm form(model);
+    SkyMapWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
     form.update_view();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QPointF sirius(6.75 * -50, -16.71 * -10);
-    form.view->centerOn(sirius);
-    QTest::mouseClick(form.view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      form.view->mapFromScene(sirius));
+    ui.view->centerOn(sirius);
+    QTest::mouseClick(ui.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      ui.view->mapFromScene(sirius));
     EXPECT_EQ("Nombre: Sirius (HR 2491)\nTipo: Estrella\nA.R.: 6.75 h\nDec.: -16.71°\n"
               "Magnitud: -1.44\nÍndice B-V: 0.00\n",
-              form.txt_info->toPlainText());
+              ui.txt_info->toPlainText());
 
     const auto mars = astro::cartesian_to_equatorial(0, 1, 0);
     const QPointF at(mars.ra_hours * -50, mars.dec_deg * -10);
-    form.view->centerOn(at);
-    QTest::mouseClick(form.view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      form.view->mapFromScene(at));
-    EXPECT_EQ(4, form.txt_info->toPlainText().count('\n'));
-    EXPECT_TRUE(form.txt_info->toPlainText().startsWith("Nombre: Marte\n"));
+    ui.view->centerOn(at);
+    QTest::mouseClick(ui.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      ui.view->mapFromScene(at));
+    EXPECT_EQ(4, ui.txt_info->toPlainText().count('\n'));
+    EXPECT_TRUE(ui.txt_info->toPlainText().startsWith("Nombre: Marte\n"));
     form.close();
 }
 
 TEST_F(SkyMapFormTest, AddToObservationWarnsWithoutSelectionAndPrefillsOtherwise) {
     RecordingSkyMapForm form(model);
-    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    SkyMapWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
     ASSERT_EQ(1u, prompts.shown.size());
     EXPECT_EQ("warning", prompts.last().kind);
     EXPECT_EQ("Atención", prompts.last().title);
@@ -244,7 +279,7 @@ TEST_F(SkyMapFormTest, AddToObservationWarnsWithoutSelectionAndPrefillsOtherwise
     };
     for (const Case& c : cases) {
         form.show_object_info(c.info);
-        QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
         ASSERT_FALSE(form.opened.empty());
         EXPECT_EQ(c.info.value("name").toString(), form.opened.back().name);
         EXPECT_EQ(c.category, form.opened.back().category);
@@ -259,36 +294,42 @@ TEST_F(SkyMapFormTest, AddToObservationWarnsWithoutSelectionAndPrefillsOtherwise
 TEST_F(SkyMapFormTest, SeveralWindowsFollowTheSharedModel) {
     SkyMapForm first(model);
     SkyMapForm second(model);
+    SkyMapWidgets ui_first;
+    SkyMapWidgets ui_second;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(first, ui_first));
+    ASSERT_NO_FATAL_FAILURE(find_widgets(second, ui_second));
     first.update_view();
     second.update_view();
-    QTest::mouseClick(second.chk_names, Qt::LeftButton);
+    QTest::mouseClick(ui_second.chk_names, Qt::LeftButton);
 
     model.positions[1] = {1.0, -1.0, 0.0}; // Mars now at ecliptic longitude 270 deg: 18 h
     for (RefreshableWindow* w : std::initializer_list<RefreshableWindow*>{&first, &second}) {
         w->update_view();
     }
-    for (SkyMapForm* f : {&first, &second}) {
-        auto* mars = disc_at(*f->view->scene, QPointF(18.0 * -50, -23.4392911 * -10));
+    for (SkyMapView* view : {ui_first.view, ui_second.view}) {
+        auto* mars = disc_at(*view->scene(), QPointF(18.0 * -50, -23.4392911 * -10));
         ASSERT_NE(nullptr, mars);
         EXPECT_EQ("Marte", mars->data(Qt::UserRole).toMap().value("name").toString());
     }
-    EXPECT_EQ(3u, first.view->dynamic_items.size());
-    EXPECT_EQ(6u, second.view->dynamic_items.size());
-    EXPECT_FALSE(texts(*first.view->scene).contains("Marte"));
-    EXPECT_TRUE(texts(*second.view->scene).contains("Marte"));
+    EXPECT_EQ(3u, ui_first.view->dynamic_items.size());
+    EXPECT_EQ(6u, ui_second.view->dynamic_items.size());
+    EXPECT_FALSE(texts(*ui_first.view->scene()).contains("Marte"));
+    EXPECT_TRUE(texts(*ui_second.view->scene()).contains("Marte"));
 }
 
 TEST_F(SkyMapFormTest, AddToObservationPrefillsTheActiveSessionForm) {
     InspectingSkyMapForm form(model);
+    SkyMapWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
     form.update_view();
     // A real click on Sirius, then the button.
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QPointF sirius(6.75 * -50, -16.71 * -10);
-    form.view->centerOn(sirius);
-    QTest::mouseClick(form.view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      form.view->mapFromScene(sirius));
-    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    ui.view->centerOn(sirius);
+    QTest::mouseClick(ui.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      ui.view->mapFromScene(sirius));
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
     ASSERT_EQ(1u, form.seen.size());
     EXPECT_EQ("Sirius (HR 2491)", form.seen[0].name);
     EXPECT_EQ("Estrella", form.seen[0].category);
@@ -300,7 +341,7 @@ TEST_F(SkyMapFormTest, AddToObservationPrefillsTheActiveSessionForm) {
                            {"ra", 6.0},
                            {"dec", 23.4392911},
                            {"mag", "N/A"}});
-    QTest::mouseClick(form.btn_add_observation, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
     ASSERT_EQ(2u, form.seen.size());
     EXPECT_EQ("Marte", form.seen[1].name);
     EXPECT_EQ("Planeta", form.seen[1].category);

@@ -74,8 +74,8 @@ TEST(SkyMapView, GridHasThreeDensitiesByZoom) {
     for (const Case& c : cases) {
         view.zoom_level = c.zoom;
         rebuild(view);
-        const QStringList labels = texts(*view.scene);
-        EXPECT_EQ(c.ra_lines + c.dec_lines, count_lines(*view.scene, GRID_PEN)) << c.zoom;
+        const QStringList labels = texts(*view.scene());
+        EXPECT_EQ(c.ra_lines + c.dec_lines, count_lines(*view.scene(), GRID_PEN)) << c.zoom;
         // One label per line except the equator's.
         EXPECT_EQ(c.ra_lines + c.dec_lines - 1, labels.size()) << c.zoom;
         EXPECT_FALSE(labels.contains("0°")) << c.zoom;
@@ -86,8 +86,8 @@ TEST(SkyMapView, GridHasThreeDensitiesByZoom) {
 
     view.show_grid = false;
     rebuild(view);
-    EXPECT_EQ(0, count_lines(*view.scene, GRID_PEN));
-    EXPECT_EQ(1, count_lines(*view.scene, EQUATOR_PEN));
+    EXPECT_EQ(0, count_lines(*view.scene(), GRID_PEN));
+    EXPECT_EQ(1, count_lines(*view.scene(), EQUATOR_PEN));
 }
 
 TEST(SkyMapView, StarDiscsFollowMagnitudeAndColourRules) {
@@ -117,7 +117,7 @@ TEST(SkyMapView, StarDiscsFollowMagnitudeAndColourRules) {
         {"No colour", 5.5, 30.0, 1.4, QColor(255, 255, 255, 135), true},
     };
     for (const Case& c : cases) {
-        auto* disc = disc_at(*view.scene, chart_point(view, c.ra, c.dec));
+        auto* disc = disc_at(*view.scene(), chart_point(view, c.ra, c.dec));
         ASSERT_NE(nullptr, disc) << c.name;
         EXPECT_NEAR(c.size, disc->rect().width(), 1e-9) << c.name;
         EXPECT_NEAR(c.size, disc->rect().height(), 1e-9) << c.name;
@@ -132,13 +132,13 @@ TEST(SkyMapView, StarDiscsFollowMagnitudeAndColourRules) {
             EXPECT_DOUBLE_EQ(c.dec, info.value("dec").toDouble());
         }
     }
-    EXPECT_EQ(nullptr, disc_at(*view.scene, chart_point(view, 1.5, 10.0))) << "Too faint";
+    EXPECT_EQ(nullptr, disc_at(*view.scene(), chart_point(view, 1.5, 10.0))) << "Too faint";
     // A star without B-V shows no invented index.
     const QVariantMap no_colour =
-        disc_at(*view.scene, chart_point(view, 5.5, 30.0))->data(Qt::UserRole).toMap();
+        disc_at(*view.scene(), chart_point(view, 5.5, 30.0))->data(Qt::UserRole).toMap();
     EXPECT_FALSE(no_colour.contains("bv"));
     const QVariantMap sirius =
-        disc_at(*view.scene, chart_point(view, 6.75, -16.71))->data(Qt::UserRole).toMap();
+        disc_at(*view.scene(), chart_point(view, 6.75, -16.71))->data(Qt::UserRole).toMap();
     EXPECT_DOUBLE_EQ(-1.44, sirius.value("mag").toDouble());
     EXPECT_DOUBLE_EQ(0.0, sirius.value("bv").toDouble());
 }
@@ -152,14 +152,14 @@ TEST(SkyMapView, NamesLabelOnlyBrightStarsWithReadableNames) {
 
     view.show_names = true;
     rebuild(view);
-    QStringList labels = texts(*view.scene);
+    QStringList labels = texts(*view.scene());
     labels.removeAll("Luna");
     labels.removeAll("Sol");
     labels.sort();
     // Digits-only and "HIP" names are not drawn; only stars brighter than 2.5.
     EXPECT_EQ((QStringList{"Bright", "Sirius"}), labels);
     // The label sits at the disc's lower right corner, in pixels at any zoom.
-    for (auto* t : items_of<QGraphicsSimpleTextItem>(*view.scene)) {
+    for (auto* t : items_of<QGraphicsSimpleTextItem>(*view.scene())) {
         if (t->text() == "Sirius") {
             EXPECT_NEAR(6.75 * -50 + 3.576, t->pos().x(), 1e-9);
             EXPECT_NEAR(-16.71 * -10 + 3.576, t->pos().y(), 1e-9);
@@ -170,12 +170,12 @@ TEST(SkyMapView, NamesLabelOnlyBrightStarsWithReadableNames) {
     // Zoomed out to 0.8 or less, star labels are not drawn at all.
     view.zoom_level = 0.8;
     rebuild(view);
-    EXPECT_FALSE(texts(*view.scene).contains("Sirius"));
+    EXPECT_FALSE(texts(*view.scene()).contains("Sirius"));
 
     view.zoom_level = 1.0;
     view.show_names = false;
     rebuild(view);
-    EXPECT_TRUE(texts(*view.scene).isEmpty());
+    EXPECT_TRUE(texts(*view.scene()).isEmpty());
 }
 
 TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
@@ -201,7 +201,7 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
 
     const auto figure_lines = [&] {
         std::vector<QLineF> out;
-        for (auto* l : items_of<QGraphicsLineItem>(*view.scene)) {
+        for (auto* l : items_of<QGraphicsLineItem>(*view.scene())) {
             if (l->pen().color() == FIGURE_PEN) {
                 EXPECT_DOUBLE_EQ(2.0, l->pen().widthF());
                 out.push_back(l->line());
@@ -223,7 +223,7 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
     view.show_names = true;
     rebuild(view);
     QMap<QString, QPointF> label_pos;
-    for (auto* t : items_of<QGraphicsSimpleTextItem>(*view.scene)) {
+    for (auto* t : items_of<QGraphicsSimpleTextItem>(*view.scene())) {
         label_pos[t->text()] = t->pos();
     }
     ASSERT_TRUE(label_pos.contains("Bbb"));
@@ -238,7 +238,7 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
     view.show_constellations = false;
     rebuild(view);
     EXPECT_TRUE(figure_lines().empty());
-    EXPECT_FALSE(texts(*view.scene).contains("Aaa"));
+    EXPECT_FALSE(texts(*view.scene()).contains("Aaa"));
 }
 
 TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
@@ -257,7 +257,7 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
     view.update_sky();
 
     const double obliquity = 23.4392911;
-    auto* mars = disc_at(*view.scene, QPointF(6.0 * -50, obliquity * -10));
+    auto* mars = disc_at(*view.scene(), QPointF(6.0 * -50, obliquity * -10));
     ASSERT_NE(nullptr, mars);
     EXPECT_EQ(QRectF(6.0 * -50 - 4, obliquity * -10 - 4, 8, 8).size(), mars->rect().size());
     EXPECT_EQ(QColor(255, 102, 51), mars->brush().color());
@@ -294,7 +294,7 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
 
     // The Sun, seen from the Earth at (0.3, -0.9): the geocentric vector (-0.3, 0.9, -0.0001).
     const auto sun_eq = astro::cartesian_to_equatorial(-0.3, 0.9, -0.0001);
-    auto* sun = disc_at(*view.scene, QPointF(sun_eq.ra_hours * -50, sun_eq.dec_deg * -10));
+    auto* sun = disc_at(*view.scene(), QPointF(sun_eq.ra_hours * -50, sun_eq.dec_deg * -10));
     ASSERT_NE(nullptr, sun);
     EXPECT_EQ(16.0, sun->rect().width());
     EXPECT_EQ(QColor(255, 255, 0), sun->brush().color());
@@ -305,17 +305,17 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
     EXPECT_EQ(4u, view.dynamic_items.size());
 
     // Each refresh replaces the moving objects and keeps the background.
-    const auto background = view.scene->items().size() - view.dynamic_items.size();
+    const auto background = view.scene()->items().size() - view.dynamic_items.size();
     model.positions[1] = {0.3 - 1.0, -0.9, 0.0001}; // now opposite the equinox: 12 h
     view.update_sky();
     EXPECT_EQ(4u, view.dynamic_items.size());
-    EXPECT_EQ(background + 4, static_cast<std::size_t>(view.scene->items().size()));
-    EXPECT_EQ(nullptr, disc_at(*view.scene, QPointF(6.0 * -50, obliquity * -10)));
-    EXPECT_NE(nullptr, disc_at(*view.scene, QPointF(12.0 * -50, 0)));
+    EXPECT_EQ(background + 4, static_cast<std::size_t>(view.scene()->items().size()));
+    EXPECT_EQ(nullptr, disc_at(*view.scene(), QPointF(6.0 * -50, obliquity * -10)));
+    EXPECT_NE(nullptr, disc_at(*view.scene(), QPointF(12.0 * -50, 0)));
 
     view.show_names = true;
     view.update_sky();
-    const QStringList labels = texts(*view.scene);
+    const QStringList labels = texts(*view.scene());
     for (const char* name : {"Marte", "Coincidente", "Luna", "Sol"}) {
         EXPECT_TRUE(labels.contains(name)) << name;
     }
@@ -325,27 +325,27 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
     // A new colour or a new list of bodies (the model reloaded) shows at the next refresh.
     model.bodies[1].color_r = 0.0;
     view.update_sky();
-    auto* recoloured = disc_at(*view.scene, QPointF(12.0 * -50, 0));
+    auto* recoloured = disc_at(*view.scene(), QPointF(12.0 * -50, 0));
     ASSERT_NE(nullptr, recoloured);
     EXPECT_EQ(QColor(0, 102, 51), recoloured->brush().color());
     place_bodies(model, {{"Tierra", earth}, {"Venus", {0.3, 0.6, 0.0001}}},
                  {0.3 + 0.0025, -0.9, 0.0001}, {0.0, 0.0, 0.0});
     view.update_sky();
     EXPECT_EQ(6u, view.dynamic_items.size());
-    EXPECT_EQ(background + 6, static_cast<std::size_t>(view.scene->items().size()));
-    const QStringList renamed = texts(*view.scene);
+    EXPECT_EQ(background + 6, static_cast<std::size_t>(view.scene()->items().size()));
+    const QStringList renamed = texts(*view.scene());
     EXPECT_TRUE(renamed.contains("Venus"));
     EXPECT_FALSE(renamed.contains("Marte"));
     EXPECT_FALSE(renamed.contains("Coincidente"));
-    auto* venus = disc_at(*view.scene, QPointF(6.0 * -50, obliquity * -10));
+    auto* venus = disc_at(*view.scene(), QPointF(6.0 * -50, obliquity * -10));
     ASSERT_NE(nullptr, venus);
     EXPECT_EQ("Venus", venus->data(Qt::UserRole).toMap().value("name").toString());
-    EXPECT_EQ(nullptr, disc_at(*view.scene, QPointF(12.0 * -50, 0)));
+    EXPECT_EQ(nullptr, disc_at(*view.scene(), QPointF(12.0 * -50, 0)));
     // Names off again without a rebuild of the background: the labels go.
     view.show_names = false;
     view.update_sky();
     EXPECT_EQ(3u, view.dynamic_items.size());
-    EXPECT_FALSE(texts(*view.scene).contains("Venus"));
+    EXPECT_FALSE(texts(*view.scene()).contains("Venus"));
 }
 
 TEST(SkyMapView, MousePressSelectsStarsAndBodiesButNotSunOrMoon) {
@@ -433,6 +433,6 @@ TEST(SkyMapView, DatabaseErrorsArePrintedAndTheRestIsDrawn) {
     EXPECT_NE(std::string::npos, out.find("Error loading constellation labels: ")) << out;
     EXPECT_TRUE(view.stars.empty());
     // Grid and moving objects are drawn regardless.
-    EXPECT_EQ(44, count_lines(*view.scene, GRID_PEN));
+    EXPECT_EQ(44, count_lines(*view.scene(), GRID_PEN));
     EXPECT_EQ(6u, view.dynamic_items.size()); // Marte, Luna and Sol with their labels
 }

@@ -3,6 +3,7 @@
 
 #include "common/clock.hpp"
 #include "forms/spectroscopy_form.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -49,6 +50,57 @@ std::string write_spectrum_image(const std::filesystem::path& dir) {
     return path;
 }
 
+// The spectroscopy window's widgets, found by their object names.
+struct SpectroscopyWidgets {
+    QComboBox* cb_object = nullptr;
+    QLineEdit* txt_row = nullptr;
+    QLineEdit* txt_band = nullptr;
+    QLineEdit* txt_bg = nullptr;
+    QPushButton* btn_import = nullptr;
+    QPushButton* btn_process = nullptr;
+    QPushButton* btn_save = nullptr;
+    QLineEdit* txt_x1 = nullptr;
+    QLineEdit* txt_l1 = nullptr;
+    QLineEdit* txt_x2 = nullptr;
+    QLineEdit* txt_l2 = nullptr;
+    QPushButton* btn_calc = nullptr;
+    QLabel* lbl_a = nullptr;
+    QLabel* lbl_b = nullptr;
+    QCustomPlot* canvas = nullptr;
+    QCheckBox* chk_balmer = nullptr;
+    QCheckBox* chk_na = nullptr;
+    QCheckBox* chk_he = nullptr;
+    QCheckBox* chk_oiii = nullptr;
+};
+
+template <class T> void find_widget(SpectroscopyForm& form, const char* name, T*& out) {
+    out = child<T>(form, name);
+    ASSERT_NE(out, nullptr) << name;
+}
+
+// Each widget missing fails the test; call it under ASSERT_NO_FATAL_FAILURE.
+void find_widgets(SpectroscopyForm& form, SpectroscopyWidgets& ui) {
+    find_widget(form, "cb_object", ui.cb_object);
+    find_widget(form, "txt_row", ui.txt_row);
+    find_widget(form, "txt_band", ui.txt_band);
+    find_widget(form, "txt_bg", ui.txt_bg);
+    find_widget(form, "btn_import", ui.btn_import);
+    find_widget(form, "btn_process", ui.btn_process);
+    find_widget(form, "btn_save", ui.btn_save);
+    find_widget(form, "txt_x1", ui.txt_x1);
+    find_widget(form, "txt_l1", ui.txt_l1);
+    find_widget(form, "txt_x2", ui.txt_x2);
+    find_widget(form, "txt_l2", ui.txt_l2);
+    find_widget(form, "btn_calc", ui.btn_calc);
+    find_widget(form, "lbl_a", ui.lbl_a);
+    find_widget(form, "lbl_b", ui.lbl_b);
+    find_widget(form, "canvas", ui.canvas);
+    find_widget(form, "chk_balmer", ui.chk_balmer);
+    find_widget(form, "chk_na", ui.chk_na);
+    find_widget(form, "chk_he", ui.chk_he);
+    find_widget(form, "chk_oiii", ui.chk_oiii);
+}
+
 class SpectroscopyFormTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -77,20 +129,20 @@ protected:
         return q.getColumn(0).getInt64();
     }
 
-    /// Imports and processes the synthetic picture in `form`.
-    void import_and_process(SpectroscopyForm& form) {
+    /// Imports and processes the synthetic picture in the form of `ui`.
+    void import_and_process(const SpectroscopyWidgets& ui) {
         prompts.files.push_back(QString::fromStdString(image));
-        QTest::mouseClick(form.btn_import, Qt::LeftButton);
-        QTest::mouseClick(form.btn_process, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_import, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_process, Qt::LeftButton);
     }
 
-    void calibrate(SpectroscopyForm& form, const char* x1, const char* l1, const char* x2,
+    void calibrate(const SpectroscopyWidgets& ui, const char* x1, const char* l1, const char* x2,
                    const char* l2) {
-        form.txt_x1->setText(x1);
-        form.txt_l1->setText(l1);
-        form.txt_x2->setText(x2);
-        form.txt_l2->setText(l2);
-        QTest::mouseClick(form.btn_calc, Qt::LeftButton);
+        ui.txt_x1->setText(x1);
+        ui.txt_l1->setText(l1);
+        ui.txt_x2->setText(x2);
+        ui.txt_l2->setText(l2);
+        QTest::mouseClick(ui.btn_calc, Qt::LeftButton);
     }
 
     testing_support::SeededDb root;
@@ -124,20 +176,22 @@ TEST_F(SpectroscopyFormTest, ObjectsListedByNameWithTheirRowIds) {
     add_object(1, "Marte");
     add_object(2, "Vega");
     SpectroscopyForm form;
+    SpectroscopyWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
     EXPECT_EQ(form.windowTitle(), "Espectroscopia");
-    ASSERT_EQ(form.cb_object->count(), 3);
+    ASSERT_EQ(ui.cb_object->count(), 3);
     const QStringList names{"Marte", "Vega", "Vega"};
     const QList<qlonglong> ids{2, 1, 3};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(form.cb_object->itemText(i), names[i]);
-        EXPECT_EQ(form.cb_object->itemData(i).toLongLong(), ids[i]);
+        EXPECT_EQ(ui.cb_object->itemText(i), names[i]);
+        EXPECT_EQ(ui.cb_object->itemData(i).toLongLong(), ids[i]);
     }
-    EXPECT_EQ(form.txt_band->text(), "3");
-    EXPECT_EQ(form.txt_bg->text(), "3");
-    EXPECT_TRUE(form.chk_balmer->isChecked());
-    EXPECT_TRUE(form.chk_na->isChecked());
-    EXPECT_FALSE(form.chk_he->isChecked());
-    EXPECT_FALSE(form.chk_oiii->isChecked());
+    EXPECT_EQ(ui.txt_band->text(), "3");
+    EXPECT_EQ(ui.txt_bg->text(), "3");
+    EXPECT_TRUE(ui.chk_balmer->isChecked());
+    EXPECT_TRUE(ui.chk_na->isChecked());
+    EXPECT_FALSE(ui.chk_he->isChecked());
+    EXPECT_FALSE(ui.chk_oiii->isChecked());
 }
 
 TEST_F(SpectroscopyFormTest, ObjectListErrorIsPrintedAndTheWindowStillOpens) {
@@ -155,8 +209,10 @@ TEST_F(SpectroscopyFormTest, ObjectListErrorIsPrintedAndTheWindowStillOpens) {
         testing::internal::CaptureStdout();
         SpectroscopyForm form;
         const std::string out = testing::internal::GetCapturedStdout();
+        SpectroscopyWidgets ui;
+        ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
         EXPECT_EQ(out.rfind("DB Error: ", 0), 0U) << out;
-        EXPECT_EQ(form.cb_object->count(), 0);
+        EXPECT_EQ(ui.cb_object->count(), 0);
         // Reading the list never leaves an empty file that would pass for the database.
         EXPECT_EQ(std::filesystem::exists(root.db_path()), !c.remove_file);
     }
@@ -164,18 +220,20 @@ TEST_F(SpectroscopyFormTest, ObjectListErrorIsPrintedAndTheWindowStillOpens) {
 
 TEST_F(SpectroscopyFormTest, ImportCentresTheRowAndReportsTheSize) {
     SpectroscopyForm form;
-    QTest::mouseClick(form.btn_import, Qt::LeftButton); // cancelled
+    SpectroscopyWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    QTest::mouseClick(ui.btn_import, Qt::LeftButton); // cancelled
     EXPECT_TRUE(form.source_path.isEmpty());
-    EXPECT_TRUE(form.txt_row->text().isEmpty());
+    EXPECT_TRUE(ui.txt_row->text().isEmpty());
     ASSERT_EQ(prompts.count("open_file"), 1);
     EXPECT_EQ(prompts.last().text, "Seleccionar imagen");
     EXPECT_EQ(prompts.last().dir, "");
     EXPECT_EQ(prompts.last().filter, "Imágenes (*.png *.jpg *.jpeg *.bmp)");
 
     prompts.files.push_back(QString::fromStdString(image));
-    QTest::mouseClick(form.btn_import, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_import, Qt::LeftButton);
     EXPECT_EQ(form.source_path, QString::fromStdString(image));
-    EXPECT_EQ(form.txt_row->text(), "50");
+    EXPECT_EQ(ui.txt_row->text(), "50");
     EXPECT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(prompts.last().title, "Info");
     EXPECT_EQ(prompts.last().text, "Imagen cargada. Tamaño: 640x100");
@@ -185,11 +243,11 @@ TEST_F(SpectroscopyFormTest, ImportCentresTheRowAndReportsTheSize) {
     const auto bad = root.path() / "roto.png";
     std::ofstream(bad) << "not a picture";
     prompts.clear();
-    form.txt_row->setText("7");
+    ui.txt_row->setText("7");
     prompts.files.push_back(QString::fromStdString(bad.string()));
-    QTest::mouseClick(form.btn_import, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_import, Qt::LeftButton);
     EXPECT_EQ(form.source_path, QString::fromStdString(bad.string()));
-    EXPECT_EQ(form.txt_row->text(), "7");
+    EXPECT_EQ(ui.txt_row->text(), "7");
     EXPECT_EQ(prompts.count("information") + prompts.count("warning") + prompts.count("critical"),
               0);
 
@@ -198,7 +256,7 @@ TEST_F(SpectroscopyFormTest, ImportCentresTheRowAndReportsTheSize) {
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     prompts.clear();
     prompts.files.push_back(QString::fromStdString(fifo.string()));
-    QTest::mouseClick(form.btn_import, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_import, Qt::LeftButton);
     EXPECT_EQ(form.source_path, QString::fromStdString(bad.string()));
     ASSERT_EQ(prompts.count("warning"), 1);
     EXPECT_TRUE(prompts.last().text.contains("no es un archivo normal"));
@@ -206,15 +264,17 @@ TEST_F(SpectroscopyFormTest, ImportCentresTheRowAndReportsTheSize) {
 
 TEST_F(SpectroscopyFormTest, ProcessExtractsTheNetSpectrumAndPlotsPixels) {
     SpectroscopyForm form;
-    QTest::mouseClick(form.btn_process, Qt::LeftButton);
+    SpectroscopyWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    QTest::mouseClick(ui.btn_process, Qt::LeftButton);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().title, "Error");
     EXPECT_EQ(prompts.last().text, "Importe una imagen primero.");
-    EXPECT_EQ(form.canvas->graphCount(), 0);
-    EXPECT_TRUE(form.canvas->xAxis->label().isEmpty());
-    EXPECT_FALSE(form.canvas->xAxis->grid()->visible());
+    EXPECT_EQ(ui.canvas->graphCount(), 0);
+    EXPECT_TRUE(ui.canvas->xAxis->label().isEmpty());
+    EXPECT_FALSE(ui.canvas->xAxis->grid()->visible());
 
-    import_and_process(form);
+    import_and_process(ui);
     ASSERT_EQ(form.xs.size(), static_cast<std::size_t>(WIDTH));
     ASSERT_EQ(form.ys.size(), static_cast<std::size_t>(WIDTH));
     for (int x = 0; x < WIDTH; ++x) {
@@ -222,36 +282,38 @@ TEST_F(SpectroscopyFormTest, ProcessExtractsTheNetSpectrumAndPlotsPixels) {
         EXPECT_EQ(form.xs[x], x);
         EXPECT_NEAR(form.ys[x], line ? LINE : CONTINUUM, 1e-12) << "column " << x;
     }
-    ASSERT_EQ(form.canvas->graphCount(), 1);
-    EXPECT_EQ(form.canvas->graph(0)->data()->size(), WIDTH);
-    EXPECT_EQ(form.canvas->graph(0)->pen().color(), QColor("#14A0F0"));
-    EXPECT_EQ(form.canvas->xAxis->label(), "Píxeles (x)");
-    EXPECT_EQ(form.canvas->yAxis->label(), "Intensidad Relativa");
-    EXPECT_TRUE(form.canvas->xAxis->grid()->visible());
-    EXPECT_EQ(form.canvas->xAxis->grid()->pen().style(), Qt::DashLine);
-    EXPECT_NEAR(form.canvas->xAxis->grid()->pen().color().alphaF(), 0.6, 0.01);
+    ASSERT_EQ(ui.canvas->graphCount(), 1);
+    EXPECT_EQ(ui.canvas->graph(0)->data()->size(), WIDTH);
+    EXPECT_EQ(ui.canvas->graph(0)->pen().color(), QColor("#14A0F0"));
+    EXPECT_EQ(ui.canvas->xAxis->label(), "Píxeles (x)");
+    EXPECT_EQ(ui.canvas->yAxis->label(), "Intensidad Relativa");
+    EXPECT_TRUE(ui.canvas->xAxis->grid()->visible());
+    EXPECT_EQ(ui.canvas->xAxis->grid()->pen().style(), Qt::DashLine);
+    EXPECT_NEAR(ui.canvas->xAxis->grid()->pen().color().alphaF(), 0.6, 0.01);
     // Groups are ticked, but an uncalibrated plot has no reference lines.
-    EXPECT_EQ(form.canvas->itemCount(), 0);
+    EXPECT_EQ(ui.canvas->itemCount(), 0);
 
     // A centre row outside the picture centres the band on h / 2; the field keeps the text.
     const std::vector<double> centred = form.ys;
-    form.txt_row->setText("500");
-    QTest::mouseClick(form.btn_process, Qt::LeftButton);
-    EXPECT_EQ(form.txt_row->text(), "500");
+    ui.txt_row->setText("500");
+    QTest::mouseClick(ui.btn_process, Qt::LeftButton);
+    EXPECT_EQ(ui.txt_row->text(), "500");
     EXPECT_EQ(form.ys, centred);
     // Band 5 (rows 48-52) and strips of one row (47 and 53) take the whole trace: the net is
     // the trace itself, less the 20 of the sky.
-    form.txt_row->setText("50");
-    form.txt_band->setText("5");
-    form.txt_bg->setText("0");
-    QTest::mouseClick(form.btn_process, Qt::LeftButton);
+    ui.txt_row->setText("50");
+    ui.txt_band->setText("5");
+    ui.txt_bg->setText("0");
+    QTest::mouseClick(ui.btn_process, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(form.ys[0], 40.0);
     EXPECT_DOUBLE_EQ(form.ys[100], 200.0);
 }
 
 TEST_F(SpectroscopyFormTest, ProcessFailuresKeepThePreviousSpectrum) {
     SpectroscopyForm form;
-    import_and_process(form);
+    SpectroscopyWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    import_and_process(ui);
     const std::vector<double> before = form.ys;
     ASSERT_EQ(before.size(), static_cast<std::size_t>(WIDTH));
 
@@ -271,9 +333,9 @@ TEST_F(SpectroscopyFormTest, ProcessFailuresKeepThePreviousSpectrum) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        form.txt_row->setText(c.row);
-        form.txt_band->setText(c.band);
-        form.txt_bg->setText(c.bg);
+        ui.txt_row->setText(c.row);
+        ui.txt_band->setText(c.band);
+        ui.txt_bg->setText(c.bg);
         if (c.missing_image) {
             form.source_path = QString::fromStdString((root.path() / "no_existe.png").string());
         }
@@ -281,7 +343,7 @@ TEST_F(SpectroscopyFormTest, ProcessFailuresKeepThePreviousSpectrum) {
         form.ys.assign(WIDTH, 1.0);
         form.draw_plot();
         prompts.clear();
-        QTest::mouseClick(form.btn_process, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_process, Qt::LeftButton);
         ASSERT_EQ(prompts.count("critical"), 1);
         EXPECT_EQ(prompts.last().title, "Error");
         if (c.exact_text != nullptr) {
@@ -298,16 +360,18 @@ TEST_F(SpectroscopyFormTest, ProcessFailuresKeepThePreviousSpectrum) {
 
 TEST_F(SpectroscopyFormTest, CalibrationShowsSixDecimalsAndRejectsBadInput) {
     SpectroscopyForm form;
-    EXPECT_EQ(form.lbl_a->text(), "0.0");
+    SpectroscopyWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    EXPECT_EQ(ui.lbl_a->text(), "0.0");
     // Fitted before any image: stays in force for the extraction that follows.
-    calibrate(form, " 0 ", "400", "640", "720");
-    EXPECT_EQ(form.lbl_a->text(), "0.500000");
-    EXPECT_EQ(form.lbl_b->text(), "400.000000");
+    calibrate(ui, " 0 ", "400", "640", "720");
+    EXPECT_EQ(ui.lbl_a->text(), "0.500000");
+    EXPECT_EQ(ui.lbl_b->text(), "400.000000");
     EXPECT_TRUE(prompts.shown.empty());
-    import_and_process(form);
-    EXPECT_EQ(form.canvas->xAxis->label(), "Longitud de onda (nm)");
-    EXPECT_DOUBLE_EQ(form.canvas->xAxis->range().lower, 400.0);
-    EXPECT_DOUBLE_EQ(form.canvas->xAxis->range().upper, 719.5);
+    import_and_process(ui);
+    EXPECT_EQ(ui.canvas->xAxis->label(), "Longitud de onda (nm)");
+    EXPECT_DOUBLE_EQ(ui.canvas->xAxis->range().lower, 400.0);
+    EXPECT_DOUBLE_EQ(ui.canvas->xAxis->range().upper, 719.5);
 
     struct Case {
         const char* x1;
@@ -325,7 +389,7 @@ TEST_F(SpectroscopyFormTest, CalibrationShowsSixDecimalsAndRejectsBadInput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << " " << c.l1 << " " << c.x2 << " " << c.l2);
         prompts.clear();
-        calibrate(form, c.x1, c.l1, c.x2, c.l2);
+        calibrate(ui, c.x1, c.l1, c.x2, c.l2);
         ASSERT_EQ(prompts.count("warning"), 1);
         EXPECT_EQ(prompts.last().title, "Error");
         if (c.exact_text != nullptr) {
@@ -335,21 +399,23 @@ TEST_F(SpectroscopyFormTest, CalibrationShowsSixDecimalsAndRejectsBadInput) {
         }
         EXPECT_EQ(form.cal_a, 0.5);
         EXPECT_EQ(form.cal_b, 400.0);
-        EXPECT_EQ(form.lbl_a->text(), "0.500000");
-        EXPECT_EQ(form.canvas->xAxis->label(), "Longitud de onda (nm)");
+        EXPECT_EQ(ui.lbl_a->text(), "0.500000");
+        EXPECT_EQ(ui.canvas->xAxis->label(), "Longitud de onda (nm)");
     }
 
     // Both wavelengths 0 give a = b = 0: the form counts as uncalibrated again.
-    calibrate(form, "10", "0", "20", "0");
+    calibrate(ui, "10", "0", "20", "0");
     EXPECT_FALSE(form.calibrated());
-    EXPECT_EQ(form.lbl_a->text(), "0.000000");
-    EXPECT_EQ(form.canvas->xAxis->label(), "Píxeles (x)");
-    EXPECT_EQ(form.canvas->itemCount(), 0);
+    EXPECT_EQ(ui.lbl_a->text(), "0.000000");
+    EXPECT_EQ(ui.canvas->xAxis->label(), "Píxeles (x)");
+    EXPECT_EQ(ui.canvas->itemCount(), 0);
 }
 
 TEST_F(SpectroscopyFormTest, ReferenceLinesOfTickedGroupsInsideTheRange) {
     SpectroscopyForm form;
-    import_and_process(form);
+    SpectroscopyWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    import_and_process(ui);
     struct Case {
         const char* what;
         const char* x1;
@@ -374,48 +440,50 @@ TEST_F(SpectroscopyFormTest, ReferenceLinesOfTickedGroupsInsideTheRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        form.chk_he->setChecked(c.he);
-        form.chk_oiii->setChecked(c.oiii);
-        form.chk_balmer->setChecked(c.balmer);
-        calibrate(form, c.x1, c.l1, c.x2, c.l2);
-        EXPECT_EQ(label_texts(form.canvas), c.labels);
-        EXPECT_EQ(marker_count(form.canvas), c.labels.size());
+        ui.chk_he->setChecked(c.he);
+        ui.chk_oiii->setChecked(c.oiii);
+        ui.chk_balmer->setChecked(c.balmer);
+        calibrate(ui, c.x1, c.l1, c.x2, c.l2);
+        EXPECT_EQ(label_texts(ui.canvas), c.labels);
+        EXPECT_EQ(marker_count(ui.canvas), c.labels.size());
     }
 
     // Any box redraws at once.
-    calibrate(form, "0", "400", "640", "720");
-    form.chk_he->setChecked(false);
-    form.chk_oiii->setChecked(false);
-    form.chk_balmer->setChecked(true);
-    EXPECT_EQ(label_texts(form.canvas), balmer_na);
-    form.chk_na->setChecked(false);
-    EXPECT_EQ(label_texts(form.canvas), (QStringList{"Hα", "Hβ", "Hγ"}));
-    form.chk_oiii->setChecked(true);
-    EXPECT_EQ(label_texts(form.canvas), (QStringList{"Hα", "Hβ", "Hγ", "OIII", "OIII"}));
+    calibrate(ui, "0", "400", "640", "720");
+    ui.chk_he->setChecked(false);
+    ui.chk_oiii->setChecked(false);
+    ui.chk_balmer->setChecked(true);
+    EXPECT_EQ(label_texts(ui.canvas), balmer_na);
+    ui.chk_na->setChecked(false);
+    EXPECT_EQ(label_texts(ui.canvas), (QStringList{"Hα", "Hβ", "Hγ"}));
+    ui.chk_oiii->setChecked(true);
+    EXPECT_EQ(label_texts(ui.canvas), (QStringList{"Hα", "Hβ", "Hγ", "OIII", "OIII"}));
 }
 
 TEST_F(SpectroscopyFormTest, ReferenceLineLooksAndLabelCornerAnchoring) {
     SpectroscopyForm form;
-    form.chk_na->setChecked(false);
-    import_and_process(form);
-    calibrate(form, "0", "400", "640", "720");
+    SpectroscopyWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    ui.chk_na->setChecked(false);
+    import_and_process(ui);
+    calibrate(ui, "0", "400", "640", "720");
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.canvas->replot();
+    ui.canvas->replot();
 
     const double top = 0.9 * LINE;
     const QColor colours[] = {QColor(255, 0, 0), QColor(0, 191, 191), QColor(0, 0, 255)};
     const double nms[] = {656.28, 486.13, 434.05};
     int n = 0;
-    for (int i = 0; i < form.canvas->itemCount(); ++i) {
-        if (auto* line = qobject_cast<QCPItemStraightLine*>(form.canvas->item(i))) {
+    for (int i = 0; i < ui.canvas->itemCount(); ++i) {
+        if (auto* line = qobject_cast<QCPItemStraightLine*>(ui.canvas->item(i))) {
             SCOPED_TRACE(n);
             EXPECT_EQ(line->pen().style(), Qt::DotLine);
             EXPECT_EQ(line->pen().color().rgb(), colours[n].rgb());
             EXPECT_NEAR(line->pen().color().alphaF(), 0.8, 0.01);
             EXPECT_DOUBLE_EQ(line->point1->coords().x(), nms[n]);
             EXPECT_DOUBLE_EQ(line->point2->coords().x(), nms[n]);
-        } else if (auto* text = qobject_cast<QCPItemText*>(form.canvas->item(i))) {
+        } else if (auto* text = qobject_cast<QCPItemText*>(ui.canvas->item(i))) {
             SCOPED_TRACE(n);
             EXPECT_EQ(text->color(), colours[n]);
             EXPECT_DOUBLE_EQ(text->position->coords().x(), nms[n]);
@@ -458,14 +526,16 @@ TEST_F(SpectroscopyFormTest, SaveStoresTheSpectrumAndEveryPoint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SpectroscopyForm form(c.session, c.observation);
-        form.cb_object->setCurrentIndex(1); // M42, the second by name
-        import_and_process(form);
+        SpectroscopyWidgets ui;
+        ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+        ui.cb_object->setCurrentIndex(1); // M42, the second by name
+        import_and_process(ui);
         if (c.calibrate) {
-            calibrate(form, "0", "400", "640", "720");
+            calibrate(ui, "0", "400", "640", "720");
         }
-        form.txt_row->setText(c.row_typed);
+        ui.txt_row->setText(c.row_typed);
         prompts.clear();
-        QTest::mouseClick(form.btn_save, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_save, Qt::LeftButton);
         ASSERT_EQ(prompts.count("information"), 1) << prompts.last().text.toStdString();
         EXPECT_EQ(prompts.last().title, "Éxito");
         EXPECT_EQ(prompts.last().text, "Espectro guardado correctamente en la base de datos.");
@@ -513,11 +583,13 @@ TEST_F(SpectroscopyFormTest, SaveStoresTheSpectrumAndEveryPoint) {
 TEST_F(SpectroscopyFormTest, SaveRefusesWithoutSpectrumObjectOrValidRow) {
     {
         SpectroscopyForm form; // no objects at all
-        QTest::mouseClick(form.btn_save, Qt::LeftButton);
+        SpectroscopyWidgets ui;
+        ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+        QTest::mouseClick(ui.btn_save, Qt::LeftButton);
         EXPECT_TRUE(prompts.shown.empty()) << "nothing processed: nothing to say";
-        import_and_process(form);
+        import_and_process(ui);
         prompts.clear();
-        QTest::mouseClick(form.btn_save, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_save, Qt::LeftButton);
         ASSERT_EQ(prompts.shown.size(), 1U);
         EXPECT_EQ(prompts.last().kind, "warning");
         EXPECT_EQ(prompts.last().title, "Error");
@@ -525,10 +597,12 @@ TEST_F(SpectroscopyFormTest, SaveRefusesWithoutSpectrumObjectOrValidRow) {
     }
     add_object(1, "Vega");
     SpectroscopyForm form;
-    import_and_process(form);
-    form.txt_row->setText("cincuenta");
+    SpectroscopyWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    import_and_process(ui);
+    ui.txt_row->setText("cincuenta");
     prompts.clear();
-    QTest::mouseClick(form.btn_save, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_save, Qt::LeftButton);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_TRUE(prompts.last().text.startsWith("Datos inválidos: "));
     EXPECT_EQ(count("obs_spectra"), 0);
@@ -541,9 +615,11 @@ TEST_F(SpectroscopyFormTest, FailedSaveStoresNothing) {
     run_sql("CREATE TRIGGER break_points BEFORE INSERT ON obs_spectra_points WHEN NEW.x = 300 "
             "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
     SpectroscopyForm form;
-    import_and_process(form);
+    SpectroscopyWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    import_and_process(ui);
     prompts.clear();
-    QTest::mouseClick(form.btn_save, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_save, Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 1U);
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_EQ(prompts.last().title, "Error BD");

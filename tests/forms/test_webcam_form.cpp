@@ -4,6 +4,7 @@
 
 #include "common/clock.hpp"
 #include "forms/webcam_form.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -117,6 +118,35 @@ QStringList items(const QComboBox* box) {
     return out;
 }
 
+// The camera window's widgets (and its frame timer), found by their object names.
+struct WebcamWidgets {
+    QTimer* timer = nullptr;
+    QComboBox* cb_cams = nullptr;
+    QLineEdit* txt_exp = nullptr;
+    QLabel* lbl_video = nullptr;
+    QPushButton* btn_start = nullptr;
+    QPushButton* btn_stop = nullptr;
+    QPushButton* btn_capture = nullptr;
+    QPushButton* btn_close = nullptr;
+};
+
+template <class T> void find_widget(WebcamForm& form, const char* name, T*& out) {
+    out = child<T>(form, name);
+    ASSERT_NE(out, nullptr) << name;
+}
+
+// Each widget missing fails the test; call it under ASSERT_NO_FATAL_FAILURE.
+void find_widgets(WebcamForm& form, WebcamWidgets& ui) {
+    find_widget(form, "timer", ui.timer);
+    find_widget(form, "cb_cams", ui.cb_cams);
+    find_widget(form, "txt_exp", ui.txt_exp);
+    find_widget(form, "lbl_video", ui.lbl_video);
+    find_widget(form, "btn_start", ui.btn_start);
+    find_widget(form, "btn_stop", ui.btn_stop);
+    find_widget(form, "btn_capture", ui.btn_capture);
+    find_widget(form, "btn_close", ui.btn_close);
+}
+
 class WebcamFormTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -151,7 +181,9 @@ TEST_F(WebcamFormTest, ProbeListsIndicesZeroToTwoThatOpenAndReleasesThem) {
         cams->throwing = c.throwing;
         cams->asked.clear();
         WebcamForm form(nullptr, fake_factory(cams));
-        EXPECT_EQ(items(form.cb_cams), c.expected);
+        WebcamWidgets ui;
+        ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+        EXPECT_EQ(items(ui.cb_cams), c.expected);
         EXPECT_EQ(cams->asked, (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(cams->held_total(), 0) << "a probed device was left open";
         EXPECT_EQ(form.device(), nullptr);
@@ -160,15 +192,17 @@ TEST_F(WebcamFormTest, ProbeListsIndicesZeroToTwoThatOpenAndReleasesThem) {
 
 TEST_F(WebcamFormTest, BuildsTheStoppedWindow) {
     WebcamForm form(nullptr, fake_factory(cams));
+    WebcamWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
     EXPECT_EQ(form.windowTitle(), "Captura de Webcam / ZWO");
     EXPECT_EQ(form.size(), QSize(800, 600));
-    EXPECT_EQ(form.txt_exp->text(), "Auto");
-    EXPECT_FALSE(form.txt_exp->isEnabled());
-    EXPECT_EQ(form.lbl_video->text(), "Seleccione una cámara y pulse Iniciar.");
-    EXPECT_EQ(form.lbl_video->alignment(), Qt::AlignCenter);
-    EXPECT_FALSE(form.timer->isActive());
-    EXPECT_EQ(form.btn_capture->text(), "Capturar Imagen");
-    EXPECT_EQ(form.btn_capture->styleSheet(),
+    EXPECT_EQ(ui.txt_exp->text(), "Auto");
+    EXPECT_FALSE(ui.txt_exp->isEnabled());
+    EXPECT_EQ(ui.lbl_video->text(), "Seleccione una cámara y pulse Iniciar.");
+    EXPECT_EQ(ui.lbl_video->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(ui.timer->isActive());
+    EXPECT_EQ(ui.btn_capture->text(), "Capturar Imagen");
+    EXPECT_EQ(ui.btn_capture->styleSheet(),
               "font-weight: bold; background-color: #2196F3; color: white;");
 }
 
@@ -188,7 +222,9 @@ TEST_F(WebcamFormTest, ProbeSilencesStandardErrorAndAlwaysRestoresIt) {
     cams->noisy = true;
     {
         WebcamForm form(nullptr, fake_factory(cams));
-        EXPECT_EQ(form.cb_cams->count(), 2);
+        const auto* cb_cams = child<QComboBox>(form, "cb_cams");
+        EXPECT_NE(cb_cams, nullptr);
+        EXPECT_EQ(cb_cams != nullptr ? cb_cams->count() : -1, 2);
     }
     std::fputs("tras la busqueda\n", stderr);
     std::fflush(stderr);
@@ -203,18 +239,20 @@ TEST_F(WebcamFormTest, ProbeSilencesStandardErrorAndAlwaysRestoresIt) {
 
 TEST_F(WebcamFormTest, LiveViewShowsFramesScaledInTheirColours) {
     WebcamForm form(nullptr, fake_factory(cams));
-    form.lbl_video->resize(400, 400);
-    QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    WebcamWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    ui.lbl_video->resize(400, 400);
+    QTest::mouseClick(ui.btn_start, Qt::LeftButton);
     ASSERT_NE(form.device(), nullptr);
     EXPECT_TRUE(form.device()->isOpened());
-    EXPECT_TRUE(form.timer->isActive());
-    EXPECT_EQ(form.timer->interval(), 30);
+    EXPECT_TRUE(ui.timer->isActive());
+    EXPECT_EQ(ui.timer->interval(), 30);
     EXPECT_TRUE(prompts.shown.empty());
 
     // Pure blue in OpenCV's order; the timer itself delivers the frame.
     cams->frames.push_back(frame(200, 100, {255, 0, 0}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.lbl_video->pixmap().isNull(); }, 2000));
-    const QPixmap shown = form.lbl_video->pixmap();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.lbl_video->pixmap().isNull(); }, 2000));
+    const QPixmap shown = ui.lbl_video->pixmap();
     EXPECT_EQ(shown.size(), QSize(400, 200)) << "scaled to the area, aspect kept";
     EXPECT_EQ(shown.toImage().pixelColor(200, 100), QColor(0, 0, 255));
 
@@ -223,46 +261,50 @@ TEST_F(WebcamFormTest, LiveViewShowsFramesScaledInTheirColours) {
     form.update_frame(); // nothing queued: the read fails
     cams->frames.push_back(cv::Mat(10, 10, CV_32FC3, cv::Scalar(0.5, 0.5, 0.5)));
     form.update_frame();
-    EXPECT_EQ(form.lbl_video->pixmap().cacheKey(), key);
+    EXPECT_EQ(ui.lbl_video->pixmap().cacheKey(), key);
     // A grey camera is shown too.
     cams->frames.push_back(cv::Mat(50, 100, CV_8UC1, cv::Scalar(200)));
     form.update_frame();
-    EXPECT_EQ(form.lbl_video->pixmap().toImage().pixelColor(10, 10), QColor(200, 200, 200));
+    EXPECT_EQ(ui.lbl_video->pixmap().toImage().pixelColor(10, 10), QColor(200, 200, 200));
 
-    QTest::mouseClick(form.btn_stop, Qt::LeftButton);
-    EXPECT_FALSE(form.timer->isActive());
+    QTest::mouseClick(ui.btn_stop, Qt::LeftButton);
+    EXPECT_FALSE(ui.timer->isActive());
     EXPECT_EQ(form.device(), nullptr);
     EXPECT_EQ(cams->held_total(), 0);
-    EXPECT_EQ(form.lbl_video->text(), "Cámara detenida.");
-    EXPECT_TRUE(form.lbl_video->pixmap().isNull());
+    EXPECT_EQ(ui.lbl_video->text(), "Cámara detenida.");
+    EXPECT_TRUE(ui.lbl_video->pixmap().isNull());
 }
 
 TEST_F(WebcamFormTest, WindowStillShrinksWhileShowingFrames) {
     WebcamForm form(nullptr, fake_factory(cams));
+    WebcamWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseClick(form.btn_start, Qt::LeftButton);
-    form.timer->stop();
+    QTest::mouseClick(ui.btn_start, Qt::LeftButton);
+    ui.timer->stop();
     cams->frames.push_back(frame(1920, 1080, {0, 128, 255}));
     form.update_frame();
-    ASSERT_FALSE(form.lbl_video->pixmap().isNull());
+    ASSERT_FALSE(ui.lbl_video->pixmap().isNull());
     form.resize(560, 420);
     QApplication::processEvents();
     EXPECT_LE(form.width(), 560);
-    EXPECT_LE(form.lbl_video->height(), 420);
+    EXPECT_LE(ui.lbl_video->height(), 420);
     form.close();
 }
 
 TEST_F(WebcamFormTest, StartingAgainSwitchesToTheSelectedCamera) {
     cams->present = {0, 1};
     WebcamForm form(nullptr, fake_factory(cams));
-    QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    WebcamWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    QTest::mouseClick(ui.btn_start, Qt::LeftButton);
     EXPECT_EQ(cams->held[0], 1);
-    form.cb_cams->setCurrentIndex(1);
-    QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    ui.cb_cams->setCurrentIndex(1);
+    QTest::mouseClick(ui.btn_start, Qt::LeftButton);
     EXPECT_EQ(cams->held[0], 0);
     EXPECT_EQ(cams->held[1], 1);
-    EXPECT_TRUE(form.timer->isActive());
+    EXPECT_TRUE(ui.timer->isActive());
     form.stop_camera();
 }
 
@@ -270,26 +312,30 @@ TEST_F(WebcamFormTest, StartFailuresAndCapturesWithoutACamera) {
     {
         cams->present = {};
         WebcamForm form(nullptr, fake_factory(cams));
+        WebcamWidgets ui;
+        ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
         cams->asked.clear();
-        QTest::mouseClick(form.btn_start, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_start, Qt::LeftButton);
         EXPECT_TRUE(cams->asked.empty()) << "an empty list opens nothing";
         EXPECT_TRUE(prompts.shown.empty());
-        QTest::mouseClick(form.btn_capture, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_capture, Qt::LeftButton);
         EXPECT_EQ(prompts.last().text, "La cámara no está iniciada.");
     }
     cams->present = {0};
     WebcamForm form(nullptr, fake_factory(cams));
+    WebcamWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
     cams->frames.assign(5, frame(8, 8, {1, 2, 3}));
     enum Step { NOT_STARTED, STOPPED, FAILED_START };
     for (const Step step : {NOT_STARTED, STOPPED, FAILED_START}) {
         SCOPED_TRACE(step);
         if (step == STOPPED) {
-            QTest::mouseClick(form.btn_start, Qt::LeftButton);
-            QTest::mouseClick(form.btn_stop, Qt::LeftButton);
+            QTest::mouseClick(ui.btn_start, Qt::LeftButton);
+            QTest::mouseClick(ui.btn_stop, Qt::LeftButton);
         } else if (step == FAILED_START) {
             cams->refuse = true; // another program took it after the probe
             prompts.clear();
-            QTest::mouseClick(form.btn_start, Qt::LeftButton);
+            QTest::mouseClick(ui.btn_start, Qt::LeftButton);
             EXPECT_EQ(prompts.last().kind, "warning");
             EXPECT_EQ(prompts.last().title, "Error");
             EXPECT_EQ(prompts.last().text, "No se pudo abrir la cámara.");
@@ -297,7 +343,7 @@ TEST_F(WebcamFormTest, StartFailuresAndCapturesWithoutACamera) {
             EXPECT_FALSE(form.device()->isOpened());
         }
         prompts.clear();
-        QTest::mouseClick(form.btn_capture, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_capture, Qt::LeftButton);
         ASSERT_EQ(prompts.shown.size(), 1U);
         EXPECT_EQ(prompts.last().kind, "warning");
         EXPECT_EQ(prompts.last().title, "Error");
@@ -308,8 +354,10 @@ TEST_F(WebcamFormTest, StartFailuresAndCapturesWithoutACamera) {
 
 TEST_F(WebcamFormTest, CaptureWritesThePngNamedByLocalTime) {
     WebcamForm form(nullptr, fake_factory(cams));
-    QTest::mouseClick(form.btn_start, Qt::LeftButton);
-    form.timer->stop(); // the test reads the frames itself
+    WebcamWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    QTest::mouseClick(ui.btn_start, Qt::LeftButton);
+    ui.timer->stop(); // the test reads the frames itself
     ASSERT_FALSE(std::filesystem::exists("data/captures"));
 
     const QString name = "data/captures/capture_20250307_213000.png";
@@ -318,7 +366,7 @@ TEST_F(WebcamFormTest, CaptureWritesThePngNamedByLocalTime) {
         // Two captures in the same second: the later replaces the earlier.
         cams->frames.push_back(frame(64, 48, colour));
         prompts.clear();
-        QTest::mouseClick(form.btn_capture, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_capture, Qt::LeftButton);
         ASSERT_EQ(prompts.shown.size(), 1U);
         EXPECT_EQ(prompts.last().kind, "information");
         EXPECT_EQ(prompts.last().title, "Éxito");
@@ -335,7 +383,7 @@ TEST_F(WebcamFormTest, CaptureWritesThePngNamedByLocalTime) {
     // A frame that cannot be read: nothing written, nothing said.
     set_fixed_now(QDateTime(QDate(2025, 3, 7), QTime(21, 30, 1), Qt::LocalTime));
     prompts.clear();
-    QTest::mouseClick(form.btn_capture, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_capture, Qt::LeftButton);
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_FALSE(std::filesystem::exists("data/captures/capture_20250307_213001.png"));
     form.stop_camera();
@@ -357,11 +405,13 @@ TEST_F(WebcamFormTest, CaptureFailuresAreReportedNeverAsSuccess) {
         std::filesystem::remove_all("data");
         c.block();
         WebcamForm form(nullptr, fake_factory(cams));
-        QTest::mouseClick(form.btn_start, Qt::LeftButton);
-        form.timer->stop();
+        WebcamWidgets ui;
+        ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+        QTest::mouseClick(ui.btn_start, Qt::LeftButton);
+        ui.timer->stop();
         cams->frames.push_back(frame(16, 16, {1, 2, 3}));
         prompts.clear();
-        QTest::mouseClick(form.btn_capture, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_capture, Qt::LeftButton);
         ASSERT_EQ(prompts.shown.size(), 1U);
         EXPECT_EQ(prompts.last().kind, "critical");
         EXPECT_EQ(prompts.last().title, "Error");
@@ -374,39 +424,49 @@ TEST_F(WebcamFormTest, CaptureFailuresAreReportedNeverAsSuccess) {
 TEST_F(WebcamFormTest, EveryWayOfClosingReleasesTheCamera) {
     struct Route {
         const char* what;
-        void (*close)(WebcamForm&);
+        void (*close)(WebcamForm&, const WebcamWidgets&);
     };
     const Route routes[] = {
-        {"Cerrar", [](WebcamForm& f) { QTest::mouseClick(f.btn_close, Qt::LeftButton); }},
-        {"Escape", [](WebcamForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
-        {"close control", [](WebcamForm& f) { f.close(); }},
-        {"done", [](WebcamForm& f) { f.done(QDialog::Accepted); }},
+        {"Cerrar",
+         [](WebcamForm&, const WebcamWidgets& ui) {
+             QTest::mouseClick(ui.btn_close, Qt::LeftButton);
+         }},
+        {"Escape",
+         [](WebcamForm& f, const WebcamWidgets&) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"close control", [](WebcamForm& f, const WebcamWidgets&) { f.close(); }},
+        {"done", [](WebcamForm& f, const WebcamWidgets&) { f.done(QDialog::Accepted); }},
     };
     for (const Route& r : routes) {
         SCOPED_TRACE(r.what);
         {
             WebcamForm form(nullptr, fake_factory(cams));
+            WebcamWidgets ui;
+            ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
             form.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-            QTest::mouseClick(form.btn_start, Qt::LeftButton);
+            QTest::mouseClick(ui.btn_start, Qt::LeftButton);
             ASSERT_EQ(cams->held_total(), 1);
-            r.close(form);
+            r.close(form, ui);
             EXPECT_FALSE(form.isVisible());
-            EXPECT_FALSE(form.timer->isActive());
+            EXPECT_FALSE(ui.timer->isActive());
             EXPECT_EQ(cams->held_total(), 0);
             EXPECT_EQ(form.device(), nullptr);
         }
         // Free at once for the next window.
         WebcamForm again(nullptr, fake_factory(cams));
+        WebcamWidgets ui_again;
+        ASSERT_NO_FATAL_FAILURE(find_widgets(again, ui_again));
         prompts.clear();
-        QTest::mouseClick(again.btn_start, Qt::LeftButton);
+        QTest::mouseClick(ui_again.btn_start, Qt::LeftButton);
         EXPECT_TRUE(prompts.shown.empty());
         EXPECT_EQ(cams->held_total(), 1);
         again.stop_camera();
     }
     {
         WebcamForm form(nullptr, fake_factory(cams));
-        QTest::mouseClick(form.btn_start, Qt::LeftButton);
+        WebcamWidgets ui;
+        ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+        QTest::mouseClick(ui.btn_start, Qt::LeftButton);
     } // destroyed without closing
     EXPECT_EQ(cams->held_total(), 0);
 }
@@ -439,13 +499,15 @@ TEST(RealCamera, OpensShowsAFrameAndReleases) {
     testing_support::TempAppRoot root;
     ScriptedPrompts prompts;
     WebcamForm form;
-    if (form.cb_cams->count() == 0) {
+    WebcamWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    if (ui.cb_cams->count() == 0) {
         GTEST_SKIP() << "no camera on this computer";
     }
-    form.lbl_video->resize(320, 240);
-    QTest::mouseClick(form.btn_start, Qt::LeftButton);
+    ui.lbl_video->resize(320, 240);
+    QTest::mouseClick(ui.btn_start, Qt::LeftButton);
     ASSERT_TRUE(prompts.shown.empty()) << prompts.last().text.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.lbl_video->pixmap().isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.lbl_video->pixmap().isNull(); }, 5000));
     form.stop_camera();
     EXPECT_EQ(form.device(), nullptr);
 }

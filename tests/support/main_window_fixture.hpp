@@ -4,13 +4,21 @@
 // timer stopped, so each test drives the ticks itself.
 
 #include "app/main_window.hpp"
+#include "app/simulation_view.hpp"
 #include "common/clock.hpp"
+#include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,6 +27,54 @@
 
 namespace testing_support {
 
+/// The main window's widgets, found by their object names.
+struct MainWindowWidgets {
+    QTimer* timer = nullptr;
+    SimulationView* view = nullptr;
+    QLabel* lbl_date = nullptr;
+    QDateTimeEdit* date_edit = nullptr;
+    QComboBox* cb_speed = nullptr;
+    QPushButton* btn_play_pause = nullptr;
+    QPushButton* btn_now = nullptr;
+    QPushButton* btn_center_view = nullptr;
+    QComboBox* cb_center = nullptr;
+    QPushButton* btn_search = nullptr;
+    QCheckBox* chk_show_labels = nullptr;
+    QCheckBox* chk_show_orbits = nullptr;
+    QCheckBox* chk_theme = nullptr;
+    QLabel* lbl_obj_image = nullptr;
+    QPushButton* btn_assign_image = nullptr;
+    QTextEdit* txt_info = nullptr;
+};
+
+namespace detail {
+template <class T> void find_widget(MainWindow& window, const char* name, T*& out) {
+    out = child<T>(window, name);
+    ASSERT_NE(out, nullptr) << name;
+}
+} // namespace detail
+
+/// Finds every widget of `window`; each one missing fails the test. Call it under
+/// ASSERT_NO_FATAL_FAILURE.
+inline void find_widgets(MainWindow& window, MainWindowWidgets& ui) {
+    detail::find_widget(window, "timer", ui.timer);
+    detail::find_widget(window, "view", ui.view);
+    detail::find_widget(window, "lbl_date", ui.lbl_date);
+    detail::find_widget(window, "date_edit", ui.date_edit);
+    detail::find_widget(window, "cb_speed", ui.cb_speed);
+    detail::find_widget(window, "btn_play_pause", ui.btn_play_pause);
+    detail::find_widget(window, "btn_now", ui.btn_now);
+    detail::find_widget(window, "btn_center_view", ui.btn_center_view);
+    detail::find_widget(window, "cb_center", ui.cb_center);
+    detail::find_widget(window, "btn_search", ui.btn_search);
+    detail::find_widget(window, "chk_show_labels", ui.chk_show_labels);
+    detail::find_widget(window, "chk_show_orbits", ui.chk_show_orbits);
+    detail::find_widget(window, "chk_theme", ui.chk_theme);
+    detail::find_widget(window, "lbl_obj_image", ui.lbl_obj_image);
+    detail::find_widget(window, "btn_assign_image", ui.btn_assign_image);
+    detail::find_widget(window, "txt_info", ui.txt_info);
+}
+
 class MainWindowFixture : public testing::Test {
 protected:
     void SetUp() override {
@@ -26,7 +82,8 @@ protected:
         window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->timer->stop();
+        ASSERT_NO_FATAL_FAILURE(find_widgets(*window, ui));
+        ui.timer->stop();
     }
     void TearDown() override {
         window.reset();
@@ -37,6 +94,7 @@ protected:
     SeededDb root;
     ScriptedPrompts prompts;
     std::unique_ptr<MainWindow> window;
+    MainWindowWidgets ui;
 };
 
 } // namespace testing_support
