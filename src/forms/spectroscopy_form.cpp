@@ -3,9 +3,10 @@
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
-#include "common/regular_file.hpp"
 #include "database/database.hpp"
 #include "io/console.hpp"
+#include "io/regular_file.hpp"
+#include "observations/observation_log.hpp"
 #include "spectrum/spectrum.hpp"
 
 #include <QApplication>
@@ -198,13 +199,8 @@ std::array<QCheckBox*, 4> SpectroscopyForm::group_boxes() const {
 
 void SpectroscopyForm::load_objects() {
     try {
-        // Read only: a missing file must not be created empty here.
-        SQLite::Database db = db::open_database(db::get_db_path(), SQLite::OPEN_READONLY);
-        SQLite::Statement query(db, "SELECT rowid, object_name FROM obs_objects ORDER BY "
-                                    "object_name;");
-        while (query.executeStep()) {
-            cb_object->addItem(QString::fromStdString(query.getColumn(1).getString()),
-                               QVariant::fromValue<qlonglong>(query.getColumn(0).getInt64()));
+        for (const auto& object : observations::ObservationLog(db::get_db_path()).objects()) {
+            cb_object->addItem(object.name, QVariant::fromValue<qlonglong>(object.id));
         }
     } catch (const std::exception& e) {
         console::report("DB Error", e);
@@ -217,10 +213,10 @@ void SpectroscopyForm::import_image() {
     if (path.isEmpty()) {
         return;
     }
-    if (!is_regular_file(path)) {
+    if (!io::is_regular_file(path)) {
         prompts().warning(this, QStringLiteral("Atención"),
                           QStringLiteral("No se puede abrir %1: %2.")
-                              .arg(QFileInfo(path).fileName(), NOT_A_REGULAR_FILE));
+                              .arg(QFileInfo(path).fileName(), io::NOT_A_REGULAR_FILE));
         return;
     }
     source_path = path;

@@ -117,6 +117,16 @@ std::vector<SessionEntry> ObservationLog::sessions() const {
     return out;
 }
 
+std::vector<ObjectEntry> ObservationLog::objects() const {
+    SQLite::Database conn = open_connection(db_path_, busy_timeout_ms_, false);
+    SQLite::Statement q(conn, "SELECT rowid, object_name FROM obs_objects ORDER BY object_name");
+    std::vector<ObjectEntry> out;
+    while (q.executeStep()) {
+        out.push_back({q.getColumn(0).getInt64(), text_of(q.getColumn(1))});
+    }
+    return out;
+}
+
 std::optional<SessionDetails> ObservationLog::session(std::int64_t id) const {
     SQLite::Database conn = open_connection(db_path_, busy_timeout_ms_, false);
     SQLite::Statement q(conn, "SELECT name, date_utc, notes FROM obs_sessions WHERE id=?");

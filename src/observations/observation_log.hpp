@@ -31,6 +31,12 @@ struct SessionEntry {
     QString name;
 };
 
+/// An observed object as lists show it (a spectrum is stored against one).
+struct ObjectEntry {
+    std::int64_t id = 0;
+    QString name;
+};
+
 /// The fields of a session that the observer edits.
 struct SessionDetails {
     QString name;
@@ -124,6 +130,8 @@ public:
     std::vector<Place> places() const;
     /// Every session, newest (highest id) first.
     std::vector<SessionEntry> sessions() const;
+    /// Every observed object of every session, by name.
+    std::vector<ObjectEntry> objects() const;
     /// One session's editable fields; none when no session has the id.
     std::optional<SessionDetails> session(std::int64_t id) const;
 

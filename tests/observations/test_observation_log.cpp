@@ -144,6 +144,25 @@ TEST_F(ObservationLogTest, SessionsAreListedNewestFirstAndEditedInPlace) {
     EXPECT_EQ(log.sessions().size(), 1u);
 }
 
+// Spectra are stored against an observed object of any session: the list spans sessions, by name.
+TEST_F(ObservationLogTest, ObjectsOfEverySessionAreListedByName) {
+    const long long first = add_session("Primera");
+    const long long second = add_session("Segunda");
+    log.add_observation(second, observation("Saturno"));
+    log.add_observation(first, observation("Júpiter"));
+    log.add_observation(first, observation("M42"));
+    std::vector<QString> names;
+    for (const auto& object : log.objects()) {
+        EXPECT_EQ(
+            number("SELECT COUNT(*) FROM obs_objects WHERE rowid = " + std::to_string(object.id) +
+                   " AND object_name = '" + object.name.toStdString() + "'"),
+            1)
+            << object.name.toStdString();
+        names.push_back(object.name);
+    }
+    EXPECT_EQ(names, (std::vector<QString>{"Júpiter", "M42", "Saturno"}));
+}
+
 TEST_F(ObservationLogTest, PicturesAreCopiedUnderTheObservationAndObjectIds) {
     const struct {
         const char* source;

@@ -3,7 +3,6 @@
 
 #include <QObject>
 
-template <class T>
-T* child(QObject& parent, const char* name) {
+template <class T> T* child(QObject& parent, const char* name) {
     return parent.findChild<T*>(QString::fromLatin1(name));
 }
