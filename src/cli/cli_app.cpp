@@ -260,8 +260,11 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
         const auto& p = model.positions[i];
         print(out, {model.bodies[i].name, real(p.x), real(p.y), real(p.z)});
     }
-    print(out, {sim::body::MOON, real(model.moon_pos.x), real(model.moon_pos.y),
-                real(model.moon_pos.z)});
+    // The body "Luna" stands at moon_pos; a model without that body still shows its Moon.
+    if (model.moon_index() < 0) {
+        print(out, {sim::body::MOON, real(model.moon_pos.x), real(model.moon_pos.y),
+                    real(model.moon_pos.z)});
+    }
     print(out,
           {sim::body::SUN, real(model.sun_pos.x), real(model.sun_pos.y), real(model.sun_pos.z)});
 }
@@ -285,7 +288,9 @@ void sky(std::ostream& out, const std::string& path, double jd) {
             row(model.bodies[i].name, model.positions[i]);
         }
     }
-    row(sim::body::MOON, model.moon_pos);
+    if (model.moon_index() < 0) {
+        row(sim::body::MOON, model.moon_pos);
+    }
     row(sim::body::SUN, model.sun_pos);
 }
 
