@@ -492,8 +492,8 @@ void MainWindow::update_info_panel(const QString& name) {
                                                    Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
     }
-    txt_info->setPlainText(QString::fromStdString(
-        info::panel_text(sim, name.toStdString(), current_jd, db::get_db_path())));
+    txt_info->setPlainText(
+        QString::fromStdString(info::panel_text(sim, name.toStdString(), db::get_db_path())));
 }
 
 void MainWindow::assign_image() {

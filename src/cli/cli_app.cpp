@@ -294,8 +294,10 @@ void sky(std::ostream& out, const std::string& path, double jd) {
     row(sim::body::SUN, model.sun_pos);
 }
 
-void moon(std::ostream& out, double jd) {
-    const events::MoonDetails d = events::get_moon_details(jd);
+void moon(std::ostream& out, const std::string& path, double jd) {
+    sim::SolarSystem model = load_model(path);
+    model.update_positions(jd);
+    const events::MoonDetails d = events::get_moon_details(model);
     print(out, {"phase", "illumination_pct", "age_days"});
     print(out, {d.phase_name, real(d.illumination_pct), real(d.age_days)});
 }
@@ -527,7 +529,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
             const double jd = sky_at.resolve();
             sky(csv_out, database_path(db_file), jd);
         } else if (cmd_moon->parsed()) {
-            moon(csv_out, moon_at.resolve());
+            const double jd = moon_at.resolve();
+            moon(csv_out, database_path(db_file), jd);
         } else if (cmd_seasons->parsed()) {
             seasons(csv_out, decimal_int(season_year, "YEAR"));
         } else if (cmd_events->parsed()) {

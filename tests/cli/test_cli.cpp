@@ -132,9 +132,12 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
 }
 
 TEST(Cli, MoonAndSeasonsEqualTheCore) {
-    const CliRun m = run_cli({"moon", "--jd", "2460688.5"});
+    SeededDb fixture;
+    const CliRun m = run_cli({"--db", q(fixture.db_path()), "moon", "--jd", "2460688.5"});
     ASSERT_EQ(m.status, 0) << m.err;
-    const auto d = events::get_moon_details(2460688.5);
+    sim::SolarSystem model(fixture.db_path());
+    model.update_positions(2460688.5);
+    const auto d = events::get_moon_details(model);
     const auto mrows = m.rows();
     ASSERT_EQ(mrows.size(), 2U);
     EXPECT_EQ(mrows[1][0], d.phase_name);
