@@ -6,7 +6,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libqt6sql6-sqlite qt6-svg-dev libqt6svg6 qt6-translations-l10n
   libsqlitecpp-dev libsqlite3-dev
-  libopencv-dev libqcustomplot-dev libcli11-dev libcsv-dev
+  libopencv-dev libqcustomplot-dev libcli11-dev libcsv-dev liberfa-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils
   locales

@@ -166,7 +166,7 @@ std::string zodiac_for_ra(double ra_hours) {
     return ZODIAC[((k % 12) + 12) % 12];
 }
 
-std::string panel_text(const sim::SolarSystem& model, const std::string& name, double jd,
+std::string panel_text(const sim::SolarSystem& model, const std::string& name,
                        const std::string& db_path) {
     if (name == sim::body::SUN) {
         return "Centro: Sol\n(Sistema Solar Completo)";
@@ -194,7 +194,7 @@ std::string panel_text(const sim::SolarSystem& model, const std::string& name, d
         out.add("Distancia al Sol:");
         out.add("  - " + fixed(d, 4) + " UA");
         out.add("  - " + grouped(d * KM_PER_AU) + " km");
-        const events::MoonDetails moon = events::get_moon_details(jd);
+        const events::MoonDetails moon = events::get_moon_details(model);
         out.add("");
         out.add("[ FASE LUNAR ]");
         out.add("Fase Actual: " + moon.phase_name);

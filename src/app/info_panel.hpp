@@ -25,7 +25,7 @@ std::string zodiac_for_ra(double ra_hours);
 
 /// The whole panel text for `name` at the model's current positions: "Sol" and unknown names get
 /// their short texts; physical data are read from `features` of the database at db_path.
-std::string panel_text(const sim::SolarSystem& model, const std::string& name, double jd,
+std::string panel_text(const sim::SolarSystem& model, const std::string& name,
                        const std::string& db_path);
 
 /// Folder of the object pictures, relative to the working directory.

@@ -154,6 +154,8 @@ QString about_text() {
                "licencia BSD-3-Clause; el catálogo Hipparcos (ESA, 1997) es de uso libre.<br>"
                "Elementos orbitales de asteroides y cometas: servicio Small-Body Database de "
                "NASA/JPL, datos públicos de uso libre.<br>"
+               "Posición de la Luna: teoría lunar de la biblioteca ERFA (linaje IAU SOFA), "
+               "licencia BSD-3-Clause.<br>"
                "Planetas, satélites, características físicas y lugares de observación: filas "
                "iniciales propias del programa, bajo su misma licencia.</p>")
         .arg(QStringLiteral(ASTRALDA_VERSION));
@@ -506,8 +508,8 @@ void MainWindow::update_info_panel(const QString& name) {
                                                    Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
     }
-    txt_info->setPlainText(QString::fromStdString(
-        info::panel_text(sim, name.toStdString(), current_jd, db::get_db_path())));
+    txt_info->setPlainText(
+        QString::fromStdString(info::panel_text(sim, name.toStdString(), db::get_db_path())));
 }
 
 void MainWindow::assign_image() {

@@ -139,7 +139,8 @@ SimulationView::OrbitRef SimulationView::orbit_path(int i) {
     }
     CachedOrbit& c = orbit_cache_[idx];
     const sim::Body& body = sim.bodies[idx];
-    const sim::OrbitalEl& el = sim.elements[idx];
+    // The Moon's line follows the Moon: its elements change with every position.
+    const sim::OrbitalEl el = sim.orbit_elements(i);
     const sim::Point2 shift = orbit_shift(sim, idx);
     if (c.generation != 0 && c.name == body.name && same_elements(c.el, el)) {
         return {c.shape.isEmpty() ? nullptr : &c.shape, shift, c.generation};
@@ -325,12 +326,19 @@ void SimulationView::update_simulation() {
     }
     labels_.resize(n_labels);
 
-    if (moon_ == nullptr) {
-        moon_ = new_ellipse();
+    // The Moon is drawn as the body "Luna" when the model has one; without it, a marker.
+    if (sim.moon_index() < 0) {
+        if (moon_ == nullptr) {
+            moon_ = new_ellipse();
+        }
+        const double mr = std::max(1.1e-05, 1.5 / s);
+        const QColor grey(200, 200, 200);
+        set_circle(moon_, sim.moon_pos.x, sim.moon_pos.y, mr, cosmetic_pen(grey), QBrush(grey),
+                   z++);
+    } else if (moon_ != nullptr) {
+        delete moon_;
+        moon_ = nullptr;
     }
-    const double mr = std::max(1.1e-05, 1.5 / s);
-    const QColor grey(200, 200, 200);
-    set_circle(moon_, sim.moon_pos.x, sim.moon_pos.y, mr, cosmetic_pen(grey), QBrush(grey), z++);
     // The deletions above were ours.
     *lost_ = false;
 

@@ -23,8 +23,8 @@ public:
     explicit SimulationView(sim::SolarSystem& model, QWidget* parent = nullptr);
     ~SimulationView() override;
 
-    /// Rebuilds the scene from the model: Sun, then per body its orbit, disc and label, then the
-    /// Moon marker on top.
+    /// Rebuilds the scene from the model: Sun, then per body its orbit, disc and label (the Moon
+    /// is the body "Luna"), then, only for a model without that body, a Moon marker on top.
     void update_simulation();
     /// Light or dark drawing colours and background; redraws.
     void set_theme(bool is_light);

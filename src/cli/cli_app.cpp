@@ -189,8 +189,11 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
         const auto& p = model.positions[i];
         print(out, {model.bodies[i].name, real(p.x), real(p.y), real(p.z)});
     }
-    print(out, {sim::body::MOON, real(model.moon_pos.x), real(model.moon_pos.y),
-                real(model.moon_pos.z)});
+    // The body "Luna" stands at moon_pos; a model without that body still shows its Moon.
+    if (model.moon_index() < 0) {
+        print(out, {sim::body::MOON, real(model.moon_pos.x), real(model.moon_pos.y),
+                    real(model.moon_pos.z)});
+    }
     print(out,
           {sim::body::SUN, real(model.sun_pos.x), real(model.sun_pos.y), real(model.sun_pos.z)});
 }
@@ -214,12 +217,16 @@ void sky(std::ostream& out, const std::string& path, double jd) {
             row(model.bodies[i].name, model.positions[i]);
         }
     }
-    row(sim::body::MOON, model.moon_pos);
+    if (model.moon_index() < 0) {
+        row(sim::body::MOON, model.moon_pos);
+    }
     row(sim::body::SUN, model.sun_pos);
 }
 
-void moon(std::ostream& out, double jd) {
-    const events::MoonDetails d = events::get_moon_details(jd);
+void moon(std::ostream& out, const std::string& path, double jd) {
+    sim::SolarSystem model = load_model(path);
+    model.update_positions(jd);
+    const events::MoonDetails d = events::get_moon_details(model);
     print(out, {"phase", "illumination_pct", "age_days"});
     print(out, {d.phase_name, real(d.illumination_pct), real(d.age_days)});
 }
@@ -451,7 +458,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
             const double jd = sky_at.resolve();
             sky(csv_out, database_path(db_file), jd);
         } else if (cmd_moon->parsed()) {
-            moon(csv_out, moon_at.resolve());
+            const double jd = moon_at.resolve();
+            moon(csv_out, database_path(db_file), jd);
         } else if (cmd_seasons->parsed()) {
             seasons(csv_out, decimal_int(season_year, "YEAR"));
         } else if (cmd_events->parsed()) {

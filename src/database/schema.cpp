@@ -99,17 +99,19 @@ struct PlanetOrbit {
 // JPL approximate Keplerian elements of the major planets at J2000 (E. M. Standish), with Mercury's
 // relativistic perihelion advance of 0.043 degrees per century.
 // M0_deg is the mean anomaly at the epoch and arg_peri_deg the argument of perihelion, as the
-// column names say. The Earth's row is written in that convention too (the same orbit).
+// column names say. The Earth's row is written in that convention too (the same orbit). Venus's,
+// Neptune's and Pluto's M0_deg make Omega + omega + M0 the published mean longitude at J2000
+// (181.97909949, 304.88003 and 238.92903881 degrees).
 constexpr PlanetOrbit PLANETS[] = {
     {"Mercurio", 0.38709893, 0.20563, 7.00487, 48.33167, 29.12478, 174.7948, 2451545.0, 0.043},
-    {"Venus", 0.72333199, 0.006772, 3.39471, 76.68069, 54.85229, 50.115, 2451545.0, 0.0},
+    {"Venus", 0.72333199, 0.006772, 3.39471, 76.68069, 54.85229, 50.44612, 2451545.0, 0.0},
     {"Tierra", 1.00000011, 0.01671, 5e-05, -11.26064, 114.20783, 357.51716, 2451545.0, 0.0},
     {"Marte", 1.52366231, 0.093412, 1.85061, 49.57854, 286.537, 19.373, 2451545.0, 0.0},
     {"Jupiter", 5.20336301, 0.048392, 1.3053, 100.464, 273.867, 20.02, 2451545.0, 0.0},
     {"Saturno", 9.53707032, 0.05415, 2.48446, 113.665, 339.392, 317.02, 2451545.0, 0.0},
     {"Urano", 19.19126393, 0.047168, 0.76986, 74.006, 96.998, 142.238, 2451545.0, 0.0},
-    {"Neptuno", 30.06896348, 0.008586, 1.76917, 131.784, 273.188, 256.228, 2451545.0, 0.0},
-    {"Pluton", 39.48168677, 0.248816, 17.14175, 110.303, 113.763, 14.53, 2451545.0, 0.0},
+    {"Neptuno", 30.06896348, 0.008586, 1.76917, 131.784, 273.188, 259.90803, 2451545.0, 0.0},
+    {"Pluton", 39.48168677, 0.248816, 17.14175, 110.303, 113.763, 14.86304, 2451545.0, 0.0},
 };
 
 struct Satellite {

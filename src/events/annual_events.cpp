@@ -3,7 +3,7 @@
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
 #include "database/database.hpp"
-#include "events/grid_search.hpp"
+#include "events/eclipses.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/model_subset.hpp"
 #include "events/sun_times.hpp"
@@ -12,6 +12,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -24,10 +25,6 @@
 
 namespace events {
 namespace {
-
-using astro::PI;
-
-constexpr double TWO_PI = 2 * PI;
 
 std::string utc_text(double jd) {
     return astro::format_utc(astro::jd_to_utc(jd));
@@ -42,14 +39,14 @@ std::string one_decimal(double v) {
 
 struct Phase {
     const char* name;
-    double target_rad;
+    double target_deg;
     double fraction;
 };
 constexpr Phase PRINCIPAL_PHASES[] = {
     {"Nueva", 0.0, 0.0},
-    {"Cuarto Creciente", PI / 2, 0.25},
-    {"Llena", PI, 0.5},
-    {"Cuarto Menguante", 3 * PI / 2, 0.75},
+    {"Cuarto Creciente", 90.0, 0.25},
+    {"Llena", 180.0, 0.5},
+    {"Cuarto Menguante", 270.0, 0.75},
 };
 
 double year_start_jd(int year) {
@@ -58,44 +55,65 @@ double year_start_jd(int year) {
     return astro::utc_to_jd(t);
 }
 
-// One principal phase to search: its mean instant and target angle.
+// One principal phase to search: its mean instant and target elongation.
 struct PhaseJob {
     const Phase* phase;
     double mean_jd;
 };
 
-// The mean instants of the principal phases from the last mean new moon at or before the
-// start of the year up to 5 days past its end, by lunation and within one in phase order.
+// The true phase lies within a day of the mean one: the mean instants from two days before the
+// year to two days after it, by lunation and within one in phase order, find every phase of the
+// year and the syzygies of the eclipses that straddle its bounds.
+constexpr double PHASE_SEARCH_MARGIN_DAYS = 2.0;
+
 std::vector<PhaseJob> phase_jobs(double start_jd, double end_jd) {
-    double d0 = std::fmod(start_jd - REFERENCE_NEW_MOON, SYNODIC_MONTH);
+    const double from = start_jd - PHASE_SEARCH_MARGIN_DAYS;
+    const double to = end_jd + PHASE_SEARCH_MARGIN_DAYS;
+    double d0 = std::fmod(from - REFERENCE_NEW_MOON, SYNODIC_MONTH);
     if (d0 < 0) {
         d0 += SYNODIC_MONTH;
     }
-    double n = start_jd - d0;
-    const double search_end = end_jd + 5.0;
     std::vector<PhaseJob> jobs;
-    while (n < search_end) {
+    for (double n = from - d0; n < to; n += SYNODIC_MONTH) {
         for (const Phase& p : PRINCIPAL_PHASES) {
             const double a = n + p.fraction * SYNODIC_MONTH;
-            if (a < start_jd || a > search_end) {
-                continue;
+            if (a >= from && a < to) {
+                jobs.push_back({&p, a});
             }
-            jobs.push_back({&p, a});
         }
-        n += SYNODIC_MONTH;
     }
     return jobs;
 }
 
-// The instant nearest to the phase, every 4 hours over +-2 days around the mean instant,
-// then every minute over +-4 hours; the mean instant when no sample comes within 1 radian.
-double solve_phase(sim::SolarSystem& model, const PhaseJob& job) {
-    auto distance = [&](double t) {
-        return phase_distance(moon_sun_angles(model, t).phase_rad, job.phase->target_rad);
+// The instant near guess_jd at which the Moon's elongation reaches target_deg: secant steps on
+// the elongation, which grows by 10 to 15 degrees a day, to a millisecond. The mean rate starts
+// the steps and stands in for a secant slope that is not a plausible rate.
+double solve_elongation_jd(sim::SolarSystem& model, double target_deg, double guess_jd) {
+    auto offset = [&](double t) {
+        const double d = astro::normalize_deg(moon_elongation_deg(model, t) - target_deg);
+        return d > 180.0 ? d - 360.0 : d;
     };
-    return coarse_then_fine(distance, job.mean_jd, {-12, 11, 4.0, 24.0}, {-240, 239, 1.0, 1440.0},
-                            {job.mean_jd, 1.0})
-        .t;
+    constexpr double MEAN_RATE = 360.0 / SYNODIC_MONTH;
+    double t0 = guess_jd;
+    double f0 = offset(t0);
+    double rate = MEAN_RATE;
+    for (int iter = 0; iter < 30 && f0 != 0.0; ++iter) {
+        const double dt = std::clamp(-f0 / rate, -3.0, 3.0);
+        const double t1 = t0 + dt;
+        if (std::fabs(dt) < 1e-8) {
+            return t1;
+        }
+        const double f1 = offset(t1);
+        const double slope = (f1 - f0) / (t1 - t0);
+        rate = slope > 0.5 * MEAN_RATE && slope < 2.0 * MEAN_RATE ? slope : MEAN_RATE;
+        t0 = t1;
+        f0 = f1;
+    }
+    return t0;
+}
+
+double solve_phase(sim::SolarSystem& model, const PhaseJob& job) {
+    return solve_elongation_jd(model, job.phase->target_deg, job.mean_jd);
 }
 
 // Solves the phase jobs in the background, each on its own copy of the model, while the caller
@@ -169,29 +187,19 @@ void exact_phase_rows(const std::vector<PhaseJob>& jobs, const std::vector<doubl
     }
 }
 
-// The instant of a principal phase near a day's noon: hourly over +-1 day, then every minute over
-// +-1 hour; noon itself when no sample comes within 1 radian.
-double refine_day_phase(sim::SolarSystem& model, double noon_jd, double target_rad) {
-    auto distance = [&](double t) {
-        return phase_distance(moon_sun_angles(model, t).phase_rad, target_rad);
-    };
-    return coarse_then_fine(distance, noon_jd, {-24, 23, 1.0, 24.0}, {-60, 59, 1.0, 1440.0},
-                            {noon_jd, 1.0})
-        .t;
-}
-
-// One lunar_phases row and one sun_events row per day, always 365 days.
+// One lunar_phases row and one sun_events row per day of the year, at 12:00 UT.
 void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon, YearEvents& out) {
-    for (int day = 0; day < 365; ++day) {
+    const auto days = static_cast<int>(std::lround(out.end_jd - out.start_jd));
+    for (int day = 0; day < days; ++day) {
         const double jd = out.start_jd + day + 0.5;
-        const MoonDetails moon = get_moon_details(jd);
+        const MoonDetails moon = moon_details_for_elongation(moon_elongation_deg(model, jd));
         const std::string description = "Iluminación: " + one_decimal(moon.illumination_pct) +
                                         "%, Día Lunar: " + one_decimal(moon.age_days);
         double phase_jd = jd;
         if (rows == PhaseRows::RefinedDaily) {
             for (const Phase& p : PRINCIPAL_PHASES) {
                 if (moon.phase_name == p.name) {
-                    const double refined = refine_day_phase(model, jd, p.target_rad);
+                    const double refined = solve_elongation_jd(model, p.target_deg, jd);
                     // An instant across the year's bounds would escape the next recomputation's
                     // deletes and be stored twice: such a day keeps its noon.
                     if (out.start_jd <= refined && refined < out.end_jd) {
@@ -222,49 +230,35 @@ void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon,
     }
 }
 
-// One row per Sun-Moon alignment whose instant lies in the year.
-void alignments(sim::SolarSystem& model, YearEvents& out) {
-    constexpr double THRESHOLD = 0.15;
-    double t = out.start_jd + 0.25;
-    while (t < out.end_jd - 0.25) {
-        const double sigma = moon_sun_angles(model, t).separation_rad;
-        const bool solar = sigma < THRESHOLD;
-        const bool lunar = std::fabs(sigma - PI) < THRESHOLD;
-        if (!solar && !lunar) {
-            t += 0.25;
+// One row per eclipse whose greatest instant lies in the year, searched about each new and full
+// moon found.
+void eclipse_rows(sim::SolarSystem& model, const std::vector<PhaseJob>& jobs,
+                  const std::vector<double>& instants, YearEvents& out) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const double target = jobs[i].phase->target_deg;
+        if (target != 0.0 && target != 180.0) {
             continue;
         }
-        auto test = [&](double u) {
-            const double s = moon_sun_angles(model, u).separation_rad;
-            return solar ? s : std::fabs(s - PI);
-        };
-        // The threshold is crossed 14 to 19 hours ahead of the alignment: the coarse stage
-        // searches a whole day each side, every half hour, the fine one every minute.
-        const double best_t =
-            coarse_then_fine(test, t, {-48, 47, 0.5, 24.0}, {-60, 59, 1.0, 1440.0},
-                             {t, solar ? sigma : std::fabs(sigma - PI)})
-                .t;
-        // An alignment of the neighbouring year belongs to that year's rows, else recomputing
+        const std::optional<Eclipse> e = target == 0.0 ? solar_eclipse_near(model, instants[i])
+                                                       : lunar_eclipse_near(model, instants[i]);
+        // An eclipse of the neighbouring year belongs to that year's rows, else recomputing
         // either year would store it twice.
-        if (out.start_jd <= best_t && best_t < out.end_jd) {
-            AlignmentRow row;
-            row.type = solar ? "Eclipse Solar" : "Eclipse Lunar";
-            row.jd = best_t;
-            row.start_jd = best_t - 0.06;
-            row.max_jd = best_t;
-            row.end_jd = best_t + 0.06;
-            row.start_utc = utc_text(row.start_jd);
-            row.max_utc = utc_text(row.max_jd);
-            row.end_utc = utc_text(row.end_jd);
-            row.subtype = "geométrico";
-            row.magnitude = 0.0;
-            row.description =
-                std::string("Alineación Geocéntrica Global") +
-                (solar ? " (Eclipse Solar / Novilunio)" : " (Eclipse Lunar / Plenilunio)");
-            out.eclipses.push_back(std::move(row));
+        if (!e || e->max_jd < out.start_jd || e->max_jd >= out.end_jd) {
+            continue;
         }
-        // From the alignment itself, so that the next one (14.77 days on) is never jumped over.
-        t = best_t + 14.0;
+        EclipseRow row;
+        row.type = e->solar ? "Eclipse Solar" : "Eclipse Lunar";
+        row.jd = e->max_jd;
+        row.start_jd = e->start_jd;
+        row.max_jd = e->max_jd;
+        row.end_jd = e->end_jd;
+        row.start_utc = utc_text(row.start_jd);
+        row.max_utc = utc_text(row.max_jd);
+        row.end_utc = utc_text(row.end_jd);
+        row.subtype = e->subtype;
+        row.magnitude = e->magnitude;
+        row.description = eclipse_description(*e);
+        out.eclipses.push_back(std::move(row));
     }
 }
 
@@ -283,7 +277,7 @@ constexpr const char* INSERT_SUN =
     "solar_noon_jd, solar_noon_utc, lat_deg, lon_deg, description) "
     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* INSERT_SEASON = "INSERT INTO seasons(name, jd, utc) VALUES(?, ?, ?)";
-constexpr const char* INSERT_ALIGNMENT =
+constexpr const char* INSERT_ECLIPSE =
     "INSERT INTO eclipses_global(type, jd, start_jd, max_jd, end_jd, start_utc, max_utc, "
     "end_utc, subtype, magnitude, description) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
@@ -319,7 +313,7 @@ void bind_row(SQLite::Statement& st, const SunRow& r) {
 void bind_row(SQLite::Statement& st, const SeasonRow& r) {
     bind_values(st, r.name, r.jd, r.utc);
 }
-void bind_row(SQLite::Statement& st, const AlignmentRow& r) {
+void bind_row(SQLite::Statement& st, const EclipseRow& r) {
     bind_values(st, r.type, r.jd, r.start_jd, r.max_jd, r.end_jd, r.start_utc, r.max_utc, r.end_utc,
                 r.subtype, r.magnitude, r.description);
 }
@@ -347,7 +341,7 @@ void store_year_events(const std::string& path, const YearEvents& ev) {
     insert_all(INSERT_PHASE, ev.lunar_phases);
     insert_all(INSERT_SUN, ev.sun_events);
     insert_all(INSERT_SEASON, ev.seasons);
-    insert_all(INSERT_ALIGNMENT, ev.eclipses);
+    insert_all(INSERT_ECLIPSE, ev.eclipses);
     tx.commit();
 }
 
@@ -355,33 +349,9 @@ bool events_year_supported(int year) {
     return year >= MIN_EVENTS_YEAR && year <= MAX_EVENTS_YEAR;
 }
 
-MoonSunAngles moon_sun_angles(sim::SolarSystem& model, double jd) {
+double moon_elongation_deg(sim::SolarSystem& model, double jd) {
     model.update_positions(jd);
-    // The Moon is always the model's own Moon (moon_pos): a satellite row named after it keeps
-    // fixed elements and drifts far from the real Moon.
-    const astro::Vec3 e = model.earth();
-    const astro::Vec3 m = model.moon_pos;
-    const double s = std::atan2(-e.y, -e.x); // the Sun is at the origin of a Sun-centred model
-    const double moon = std::atan2(m.y - e.y, m.x - e.x);
-    double phase = moon - s;
-    while (phase < 0) {
-        phase += TWO_PI;
-    }
-    while (phase >= TWO_PI) {
-        phase -= TWO_PI;
-    }
-    double sep = std::fabs(s - moon);
-    while (sep > PI) {
-        sep = std::fabs(sep - TWO_PI);
-    }
-    return {phase, sep};
-}
-
-double phase_distance(double phase_rad, double target_rad) {
-    if (target_rad == 0.0 && phase_rad > PI) {
-        return std::fabs(phase_rad - TWO_PI);
-    }
-    return std::fabs(phase_rad - target_rad);
+    return moon_elongation_deg(model.earth(), model.moon_pos, model.sun_pos);
 }
 
 YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
@@ -404,26 +374,23 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
     sim::SolarSystem work = in_turn ? model : subset_model(model, {}).model;
     work.central = sim::body::SUN;
 
+    const std::vector<PhaseJob> jobs = phase_jobs(out.start_jd, out.end_jd);
+    // In the fast form a worker solves the principal phases while this thread makes the daily
+    // rows; the eclipses are then searched about the new and full moons found.
+    PhaseSolver solver(work, jobs, !in_turn);
+    YearEvents daily;
+    daily.start_jd = out.start_jd;
+    daily.end_jd = out.end_jd;
+    daily_rows(work, rows, lat_deg, lon_deg, daily);
+    const std::vector<double> instants = solver.finish();
     if (rows == PhaseRows::ExactAndDaily) {
-        const std::vector<PhaseJob> jobs = phase_jobs(out.start_jd, out.end_jd);
-        // The phase searches are most of the work: in the fast form a worker starts on them at
-        // once while this thread makes the daily rows and finds the alignments.
-        PhaseSolver solver(work, jobs, !in_turn);
-        YearEvents rest;
-        rest.start_jd = out.start_jd;
-        rest.end_jd = out.end_jd;
-        daily_rows(work, rows, lat_deg, lon_deg, rest);
-        alignments(work, rest);
-        exact_phase_rows(jobs, solver.finish(), out);
         // The exact-phase rows come first in lunar_phases, then the daily rows.
-        out.lunar_phases.insert(out.lunar_phases.end(), rest.lunar_phases.begin(),
-                                rest.lunar_phases.end());
-        out.sun_events = std::move(rest.sun_events);
-        out.eclipses = std::move(rest.eclipses);
-    } else {
-        daily_rows(work, rows, lat_deg, lon_deg, out);
-        alignments(work, out);
+        exact_phase_rows(jobs, instants, out);
     }
+    out.lunar_phases.insert(out.lunar_phases.end(), daily.lunar_phases.begin(),
+                            daily.lunar_phases.end());
+    out.sun_events = std::move(daily.sun_events);
+    eclipse_rows(work, jobs, instants, out);
     for (const auto& [name, t] : compute_season_events(year)) {
         out.seasons.push_back({name, t, utc_text(t)});
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The annual events: a year's exact lunar phases, one row a day of the Moon's phase and of the
-// Sun's rise, transit and set, the equinoxes and solstices, and one row per Sun-Moon alignment,
-// computed from a body model and written into the four event tables.
+// Sun's rise, transit and set, the equinoxes and solstices, and one row per eclipse of the Sun or
+// the Moon, computed from a body model and written into the four event tables.
 
 #include "simulation/solar_system.hpp"
 
@@ -52,7 +52,10 @@ struct SeasonRow {
     bool operator==(const SeasonRow&) const = default;
 };
 
-struct AlignmentRow {
+/// One eclipse (events/eclipses.hpp): type "Eclipse Solar" or "Eclipse Lunar", jd the greatest
+/// eclipse, start and end the first and last contact, the subtype, magnitude and a description
+/// of where to look.
+struct EclipseRow {
     std::string type;
     double jd = 0.0;
     double start_jd = 0.0;
@@ -64,7 +67,7 @@ struct AlignmentRow {
     std::string subtype;
     double magnitude = 0.0;
     std::string description;
-    bool operator==(const AlignmentRow&) const = default;
+    bool operator==(const EclipseRow&) const = default;
 };
 
 /// Every row of one year, in insertion order.
@@ -74,43 +77,33 @@ struct YearEvents {
     std::vector<PhaseRow> lunar_phases;
     std::vector<SunRow> sun_events;
     std::vector<SeasonRow> seasons;
-    std::vector<AlignmentRow> eclipses;
+    std::vector<EclipseRow> eclipses;
 };
 
 /// How the lunar_phases rows of a year are made.
 enum class PhaseRows {
-    /// "Exacta: <phase>" rows at the refined instants of the principal phases, then the 365 daily
-    /// rows at 12:00 UT (the form the events window and the command-line companion store).
+    /// "Exacta: <phase>" rows at the instants of the principal phases, then one daily row per day
+    /// of the year at 12:00 UT (the form the events window and the command-line companion store).
     ExactAndDaily,
-    /// Only the 365 daily rows; a day named after a principal phase carries the refined instant
-    /// of that phase when it falls inside the year.
+    /// Only the daily rows; a day named after a principal phase carries the instant of that phase
+    /// when it falls inside the year.
     RefinedDaily,
 };
 
-/// How the Moon-Sun angle is evaluated. Both give the same rows to the last bit: every body is
+/// How the Moon's elongation is evaluated. Both give the same rows to the last bit: every body is
 /// propagated on its own and every search is independent of the others.
 enum class Evaluation {
     /// The whole model at every instant, every search in turn on the caller's thread.
     WholeModelInTurn,
-    /// Only the Earth and the Moon, which the angle needs; the exact-phase searches on a second
-    /// thread while the caller makes the other rows.
+    /// Only the Earth, which the Moon's place needs; the phase searches on a second thread while
+    /// the caller makes the daily rows.
     Fast,
 };
 
-struct MoonSunAngles {
-    double phase_rad =
-        0.0; ///< the Moon's direction minus the Sun's, seen from the Earth, [0, 2 pi)
-    double separation_rad =
-        0.0; ///< the angle between them, [0, pi]: 0 at new moon, pi at full moon
-};
-
-/// The Moon-Sun angles in the ecliptic plane at jd: update_positions(jd) on a Sun-centred model,
-/// the Earth from earth() and the Moon from moon_pos.
-MoonSunAngles moon_sun_angles(sim::SolarSystem& model, double jd);
-
-/// Distance of a phase angle to a target phase (0, pi/2, pi or 3 pi/2), radians; across the
-/// wrap for the new moon.
-double phase_distance(double phase_rad, double target_rad);
+/// The Moon's geocentric ecliptic elongation from the Sun at jd, degrees in [0, 360):
+/// update_positions(jd) on the model, then the Earth from earth(), the Moon from moon_pos and
+/// the Sun from sun_pos.
+double moon_elongation_deg(sim::SolarSystem& model, double jd);
 
 /// Computes every row of a year for a place (lat_deg in [-90, 90], lon_deg east positive) from
 /// the elements of `model` (copied; its positions and centre do not matter). Throws EventsError

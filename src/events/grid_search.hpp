@@ -1,6 +1,6 @@
 #pragma once
-// The minimum of a function of time sampled on a regular grid, and the coarse-then-fine search
-// built on it, shared by the lunar phase, the alignment and the line-up searches.
+// The minimum of a function of time sampled on a regular grid, for the line-up search of the
+// oppositions and conjunctions.
 
 namespace events {
 
@@ -32,15 +32,6 @@ Minimum grid_minimum(F&& value_at, double centre, const Grid& grid, Minimum best
         }
     }
     return best;
-}
-
-/// A coarse grid around centre, then a fine grid around the coarse result, which carries its
-/// value over: the fine stage only replaces it by a sample strictly below it.
-template <class F>
-Minimum coarse_then_fine(F&& value_at, double centre, const Grid& coarse, const Grid& fine,
-                         Minimum start) {
-    const Minimum c = grid_minimum(value_at, centre, coarse, start);
-    return grid_minimum(value_at, c.t, fine, c);
 }
 
 } // namespace events

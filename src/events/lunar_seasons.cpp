@@ -2,6 +2,7 @@
 
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
+#include "simulation/solar_system.hpp"
 
 #include <cmath>
 
@@ -32,18 +33,24 @@ const char* phase_name_for_fraction(double f) {
     return "Menguante";
 }
 
-MoonDetails get_moon_details(double jd) {
-    double age = std::fmod(jd - REFERENCE_NEW_MOON, SYNODIC_MONTH);
-    if (age < 0) {
-        age += SYNODIC_MONTH;
-    }
-    // A tiny negative remainder can round up to a whole month: that is the new moon itself.
-    if (age >= SYNODIC_MONTH) {
-        age = 0.0;
-    }
-    const double f = age / SYNODIC_MONTH;
+double moon_elongation_deg(const astro::Vec3& earth, const astro::Vec3& moon,
+                           const astro::Vec3& sun) {
+    const double moon_lon = std::atan2(moon.y - earth.y, moon.x - earth.x);
+    const double sun_lon = std::atan2(sun.y - earth.y, sun.x - earth.x);
+    const double e = astro::normalize_deg(astro::rad2deg(moon_lon - sun_lon));
+    // A tiny negative difference comes back as 360: that is the new moon itself.
+    return e >= 360.0 ? 0.0 : e;
+}
+
+MoonDetails moon_details_for_elongation(double elongation_deg) {
+    const double f = elongation_deg / 360.0;
     const double illumination = (1 - std::cos(2 * astro::PI * f)) / 2 * 100;
-    return {phase_name_for_fraction(f), illumination, age};
+    return {phase_name_for_fraction(f), illumination, f * SYNODIC_MONTH};
+}
+
+MoonDetails get_moon_details(const sim::SolarSystem& model) {
+    return moon_details_for_elongation(
+        moon_elongation_deg(model.earth(), model.moon_pos, model.sun_pos));
 }
 
 std::vector<std::pair<std::string, double>> compute_season_events(int year) {

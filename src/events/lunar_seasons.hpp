@@ -1,29 +1,49 @@
 #pragma once
-// The Moon's phase from the mean synodic month, and the instants of the equinoxes and solstices.
+// The Moon's phase from the geometry of the Sun, the Earth and the Moon, and the instants of the
+// equinoxes and solstices.
+
+#include "astro/angles.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace sim {
+class SolarSystem;
+}
+
 namespace events {
 
-/// Mean synodic month, days, and a mean new moon near J2000.0 (Meeus, Astronomical Algorithms,
-/// ch. 49: 29.530588861 days, first new moon of 2000 at JDE 2451550.09766, both rounded).
-inline constexpr double SYNODIC_MONTH = 29.530588;
-/// JD of a mean new moon (2000-01-06 14:24 UT).
+/// Mean synodic month at J2000.0, days (Chapront-Touzé and Chapront, 1988): the age of the Moon
+/// is the phase fraction times this.
+inline constexpr double SYNODIC_MONTH = 29.530588853;
+/// JD of a mean new moon (2000-01-06 14:24 UT; Meeus, Astronomical Algorithms, ch. 49: JDE
+/// 2451550.09766, rounded), from which the searches start one lunation after another.
 inline constexpr double REFERENCE_NEW_MOON = 2451550.1;
 
 struct MoonDetails {
     std::string phase_name;
     double illumination_pct = 0.0; ///< 0 to 100
-    double age_days = 0.0;         ///< days since the last mean new moon, [0, 29.530588)
+    double age_days = 0.0;         ///< the phase fraction in days of a mean month, [0, 29.53...)
 };
 
-/// Phase name for the age fraction f in [0, 1): each bound belongs to the row below it.
+/// Phase name for the phase fraction f in [0, 1): each bound belongs to the row below it.
 const char* phase_name_for_fraction(double f);
 
-/// Phase name, illuminated percentage and age of the Moon at jd, from the mean month only.
-MoonDetails get_moon_details(double jd);
+/// The Moon's geocentric ecliptic elongation from the Sun, degrees in [0, 360): the Moon's
+/// ecliptic longitude seen from the Earth minus the Sun's, 0 at new moon, 90 at first quarter,
+/// 180 at full moon. Positions in any one frame of the model.
+double moon_elongation_deg(const astro::Vec3& earth, const astro::Vec3& moon,
+                           const astro::Vec3& sun);
+
+/// Phase name, illuminated percentage and age for an elongation in degrees: the phase fraction
+/// is elongation / 360, the illumination (1 - cos(2 pi f)) / 2 x 100 and the age f x
+/// SYNODIC_MONTH days.
+MoonDetails moon_details_for_elongation(double elongation_deg);
+
+/// The Moon's phase in the model as it stands (after update_positions): from the elongation of
+/// moon_pos from sun_pos seen from earth().
+MoonDetails get_moon_details(const sim::SolarSystem& model);
 
 /// The four season instants of a year, in the order spring equinox, summer solstice, autumn
 /// equinox, winter solstice (northern names), each found by Newton steps on the Sun's apparent

@@ -136,6 +136,7 @@ std::vector<LineUp> find_line_ups(const sim::SolarSystem& model, const std::stri
         throw OppositionsError("No se encontró la Tierra o el objeto.");
     }
     ModelSubset subset = subset_model(model, {e_idx, t_idx});
+    subset.model.with_moon = false; // no line-up looks at the Moon
     return scan_line_ups(subset.model, subset.index[0], subset.index[1], year);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Sunrise, sunset and solar transit from the standard sunrise equation, built on the Sun's
 // apparent longitude of astro::solar_apparent_longitude_deg. Accuracy: a minute or two against
-// published tables on ordinary days; no rise or set on days of midnight sun or polar night.
+// published tables on ordinary days; no rise or set on days of midnight sun or polar night, and
+// near the polar circles only the crossings of the horizon the day really has.
 
 #include <optional>
 
@@ -27,7 +28,10 @@ struct SolarDay {
 /// Solar noon, sunrise and sunset of the date whose 12:00 UT is noon_ut_jd, for latitude lat_deg
 /// (north positive, [-90, 90]) and longitude lon_deg (east positive). The transit is iterated
 /// twice from 12:00 UT - lon/360; rise and set are the transit -/+ the hour angle of the
-/// altitude above, iterated once with the declination and equation of time at the event.
+/// altitude above, iterated once with the declination and equation of time at the event. Where
+/// that finds no rise or no set (the declination at the transit never reaches the altitude),
+/// the local day from mean midnight to mean midnight is searched for the Sun crossing the
+/// altitude: the first upward crossing is the rise, the last downward one the set.
 SolarDay solar_day(double noon_ut_jd, double lat_deg, double lon_deg);
 
 } // namespace events

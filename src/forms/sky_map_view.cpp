@@ -312,7 +312,12 @@ void SkyMapView::update_sky() {
             ++drawn;
         }
     }
-    const bool reuse = same_bodies && drawn == moving_names_.size();
+    // A circle per body, the Moon's marker when it is drawn and the Sun's, each with its label
+    // when names are shown.
+    const std::size_t items_per_object = show_names ? 2 : 1;
+    const std::size_t markers = sim.moon_index() < 0 ? 2 : 1;
+    const bool reuse = same_bodies && drawn == moving_names_.size() &&
+                       dynamic_items.size() == (drawn + markers) * items_per_object;
     if (!reuse) {
         remove_moving_objects();
         moving_with_names_ = show_names;
@@ -383,12 +388,15 @@ void SkyMapView::update_sky() {
         }
     }
 
-    // The Moon and the Sun are markers only: no info record.
-    const QColor moon_color(200, 200, 200);
-    const QPointF moon = place(sim.moon_pos).second;
-    circle(QRectF(moon.x() - 5, moon.y() - 5, 10, 10), QPen(moon_color), QBrush(moon_color));
-    if (show_names) {
-        label(MOON_LABEL, moon_color, moon + QPointF(5, 5));
+    // The Sun, and the Moon when the model has no body "Luna" to stand for it, are markers
+    // only: no info record.
+    if (sim.moon_index() < 0) {
+        const QColor moon_color(200, 200, 200);
+        const QPointF moon = place(sim.moon_pos).second;
+        circle(QRectF(moon.x() - 5, moon.y() - 5, 10, 10), QPen(moon_color), QBrush(moon_color));
+        if (show_names) {
+            label(MOON_LABEL, moon_color, moon + QPointF(5, 5));
+        }
     }
 
     const QColor sun_color(255, 255, 0);

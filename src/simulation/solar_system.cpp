@@ -3,10 +3,12 @@
 #include "database/database.hpp"
 #include "io/console.hpp"
 #include "simulation/body_names.hpp"
+#include "simulation/lunar_theory.hpp"
 #include "simulation/orbit_bounds.hpp"
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -188,6 +190,41 @@ Vec3 position_at(const std::string& name, const OrbitalEl& el, double t) {
     return astro::rotate_orbit(x, y, el.i_deg, el.Omega_deg, w);
 }
 
+OrbitalEl osculating_elements(const Vec3& r, const Vec3& v, double mass, double epoch_jd) {
+    auto dot = [](const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    const double gm = K_GAUSS * K_GAUSS * mass;
+    const double rn = std::sqrt(dot(r, r));
+    const double v2 = dot(v, v);
+    const Vec3 h{r.y * v.z - r.z * v.y, r.z * v.x - r.x * v.z, r.x * v.y - r.y * v.x};
+    const double hn = std::sqrt(dot(h, h));
+    // Eccentricity vector, towards perihelion.
+    const double rv = dot(r, v);
+    const Vec3 ev{((v2 - gm / rn) * r.x - rv * v.x) / gm, ((v2 - gm / rn) * r.y - rv * v.y) / gm,
+                  ((v2 - gm / rn) * r.z - rv * v.z) / gm};
+    OrbitalEl el;
+    el.a = 1.0 / (2.0 / rn - v2 / gm);
+    el.e = std::sqrt(dot(ev, ev));
+    el.i_deg = astro::rad2deg(std::acos(std::clamp(h.z / hn, -1.0, 1.0)));
+    // The ascending node, and in the orbit's plane the axes n (towards the node) and q (90
+    // degrees on in the direction of motion); an orbit in the reference plane takes x as node.
+    const double node = std::hypot(h.x, h.y) > 0 ? std::atan2(h.x, -h.y) : 0.0;
+    const Vec3 n{std::cos(node), std::sin(node), 0.0};
+    const Vec3 q{(h.y * n.z - h.z * n.y) / hn, (h.z * n.x - h.x * n.z) / hn,
+                 (h.x * n.y - h.y * n.x) / hn};
+    const double w = el.e > 0 ? std::atan2(dot(ev, q), dot(ev, n)) : 0.0;
+    const double u = std::atan2(dot(r, q), dot(r, n)); // argument of latitude
+    const double nu = u - w;
+    const double E = 2 * std::atan2(std::sqrt(1 - el.e) * std::sin(nu / 2),
+                                    std::sqrt(1 + el.e) * std::cos(nu / 2));
+    el.Omega_deg = normalize_deg(astro::rad2deg(node));
+    el.omega_deg = normalize_deg(astro::rad2deg(w));
+    el.M0_deg = normalize_deg(astro::rad2deg(E - el.e * std::sin(E)));
+    el.epoch_jd = epoch_jd;
+    el.central_mass = mass;
+    el.has = true;
+    return el;
+}
+
 SolarSystem::SolarSystem(std::string db_path) : db_path_(std::move(db_path)) {
     load_system_orbits();
 }
@@ -215,6 +252,48 @@ int SolarSystem::index_of(const std::string& name) const {
     return -1;
 }
 
+int SolarSystem::moon_index() const {
+    const bool known = moon_index_ >= 0 ? static_cast<std::size_t>(moon_index_) < bodies.size()
+                                        : moon_index_ == -1 && moon_index_count_ == bodies.size();
+    const int earth_idx = index_of(body::EARTH);
+    auto is_moon = [&](std::size_t i) {
+        return earth_idx >= 0 && bodies[i].name == body::MOON && parent_of[i] == earth_idx;
+    };
+    if (known && (moon_index_ < 0 || is_moon(static_cast<std::size_t>(moon_index_)))) {
+        return moon_index_;
+    }
+    // Once per body list: satellites come after a catalogue of any size.
+    moon_index_ = -1;
+    moon_index_count_ = bodies.size();
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (is_moon(i)) {
+            moon_index_ = static_cast<int>(i);
+            break;
+        }
+    }
+    return moon_index_;
+}
+
+OrbitalEl SolarSystem::orbit_elements(int body_index) const {
+    if (body_index < 0 || static_cast<std::size_t>(body_index) >= elements.size()) {
+        return {};
+    }
+    const auto idx = static_cast<std::size_t>(body_index);
+    if (body_index != moon_index()) {
+        return elements[idx];
+    }
+    if (moon_el.has) {
+        OrbitalEl el = moon_el;
+        el.central_mass = EARTH_MOON_MASS;
+        return el;
+    }
+    if (!moon_from_theory_) {
+        return elements[idx]; // no position computed yet
+    }
+    return osculating_elements(moon_rel_pos_, moon_rel_vel_, EARTH_MOON_MASS,
+                               moon_theory_epoch_jd_);
+}
+
 Vec3 SolarSystem::earth() const {
     const int i = index_of(body::EARTH);
     return i >= 0 ? positions[static_cast<std::size_t>(i)] : Vec3{};
@@ -222,6 +301,7 @@ Vec3 SolarSystem::earth() const {
 
 void SolarSystem::load_system_orbits() {
     prepared_.clear();
+    moon_index_ = -2;
     bodies.clear();
     elements.clear();
     parent_of.clear();
@@ -353,13 +433,7 @@ void SolarSystem::load_system_orbits() {
     }
 }
 
-void SolarSystem::update_positions(double jd) {
-    const std::size_t count = bodies.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        positions[i] = prepared(i).position(jd);
-    }
-    const Vec3 e_pos = earth();
-
+Vec3 SolarSystem::moon_about_earth(double jd) {
     if (moon_el.has) {
         // The Moon circles the Earth: the Earth's mass sets its motion, not the Sun's.
         const double n = mean_motion(moon_el.a, EARTH_MOON_MASS);
@@ -368,26 +442,33 @@ void SolarSystem::update_positions(double jd) {
         const double nu = 2 * std::atan2(std::sqrt(1 + moon_el.e) * std::sin(E / 2),
                                          std::sqrt(1 - moon_el.e) * std::cos(E / 2));
         const double r = moon_el.a * (1 - moon_el.e * std::cos(E));
-        const Vec3 rel = astro::rotate_orbit(r * std::cos(nu), r * std::sin(nu), moon_el.i_deg,
-                                             moon_el.Omega_deg, moon_el.omega_deg);
-        moon_pos = {e_pos.x + rel.x, e_pos.y + rel.y, e_pos.z + rel.z};
-    } else {
-        // Built-in Moon: mean anomaly from its value at J2000.0, a regressing node and an
-        // advancing perigee (measured from the node), with an eccentricity swing. The mean
-        // elements at J2000.0 and their daily rates are those of Meeus, Astronomical Algorithms,
-        // ch. 47, rounded; the anomalistic month is 27.55455 days.
-        const double t = jd - jd0;
-        const double eM = 0.0549 + 0.02 * std::sin((2 * PI * t) / 3232.4625);
-        const double M = normalize_deg(134.963 + t * (360.0 / 27.55455)) * PI / 180.0;
-        const double EM = astro::solve_kepler(M, eM);
-        const double nuM = 2 * std::atan2(std::sqrt(1 + eM) * std::sin(EM / 2),
-                                          std::sqrt(1 - eM) * std::cos(EM / 2));
-        const double rM = 0.00257 * (1 - eM * std::cos(EM));
-        const double node = 125.045 - 0.0529538 * t;
-        const double wM = std::fmod(318.31 + (0.11136529207867958 + 0.0529538) * t, 360.0);
-        const Vec3 rel =
-            astro::rotate_orbit(rM * std::cos(nuM), rM * std::sin(nuM), 5.145, node, wM);
-        moon_pos = {e_pos.x + rel.x, e_pos.y + rel.y, e_pos.z + rel.z};
+        moon_from_theory_ = false;
+        return astro::rotate_orbit(r * std::cos(nu), r * std::sin(nu), moon_el.i_deg,
+                                   moon_el.Omega_deg, moon_el.omega_deg);
+    }
+    const MoonState moon = lunar_theory_state(jd);
+    moon_rel_pos_ = moon.pos_au;
+    moon_rel_vel_ = moon.vel_au_per_day;
+    moon_theory_epoch_jd_ = jd;
+    moon_from_theory_ = true;
+    return moon.pos_au;
+}
+
+void SolarSystem::update_positions(double jd) {
+    const std::size_t count = bodies.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        positions[i] = prepared(i).position(jd);
+    }
+    const int earth_idx = index_of(body::EARTH);
+    const int moon_idx = with_moon ? moon_index() : -1;
+
+    Vec3 rel;
+    if (with_moon) {
+        rel = moon_about_earth(jd);
+        // The Moon's body moves with the Moon, and its own satellites with it.
+        if (moon_idx >= 0) {
+            positions[static_cast<std::size_t>(moon_idx)] = rel;
+        }
     }
 
     // Parents always precede their children, so one pass adds whole chains of offsets.
@@ -410,10 +491,19 @@ void SolarSystem::update_positions(double jd) {
             p.y -= c.y;
             p.z -= c.z;
         }
-        moon_pos.x -= c.x;
-        moon_pos.y -= c.y;
-        moon_pos.z -= c.z;
         sun_pos = {-c.x, -c.y, -c.z};
+    }
+
+    if (with_moon) {
+        // The Earth where it now stands in this frame (the Sun's place without an Earth) plus the
+        // Moon about it: from the Earth the Moon is the theory's vector to the last bit, whatever
+        // the centre.
+        const Vec3 e_now =
+            earth_idx >= 0 ? positions[static_cast<std::size_t>(earth_idx)] : sun_pos;
+        moon_pos = {e_now.x + rel.x, e_now.y + rel.y, e_now.z + rel.z};
+        if (moon_idx >= 0) {
+            positions[static_cast<std::size_t>(moon_idx)] = moon_pos;
+        }
     }
 }
 
@@ -424,7 +514,7 @@ std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) 
         return path;
     }
     const auto idx = static_cast<std::size_t>(body_index);
-    const OrbitalEl& el = elements[idx];
+    const OrbitalEl el = orbit_elements(body_index);
     const double period = orbit_period_days(el);
     // An open orbit has no period to sample.
     if (period <= 0 || el.e >= 1.0) {
@@ -443,7 +533,12 @@ std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) 
         }
     }
     path.reserve(static_cast<std::size_t>(num_points));
-    const Prepared& orbit = prepared(idx);
+    // The Moon's line changes with every position: its constants are made for this call.
+    std::optional<Prepared> moon_orbit;
+    if (body_index == moon_index()) {
+        moon_orbit.emplace(bodies[idx].name, el);
+    }
+    const Prepared& orbit = moon_orbit ? *moon_orbit : prepared(idx);
     for (int step = 0; step < num_points; ++step) {
         const double t = el.epoch_jd + (static_cast<double>(step) / num_points) * period;
         const Vec3 p = orbit.position(t);

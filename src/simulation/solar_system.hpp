@@ -1,6 +1,7 @@
 #pragma once
 // The in-memory model of the Solar System: bodies with their elements and parents, loaded from the
-// database, and their positions at any instant on two-body Keplerian orbits.
+// database, and their positions at any instant on two-body Keplerian orbits; the Moon from a
+// lunar theory.
 
 #include "astro/angles.hpp"
 #include "simulation/body_names.hpp"
@@ -63,21 +64,41 @@ public:
     std::vector<OrbitalEl> elements;
     std::vector<int> parent_of;
     std::vector<Vec3> positions;
+    /// The Moon's elements about the Earth from a moon_orbit row; while `has` is false the Moon
+    /// follows the lunar theory of simulation/lunar_theory.hpp.
     OrbitalEl moon_el;
+    /// Where the Moon stands; the body moon_index() stands there too.
     Vec3 moon_pos;
     Vec3 sun_pos;
     std::string central = body::SUN;
+    /// Whether update_positions places the Moon. A calculation that never looks at it (the
+    /// oppositions) turns it off: the lunar theory is most of the cost of an update. moon_pos
+    /// then keeps its last value and a body "Luna" follows its own elements.
+    bool with_moon = true;
 
     /// Rebuilds the body list from the database. A database error ends the load where it
     /// happened, prints "DB Error loading orbits: <message>" and keeps the bodies loaded so far.
     void load_system_orbits();
 
-    /// Positions of every body, the Moon and the Sun at jd, in the frame of `central`.
+    /// Positions of every body, the Moon and the Sun at jd, in the frame of `central`. The Moon
+    /// is the Earth's position in that frame plus the Moon about the Earth, so that seen from the
+    /// Earth it is exactly the lunar theory's (or the moon_orbit row's) vector.
     void update_positions(double jd);
 
-    /// num_points samples of one orbit from its epoch over one period, shifted by the parent's
-    /// current x and y; empty for a body without a period or on an open orbit.
+    /// num_points samples of one orbit (the elements of orbit_elements) from its epoch over one
+    /// period, shifted by the parent's current x and y; empty for a body without a period or on
+    /// an open orbit.
     std::vector<Point2> get_orbit_path(int body_index, int num_points = 100) const;
+
+    /// The elements whose orbit get_orbit_path samples for a body: its own, except for the Moon
+    /// (moon_index), whose line is the osculating ellipse of the lunar theory's position and
+    /// velocity at the last update_positions (or the moon_orbit row), so that it passes through
+    /// the Moon. A default record (`has` false) for an index outside the list.
+    OrbitalEl orbit_elements(int body_index) const;
+
+    /// Index of the Moon among the bodies: the first body named "Luna" whose parent is the first
+    /// "Tierra"; -1 when there is none.
+    int moon_index() const;
 
     /// Current position of the first body named "Tierra", or (0, 0, 0).
     Vec3 earth() const;
@@ -107,9 +128,20 @@ public:
 
 private:
     const Prepared& prepared(std::size_t index) const;
+    /// The Moon about the Earth at jd, from the moon_orbit row or the lunar theory; keeps the
+    /// theory's state for the Moon's line.
+    Vec3 moon_about_earth(double jd);
 
     std::string db_path_;
     mutable std::vector<Prepared> prepared_;
+    // The Moon about the Earth at the last update_positions, and whether a theory gave it.
+    Vec3 moon_rel_pos_;
+    Vec3 moon_rel_vel_;
+    double moon_theory_epoch_jd_ = 0.0;
+    bool moon_from_theory_ = false;
+    // moon_index() of the body list it was found in (-2: not looked for since the last load).
+    mutable int moon_index_ = -2;
+    mutable std::size_t moon_index_count_ = 0;
 };
 
 /// Mean motion in rad/day: 2 pi / period when a custom period is above 0, else that of an open
@@ -119,6 +151,13 @@ double mean_motion(const OrbitalEl& el);
 /// Days of one orbit as the paths sample it: the custom period when above 0, else
 /// 365.25 a^1.5 / sqrt(central mass) when a > 0, else 0.
 double orbit_period_days(const OrbitalEl& el);
+
+/// Osculating elements of the orbit through position r_au and velocity v_au_per_day, relative to
+/// a central mass of `mass` solar masses, at epoch_jd: the two-body orbit with G M = k^2 mass
+/// that has this position and velocity at that instant (M0_deg the mean anomaly, omega_deg the
+/// argument of perihelion). Meant for closed orbits (e < 1).
+OrbitalEl osculating_elements(const Vec3& r_au, const Vec3& v_au_per_day, double mass,
+                              double epoch_jd);
 
 /// Position of a body with these elements at jd in its own frame (about its parent), rotated by
 /// the argument of perihelion plus, for "Mercurio", its perihelion precession. Bodies on open

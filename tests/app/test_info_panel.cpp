@@ -108,10 +108,9 @@ protected:
     void at(double jd, const std::string& centre) {
         model.central = centre;
         model.update_positions(jd);
-        jd_ = jd;
     }
     std::vector<std::string> panel(const std::string& name) {
-        return lines_of(info::panel_text(model, name, jd_, root.db_path()));
+        return lines_of(info::panel_text(model, name, root.db_path()));
     }
     const sim::Vec3& pos(const std::string& name) {
         return model.positions[static_cast<std::size_t>(model.index_of(name))];
@@ -119,7 +118,6 @@ protected:
 
     testing_support::SeededDb root;
     sim::SolarSystem model{root.db_path()};
-    double jd_ = JD;
 };
 
 TEST(InfoFormats, NumbersAnglesAndZodiac) {
@@ -160,10 +158,10 @@ TEST(InfoFormats, NumbersAnglesAndZodiac) {
 }
 
 TEST_F(InfoPanelTest, SunAndUnknownNames) {
-    EXPECT_EQ(info::panel_text(model, "Sol", JD, root.db_path()),
+    EXPECT_EQ(info::panel_text(model, "Sol", root.db_path()),
               "Centro: Sol\n(Sistema Solar Completo)");
-    EXPECT_EQ(info::panel_text(model, "Planeta X", JD, root.db_path()), "Objeto no encontrado.");
-    EXPECT_EQ(info::panel_text(model, "marte", JD, root.db_path()), "Objeto no encontrado.");
+    EXPECT_EQ(info::panel_text(model, "Planeta X", root.db_path()), "Objeto no encontrado.");
+    EXPECT_EQ(info::panel_text(model, "marte", root.db_path()), "Objeto no encontrado.");
 }
 
 TEST_F(InfoPanelTest, EarthShowsItsOrbitDistanceToTheSunAndPhysicalDataOnly) {
@@ -275,9 +273,13 @@ TEST_F(InfoPanelTest, MoonShowsItsFixedOrbitPhaseAndGeocentricPosition) {
     EXPECT_NEAR(number_after(l[10], "  - ", true), d_sun * KM, 0.5);
     EXPECT_EQ(l[11], "");
     EXPECT_EQ(l[12], "[ FASE LUNAR ]");
-    double age = std::fmod(JD - 2451550.1, 29.530588);
-    age += age < 0 ? 29.530588 : 0;
-    const double lit = (1 - std::cos(2 * PI_ * age / 29.530588)) / 2 * 100;
+    // The phase of the Moon as it stands: its ecliptic longitude from the Earth less the Sun's.
+    const Vec geo_moon = sub(model.moon_pos, pos("Tierra"));
+    const Vec geo_sun = sub(model.sun_pos, pos("Tierra"));
+    double elongation = std::atan2(geo_moon.y, geo_moon.x) - std::atan2(geo_sun.y, geo_sun.x);
+    elongation += elongation < 0 ? 2 * PI_ : 0;
+    const double age = elongation / (2 * PI_) * 29.530588853;
+    const double lit = (1 - std::cos(elongation)) / 2 * 100;
     EXPECT_TRUE(starts_with(l[13], "Fase Actual: "));
     EXPECT_NEAR(number_after(l[14], "Iluminación: "), lit, 0.5e-4 + 1e-9);
     EXPECT_NEAR(number_after(l[15], "Edad Lunar: "), age, 0.5e-4 + 1e-9);

@@ -375,6 +375,7 @@ TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
     EXPECT_TRUE(prompts.last().text.contains("Datos del catálogo"));
     EXPECT_TRUE(prompts.last().text.contains("d3-celestial"));
     EXPECT_TRUE(prompts.last().text.contains("Small-Body Database"));
+    EXPECT_TRUE(prompts.last().text.contains("ERFA"));
 
     w.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
     QApplication::processEvents();

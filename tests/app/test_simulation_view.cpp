@@ -108,7 +108,7 @@ TEST_F(SimulationViewTest, StartsAtOneHundredPixelsPerAuOnBlack) {
     EXPECT_TRUE(view->show_orbits);
 }
 
-TEST_F(SimulationViewTest, SunCentredSceneHoldsSunOrbitsDiscsLabelsAndMoonInOrder) {
+TEST_F(SimulationViewTest, SunCentredSceneHoldsSunOrbitsDiscsAndLabelsInOrder) {
     // Drawn first from another centre without names, then again from the Sun: the second
     // picture must be exactly what a fresh scene would hold.
     model->central = "Tierra";
@@ -159,15 +159,49 @@ TEST_F(SimulationViewTest, SunCentredSceneHoldsSunOrbitsDiscsLabelsAndMoonInOrde
         EXPECT_EQ(label->brush().color(), c);
         EXPECT_EQ(label->font(), view->scene()->font());
     }
-    // The Moon marker last, on top, unlabelled.
-    ASSERT_EQ(k, items.size() - 1);
-    auto* moon = qgraphicsitem_cast<QGraphicsEllipseItem*>(items.back());
-    ASSERT_NE(moon, nullptr);
-    const double mr = 1.5 / 100.0;
-    EXPECT_EQ(moon->rect(), QRectF(model->moon_pos.x - mr, model->moon_pos.y - mr, 2 * mr, 2 * mr));
-    EXPECT_EQ(moon->brush().color(), QColor(200, 200, 200));
-    EXPECT_EQ(moon->pen().color(), QColor(200, 200, 200));
-    EXPECT_EQ(moon->pen().widthF(), 0.0);
+    // Nothing after the last body: the Moon is the body "Luna", drawn where the model's Moon is.
+    EXPECT_EQ(k, items.size());
+    const auto& luna = model->positions[static_cast<std::size_t>(model->index_of("Luna"))];
+    EXPECT_EQ(luna, model->moon_pos);
+}
+
+// One Moon: with "Foco" on the Earth the Moon is one labelled disc on its own line; a model
+// without the body "Luna" still shows its Moon, as a marker.
+TEST_F(SimulationViewTest, TheMoonIsOneDiscOnItsLine) {
+    model->central = "Tierra";
+    model->update_positions(JD);
+    view->update_simulation();
+    const double s = view->transform().m11();
+    int at_moon = 0;
+    for (auto* e : all<QGraphicsEllipseItem>()) {
+        const QPointF c = e->rect().center();
+        at_moon += std::hypot(c.x() - model->moon_pos.x, c.y() - model->moon_pos.y) < 1e-12 ? 1 : 0;
+    }
+    EXPECT_EQ(at_moon, 1);
+    ASSERT_NE(label_of("Luna"), nullptr);
+    const int luna = model->index_of("Luna");
+    bool on_line = false;
+    for (auto* orbit : all<QGraphicsPathItem>()) {
+        if (outline(orbit) == expected_outline(*model, luna)) {
+            // The line starts on the Moon: within a pixel of the disc's centre.
+            const QPointF first = outline(orbit).front();
+            on_line =
+                std::hypot(first.x() - model->moon_pos.x, first.y() - model->moon_pos.y) < 1.0 / s;
+        }
+    }
+    EXPECT_TRUE(on_line);
+
+    // The same model without its Moon body: a grey marker at the Moon, on top.
+    model->bodies[static_cast<std::size_t>(luna)].name = "Selene";
+    model->update_positions(JD);
+    view->update_simulation();
+    auto* marker = qgraphicsitem_cast<QGraphicsEllipseItem*>(stacked().back());
+    ASSERT_NE(marker, nullptr);
+    const double mr = std::max(1.1e-05, 1.5 / s);
+    EXPECT_EQ(marker->rect(),
+              QRectF(model->moon_pos.x - mr, model->moon_pos.y - mr, 2 * mr, 2 * mr));
+    EXPECT_EQ(marker->brush().color(), QColor(200, 200, 200));
+    EXPECT_EQ(marker->pen().widthF(), 0.0);
 }
 
 TEST_F(SimulationViewTest, DiscsGrowWithTheZoomOnceTheTrueRadiusIsLarger) {
@@ -182,9 +216,7 @@ TEST_F(SimulationViewTest, DiscsGrowWithTheZoomOnceTheTrueRadiusIsLarger) {
     view->scale(s, s);
     view->update_simulation();
     EXPECT_DOUBLE_EQ(disc_of("Tierra")->rect().width() / 2, true_r);
-    // Markers keep their minimum on screen: the Moon's 1.1e-05 AU beats 1.5 pixels here.
-    auto* moon = qgraphicsitem_cast<QGraphicsEllipseItem*>(stacked().back());
-    EXPECT_DOUBLE_EQ(moon->rect().width() / 2, std::max(1.1e-05, 1.5 / s));
+    // The Sun keeps its minimum on screen: its 0.00465 AU beats 5 pixels here.
     auto* sun = qgraphicsitem_cast<QGraphicsEllipseItem*>(stacked().front());
     EXPECT_DOUBLE_EQ(sun->rect().width() / 2, 0.00465);
 }
@@ -292,22 +324,20 @@ TEST_F(SimulationViewTest, OrbitOfFewerThanTwoPointsDrawsNothingButTheDisc) {
     EXPECT_NE(disc_of("Marte"), nullptr);
 }
 
-TEST_F(SimulationViewTest, LabelsAndOrbitsCanBeTurnedOffButNotTheMoonMarker) {
+TEST_F(SimulationViewTest, LabelsAndOrbitsCanBeTurnedOffButNotTheDiscs) {
     view->show_labels = false;
     view->show_orbits = false;
     view->update_simulation();
     EXPECT_TRUE(all<QGraphicsSimpleTextItem>().isEmpty());
     EXPECT_TRUE(all<QGraphicsPathItem>().isEmpty());
-    // Sun, one disc per body and the Moon marker.
-    EXPECT_EQ(stacked().size(), static_cast<qsizetype>(model->bodies.size() + 2));
-    EXPECT_EQ(qgraphicsitem_cast<QGraphicsEllipseItem*>(stacked().back())->brush().color(),
-              QColor(200, 200, 200));
+    // The Sun and one disc per body, the Moon's among them.
+    EXPECT_EQ(stacked().size(), static_cast<qsizetype>(model->bodies.size() + 1));
     // A scene cleared by someone else is rebuilt whole on the next redraw.
     view->show_labels = true;
     view->scene()->clear();
     view->update_simulation();
     EXPECT_EQ(all<QGraphicsSimpleTextItem>().size(), static_cast<qsizetype>(model->bodies.size()));
-    EXPECT_EQ(stacked().size(), static_cast<qsizetype>(2 * model->bodies.size() + 2 +
+    EXPECT_EQ(stacked().size(), static_cast<qsizetype>(2 * model->bodies.size() + 1 +
                                                        all<QGraphicsPathItem>().size()));
 }
 
@@ -324,8 +354,8 @@ TEST_F(SimulationViewTest, WheelZoomsInOnPositiveDeltaAndOutOtherwise) {
         QApplication::sendEvent(view->viewport(), &ev);
         EXPECT_NEAR(view->transform().m11(), before * c.factor, 1e-9 * before);
         // Sizes follow the new scale at once.
-        auto* moon = qgraphicsitem_cast<QGraphicsEllipseItem*>(stacked().back());
-        EXPECT_NEAR(moon->rect().width() / 2, 1.5 / view->transform().m11(), 1e-15);
+        auto* sun = qgraphicsitem_cast<QGraphicsEllipseItem*>(stacked().front());
+        EXPECT_NEAR(sun->rect().width() / 2, 5 / view->transform().m11(), 1e-15);
     }
 }
 

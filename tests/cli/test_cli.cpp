@@ -14,6 +14,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -67,7 +68,8 @@ TEST(Cli, PositionsEqualTheModelsForEveryCentre) {
         model.central = center;
         model.update_positions(2460000.5);
         const auto rows = r.rows();
-        ASSERT_EQ(rows.size(), model.bodies.size() + 3);
+        // A row per body, the Moon among them, and the Sun.
+        ASSERT_EQ(rows.size(), model.bodies.size() + 2);
         EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "x_au", "y_au", "z_au"}));
         for (std::size_t i = 0; i < model.bodies.size(); ++i) {
             EXPECT_EQ(rows[i + 1][0], model.bodies[i].name);
@@ -75,10 +77,15 @@ TEST(Cli, PositionsEqualTheModelsForEveryCentre) {
             EXPECT_EQ(num(rows[i + 1][2]), model.positions[i].y);
             EXPECT_EQ(num(rows[i + 1][3]), model.positions[i].z);
         }
-        const auto& moon = rows[rows.size() - 2];
-        const auto& sun = rows.back();
+        // One Moon, named "Luna", where the model's Moon is.
+        const auto lunas = std::count_if(rows.begin(), rows.end(),
+                                         [](const auto& row) { return row[0] == "Luna"; });
+        EXPECT_EQ(lunas, 1);
+        const auto& moon = rows[static_cast<std::size_t>(model.moon_index()) + 1];
         EXPECT_EQ(moon[0], "Luna");
         EXPECT_EQ(num(moon[1]), model.moon_pos.x);
+        EXPECT_EQ(num(moon[3]), model.moon_pos.z);
+        const auto& sun = rows.back();
         EXPECT_EQ(sun[0], "Sol");
         EXPECT_EQ(num(sun[2]), model.sun_pos.y);
     }
@@ -101,7 +108,7 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     model.update_positions(2451545.0);
     const auto e = model.earth();
     const auto rows = r.rows();
-    ASSERT_EQ(rows.size(), model.bodies.size() - 1 + 2 + 1); // no Earth row; Moon and Sun
+    ASSERT_EQ(rows.size(), model.bodies.size() - 1 + 1 + 1); // no Earth row; the Sun
     EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "ra_hours", "dec_deg", "distance_au"}));
     std::size_t row = 1;
     for (std::size_t i = 0; i < model.bodies.size(); ++i) {
@@ -115,6 +122,9 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
         EXPECT_EQ(num(rows[row][2]), eq.dec_deg);
         ++row;
     }
+    // One Moon, named "Luna".
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r[0] == "Luna"; }),
+              1);
     // The Sun from the Earth at J2000.0: RA about 18h 45m, Dec about -23.0 degrees.
     EXPECT_NEAR(num(rows.back()[1]), 18.75, 0.1);
     EXPECT_NEAR(num(rows.back()[2]), -23.0, 0.2);
@@ -122,9 +132,12 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
 }
 
 TEST(Cli, MoonAndSeasonsEqualTheCore) {
-    const CliRun m = run_cli({"moon", "--jd", "2460688.5"});
+    SeededDb fixture;
+    const CliRun m = run_cli({"--db", q(fixture.db_path()), "moon", "--jd", "2460688.5"});
     ASSERT_EQ(m.status, 0) << m.err;
-    const auto d = events::get_moon_details(2460688.5);
+    sim::SolarSystem model(fixture.db_path());
+    model.update_positions(2460688.5);
+    const auto d = events::get_moon_details(model);
     const auto mrows = m.rows();
     ASSERT_EQ(mrows.size(), 2U);
     EXPECT_EQ(mrows[1][0], d.phase_name);
@@ -322,7 +335,7 @@ TEST(Cli, DefaultDatabaseIsTheProgramsOwnCreatedWhenAbsent) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(std::filesystem::exists(root.path() / "data" / "objects.db"));
     const auto rows = r.rows();
-    ASSERT_EQ(rows.size(), 31U + 3U);
+    ASSERT_EQ(rows.size(), 1U + 31U + 1U); // header, the bodies (the Moon among them), the Sun
     EXPECT_EQ(rows[3][0], "Tierra");
     EXPECT_EQ(num(rows[3][1]), -0.1771618150749978);
 }

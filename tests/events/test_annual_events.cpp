@@ -3,6 +3,7 @@
 #include "astro/time.hpp"
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
+#include "events/lunar_seasons.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
@@ -78,23 +79,24 @@ TEST(AnnualEvents, StoresExactPhasesThenDailyRowsAndReplacesTheYear) {
     store_year(fx.db_path(), 2024, 40.4168, -3.7038);
 
     const auto phases = rows(fx.db_path(), "SELECT type, jd FROM lunar_phases ORDER BY id");
-    // 2024 is a leap year: still 365 daily rows, the last at noon on 30 December.
+    // 2024 is a leap year: 366 daily rows, the last at noon on 31 December.
     const auto first_daily = std::find_if(phases.begin(), phases.end(), [](const Row& r) {
         return r.type.rfind("Exacta: ", 0) != 0;
     });
     const auto exact = static_cast<int>(first_daily - phases.begin());
     EXPECT_GE(exact, 48);
     EXPECT_LE(exact, 51);
-    EXPECT_EQ(phases.end() - first_daily, 365);
+    EXPECT_EQ(phases.end() - first_daily, 366);
     EXPECT_TRUE(std::none_of(first_daily, phases.end(),
                              [](const Row& r) { return r.type.rfind("Exacta: ", 0) == 0; }));
     EXPECT_EQ(first_daily->jd, jd_of(2024, 1, 1, 12));
-    EXPECT_EQ(phases.back().jd, jd_of(2024, 12, 30, 12));
-    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 365);
+    EXPECT_EQ(phases.back().jd, jd_of(2024, 12, 31, 12));
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 366);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM seasons"), 4);
-    const long long aligned = count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global");
-    EXPECT_GE(aligned, 24);
-    EXPECT_LE(aligned, 26);
+    // 2024's eclipses: penumbral lunar 25 March, total solar 8 April, partial lunar 18 September,
+    // annular solar 2 October.
+    const long long eclipses = count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global");
+    EXPECT_EQ(eclipses, 4);
 
     // A row of another year survives; the year itself is replaced, not duplicated.
     {
@@ -103,10 +105,10 @@ TEST(AnnualEvents, StoresExactPhasesThenDailyRowsAndReplacesTheYear) {
     }
     store_year(fx.db_path(), 2024, 40.4168, -3.7038);
     EXPECT_EQ(rows(fx.db_path(), "SELECT type, jd FROM lunar_phases").size(), phases.size());
-    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 365);
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 366);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM seasons"), 5);
-    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global"), aligned);
-    // Neighbouring years share no alignment row.
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global"), eclipses);
+    // Neighbouring years share no eclipse row.
     store_year(fx.db_path(), 2025, 40.4168, -3.7038);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM eclipses_global WHERE jd < " +
                                       real_text(jd_of(2024, 1, 1)) +
@@ -136,30 +138,40 @@ TEST(AnnualEvents, DailyRowsHoldThePlaceTheMoonAndTheSun) {
     EXPECT_EQ(sun.getColumn(7).getDouble(), -3.7038);
     EXPECT_EQ(sun.getColumn(8).getString(), "Eventos Solares del 2025-06-21");
 
-    // Mean-month phase of 2025-01-01 12:00: age 9162.4 days after the reference new moon.
+    // The Moon's phase from its elongation at 2025-01-01 12:00, a day and a half after the new
+    // moon of 30 December 2024, 22:27 UT: a thin crescent.
     SQLite::Statement moon(db, "SELECT type, utc, description FROM lunar_phases WHERE jd = ?");
     moon.bind(1, jd_of(2025, 1, 1, 12));
     ASSERT_TRUE(moon.executeStep());
-    const double age = std::fmod(jd_of(2025, 1, 1, 12) - 2451550.1, 29.530588);
-    const double illum = (1 - std::cos(2 * M_PI * age / 29.530588)) / 2 * 100;
-    const std::string expected =
-        "Iluminación: " + real_text(illum, 1) + "%, Día Lunar: " + real_text(age, 1);
+    sim::SolarSystem model(fx.db_path());
+    const events::MoonDetails d = events::moon_details_for_elongation(
+        events::moon_elongation_deg(model, jd_of(2025, 1, 1, 12)));
     EXPECT_EQ(moon.getColumn(0).getString(), "Creciente");
+    EXPECT_EQ(d.phase_name, "Creciente");
+    EXPECT_GT(d.illumination_pct, 1.0);
+    EXPECT_LT(d.illumination_pct, 5.0);
+    EXPECT_NEAR(d.age_days, 1.56, 0.1);
     EXPECT_EQ(moon.getColumn(1).getString(), "2025-01-01 12:00:00");
-    EXPECT_EQ(moon.getColumn(2).getString(), expected);
+    EXPECT_EQ(moon.getColumn(2).getString(), "Iluminación: " + real_text(d.illumination_pct, 1) +
+                                                 "%, Día Lunar: " + real_text(d.age_days, 1));
 
-    SQLite::Statement al(db, "SELECT type, start_jd, max_jd, end_jd, start_utc, subtype, "
-                             "magnitude, description FROM eclipses_global ORDER BY jd LIMIT 1");
-    ASSERT_TRUE(al.executeStep());
-    EXPECT_EQ(al.getColumn(5).getString(), "geométrico");
-    EXPECT_EQ(al.getColumn(6).getDouble(), 0.0);
-    EXPECT_EQ(al.getColumn(1).getDouble(), al.getColumn(2).getDouble() - 0.06);
-    EXPECT_EQ(al.getColumn(3).getDouble(), al.getColumn(2).getDouble() + 0.06);
-    const std::string type = al.getColumn(0).getString();
-    EXPECT_EQ(al.getColumn(7).getString(),
-              type == "Eclipse Solar"
-                  ? "Alineación Geocéntrica Global (Eclipse Solar / Novilunio)"
-                  : "Alineación Geocéntrica Global (Eclipse Lunar / Plenilunio)");
+    // The year's first eclipse: the total lunar eclipse of 14 March, greatest at 06:59 UT.
+    SQLite::Statement ecl(db, "SELECT type, jd, start_jd, max_jd, end_jd, start_utc, max_utc, "
+                              "end_utc, subtype, magnitude, description FROM eclipses_global "
+                              "ORDER BY jd LIMIT 1");
+    ASSERT_TRUE(ecl.executeStep());
+    EXPECT_EQ(ecl.getColumn(0).getString(), "Eclipse Lunar");
+    EXPECT_EQ(ecl.getColumn(1).getDouble(), ecl.getColumn(3).getDouble());
+    EXPECT_NEAR(ecl.getColumn(3).getDouble(), jd_of(2025, 3, 14, 6, 59), 15.0 / 1440);
+    EXPECT_LT(ecl.getColumn(2).getDouble(), ecl.getColumn(3).getDouble());
+    EXPECT_GT(ecl.getColumn(4).getDouble(), ecl.getColumn(3).getDouble());
+    EXPECT_EQ(ecl.getColumn(6).getString().substr(0, 15), "2025-03-14 06:5");
+    EXPECT_EQ(ecl.getColumn(8).getString(), "Total");
+    EXPECT_NEAR(ecl.getColumn(9).getDouble(), 1.18, 0.02);
+    EXPECT_EQ(ecl.getColumn(10).getString().rfind("Eclipse total de Luna. Visible desde la mitad "
+                                                  "nocturna de la Tierra",
+                                                  0),
+              0U);
 }
 
 TEST(AnnualEvents, PolarDaysKeepTheirRowWithoutRiseOrSet) {
@@ -269,7 +281,8 @@ TEST(AnnualEvents, FastEvaluationGivesTheSameRowsAsTheWholeModelInTurn) {
     SeededDb fx;
     testing_support::fill_catalog(fx.db_path(), 5);
     {
-        // A satellite named after the Moon must not change anything: the Moon is the model's own.
+        // A satellite named after the Moon in English must not change anything: the Moon is the
+        // model's own.
         SQLite::Database db(fx.db_path(), SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO satellites(name, parent, a_rel, e, i_deg, Omega_deg, arg_peri_deg, "
                 "M0_deg, epoch_jd, period_days) VALUES('Moon', 'Tierra', 0.00257, 0.05, 5.1, 10, "

@@ -105,3 +105,39 @@ TEST(SunTimes, EveryDayOfAYearIsOrderedAndNearMeanNoon) {
         }
     }
 }
+
+// Near the polar circles the first sunset after the midnight sun and the last sunrise before it
+// come close to midnight, where the declination at noon says there is none: every crossing of
+// the horizon altitude within the local day is found. Tromsø, days around the ends of the
+// midnight sun of 2025 and 2026.
+TEST(SunTimes, NearThePolarCirclesEveryCrossingOfTheDayIsFound) {
+    struct Case {
+        int y, m, d;
+        bool rise, set;
+        double from_jd, to_jd; // where the found crossing lies, UT
+    } cases[] = {
+        {2025, 7, 24, false, false, 0, 0},
+        {2025, 7, 25, false, true, at(2025, 7, 25, 21, 30, 0), at(2025, 7, 25, 23, 30, 0)},
+        {2025, 7, 26, true, true, at(2025, 7, 25, 22, 30, 0), at(2025, 7, 26, 23, 0, 0)},
+        {2026, 5, 17, true, true, at(2026, 5, 16, 22, 30, 0), at(2026, 5, 17, 23, 0, 0)},
+        {2026, 5, 18, true, false, at(2026, 5, 17, 22, 0, 0), at(2026, 5, 18, 0, 0, 0)},
+        {2026, 5, 19, false, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
+        const auto day = events::solar_day(noon_of(c.y, c.m, c.d), 69.6492, 18.9553);
+        EXPECT_EQ(day.sunrise_jd.has_value(), c.rise);
+        EXPECT_EQ(day.sunset_jd.has_value(), c.set);
+        for (const auto& event : {day.sunrise_jd, day.sunset_jd}) {
+            if (event) {
+                EXPECT_GE(*event, c.from_jd);
+                EXPECT_LE(*event, c.to_jd);
+            }
+        }
+    }
+    // The nights grow after the midnight sun: each sunset earlier than the one before.
+    const auto first = events::solar_day(noon_of(2025, 7, 25), 69.6492, 18.9553);
+    const auto second = events::solar_day(noon_of(2025, 7, 26), 69.6492, 18.9553);
+    ASSERT_TRUE(first.sunset_jd && second.sunset_jd);
+    EXPECT_LT(*second.sunset_jd - 1.0, *first.sunset_jd);
+}

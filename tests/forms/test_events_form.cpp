@@ -156,7 +156,7 @@ TEST_F(EventsFormTest, ComputesAYearAndRecomputingReplacesIt) {
     const int phases = all_rows(models[0]);
     EXPECT_GE(phases, 365 + 48);
     EXPECT_EQ(all_rows(models[1]), 365);
-    EXPECT_EQ(all_rows(models[2]), 24);
+    EXPECT_EQ(all_rows(models[2]), 4); // the eclipses of 2025
     EXPECT_EQ(all_rows(models[3]), 4);
 
     // Rows against values found independently: Madrid's published sunrise on the solstice, the
@@ -176,7 +176,7 @@ TEST_F(EventsFormTest, ComputesAYearAndRecomputingReplacesIt) {
     for (int r = 0; r < phases; ++r) {
         const QSqlRecord rec = models[0]->record(r);
         if (rec.value("type").toString() == "Exacta: Llena" &&
-            std::fabs(rec.value("jd").toDouble() - jd_of(2025, 1, 13, 22, 27, 32)) < 8.0 / 24) {
+            std::fabs(rec.value("jd").toDouble() - jd_of(2025, 1, 13, 22, 27, 32)) < 5.0 / 1440) {
             full_moon = true;
         }
     }
@@ -186,7 +186,7 @@ TEST_F(EventsFormTest, ComputesAYearAndRecomputingReplacesIt) {
     EXPECT_EQ(prompts.count("information"), 2);
     EXPECT_EQ(all_rows(models[0]), phases);
     EXPECT_EQ(all_rows(models[1]), 365);
-    EXPECT_EQ(all_rows(models[2]), 24);
+    EXPECT_EQ(all_rows(models[2]), 4); // the eclipses of 2025
     EXPECT_EQ(all_rows(models[3]), 4);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), phases);
 }
@@ -238,7 +238,7 @@ TEST_F(EventsFormTest, WithoutPlacesTheOriginIsUsed) {
     EXPECT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events WHERE lat_deg = 0.0 AND "
                                   "lon_deg = 0.0"),
-              365);
+              366); // 2024 is a leap year
 }
 
 TEST_F(EventsFormTest, AFailedComputationIsReportedRolledBackAndTheWindowGoesOn) {
@@ -376,8 +376,12 @@ TEST_F(EventsFormTest, ExportsEachTableAsCsvByteForByte) {
             EXPECT_NE(bytes.find(",,,,"), std::string::npos); // NULL rise and set at Tromsø
         }
         if (k == 2) {
-            EXPECT_NE(bytes.find(",geométrico,0.0,Alineación Geocéntrica Global (Eclipse "),
+            // The descriptions name places with commas: quoted.
+            EXPECT_NE(bytes.find(",Total,1.1"), std::string::npos);
+            EXPECT_NE(bytes.find(",\"Eclipse total de Luna. Visible desde la mitad nocturna de la "
+                                 "Tierra; en el máximo la Luna está en el cenit cerca de "),
                       std::string::npos);
+            EXPECT_NE(bytes.find(",Anular,0.96"), std::string::npos);
         }
     }
 

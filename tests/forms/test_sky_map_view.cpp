@@ -436,3 +436,29 @@ TEST(SkyMapView, DatabaseErrorsArePrintedAndTheRestIsDrawn) {
     EXPECT_EQ(44, count_lines(*view.scene(), GRID_PEN));
     EXPECT_EQ(6u, view.dynamic_items.size()); // Marte, Luna and Sol with their labels
 }
+
+// One Moon: with the seed rows the body "Luna" stands at the model's Moon and is the only Moon
+// drawn and named, on every refresh.
+TEST(SkyMapView, TheSeededModelShowsOneMoonNamedLuna) {
+    SkyDb db({}, {});
+    sim::SolarSystem model(db.db_path());
+    SkyMapView view(model);
+    view.show_names = true;
+    for (double jd : {2461265.0, 2461265.5}) {
+        model.update_positions(jd);
+        view.update_sky();
+        EXPECT_EQ(texts(*view.scene).count("Luna"), 1) << jd;
+        const astro::Vec3 e = model.earth();
+        const auto eq = astro::cartesian_to_equatorial(
+            model.moon_pos.x - e.x, model.moon_pos.y - e.y, model.moon_pos.z - e.z);
+        int moons = 0;
+        for (auto* disc : items_of<QGraphicsEllipseItem>(*view.scene)) {
+            if (disc->data(Qt::UserRole).toMap().value("name") == "Luna") {
+                ++moons;
+                EXPECT_NEAR(disc->rect().center().x(), eq.ra_hours * -50, 1e-9);
+                EXPECT_NEAR(disc->rect().center().y(), eq.dec_deg * -10, 1e-9);
+            }
+        }
+        EXPECT_EQ(moons, 1) << jd;
+    }
+}

@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using sim::SolarSystem;
@@ -277,14 +278,11 @@ TEST(Propagation, ReproducesThePinnedPositionsAtJ2000) {
         {"Mercurio", {-0.13008672616631128, -0.4472903420687914, -0.024597628495464804}},
         {"Marte", {1.3905906051751595, -0.012431541855836614, -0.034465939932666764}},
         {"Jupiter", {3.999717828043121, 2.9455025299132482, -0.10181014489756092}},
-        {"Luna", {-0.1791175968419144, 0.9654073152124422, 0.00023822239238798269}},
         {"Io", {3.998758294712476, 2.9481415105992266, -0.10180853305277995}},
     };
     for (const auto& c : cases) {
         expect_vec(pos(s, c.name), c.at_j2000, c.name);
     }
-    expect_vec(s.moon_pos, {-0.17912221402783576, 0.9654130884893265, 0.0002384768710309965},
-               "moon_pos");
     expect_vec(s.sun_pos, {}, "sun_pos");
     // Each path starts on its body.
     const auto earth_path = s.get_orbit_path(2);
@@ -297,8 +295,6 @@ TEST(Propagation, ReproducesThePinnedPositionsAtJ2000) {
     expect_vec(pos(s, "Tierra"), {}, "Tierra centred");
     expect_vec(s.sun_pos, {0.1771618150749978, -0.9672150920703619, -7.976158569664465e-07},
                "sun_pos centred");
-    expect_vec(s.moon_pos, {-0.0019603989528379495, -0.0018020035810354385, 0.00023767925517403004},
-               "moon_pos centred");
 }
 
 TEST(Propagation, ReproducesThePinnedPositionsIn2023) {
@@ -314,12 +310,187 @@ TEST(Propagation, ReproducesThePinnedPositionsIn2023) {
     for (const auto& c : cases) {
         expect_vec(pos(s, c.name), c.at_j2000, c.name);
     }
-    expect_vec(s.moon_pos, {-0.9005501923869433, 0.4074815437527413, -5.882582234491463e-06},
-               "moon_pos");
-    s.central = "Tierra";
-    s.update_positions(2460000.5);
-    expect_vec(s.moon_pos, {0.0020823183838376558, 0.001501136564088179, -6.076231425906783e-06},
-               "moon_pos centred");
+}
+
+// The Moon of the lunar theory (eraMoon98 turned onto the model's ecliptic) about the Earth of
+// its elements, and the planets whose seed rows carry the published mean longitudes: values
+// pinned to 1e-12 AU in the model's frame, Sun-centred and Earth-centred.
+TEST(Propagation, TheLunarTheoryAndTheSeedRowsGiveThePinnedPositions) {
+    SeededDb fixture;
+    SolarSystem s;
+    struct Case {
+        double jd;
+        const char* centre;
+        const char* name; // "moon_pos" for the model's Moon
+        Vec3 want;
+    } cases[] = {
+        {2451545.0,
+         "Sol",
+         "moon_pos",
+         {-0.17911107722033845, 0.9653769850225963, 0.00024327249831940985}},
+        {2451545.0,
+         "Tierra",
+         "moon_pos",
+         {-0.0019492621453406477, -0.0018381070477656168, 0.0002424748824624434}},
+        {2451545.0,
+         "Sol",
+         "Venus",
+         {-0.7183193282447048, -0.032709022042272856, 0.04101634795387676}},
+        {2451545.0, "Sol", "Neptuno", {16.804484038366624, -24.99174704957241, 0.1273232742294414}},
+        {2451545.0, "Sol", "Pluton", {-9.88237402166471, -27.964066839475258, 5.85152963974011}},
+        {2460000.5,
+         "Sol",
+         "moon_pos",
+         {-0.9006294173492649, 0.407563229091854, 1.1140315735120925e-05}},
+        {2460000.5,
+         "Tierra",
+         "moon_pos",
+         {0.0020030934215161016, 0.001582821903200848, 1.0946666543705606e-05}},
+        {2460000.5,
+         "Sol",
+         "Venus",
+         {0.4828992534818244, 0.5373539200872708, -0.020530982086902377}},
+        {2460000.5,
+         "Sol",
+         "Neptuno",
+         {29.766210836173663, -2.784367190286723, -0.6282625108502594}},
+        {2460000.5,
+         "Sol",
+         "Pluton",
+         {16.305862292612385, -30.603342312997444, -1.4416077643144496}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.jd << " " << c.centre << " " << c.name);
+        s.central = c.centre;
+        s.update_positions(c.jd);
+        const bool moon = std::string(c.name) == "moon_pos";
+        const Vec3 got = moon ? s.moon_pos : pos(s, c.name);
+        EXPECT_NEAR(got.x, c.want.x, 1e-12);
+        EXPECT_NEAR(got.y, c.want.y, 1e-12);
+        EXPECT_NEAR(got.z, c.want.z, 1e-12);
+        if (moon) {
+            // One Moon: the body "Luna" stands exactly where the model's Moon does.
+            expect_vec(pos(s, "Luna"), s.moon_pos, "Luna");
+        }
+    }
+}
+
+// The Moon's line is the osculating ellipse of the lunar theory at the instant: it starts on the
+// Moon, closes after about a month and keeps the Moon's distance from the Earth.
+TEST(Propagation, TheMoonsLinePassesThroughTheMoon) {
+    SeededDb fixture;
+    SolarSystem s;
+    const int luna = s.index_of("Luna");
+    ASSERT_EQ(s.moon_index(), luna);
+    for (double jd : {2451545.0, 2460000.5, 2466154.25}) {
+        for (const char* centre : {"Tierra", "Sol"}) {
+            SCOPED_TRACE(testing::Message() << jd << " " << centre);
+            s.central = centre;
+            s.update_positions(jd);
+            const auto path = s.get_orbit_path(luna);
+            ASSERT_EQ(path.size(), 100U);
+            EXPECT_NEAR(path[0].x, s.moon_pos.x, 1e-12);
+            EXPECT_NEAR(path[0].y, s.moon_pos.y, 1e-12);
+            const sim::OrbitalEl el = s.orbit_elements(luna);
+            EXPECT_EQ(el.epoch_jd, jd);
+            EXPECT_NEAR(sim::orbit_period_days(el), 27.3, 1.5);
+            EXPECT_LT(el.e, 0.1);
+            EXPECT_NEAR(el.i_deg, 5.1, 0.4); // to the ecliptic, within the Moon's nutation
+            const Vec3 e = s.earth();
+            for (const auto& p : path) {
+                const double r = std::hypot(p.x - e.x, p.y - e.y);
+                EXPECT_GT(r, 0.0023);
+                EXPECT_LT(r, 0.0028);
+            }
+        }
+    }
+    // Another body keeps its own elements for its path.
+    EXPECT_EQ(s.orbit_elements(s.index_of("Marte")), s.elements[3]);
+}
+
+// A calculation that never looks at the Moon may leave it out: every other body stands where it
+// does with the Moon, and the Moon stays where it was.
+TEST(Propagation, LeavingTheMoonOutMovesNothingElse) {
+    SeededDb fixture;
+    SolarSystem with;
+    SolarSystem without;
+    without.with_moon = false;
+    with.update_positions(2451545.0);
+    without.update_positions(2451545.0);
+    const Vec3 before = without.moon_pos;
+    for (double jd : {2460000.5, 2466154.25}) {
+        with.update_positions(jd);
+        without.update_positions(jd);
+        for (std::size_t i = 0; i < with.bodies.size(); ++i) {
+            if (static_cast<int>(i) != with.moon_index()) {
+                expect_vec(without.positions[i], with.positions[i], with.bodies[i].name);
+            }
+        }
+        expect_vec(without.sun_pos, with.sun_pos, "sun_pos");
+        expect_vec(without.moon_pos, before, "moon_pos");
+    }
+}
+
+// The elements through a position and velocity put the body back at that position at their
+// epoch and move it with that velocity.
+TEST(OsculatingElements, ReproduceTheStateTheyComeFrom) {
+    struct Case {
+        Vec3 r;
+        Vec3 v;
+        double mass;
+    } cases[] = {
+        {{-0.0019492621453406477, -0.0018381070477656168, 0.0002424748824624434},
+         {0.00039, -0.00044, 0.00003},
+         sim::EARTH_MOON_MASS},
+        {{1.0, 0.0, 0.0}, {0.0, 0.01720209895, 0.0}, 1.0}, // circle, in the plane
+        {{0.3, -0.2, 0.1}, {0.01, 0.025, -0.004}, 1.0},    // inclined ellipse
+        {{0.0, 2.0, -0.5}, {0.011, 0.0, 0.002}, 1.0},      // retrograde
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r.x << " " << c.r.y);
+        const double epoch = 2460000.5;
+        const sim::OrbitalEl el = sim::osculating_elements(c.r, c.v, c.mass, epoch);
+        ASSERT_LT(el.e, 1.0);
+        const double scale = std::hypot(c.r.x, c.r.y, c.r.z);
+        const Vec3 p = sim::position_at("X", el, epoch);
+        EXPECT_NEAR(p.x, c.r.x, 1e-12 * scale);
+        EXPECT_NEAR(p.y, c.r.y, 1e-12 * scale);
+        EXPECT_NEAR(p.z, c.r.z, 1e-12 * scale);
+        const double h = 1e-3;
+        const Vec3 a = sim::position_at("X", el, epoch - h);
+        const Vec3 b = sim::position_at("X", el, epoch + h);
+        const double vs = std::hypot(c.v.x, c.v.y, c.v.z);
+        EXPECT_NEAR((b.x - a.x) / (2 * h), c.v.x, 1e-6 * vs);
+        EXPECT_NEAR((b.y - a.y) / (2 * h), c.v.y, 1e-6 * vs);
+        EXPECT_NEAR((b.z - a.z) / (2 * h), c.v.z, 1e-6 * vs);
+    }
+}
+
+// The Moon of a moon_orbit row is the Moon too: the body "Luna" goes with it, and its line is
+// that row's orbit.
+TEST(Propagation, AMoonOrbitRowMovesTheOneMoon) {
+    SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO moon_orbit VALUES(0.00257,0.0549,5.145,125.08,318.15,135.27,2451545)");
+    }
+    SolarSystem s;
+    ASSERT_TRUE(s.moon_el.has);
+    for (const char* centre : {"Sol", "Tierra", "Jupiter"}) {
+        s.central = centre;
+        s.update_positions(2460000.5);
+        expect_vec(pos(s, "Luna"), s.moon_pos, centre);
+        // The Moon moves along the row's fixed ellipse: it lies within one step of the
+        // 100 samples (2 pi a / 100) of some point of the line.
+        const auto path = s.get_orbit_path(s.index_of("Luna"));
+        ASSERT_EQ(path.size(), 100U);
+        double nearest = 1.0;
+        for (const auto& p : path) {
+            nearest = std::min(nearest, std::hypot(p.x - s.moon_pos.x, p.y - s.moon_pos.y));
+        }
+        EXPECT_LT(nearest, 2 * astro::PI * 0.00257 / 100) << centre;
+    }
+    EXPECT_EQ(s.orbit_elements(s.index_of("Luna")).a, 0.00257);
 }
 
 TEST(Propagation, CentresAndPathEdgeCases) {
