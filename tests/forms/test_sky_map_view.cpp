@@ -447,12 +447,12 @@ TEST(SkyMapView, TheSeededModelShowsOneMoonNamedLuna) {
     for (double jd : {2461265.0, 2461265.5}) {
         model.update_positions(jd);
         view.update_sky();
-        EXPECT_EQ(texts(*view.scene).count("Luna"), 1) << jd;
+        EXPECT_EQ(texts(*view.scene()).count("Luna"), 1) << jd;
         const astro::Vec3 e = model.earth();
         const auto eq = astro::cartesian_to_equatorial(
             model.moon_pos.x - e.x, model.moon_pos.y - e.y, model.moon_pos.z - e.z);
         int moons = 0;
-        for (auto* disc : items_of<QGraphicsEllipseItem>(*view.scene)) {
+        for (auto* disc : items_of<QGraphicsEllipseItem>(*view.scene())) {
             if (disc->data(Qt::UserRole).toMap().value("name") == "Luna") {
                 ++moons;
                 EXPECT_NEAR(disc->rect().center().x(), eq.ra_hours * -50, 1e-9);
