@@ -16,6 +16,18 @@
 
 namespace sbdb {
 
+sim::OrbitalEl ObjectElements::orbit() const {
+    sim::OrbitalEl o;
+    o.a = a_au;
+    o.e = e;
+    o.i_deg = i_deg;
+    o.Omega_deg = om_deg;
+    o.omega_deg = w_deg;
+    o.M0_deg = ma_deg;
+    o.epoch_jd = epoch_jd;
+    return o;
+}
+
 namespace {
 
 [[noreturn]] void fail(const QString& what) {

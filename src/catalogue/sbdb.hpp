@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "simulation/solar_system.hpp"
+
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -32,6 +34,9 @@ struct ObjectElements {
     double w_deg = 0.0;
     double ma_deg = 0.0;
     double epoch_jd = 0.0;
+
+    /// The same orbit as the model's elements (the Sun's mass as the central mass).
+    sim::OrbitalEl orbit() const;
 };
 
 /// Reads an "/sbdb.api" answer. Empty when it holds no "orbit" → "elements" (or an empty array).

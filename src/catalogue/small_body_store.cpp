@@ -11,25 +11,9 @@
 
 namespace catalogue {
 
-namespace {
-
-sim::OrbitalEl orbit_of(const sbdb::ObjectElements& el) {
-    sim::OrbitalEl o;
-    o.a = el.a_au;
-    o.e = el.e;
-    o.i_deg = el.i_deg;
-    o.Omega_deg = el.om_deg;
-    o.omega_deg = el.w_deg;
-    o.M0_deg = el.ma_deg;
-    o.epoch_jd = el.epoch_jd;
-    return o;
-}
-
-} // namespace
-
 SaveOutcome save_small_body(const sbdb::ObjectElements& el) {
     SaveOutcome out;
-    if (const std::string problem = sim::orbit_problem(orbit_of(el)); !problem.empty()) {
+    if (const std::string problem = sim::orbit_problem(el.orbit()); !problem.empty()) {
         // Nothing outside the physical bounds of an orbit is ever stored.
         out.kind = SaveOutcome::Kind::Refused;
         out.detail = QString::fromStdString(problem);

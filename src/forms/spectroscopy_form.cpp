@@ -22,7 +22,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <SQLiteCpp/Statement.h>
 #include <opencv2/imgcodecs.hpp>
 #include <qcustomplot.h>
 

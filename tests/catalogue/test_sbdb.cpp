@@ -23,14 +23,7 @@ QString el(const char* name, const QString& value) {
 }
 
 double radius_at(const sbdb::ObjectElements& o, double t) {
-    sim::OrbitalEl e;
-    e.a = o.a_au;
-    e.e = o.e;
-    e.i_deg = o.i_deg;
-    e.Omega_deg = o.om_deg;
-    e.omega_deg = o.w_deg;
-    e.M0_deg = o.ma_deg;
-    e.epoch_jd = o.epoch_jd;
+    sim::OrbitalEl e = o.orbit();
     e.has = true;
     const astro::Vec3 p = sim::position_at("x", e, t);
     return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
