@@ -1,6 +1,8 @@
 #include "app/info_panel.hpp"
 
 #include "astro/angles.hpp"
+#include "astro/constellation.hpp"
+#include "astro/coordinate_text.hpp"
 #include "database/database.hpp"
 #include "events/lunar_seasons.hpp"
 #include "io/copy_file.hpp"
@@ -27,10 +29,6 @@ using sim::Vec3;
 // The Earth's mean orbital speed, km/s, scaled by the vis-viva ratio for other orbits.
 constexpr double EARTH_SPEED_KMS = 29.78;
 
-constexpr const char* ZODIAC[] = {"Piscis",   "Aries",     "Tauro",       "Géminis",
-                                  "Cáncer",   "Leo",       "Virgo",       "Libra",
-                                  "Escorpio", "Sagitario", "Capricornio", "Acuario"};
-
 // Numbers as the panel shows them: '.' as the decimal point whatever the process locale, which
 // Qt sets from the environment (the printf family would write "2461391,193252" under Spanish).
 std::string chars_text(double value, std::chars_format format, int decimals) {
@@ -44,19 +42,6 @@ double length(const Vec3& v) {
 }
 Vec3 minus(const Vec3& a, const Vec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-// Sexagesimal parts: whole units, whole minutes, then seconds of what is left (no carry).
-struct Sexagesimal {
-    long long whole;
-    long long minutes;
-    double seconds;
-};
-Sexagesimal split(double v) {
-    const double whole = std::trunc(v);
-    const double m = std::trunc((v - whole) * 60);
-    const double s = ((v - whole) * 60 - m) * 60;
-    return {static_cast<long long>(whole), static_cast<long long>(m), s};
 }
 
 struct Phase {
@@ -118,6 +103,14 @@ void add_physical_data(Lines& out, const std::string& name, const std::string& d
     }
 }
 
+// The position as an observer reads it, the same in decimal units, and the constellation that
+// holds it.
+void add_position(Lines& out, const astro::Equatorial& eq) {
+    out.add(astro::observer_coordinates(eq.ra_hours, eq.dec_deg));
+    out.add("A.R.: " + fixed(eq.ra_hours, 4) + " h, Dec.: " + fixed(eq.dec_deg, 4) + "°");
+    out.add("Constelación: " + astro::constellation_es(eq.ra_hours, eq.dec_deg));
+}
+
 } // namespace
 
 std::string fixed(double value, int decimals) {
@@ -147,23 +140,6 @@ std::string grouped(double value) {
 
 std::string scientific(double value) {
     return chars_text(value, std::chars_format::scientific, 2);
-}
-
-std::string ra_line(double ra_hours) {
-    const Sexagesimal p = split(ra_hours);
-    return "A.R.: " + std::to_string(p.whole) + "h " + std::to_string(p.minutes) + "m " +
-           fixed(p.seconds, 1) + "s";
-}
-
-std::string dec_line(double dec_deg) {
-    const Sexagesimal p = split(std::fabs(dec_deg));
-    return std::string("Dec.: ") + (dec_deg < 0 ? "-" : "+") + std::to_string(p.whole) + "° " +
-           std::to_string(p.minutes) + "' " + fixed(p.seconds, 1) + "\"";
-}
-
-std::string zodiac_for_ra(double ra_hours) {
-    const long long k = static_cast<long long>(ra_hours / 24 * 12);
-    return ZODIAC[((k % 12) + 12) % 12];
 }
 
 std::string panel_text(const sim::SolarSystem& model, const std::string& name,
@@ -252,9 +228,7 @@ std::string panel_text(const sim::SolarSystem& model, const std::string& name,
         out.add("");
         out.add("--- Datos de Observación ---");
         const astro::Equatorial eq = astro::cartesian_to_equatorial(d.x, d.y, d.z);
-        out.add(ra_line(eq.ra_hours));
-        out.add(dec_line(eq.dec_deg));
-        out.add("Constelación aprox.: " + zodiac_for_ra(eq.ra_hours));
+        add_position(out, eq);
         phase = phase_of(p, earth, model.sun_pos);
         if (phase.known) {
             out.add("Iluminación: " + fixed(phase.percent, 1) + "%");
@@ -275,8 +249,7 @@ std::string panel_text(const sim::SolarSystem& model, const std::string& name,
         out.add("Distancia a la Tierra:");
         out.add("  - " + grouped(length(d) * KM_PER_AU) + " km");
         const astro::Equatorial eq = astro::cartesian_to_equatorial(d.x, d.y, d.z);
-        out.add(ra_line(eq.ra_hours));
-        out.add(dec_line(eq.dec_deg));
+        add_position(out, eq);
     }
     return out.text();
 }

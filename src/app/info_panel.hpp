@@ -16,13 +16,6 @@ std::string fixed(double value, int decimals);
 std::string grouped(double value);
 /// Two-decimal mantissa, 'e', sign and at least two exponent digits (5.97e+24).
 std::string scientific(double value);
-/// "A.R.: 5h 35m 17.3s": minutes truncated before the seconds are rounded, without carry.
-std::string ra_line(double ra_hours);
-/// "Dec.: -5° 23' 28.0\"", "+" for zero and above; same rule as ra_line.
-std::string dec_line(double dec_deg);
-/// Zodiac name for a right ascension: one per 2 hours starting with "Piscis" at 0 h.
-std::string zodiac_for_ra(double ra_hours);
-
 /// The whole panel text for `name` at the model's current positions: "Sol" and unknown names get
 /// their short texts; physical data are read from `features` of the database at db_path.
 std::string panel_text(const sim::SolarSystem& model, const std::string& name,

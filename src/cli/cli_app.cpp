@@ -1,6 +1,7 @@
 #include "cli/cli_app.hpp"
 
 #include "astro/angles.hpp"
+#include "astro/constellation.hpp"
 #include "astro/time.hpp"
 #include "database/database.hpp"
 #include "database/file_check.hpp"
@@ -202,14 +203,15 @@ void sky(std::ostream& out, const std::string& path, double jd) {
     sim::SolarSystem model = load_model(path);
     model.update_positions(jd);
     const astro::Vec3 e = model.earth();
-    print(out, {"name", "ra_hours", "dec_deg", "distance_au"});
+    print(out, {"name", "ra_hours", "dec_deg", "distance_au", "constellation"});
     auto row = [&](const std::string& name, const astro::Vec3& p) {
         const double dx = p.x - e.x;
         const double dy = p.y - e.y;
         const double dz = p.z - e.z;
         const astro::Equatorial q = astro::cartesian_to_equatorial(dx, dy, dz);
         print(out, {name, real(q.ra_hours), real(q.dec_deg),
-                    real(std::sqrt(dx * dx + dy * dy + dz * dz))});
+                    real(std::sqrt(dx * dx + dy * dy + dz * dz)),
+                    astro::constellation_es(q.ra_hours, q.dec_deg)});
     };
     // The Earth is the observer, as on the sky map.
     for (std::size_t i = 0; i < model.bodies.size(); ++i) {

@@ -1,6 +1,8 @@
 // The information panel's texts, checked against values computed here from the model by other
 // means (hypot, vis-viva, a rotation to the equator, the phase angle by atan2).
 #include "app/info_panel.hpp"
+#include "astro/constellation.hpp"
+#include "astro/coordinate_text.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -90,16 +92,35 @@ double seconds_after(const std::string& line, const std::string& mark) {
     std::from_chars(first, line.c_str() + line.size(), s);
     return s;
 }
-double ra_of_line(const std::string& line) {
+// The observer's line "A.R.: 06h 45m 08.9s, Dec.: −16° 42′ 58″" back to hours and degrees.
+std::pair<double, double> position_of_line(const std::string& line) {
     int h = 0, m = 0;
-    EXPECT_EQ(std::sscanf(line.c_str(), "A.R.: %dh %dm ", &h, &m), 2) << line;
-    return h + m / 60.0 + seconds_after(line, "m ") / 3600.0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "A.R.: %2dh %2dm ", &h, &m), 2) << line;
+    const double ra = h + m / 60.0 + seconds_after(line, "m ") / 3600.0;
+    const std::size_t at = line.find(", Dec.: ");
+    EXPECT_NE(at, std::string::npos) << line;
+    std::string dec_text = line.substr(std::min(at + 8, line.size()));
+    const bool south = dec_text.starts_with("−");
+    dec_text.erase(0, south ? std::string("−").size() : 1);
+    int d = 0, dm = 0, ds = 0;
+    EXPECT_EQ(std::sscanf(dec_text.c_str(), "%2d° %2d′ %2d″", &d, &dm, &ds), 3) << line;
+    const double dec = d + dm / 60.0 + ds / 3600.0;
+    return {ra, south ? -dec : dec};
 }
-double dec_of_line(const std::string& line) {
-    char sign = 0;
-    int d = 0, m = 0;
-    EXPECT_EQ(std::sscanf(line.c_str(), "Dec.: %c%d° %d' ", &sign, &d, &m), 3) << line;
-    return (sign == '-' ? -1 : 1) * (d + m / 60.0 + seconds_after(line, "' ") / 3600.0);
+
+// The three position lines of the panel: as an observer reads it, in decimal units, and the
+// constellation.
+void expect_position_lines(const std::vector<std::string>& l, std::size_t first, double ra,
+                           double dec) {
+    ASSERT_GT(l.size(), first + 2);
+    const auto [h, d] = position_of_line(l[first]);
+    EXPECT_NEAR(h, ra, 0.051 / 3600);
+    EXPECT_NEAR(d, dec, 0.51 / 3600);
+    EXPECT_EQ(l[first], astro::observer_coordinates(ra, dec));
+    EXPECT_NEAR(number_after(l[first + 1], "A.R.: "), ra, 0.5e-4);
+    EXPECT_NEAR(seconds_after(l[first + 1], "Dec.: "), dec, 0.5e-4);
+    EXPECT_TRUE(l[first + 1].ends_with("°")) << l[first + 1];
+    EXPECT_EQ(l[first + 2], "Constelación: " + astro::constellation_es(ra, dec));
 }
 
 class InfoPanelTest : public testing::Test {
@@ -130,31 +151,6 @@ TEST(InfoFormats, NumbersAnglesAndZodiac) {
     EXPECT_EQ(info::scientific(1.2e-5), "1.20e-05");
     EXPECT_EQ(info::fixed(0.00257, 4), "0.0026");
     EXPECT_EQ(info::fixed(2.5, 0), "2");
-
-    struct Sexa {
-        double value;
-        const char* ra;
-        const char* dec;
-    } sexa[] = {
-        // 59.96 s stays 60.0 s: minutes are truncated first, with no carry.
-        {5 + 35.0 / 60 + 59.96 / 3600, "A.R.: 5h 35m 60.0s", "Dec.: +5° 35' 60.0\""},
-        {0.0, "A.R.: 0h 0m 0.0s", "Dec.: +0° 0' 0.0\""},
-        {12.5, "A.R.: 12h 30m 0.0s", "Dec.: +12° 30' 0.0\""},
-    };
-    for (const auto& c : sexa) {
-        EXPECT_EQ(info::ra_line(c.value), c.ra);
-        EXPECT_EQ(info::dec_line(c.value), c.dec);
-    }
-    EXPECT_EQ(info::dec_line(-(23 + 26.0 / 60)), "Dec.: -23° 26' 0.0\"");
-
-    struct Zodiac {
-        double ra;
-        const char* name;
-    } zodiac[] = {{23.9, "Acuario"}, {0.5, "Piscis"}, {2.0, "Aries"},  {5.99, "Tauro"},
-                  {6.0, "Géminis"},  {9.0, "Cáncer"}, {13.0, "Virgo"}, {17.5, "Escorpio"}};
-    for (const auto& z : zodiac) {
-        EXPECT_EQ(info::zodiac_for_ra(z.ra), z.name) << z.ra;
-    }
 }
 
 TEST_F(InfoPanelTest, SunAndUnknownNames) {
@@ -216,12 +212,7 @@ TEST_F(InfoPanelTest, MarsFromTheSunAndFromTheEarth) {
         EXPECT_EQ(l[19], "");
         EXPECT_EQ(l[20], "--- Datos de Observación ---");
         const auto [ra, dec] = equatorial(geo);
-        EXPECT_NEAR(ra_of_line(l[21]), ra, 0.051 / 3600);
-        EXPECT_NEAR(dec_of_line(l[22]), dec, 0.051 / 3600);
-        const char* zodiac[] = {"Piscis",   "Aries",     "Tauro",       "Géminis",
-                                "Cáncer",   "Leo",       "Virgo",       "Libra",
-                                "Escorpio", "Sagitario", "Capricornio", "Acuario"};
-        EXPECT_EQ(l[23], std::string("Constelación aprox.: ") + zodiac[int(ra / 2)]);
+        expect_position_lines(l, 21, ra, dec);
         // Phase angle at Mars between the Earth and the Sun, by atan2 of cross and dot.
         const Vec u = sub(pos("Tierra"), pos("Marte"));
         const Vec w = sub(model.sun_pos, pos("Marte"));
@@ -291,9 +282,8 @@ TEST_F(InfoPanelTest, MoonShowsItsFixedOrbitPhaseAndGeocentricPosition) {
     const Vec geo = sub(model.moon_pos, pos("Tierra"));
     EXPECT_NEAR(number_after(l[19], "  - ", true), norm(geo) * KM, 0.5);
     const auto [ra, dec] = equatorial(geo);
-    EXPECT_NEAR(ra_of_line(l[20]), ra, 0.051 / 3600);
-    EXPECT_NEAR(dec_of_line(l[21]), dec, 0.051 / 3600);
-    EXPECT_EQ(l.size(), 22u);
+    expect_position_lines(l, 20, ra, dec);
+    EXPECT_EQ(l.size(), 23u);
 }
 
 TEST_F(InfoPanelTest, WithoutAnEarthNoEarthPhaseOrMoonBlocks) {

@@ -109,7 +109,8 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     const auto e = model.earth();
     const auto rows = r.rows();
     ASSERT_EQ(rows.size(), model.bodies.size() - 1 + 1 + 1); // no Earth row; the Sun
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "ra_hours", "dec_deg", "distance_au"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "ra_hours", "dec_deg", "distance_au",
+                                                 "constellation"}));
     std::size_t row = 1;
     for (std::size_t i = 0; i < model.bodies.size(); ++i) {
         if (model.bodies[i].name == "Tierra") {
@@ -128,7 +129,29 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     // The Sun from the Earth at J2000.0: RA about 18h 45m, Dec about -23.0 degrees.
     EXPECT_NEAR(num(rows.back()[1]), 18.75, 0.1);
     EXPECT_NEAR(num(rows.back()[2]), -23.0, 0.2);
+    EXPECT_EQ(rows.back()[4], "Sagitario");
     EXPECT_NEAR(num(rows.back()[3]), 0.983, 0.001);
+}
+
+// The Sun's constellation through the year, from the boundaries: it crosses Ophiuchus in the
+// first half of December, whatever the zodiac says.
+TEST(Cli, SkyNamesTheConstellationOfEachBody) {
+    SeededDb fixture;
+    struct Case {
+        const char* utc;
+        const char* sun;
+    } cases[] = {{"2026-12-16 00:00:00", "Ofiuco"},
+                 {"2027-01-01 00:00:00", "Sagitario"},
+                 {"2026-03-25 00:00:00", "Piscis"},
+                 {"2026-09-01 00:00:00", "Leo"}};
+    for (const Case& c : cases) {
+        const CliRun r = run_cli({"--db", q(fixture.db_path()), "sky", "--utc", c.utc});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto rows = r.rows();
+        ASSERT_EQ(rows.back().size(), 5U);
+        EXPECT_EQ(rows.back()[0], "Sol");
+        EXPECT_EQ(rows.back()[4], c.sun) << c.utc;
+    }
 }
 
 TEST(Cli, MoonAndSeasonsEqualTheCore) {
