@@ -135,6 +135,13 @@ ObservationsPage::ObservationsPage(QWidget* parent) : QWizardPage(parent) {
     layout->addWidget(txt_desc);
 }
 
+void ObservationsPage::prefill(const QString& object, const QString& category,
+                               const QString& description) {
+    txt_obj->setText(object);
+    cb_cat->setCurrentText(category);
+    txt_desc->setPlainText(description);
+}
+
 std::optional<observations::NewObservation>
 ObservationsPage::first_observation(const io::TypedUtc& date) const {
     const QString object_name = txt_obj->text().trimmed();
@@ -167,6 +174,11 @@ NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
     addPage(page2);
 }
 
+void NewSessionWizard::prefill_first_observation(const QString& object, const QString& category,
+                                                 const QString& description) {
+    page2->prefill(object, category, description);
+}
+
 void NewSessionWizard::accept() {
     const auto date = io::parse_typed_utc(page1->date_text());
     if (!date) {
@@ -176,8 +188,10 @@ void NewSessionWizard::accept() {
     }
     try {
         // The session and its first observation go in together or not at all.
+        const auto first = page2->first_observation(*date);
         observations::ObservationLog(db_path.toStdString(), busy_timeout_ms)
-            .create_session(page1->session(*date), page2->first_observation(*date));
+            .create_session(page1->session(*date), first);
+        stored_first_observation_ = first.has_value();
     } catch (const std::exception& e) {
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("Error al guardar la sesión: ") +

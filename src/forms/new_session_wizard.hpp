@@ -49,6 +49,8 @@ class ObservationsPage : public QWizardPage {
 public:
     explicit ObservationsPage(QWidget* parent = nullptr);
 
+    /// Fills in the first observation, as the sky map does for the object picked there.
+    void prefill(const QString& object, const QString& category, const QString& description);
     /// The first observation as typed, at `date`; none when no object is named.
     std::optional<observations::NewObservation> first_observation(const io::TypedUtc& date) const;
 
@@ -68,11 +70,18 @@ public:
     /// nothing is stored and the wizard stays open.
     void accept() override;
 
+    /// Fills in the first observation of the new session.
+    void prefill_first_observation(const QString& object, const QString& category,
+                                   const QString& description);
+    /// Whether the last Finish stored a first observation with the session.
+    bool stored_first_observation() const { return stored_first_observation_; }
+
     /// How long a save waits for another connection's write lock before it fails.
     int busy_timeout_ms = db::BUSY_TIMEOUT_MS;
 
 private:
     QString db_path;
+    bool stored_first_observation_ = false;
     SessionInfoPage* page1 = nullptr;
     ObservationsPage* page2 = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "forms/sky_map_form.hpp"
 
+#include "astro/constellation.hpp"
+#include "astro/coordinate_text.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
 #include "forms/active_session_form.hpp"
+#include "forms/new_session_wizard.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QCheckBox>
@@ -36,11 +39,14 @@ void SkyMapForm::init_ui() {
     chk_names->setObjectName(QStringLiteral("chk_names"));
     chk_grid = new QCheckBox(QStringLiteral("Cuadrícula AR/Dec"), this);
     chk_grid->setObjectName(QStringLiteral("chk_grid"));
+    chk_minor = new QCheckBox(QStringLiteral("Cuerpos Menores"), this);
+    chk_minor->setObjectName(QStringLiteral("chk_minor"));
     // Set before connecting, so that building the window triggers no rebuild.
     chk_constellations->setChecked(true);
     chk_names->setChecked(false);
     chk_grid->setChecked(true);
-    for (QCheckBox* box : {chk_constellations, chk_names, chk_grid}) {
+    chk_minor->setChecked(true);
+    for (QCheckBox* box : {chk_constellations, chk_names, chk_grid, chk_minor}) {
         top->addWidget(box);
         connect(box, &QCheckBox::stateChanged, this, &SkyMapForm::update_options);
     }
@@ -81,6 +87,7 @@ void SkyMapForm::update_options() {
     view->show_constellations = chk_constellations->isChecked();
     view->show_names = chk_names->isChecked();
     view->show_grid = chk_grid->isChecked();
+    view->show_minor_bodies = chk_minor->isChecked();
     view->clear_chart();
     update_view();
 }
@@ -94,6 +101,11 @@ void SkyMapForm::show_object_info(const QVariantMap& info) {
             QStringLiteral(" h\n");
     text += QStringLiteral("Dec.: ") + QString::number(info.value("dec").toDouble(), 'f', 2) +
             QStringLiteral("°\n");
+    const double ra = info.value("ra").toDouble();
+    const double dec = info.value("dec").toDouble();
+    text += QString::fromStdString(astro::observer_coordinates(ra, dec)) + '\n';
+    text += QStringLiteral("Constelación: ") +
+            QString::fromStdString(astro::constellation_es(ra, dec)) + '\n';
     const QVariant mag = info.value("mag");
     if (!(mag.typeId() == QMetaType::QString && mag.toString() == QLatin1String("N/A"))) {
         text += QStringLiteral("Magnitud: ") + QString::number(mag.toDouble(), 'f', 2) + '\n';
@@ -127,7 +139,28 @@ void SkyMapForm::add_to_observation() {
 void SkyMapForm::open_observation_form(const QString& name, const QString& category,
                                        const QString& description) {
     const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
-    ActiveSessionForm form(QString::fromStdString(path), std::nullopt, this);
+    const QString db = QString::fromStdString(path);
+    ActiveSessionForm form(db, std::nullopt, this);
+    if (!form.selected_session()) {
+        // A fresh log has no session to add to: the object can open a new one.
+        if (prompts().question(this, QStringLiteral("Nueva Sesión"),
+                               QStringLiteral("No hay ninguna sesión de observación. ¿Desea "
+                                              "iniciar una nueva sesión con este objeto?"),
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::Yes) != QMessageBox::Yes) {
+            return;
+        }
+        NewSessionWizard wizard(db, this);
+        wizard.prefill_first_observation(name, category, description);
+        if (run_modal(wizard) != QDialog::Accepted) {
+            return;
+        }
+        form.populate_sessions(); // the new session, the only one, is selected
+        if (wizard.stored_first_observation()) {
+            run_modal(form); // the object is already logged: the next observation is blank
+            return;
+        }
+    }
     form.prefill_observation(name, category, description);
     run_modal(form);
 }

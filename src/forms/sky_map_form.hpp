@@ -35,7 +35,9 @@ public:
     QVariantMap current_selected_info;
 
 protected:
-    /// Opens the active session form prefilled with these values and runs it modally.
+    /// Opens the active session form prefilled with these values and runs it modally. With no
+    /// session in the log, offers to start one first in the new-session wizard, prefilled with
+    /// the object as its first observation, and goes on to the active session form after it.
     virtual void open_observation_form(const QString& name, const QString& category,
                                        const QString& description);
     /// Shows a window this one opens modally and returns its result. Tests override it to
@@ -49,6 +51,7 @@ private:
     QCheckBox* chk_constellations = nullptr;
     QCheckBox* chk_names = nullptr;
     QCheckBox* chk_grid = nullptr;
+    QCheckBox* chk_minor = nullptr;
     QTextEdit* txt_info = nullptr;
     QPushButton* btn_add_observation = nullptr;
     QPushButton* btn_close = nullptr;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <unordered_map>
 
 namespace {
@@ -30,6 +31,14 @@ constexpr double MAG_LIMIT = 6.5;
 constexpr double SELECTABLE_MAG = 5.0;
 constexpr double LABEL_MAG = 2.5;
 constexpr double WHEEL_FACTOR = 1.15;
+// Pixels around a click within which a marker or a star counts as clicked: the markers are a few
+// pixels wide at any zoom.
+constexpr int PICK_RADIUS_PX = 5;
+// Stacking and picking order of the moving objects: the Moon and the planets above the Sun, all
+// above the small bodies of the catalogue, all above the stars.
+constexpr double Z_MINOR = 1.0;
+constexpr double Z_SUN = 2.0;
+constexpr double Z_MAJOR = 3.0;
 // The two markers' labels, made once: the chart is refreshed on every tick of the clock.
 const QString MOON_LABEL = QString::fromUtf8(sim::body::MOON);
 const QString SUN_LABEL = QString::fromUtf8(sim::body::SUN);
@@ -121,6 +130,14 @@ QGraphicsItem* SkyMapView::add_label(const QString& text, const QColor& color, d
     return item;
 }
 
+QGraphicsItem* SkyMapView::add_label_at(const QString& text, const QColor& color, QPointF at,
+                                        QPointF offset_px) {
+    QGraphicsItem* item = add_label(text, color, at.x(), at.y());
+    // The item's own transform applies in pixels: the label keeps its place beside the point.
+    item->setTransform(QTransform::fromTranslate(offset_px.x(), offset_px.y()));
+    return item;
+}
+
 void SkyMapView::draw_background() {
     int ra_step_min = 60;
     int dec_step_deg = 10;
@@ -189,7 +206,8 @@ void SkyMapView::draw_background() {
                 digits_only = digits_only && c.isDigit();
             }
             if (!label.isEmpty() && !digits_only && !label.startsWith(QLatin1String("HIP"))) {
-                add_label(label, QColor(150, 150, 150), px + size, py + size);
+                add_label_at(label, QColor(150, 150, 150), QPointF(px, py),
+                             QPointF(size / 2 + 1, size / 2 + 1));
             }
         }
     }
@@ -197,7 +215,7 @@ void SkyMapView::draw_background() {
 
 void SkyMapView::draw_constellations() {
     QPen pen(QColor(50, 80, 120, 150));
-    pen.setWidthF(2.0);
+    pen.setWidth(0); // cosmetic: one pixel at any zoom
 
     if (!constellation_lines) {
         constellation_lines.emplace();
@@ -239,26 +257,43 @@ void SkyMapView::draw_constellations() {
     if (show_names && zoom_level > 0.6) {
         try {
             SQLite::Database db = db::open_database(db_path(), SQLite::OPEN_READONLY);
-            // The mean over every star matching either end of each line, a star counting once per
-            // line end it matches. Written as two equality joins rather than one join on
-            // "hip1 OR hip2": the same rows, but SQLite can index an equality join on the fly,
-            // while the OR join scans the whole star table for every line (hundreds of
-            // milliseconds with the full catalogue). IS NOT keeps a line from a star to itself
-            // counted once, as the OR join does.
-            SQLite::Statement q(db, "SELECT abbr, AVG(ra), AVG(dec) FROM (\n"
-                                    "SELECT c.abbr AS abbr, s.ra_hours AS ra, s.dec_deg AS dec\n"
+            // Every star matching either end of each line, a star counting once per line end it
+            // matches. Two equality joins rather than one join on "hip1 OR hip2": the same rows,
+            // but SQLite can index an equality join on the fly, while the OR join scans the whole
+            // star table for every line. IS NOT keeps a line from a star to itself counted once.
+            SQLite::Statement q(db, "SELECT c.abbr, s.ra_hours, s.dec_deg\n"
                                     "FROM constellation_lines c JOIN stars s ON s.hip_id = c.hip1\n"
                                     "UNION ALL\n"
                                     "SELECT c.abbr, s.ra_hours, s.dec_deg\n"
                                     "FROM constellation_lines c JOIN stars s ON s.hip_id = c.hip2\n"
-                                    "WHERE c.hip1 IS NOT c.hip2)\n"
-                                    "GROUP BY abbr");
+                                    "WHERE c.hip1 IS NOT c.hip2");
+            // The right ascensions are averaged as directions on the circle, so that a figure
+            // across 0 h (Pisces, Andromeda) is labelled among its stars and not 12 h away.
+            struct Mean {
+                double cos_sum = 0.0;
+                double sin_sum = 0.0;
+                double dec_sum = 0.0;
+                int count = 0;
+            };
+            std::map<std::string, Mean> means;
+            while (q.executeStep()) {
+                Mean& m = means[q.getColumn(0).getString()];
+                const double a = q.getColumn(1).getDouble() * (astro::PI / 12.0);
+                m.cos_sum += std::cos(a);
+                m.sin_sum += std::sin(a);
+                m.dec_sum += q.getColumn(2).getDouble();
+                ++m.count;
+            }
             QFont font(QStringLiteral("Arial"), 10);
             font.setBold(true);
-            while (q.executeStep()) {
-                auto* label = static_cast<QGraphicsSimpleTextItem*>(add_label(
-                    QString::fromStdString(q.getColumn(0).getString()), QColor(100, 150, 200, 200),
-                    q.getColumn(1).getDouble() * scale_ra, q.getColumn(2).getDouble() * scale_dec));
+            for (const auto& [abbr, m] : means) {
+                double ra = std::atan2(m.sin_sum, m.cos_sum) * (12.0 / astro::PI);
+                if (ra < 0) {
+                    ra += 24.0;
+                }
+                auto* label = static_cast<QGraphicsSimpleTextItem*>(
+                    add_label(QString::fromStdString(abbr), QColor(100, 150, 200, 200),
+                              ra * scale_ra, m.dec_sum / m.count * scale_dec));
                 label->setFont(font);
             }
         } catch (const std::exception& e) {
@@ -299,47 +334,68 @@ void SkyMapView::update_sky() {
         background_drawn = true;
     }
 
+    // Which bodies are drawn: every one but the Earth and the satellites (the Moon excepted), the
+    // small bodies of the catalogue only when asked for.
+    const int moon = sim.moon_index();
+    auto drawn_body = [&](std::size_t i) {
+        if (sim.bodies[i].name == sim::body::EARTH) {
+            return false;
+        }
+        if (i < sim.parent_of.size() && sim.parent_of[i] >= 0 && static_cast<int>(i) != moon) {
+            return false;
+        }
+        return show_minor_bodies || i >= sim.elements.size() || !sim.elements[i].is_jpl;
+    };
+    auto is_minor = [&](std::size_t i) {
+        return i < sim.elements.size() && sim.elements[i].is_jpl;
+    };
+    const std::size_t count = std::min(sim.bodies.size(), sim.positions.size());
+
     // On a tick only the positions change: while the same bodies are drawn with the same
     // options, the items of the last update are moved to the new places instead of being
     // destroyed and made anew, which keeps the 30 Hz refresh cheap (making text labels is the
     // costly part). Any other change makes them anew.
     std::size_t drawn = 0;
-    bool same_bodies = !dynamic_items.empty() && moving_with_names_ == show_names;
-    for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
-        if (sim.bodies[i].name != sim::body::EARTH) {
+    bool same_bodies = !dynamic_items.empty() && moving_with_names_ == show_names &&
+                       moving_with_minor_ == show_minor_bodies;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (drawn_body(i)) {
             same_bodies = same_bodies && drawn < moving_names_.size() &&
                           moving_names_[drawn] == sim.bodies[i].name;
             ++drawn;
         }
     }
-    // A circle per body, the Moon's marker when it is drawn and the Sun's, each with its label
-    // when names are shown.
-    const std::size_t items_per_object = show_names ? 2 : 1;
-    const std::size_t markers = sim.moon_index() < 0 ? 2 : 1;
-    const bool reuse = same_bodies && drawn == moving_names_.size() &&
-                       dynamic_items.size() == (drawn + markers) * items_per_object;
+    const bool reuse = same_bodies && drawn == moving_names_.size();
     if (!reuse) {
         remove_moving_objects();
         moving_with_names_ = show_names;
+        moving_with_minor_ = show_minor_bodies;
         moving_qnames_.clear();
-        for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
-            if (sim.bodies[i].name != sim::body::EARTH) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (drawn_body(i)) {
                 moving_names_.push_back(sim.bodies[i].name);
                 moving_qnames_.push_back(QString::fromStdString(sim.bodies[i].name));
             }
         }
-        dynamic_items.reserve(drawn * (show_names ? 2 : 1) + 4);
+        dynamic_items.reserve(2 * drawn + 4);
     }
 
+    // Markers are a fixed number of pixels wide at any zoom, centred on their point; a label
+    // stands beside its marker in pixels too.
     std::size_t slot = 0;
-    auto circle = [&](const QRectF& rect, const QPen& pen, const QBrush& brush) {
+    auto marker = [&](QPointF at, double diameter_px, const QPen& pen, const QBrush& brush,
+                      double z) {
         if (!reuse) {
-            auto* item = scene_->addEllipse(rect, pen, brush);
+            const double r = diameter_px / 2;
+            auto* item = scene_->addEllipse(QRectF(-r, -r, diameter_px, diameter_px), pen, brush);
+            item->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+            item->setZValue(z);
+            item->setPos(at);
             dynamic_items.push_back(item);
             return item;
         }
         auto* item = static_cast<QGraphicsEllipseItem*>(dynamic_items[slot++]);
-        item->setRect(rect);
+        item->setPos(at);
         if (item->pen() != pen) {
             item->setPen(pen);
         }
@@ -348,13 +404,16 @@ void SkyMapView::update_sky() {
         }
         return item;
     };
-    auto label = [&](const QString& text, const QColor& color, QPointF pos) {
+    auto label = [&](const QString& text, const QColor& color, QPointF at, double offset_px,
+                     double z) {
         if (!reuse) {
-            dynamic_items.push_back(add_label(text, color, pos.x(), pos.y()));
+            QGraphicsItem* item = add_label_at(text, color, at, QPointF(offset_px, offset_px));
+            item->setZValue(z);
+            dynamic_items.push_back(item);
             return;
         }
         auto* item = static_cast<QGraphicsSimpleTextItem*>(dynamic_items[slot++]);
-        item->setPos(pos);
+        item->setPos(at);
         if (item->brush().color() != color) {
             item->setBrush(color);
         }
@@ -365,56 +424,85 @@ void SkyMapView::update_sky() {
         const auto eq = astro::cartesian_to_equatorial(p.x - earth.x, p.y - earth.y, p.z - earth.z);
         return std::pair{eq, QPointF(eq.ra_hours * scale_ra, eq.dec_deg * scale_dec)};
     };
+    auto record = [](const QString& name, const astro::Equatorial& eq) {
+        return QVariantMap{{"name", name},
+                           {"type", QStringLiteral("Objeto Sistema Solar")},
+                           {"ra", eq.ra_hours},
+                           {"dec", eq.dec_deg},
+                           {"mag", QStringLiteral("N/A")}};
+    };
 
     std::size_t k = 0;
-    for (std::size_t i = 0; i < sim.bodies.size() && i < sim.positions.size(); ++i) {
-        const sim::Body& body = sim.bodies[i];
-        if (body.name == sim::body::EARTH) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!drawn_body(i)) {
             continue;
         }
+        const sim::Body& body = sim.bodies[i];
         const QString& name = moving_qnames_[k++];
         const auto [eq, pt] = place(sim.positions[i]);
-        const QColor color(static_cast<int>(body.color_r * 255),
-                           static_cast<int>(body.color_g * 255),
-                           static_cast<int>(body.color_b * 255));
-        circle(QRectF(pt.x() - 4.0, pt.y() - 4.0, 8.0, 8.0), QPen(color), QBrush(color))
-            ->setData(Qt::UserRole, QVariantMap{{"name", name},
-                                                {"type", QStringLiteral("Objeto Sistema Solar")},
-                                                {"ra", eq.ra_hours},
-                                                {"dec", eq.dec_deg},
-                                                {"mag", QStringLiteral("N/A")}});
-        if (show_names) {
-            label(name, color, pt + QPointF(4, 4));
+        QColor color(static_cast<int>(body.color_r * 255), static_cast<int>(body.color_g * 255),
+                     static_cast<int>(body.color_b * 255));
+        if (is_minor(i)) {
+            // A small dim dot: hundreds of them must not hide the stars.
+            color.setAlpha(140);
+            marker(pt, 3.0, Qt::NoPen, QBrush(color), Z_MINOR)
+                ->setData(Qt::UserRole, record(name, eq));
+            if (show_names) {
+                label(name, color, pt, 2.0, Z_MINOR);
+            }
+        } else {
+            marker(pt, 8.0, QPen(color), QBrush(color), Z_MAJOR)
+                ->setData(Qt::UserRole, record(name, eq));
+            label(name, color, pt, 4.0, Z_MAJOR);
         }
     }
 
-    // The Sun, and the Moon when the model has no body "Luna" to stand for it, are markers
-    // only: no info record.
-    if (sim.moon_index() < 0) {
+    // The Moon when the model has no body "Luna" to stand for it, and the Sun.
+    if (moon < 0) {
         const QColor moon_color(200, 200, 200);
-        const QPointF moon = place(sim.moon_pos).second;
-        circle(QRectF(moon.x() - 5, moon.y() - 5, 10, 10), QPen(moon_color), QBrush(moon_color));
-        if (show_names) {
-            label(MOON_LABEL, moon_color, moon + QPointF(5, 5));
-        }
+        const auto [eq, pt] = place(sim.moon_pos);
+        marker(pt, 10.0, QPen(moon_color), QBrush(moon_color), Z_MAJOR)
+            ->setData(Qt::UserRole, record(MOON_LABEL, eq));
+        label(MOON_LABEL, moon_color, pt, 5.0, Z_MAJOR);
     }
 
     const QColor sun_color(255, 255, 0);
-    const QPointF sun = place(sim.sun_pos).second;
-    circle(QRectF(sun.x() - 8, sun.y() - 8, 16, 16), Qt::NoPen, QBrush(sun_color));
-    if (show_names) {
-        label(SUN_LABEL, sun_color, sun + QPointF(8, 8));
+    const auto [eq, pt] = place(sim.sun_pos);
+    marker(pt, 16.0, Qt::NoPen, QBrush(sun_color), Z_SUN)
+        ->setData(Qt::UserRole, record(SUN_LABEL, eq));
+    label(SUN_LABEL, sun_color, pt, 8.0, Z_SUN);
+}
+
+QVariantMap SkyMapView::pick(QPoint viewport_pos) const {
+    // Everything within a few pixels of the click, then the first in the stacking order (the
+    // Moon and planets, the Sun, the small bodies, the stars), the nearest among equals.
+    const QRect around(viewport_pos - QPoint(PICK_RADIUS_PX, PICK_RADIUS_PX),
+                       QSize(2 * PICK_RADIUS_PX + 1, 2 * PICK_RADIUS_PX + 1));
+    const QPointF at = mapToScene(viewport_pos);
+    QVariantMap best;
+    double best_z = 0.0;
+    double best_d = 0.0;
+    for (QGraphicsItem* item : items(around, Qt::IntersectsItemShape)) {
+        const QVariant info = item->data(Qt::UserRole);
+        if (!info.isValid()) {
+            continue;
+        }
+        const QPointF centre = item->mapToScene(item->boundingRect().center());
+        const QPointF off = mapFromScene(centre) - mapFromScene(at);
+        const double d = off.x() * off.x() + off.y() * off.y();
+        if (best.isEmpty() || item->zValue() > best_z || (item->zValue() == best_z && d < best_d)) {
+            best = info.toMap();
+            best_z = item->zValue();
+            best_d = d;
+        }
     }
+    return best;
 }
 
 void SkyMapView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        const QPointF at = mapToScene(event->position().toPoint());
-        if (QGraphicsItem* item = scene_->itemAt(at, transform())) {
-            const QVariant info = item->data(Qt::UserRole);
-            if (info.isValid()) {
-                emit object_selected(info.toMap());
-            }
+        if (const QVariantMap info = pick(event->position().toPoint()); !info.isEmpty()) {
+            emit object_selected(info);
         }
     }
     QGraphicsView::mousePressEvent(event);

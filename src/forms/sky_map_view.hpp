@@ -1,7 +1,8 @@
 #pragma once
 // The geocentric sky chart: a plate carrée of right ascension (0 h at the right edge, 24 h at the
-// left) against declination, with the catalogue stars, constellation stick figures, a coordinate
-// grid, and the Solar-System bodies, the Moon and the Sun as seen from the Earth.
+// left) against declination, one hour spanning as much as 15 degrees so that figures keep their
+// shapes, with the catalogue stars, constellation stick figures, a coordinate grid, and the
+// Solar-System bodies, the Moon and the Sun as seen from the Earth.
 
 #include <QGraphicsView>
 #include <QString>
@@ -52,18 +53,29 @@ public:
     /// Disc diameter in scene units.
     static double star_size(double magnitude);
 
+    /// The info record a click at this viewport point selects, empty for none: of the selectable
+    /// items within a few pixels, the Moon and the planets first, then the Sun, the small bodies
+    /// and the stars, the nearest among equals.
+    QVariantMap pick(QPoint viewport_pos) const;
+
     sim::SolarSystem& sim;
-    double scale_ra = -50.0;  ///< scene units per hour; negative: right ascension grows leftwards
-    double scale_dec = -10.0; ///< scene units per degree; negative: north is up
+    /// Scene units per hour; negative: right ascension grows leftwards.
+    double scale_ra = -50.0;
+    /// Scene units per degree; negative: north is up. An hour is 15 degrees of the equator.
+    double scale_dec = -50.0 / 15.0;
     bool show_constellations = true;
     bool show_names = false;
     bool show_grid = true;
+    /// Draw the small bodies of the catalogue (asteroids and comets).
+    bool show_minor_bodies = true;
     double zoom_level = 1.0; ///< product of every wheel factor applied so far
     std::vector<StarRow> stars;
     /// Loaded at first use and kept for the life of the view.
     std::optional<std::vector<std::pair<long long, long long>>> constellation_lines;
-    /// The items of the moving objects placed by the last update, bodies first (each circle
-    /// followed by its label when names are shown), then the Moon and the Sun.
+    /// The items of the moving objects placed by the last update, bodies first (each marker
+    /// followed by its label when it has one), then the Moon when no body stands for it, and the
+    /// Sun. Satellites other than the Moon are not drawn: they stand within minutes of arc of
+    /// their planet, which they would hide.
     std::vector<QGraphicsItem*> dynamic_items;
     bool background_drawn = false;
 
@@ -79,6 +91,9 @@ private:
     std::string db_path() const;
     void remove_moving_objects();
     QGraphicsItem* add_label(const QString& text, const QColor& color, double x, double y);
+    /// A label drawn `offset_px` pixels from its scene point at any zoom.
+    QGraphicsItem* add_label_at(const QString& text, const QColor& color, QPointF at,
+                                QPointF offset_px);
 
     QGraphicsScene* scene_ = nullptr;
 
@@ -86,4 +101,5 @@ private:
     std::vector<std::string> moving_names_;
     QStringList moving_qnames_;
     bool moving_with_names_ = false;
+    bool moving_with_minor_ = true;
 };

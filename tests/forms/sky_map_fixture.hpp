@@ -132,10 +132,21 @@ inline QStringList texts(const QGraphicsScene& scene) {
     return out;
 }
 
+/// Scene units per hour of right ascension and per degree of declination: an hour spans as much
+/// as 15 degrees.
+inline constexpr double RA_SCALE = -50.0;
+inline constexpr double DEC_SCALE = -50.0 / 15.0;
+
+/// The scene point at the centre of a disc: a star's rectangle is in scene units, a moving
+/// object's marker is centred on its position and drawn in pixels.
+inline QPointF centre_of(const QGraphicsEllipseItem& e) {
+    return e.mapToScene(e.rect().center());
+}
+
 /// The disc or circle whose centre is at the scene point (within a thousandth), or null.
 inline QGraphicsEllipseItem* disc_at(const QGraphicsScene& scene, QPointF centre) {
     for (auto* e : items_of<QGraphicsEllipseItem>(scene)) {
-        const QPointF c = e->rect().center();
+        const QPointF c = centre_of(*e);
         if (std::abs(c.x() - centre.x()) < 1e-3 && std::abs(c.y() - centre.y()) < 1e-3) {
             return e;
         }
@@ -144,6 +155,7 @@ inline QGraphicsEllipseItem* disc_at(const QGraphicsScene& scene, QPointF centre
 }
 
 inline const QColor GRID_PEN(40, 40, 60);
+inline const QColor GRID_TEXT(80, 80, 100);
 inline const QColor EQUATOR_PEN(50, 50, 70);
 inline const QColor FIGURE_PEN(50, 80, 120, 150);
 

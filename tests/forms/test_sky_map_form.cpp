@@ -2,7 +2,9 @@
 // data, "Añadir a Observación" and several windows refreshed over one model.
 
 #include "forms/active_session_form.hpp"
+#include "forms/new_session_wizard.hpp"
 #include "forms/sky_map_form.hpp"
+#include "observations/observation_log.hpp"
 #include "sky_map_fixture.hpp"
 #include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
@@ -74,8 +76,12 @@ const std::vector<LineSpec> LINES = {{"Ori", 27989, 26727}};
 class SkyMapFormTest : public testing::Test {
 protected:
     SkyMapFormTest() : db(STARS, LINES), model(db.db_path()) {
-        place_bodies(model, {{"Tierra", {1, 0, 0}}, {"Marte", {1, 1, 0}, 1, 0.5, 0}},
+        place_bodies(model,
+                     {{"Tierra", {1, 0, 0}},
+                      {"Marte", {1, 1, 0}, 1, 0.5, 0},
+                      {"Ceres", {1, 0, -1}, 0.9, 0.9, 0.9}},
                      {1.0025, 0, 0}, {0, 0, 0});
+        model.elements[2].is_jpl = true; // a small body of the catalogue
     }
     SkyDb db;
     sim::SolarSystem model;
@@ -88,6 +94,7 @@ struct SkyMapWidgets {
     QCheckBox* chk_constellations = nullptr;
     QCheckBox* chk_names = nullptr;
     QCheckBox* chk_grid = nullptr;
+    QCheckBox* chk_minor = nullptr;
     QTextEdit* txt_info = nullptr;
     QPushButton* btn_add_observation = nullptr;
 };
@@ -103,6 +110,7 @@ void find_widgets(SkyMapForm& form, SkyMapWidgets& ui) {
     find_widget(form, "chk_constellations", ui.chk_constellations);
     find_widget(form, "chk_names", ui.chk_names);
     find_widget(form, "chk_grid", ui.chk_grid);
+    find_widget(form, "chk_minor", ui.chk_minor);
     find_widget(form, "txt_info", ui.txt_info);
     find_widget(form, "btn_add_observation", ui.btn_add_observation);
 }
@@ -129,6 +137,9 @@ TEST_F(SkyMapFormTest, BuildsTheWindowWithoutRefreshing) {
     EXPECT_TRUE(ui.chk_constellations->isChecked());
     EXPECT_FALSE(ui.chk_names->isChecked());
     EXPECT_TRUE(ui.chk_grid->isChecked());
+    EXPECT_EQ("Cuerpos Menores", ui.chk_minor->text());
+    EXPECT_TRUE(ui.chk_minor->isChecked());
+    EXPECT_EQ(ui.view->show_minor_bodies, ui.chk_minor->isChecked());
     EXPECT_EQ(ui.view->show_constellations, ui.chk_constellations->isChecked());
     EXPECT_EQ(ui.view->show_names, ui.chk_names->isChecked());
     EXPECT_EQ(ui.view->show_grid, ui.chk_grid->isChecked());
@@ -141,7 +152,8 @@ TEST_F(SkyMapFormTest, BuildsTheWindowWithoutRefreshing) {
     EXPECT_TRUE(ui.view->dynamic_items.empty());
 
     form.update_view();
-    EXPECT_EQ(3u, ui.view->dynamic_items.size()); // Marte, Luna, Sol
+    // Marte, Luna and Sol with their names, Ceres without.
+    EXPECT_EQ(7u, ui.view->dynamic_items.size());
 }
 
 TEST_F(SkyMapFormTest, OptionTogglesRebuildTheChartAtTheZoomReached) {
@@ -158,10 +170,11 @@ TEST_F(SkyMapFormTest, OptionTogglesRebuildTheChartAtTheZoomReached) {
     EXPECT_TRUE(ui.view->show_names);
     EXPECT_EQ(49 + 37, count_lines(*ui.view->scene(), GRID_PEN));
     QStringList labels = texts(*ui.view->scene());
-    for (const char* l : {"Sirius", "Betelgeuse", "Alnitak", "Ori", "Marte", "Luna", "Sol"}) {
+    for (const char* l :
+         {"Sirius", "Betelgeuse", "Alnitak", "Ori", "Marte", "Ceres", "Luna", "Sol"}) {
         EXPECT_TRUE(labels.contains(l)) << l;
     }
-    EXPECT_EQ(3u * 2, ui.view->dynamic_items.size());
+    EXPECT_EQ(4u * 2, ui.view->dynamic_items.size());
 
     QTest::mouseClick(ui.chk_grid, Qt::LeftButton);
     EXPECT_FALSE(ui.view->show_grid);
@@ -176,12 +189,25 @@ TEST_F(SkyMapFormTest, OptionTogglesRebuildTheChartAtTheZoomReached) {
 
     QTest::mouseClick(ui.chk_names, Qt::LeftButton);
     EXPECT_FALSE(texts(*ui.view->scene()).contains("Sirius"));
-    EXPECT_EQ(3u, ui.view->dynamic_items.size());
+    EXPECT_FALSE(texts(*ui.view->scene()).contains("Ceres"));
+    EXPECT_TRUE(texts(*ui.view->scene()).contains("Marte"));
+    EXPECT_EQ(7u, ui.view->dynamic_items.size());
     // Exactly one background: every old item went with the rebuild.
-    EXPECT_EQ(1 + 3 + 3, ui.view->scene()->items().size()); // equator, stars, moving objects
+    EXPECT_EQ(1 + 3 + 7, ui.view->scene()->items().size()); // equator, stars, moving objects
+
+    // The small bodies go and come back with their box.
+    const auto ceres = astro::cartesian_to_equatorial(0, 0, -1);
+    const QPointF ceres_at(ceres.ra_hours * RA_SCALE, ceres.dec_deg * DEC_SCALE);
+    ASSERT_NE(nullptr, disc_at(*ui.view->scene(), ceres_at));
+    QTest::mouseClick(ui.chk_minor, Qt::LeftButton);
+    EXPECT_FALSE(ui.view->show_minor_bodies);
+    EXPECT_EQ(nullptr, disc_at(*ui.view->scene(), ceres_at));
+    EXPECT_EQ(6u, ui.view->dynamic_items.size());
+    QTest::mouseClick(ui.chk_minor, Qt::LeftButton);
+    EXPECT_NE(nullptr, disc_at(*ui.view->scene(), ceres_at));
 }
 
-TEST_F(SkyMapFormTest, ShowsFourLinesForABodyAndSixForABrightStar) {
+TEST_F(SkyMapFormTest, ShowsSixLinesForABodyAndEightForABrightStar) {
     SkyMapForm form(model);
     SkyMapWidgets ui;
     ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
@@ -195,7 +221,9 @@ TEST_F(SkyMapFormTest, ShowsFourLinesForABodyAndSixForABrightStar) {
           {"ra", 6.0},
           {"dec", 23.4392911},
           {"mag", "N/A"}},
-         "Nombre: Marte\nTipo: Objeto Sistema Solar\nA.R.: 6.00 h\nDec.: 23.44°\n"},
+         // 6 h, +23.44° of J2000.0 is 5.87 h of B1875.0: west of Gemini, in Taurus.
+         "Nombre: Marte\nTipo: Objeto Sistema Solar\nA.R.: 6.00 h\nDec.: 23.44°\n"
+         "A.R.: 06h 00m 00.0s, Dec.: +23° 26′ 21″\nConstelación: Tauro\n"},
         {{{"name", "Sirius (HR 2491)"},
           {"type", "Estrella"},
           {"ra", 6.75},
@@ -203,13 +231,15 @@ TEST_F(SkyMapFormTest, ShowsFourLinesForABodyAndSixForABrightStar) {
           {"mag", -1.44},
           {"bv", 0.0}},
          "Nombre: Sirius (HR 2491)\nTipo: Estrella\nA.R.: 6.75 h\nDec.: -16.71°\n"
+         "A.R.: 06h 45m 00.0s, Dec.: −16° 42′ 36″\nConstelación: Can Mayor\n"
          "Magnitud: -1.44\nÍndice B-V: 0.00\n"},
         {{{"name", "Sin color"},
           {"type", "Estrella"},
           {"ra", 23.999},
           {"dec", 0.004},
           {"mag", 4.0}},
-         "Nombre: Sin color\nTipo: Estrella\nA.R.: 24.00 h\nDec.: 0.00°\nMagnitud: 4.00\n"},
+         "Nombre: Sin color\nTipo: Estrella\nA.R.: 24.00 h\nDec.: 0.00°\n"
+         "A.R.: 23h 59m 56.4s, Dec.: +00° 00′ 14″\nConstelación: Piscis\nMagnitud: 4.00\n"},
     };
     for (const Case& c : cases) {
         form.show_object_info(c.info);
@@ -225,21 +255,23 @@ TEST_F(SkyMapFormTest, ClickingTheChartFillsTheInfoPanel) {
     form.update_view();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    const QPointF sirius(6.75 * -50, -16.71 * -10);
+    const QPointF sirius(6.75 * -50, -16.71 * DEC_SCALE);
     ui.view->centerOn(sirius);
     QTest::mouseClick(ui.view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       ui.view->mapFromScene(sirius));
     EXPECT_EQ("Nombre: Sirius (HR 2491)\nTipo: Estrella\nA.R.: 6.75 h\nDec.: -16.71°\n"
+              "A.R.: 06h 45m 00.0s, Dec.: −16° 42′ 36″\nConstelación: Can Mayor\n"
               "Magnitud: -1.44\nÍndice B-V: 0.00\n",
               ui.txt_info->toPlainText());
 
     const auto mars = astro::cartesian_to_equatorial(0, 1, 0);
-    const QPointF at(mars.ra_hours * -50, mars.dec_deg * -10);
+    const QPointF at(mars.ra_hours * -50, mars.dec_deg * DEC_SCALE);
     ui.view->centerOn(at);
     QTest::mouseClick(ui.view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       ui.view->mapFromScene(at));
-    EXPECT_EQ(4, ui.txt_info->toPlainText().count('\n'));
+    EXPECT_EQ(6, ui.txt_info->toPlainText().count('\n'));
     EXPECT_TRUE(ui.txt_info->toPlainText().startsWith("Nombre: Marte\n"));
+    EXPECT_TRUE(ui.txt_info->toPlainText().endsWith("Constelación: Tauro\n"));
     form.close();
 }
 
@@ -307,17 +339,20 @@ TEST_F(SkyMapFormTest, SeveralWindowsFollowTheSharedModel) {
         w->update_view();
     }
     for (SkyMapView* view : {ui_first.view, ui_second.view}) {
-        auto* mars = disc_at(*view->scene(), QPointF(18.0 * -50, -23.4392911 * -10));
+        auto* mars = disc_at(*view->scene(), QPointF(18.0 * -50, -23.4392911 * DEC_SCALE));
         ASSERT_NE(nullptr, mars);
         EXPECT_EQ("Marte", mars->data(Qt::UserRole).toMap().value("name").toString());
     }
-    EXPECT_EQ(3u, ui_first.view->dynamic_items.size());
-    EXPECT_EQ(6u, ui_second.view->dynamic_items.size());
-    EXPECT_FALSE(texts(*ui_first.view->scene()).contains("Marte"));
-    EXPECT_TRUE(texts(*ui_second.view->scene()).contains("Marte"));
+    EXPECT_EQ(7u, ui_first.view->dynamic_items.size());
+    EXPECT_EQ(8u, ui_second.view->dynamic_items.size());
+    EXPECT_FALSE(texts(*ui_first.view->scene()).contains("Ceres"));
+    EXPECT_TRUE(texts(*ui_second.view->scene()).contains("Ceres"));
 }
 
 TEST_F(SkyMapFormTest, AddToObservationPrefillsTheActiveSessionForm) {
+    observations::ObservationLog(db.db_path())
+        .create_session({"Noche", std::nullopt, "2026-12-16 22:00:00", 2461391.4166667, ""},
+                        std::nullopt);
     InspectingSkyMapForm form(model);
     SkyMapWidgets ui;
     ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
@@ -325,7 +360,7 @@ TEST_F(SkyMapFormTest, AddToObservationPrefillsTheActiveSessionForm) {
     // A real click on Sirius, then the button.
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    const QPointF sirius(6.75 * -50, -16.71 * -10);
+    const QPointF sirius(6.75 * -50, -16.71 * DEC_SCALE);
     ui.view->centerOn(sirius);
     QTest::mouseClick(ui.view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       ui.view->mapFromScene(sirius));
@@ -348,4 +383,108 @@ TEST_F(SkyMapFormTest, AddToObservationPrefillsTheActiveSessionForm) {
     EXPECT_EQ("A.R.: 6.00h, Dec: 23.44°", form.seen[1].description);
     EXPECT_TRUE(prompts.shown.empty());
     form.close();
+}
+
+namespace {
+
+// Runs the wizard and the active session form as a user would: the wizard finished untouched or
+// cancelled, the session form looked at and closed.
+class WizardSkyMapForm : public SkyMapForm {
+public:
+    using SkyMapForm::SkyMapForm;
+    bool finish_wizard = true;
+    struct Seen {
+        QString kind, object, category, description;
+        std::optional<qlonglong> session;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    int run_modal(QDialog& dialog) override {
+        if (auto* wizard = dynamic_cast<NewSessionWizard*>(&dialog)) {
+            seen.push_back({"wizard", child<QLineEdit>(*wizard, "txt_obj")->text(),
+                            child<QComboBox>(*wizard, "cb_cat")->currentText(),
+                            child<QTextEdit>(*wizard, "txt_desc")->toPlainText(), std::nullopt});
+            if (!finish_wizard) {
+                return QDialog::Rejected;
+            }
+            wizard->accept();
+            return wizard->result();
+        }
+        auto* form = dynamic_cast<ActiveSessionForm*>(&dialog);
+        EXPECT_NE(nullptr, form);
+        if (form != nullptr) {
+            seen.push_back({"session", child<QLineEdit>(*form, "txt_obj_name")->text(),
+                            child<QComboBox>(*form, "cb_cat")->currentText(),
+                            child<QTextEdit>(*form, "txt_obs_desc")->toPlainText(),
+                            form->selected_session()});
+        }
+        return QDialog::Rejected;
+    }
+};
+
+long long count_rows(const std::string& db_path, const char* table) {
+    SQLite::Database conn = db::open_database(db_path, SQLite::OPEN_READONLY);
+    return conn.execAndGet(std::string("SELECT COUNT(*) FROM ") + table).getInt64();
+}
+
+} // namespace
+
+// With no session in the log the button does not dead-end: it offers a new session, opens the
+// wizard with the object as the first observation, and goes on to the new session.
+TEST_F(SkyMapFormTest, AddToObservationWithoutASessionOffersANewOne) {
+    WizardSkyMapForm form(model);
+    SkyMapWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    form.show_object_info({{"name", "Marte"},
+                           {"type", "Objeto Sistema Solar"},
+                           {"ra", 6.0},
+                           {"dec", 23.4392911},
+                           {"mag", "N/A"}});
+
+    // Declined: nothing opens, nothing is stored.
+    prompts.answers.push_back(QMessageBox::No);
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(1u, prompts.shown.size());
+    EXPECT_EQ("question", prompts.last().kind);
+    EXPECT_EQ("No hay ninguna sesión de observación. ¿Desea iniciar una nueva sesión con este "
+              "objeto?",
+              prompts.last().text);
+    EXPECT_TRUE(form.seen.empty());
+
+    // Accepted, then the wizard cancelled: no session, no session form.
+    form.finish_wizard = false;
+    prompts.answers.push_back(QMessageBox::Yes);
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(1u, form.seen.size());
+    EXPECT_EQ("wizard", form.seen[0].kind);
+    EXPECT_EQ("Marte", form.seen[0].object);
+    EXPECT_EQ("Planeta", form.seen[0].category);
+    EXPECT_EQ("A.R.: 6.00h, Dec: 23.44°", form.seen[0].description);
+    EXPECT_EQ(0, count_rows(db.db_path(), "obs_sessions"));
+
+    // Accepted and finished: the session and its first observation are stored, and the active
+    // session form follows on that session, its next observation blank.
+    form.finish_wizard = true;
+    prompts.answers.push_back(QMessageBox::Yes);
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(3u, form.seen.size());
+    EXPECT_EQ("wizard", form.seen[1].kind);
+    EXPECT_EQ("Marte", form.seen[1].object);
+    EXPECT_EQ("session", form.seen[2].kind);
+    EXPECT_EQ(1, count_rows(db.db_path(), "obs_sessions"));
+    EXPECT_EQ(1, count_rows(db.db_path(), "obs_observations"));
+    const auto sessions = observations::ObservationLog(db.db_path()).sessions();
+    ASSERT_EQ(1u, sessions.size());
+    EXPECT_EQ(std::optional<qlonglong>(sessions[0].id), form.seen[2].session);
+    EXPECT_EQ("", form.seen[2].object);
+
+    // From now on a session exists: straight to the session form, prefilled.
+    const std::size_t asked = prompts.shown.size();
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
+    EXPECT_EQ(asked, prompts.shown.size());
+    ASSERT_EQ(4u, form.seen.size());
+    EXPECT_EQ("session", form.seen[3].kind);
+    EXPECT_EQ("Marte", form.seen[3].object);
+    EXPECT_EQ("Planeta", form.seen[3].category);
 }

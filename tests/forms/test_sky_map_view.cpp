@@ -74,7 +74,12 @@ TEST(SkyMapView, GridHasThreeDensitiesByZoom) {
     for (const Case& c : cases) {
         view.zoom_level = c.zoom;
         rebuild(view);
-        const QStringList labels = texts(*view.scene());
+        QStringList labels;
+        for (auto* t : items_of<QGraphicsSimpleTextItem>(*view.scene())) {
+            if (t->brush().color() == GRID_TEXT) {
+                labels << t->text();
+            }
+        }
         EXPECT_EQ(c.ra_lines + c.dec_lines, count_lines(*view.scene(), GRID_PEN)) << c.zoom;
         // One label per line except the equator's.
         EXPECT_EQ(c.ra_lines + c.dec_lines - 1, labels.size()) << c.zoom;
@@ -158,11 +163,14 @@ TEST(SkyMapView, NamesLabelOnlyBrightStarsWithReadableNames) {
     labels.sort();
     // Digits-only and "HIP" names are not drawn; only stars brighter than 2.5.
     EXPECT_EQ((QStringList{"Bright", "Sirius"}), labels);
-    // The label sits at the disc's lower right corner, in pixels at any zoom.
+    // The label is anchored at the star and offset past its disc in pixels, so that it stays
+    // beside the star at any zoom.
     for (auto* t : items_of<QGraphicsSimpleTextItem>(*view.scene())) {
         if (t->text() == "Sirius") {
-            EXPECT_NEAR(6.75 * -50 + 3.576, t->pos().x(), 1e-9);
-            EXPECT_NEAR(-16.71 * -10 + 3.576, t->pos().y(), 1e-9);
+            EXPECT_NEAR(6.75 * RA_SCALE, t->pos().x(), 1e-9);
+            EXPECT_NEAR(-16.71 * DEC_SCALE, t->pos().y(), 1e-9);
+            EXPECT_NEAR(3.576 / 2 + 1, t->transform().dx(), 1e-9);
+            EXPECT_NEAR(3.576 / 2 + 1, t->transform().dy(), 1e-9);
             EXPECT_TRUE(t->flags() & QGraphicsItem::ItemIgnoresTransformations);
         }
     }
@@ -172,22 +180,25 @@ TEST(SkyMapView, NamesLabelOnlyBrightStarsWithReadableNames) {
     rebuild(view);
     EXPECT_FALSE(texts(*view.scene()).contains("Sirius"));
 
+    // Without names only the Moon and the Sun are named.
     view.zoom_level = 1.0;
     view.show_names = false;
     rebuild(view);
-    EXPECT_TRUE(texts(*view.scene()).isEmpty());
+    labels = texts(*view.scene());
+    labels.sort();
+    EXPECT_EQ((QStringList{"Luna", "Sol"}), labels);
 }
 
 TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
     const std::vector<StarSpec> stars = {
         {1, "A", 5.0, 0.0, 2.0, 0.1},   {2, "B", 6.0, 10.0, 2.0, 0.1},
-        {3, "C", 23.9, 20.0, 2.0, 0.1}, {4, "D", 0.1, 22.0, 2.0, 0.1},
+        {3, "C", 23.9, 20.0, 2.0, 0.1}, {4, "D", 0.3, 22.0, 2.0, 0.1},
         {5, "E", 7.0, 10.0, 7.0, 0.1},  {6, "F", 11.0, 30.0, 2.0, 0.1},
         {7, "G", 23.0, 30.0, 2.0, 0.1},
     };
     const std::vector<LineSpec> lines = {
         {"Aaa", 1, 2},  // drawn
-        {"Bbb", 3, 4},  // 23.9 h to 0.1 h: crosses the edge
+        {"Bbb", 3, 4},  // 23.9 h to 0.3 h: crosses the edge
         {"Aaa", 2, 5},  // fainter than 6.5
         {"Aaa", 2, 99}, // star not in the table
         {"Ccc", 6, 2},  // 5 h apart: drawn
@@ -203,7 +214,9 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
         std::vector<QLineF> out;
         for (auto* l : items_of<QGraphicsLineItem>(*view.scene())) {
             if (l->pen().color() == FIGURE_PEN) {
-                EXPECT_DOUBLE_EQ(2.0, l->pen().widthF());
+                // One pixel wide at any zoom.
+                EXPECT_TRUE(l->pen().isCosmetic());
+                EXPECT_EQ(0.0, l->pen().widthF());
                 out.push_back(l->line());
             }
         }
@@ -211,15 +224,16 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
     };
     const auto drawn = figure_lines();
     ASSERT_EQ(4u, drawn.size());
-    EXPECT_EQ(QLineF(-250, 0, -300, -100), drawn[0]);
-    EXPECT_EQ(QLineF(-550, -300, -300, -100), drawn[1]);
+    EXPECT_EQ(QLineF(-250, 0, -300, 10 * DEC_SCALE), drawn[0]);
+    EXPECT_EQ(QLineF(-550, 30 * DEC_SCALE, -300, 10 * DEC_SCALE), drawn[1]);
     EXPECT_EQ(QLineF(-250, 0, -250, 0), drawn[2]);
-    EXPECT_EQ(QLineF(-250, 0, -300, -100), drawn[3]);
+    EXPECT_EQ(QLineF(-250, 0, -300, 10 * DEC_SCALE), drawn[3]);
     for (const QLineF& l : drawn) {
         EXPECT_LT(std::abs(l.dx()), 600.0);
     }
 
-    // Constellation labels at the mean of every line end's star, names on.
+    // Constellation labels at the mean of every line end's star, names on: the right ascensions
+    // as directions on the circle, the declinations plainly.
     view.show_names = true;
     rebuild(view);
     QMap<QString, QPointF> label_pos;
@@ -227,13 +241,17 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
         label_pos[t->text()] = t->pos();
     }
     ASSERT_TRUE(label_pos.contains("Bbb"));
-    // Averaged without regard to the wrap: (23.9 + 0.1) / 2 = 12 h.
-    EXPECT_NEAR(12.0 * -50, label_pos["Bbb"].x(), 1e-9);
-    EXPECT_NEAR(21.0 * -10, label_pos["Bbb"].y(), 1e-9);
-    // Ccc: stars 6, 2, 6, 7 -> ra (11 + 6 + 11 + 23) / 4.
-    EXPECT_NEAR((11.0 + 6 + 11 + 23) / 4 * -50, label_pos["Ccc"].x(), 1e-9);
-    // Ddd: the line from star 1 to itself counts star 1 once, then 1 and 2.
-    EXPECT_NEAR((5.0 + 5 + 6) / 3 * -50, label_pos["Ddd"].x(), 1e-9);
+    // Across the 0 h edge: 23.9 h and 0.3 h meet at 0.1 h, not at 12.1 h on the far side.
+    EXPECT_NEAR(0.1 * RA_SCALE, label_pos["Bbb"].x(), 1e-9);
+    EXPECT_NEAR(21.0 * DEC_SCALE, label_pos["Bbb"].y(), 1e-9);
+    // Ccc: stars 6, 2, 6, 7 at 11, 6, 11 and 23 h (165°, 90°, 165°, 345°): the sines sum to
+    // 1 + sin 15°, the cosines to -cos 15°, a direction of 127.5°: 8.5 h (the plain mean is
+    // 12.75 h).
+    EXPECT_NEAR(8.5 * RA_SCALE, label_pos["Ccc"].x(), 1e-9);
+    EXPECT_NEAR((30.0 + 10 + 30 + 30) / 4 * DEC_SCALE, label_pos["Ccc"].y(), 1e-9);
+    // Ddd: the line from star 1 to itself counts star 1 once, then 1 and 2: 5, 5 and 6 h, a
+    // direction of atan2(2 sin 75° + 1, 2 cos 75°) = 79.988°.
+    EXPECT_NEAR(79.988 / 15 * RA_SCALE, label_pos["Ddd"].x(), 0.001 / 15 * 50);
 
     view.show_constellations = false;
     rebuild(view);
@@ -257,9 +275,11 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
     view.update_sky();
 
     const double obliquity = 23.4392911;
-    auto* mars = disc_at(*view.scene(), QPointF(6.0 * -50, obliquity * -10));
+    auto* mars = disc_at(*view.scene(), QPointF(6.0 * RA_SCALE, obliquity * DEC_SCALE));
     ASSERT_NE(nullptr, mars);
-    EXPECT_EQ(QRectF(6.0 * -50 - 4, obliquity * -10 - 4, 8, 8).size(), mars->rect().size());
+    // Eight pixels across at any zoom.
+    EXPECT_EQ(QSizeF(8, 8), mars->rect().size());
+    EXPECT_TRUE(mars->flags() & QGraphicsItem::ItemIgnoresTransformations);
     EXPECT_EQ(QColor(255, 102, 51), mars->brush().color());
     EXPECT_EQ(QColor(255, 102, 51), mars->pen().color());
     const QVariantMap info = mars->data(Qt::UserRole).toMap();
@@ -282,50 +302,56 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
         }
     }
     ASSERT_NE(nullptr, coincident);
-    EXPECT_EQ(QPointF(0, 0), coincident->rect().center());
+    EXPECT_EQ(QPointF(0, 0), centre_of(*coincident));
     EXPECT_EQ(0.0, coincident->data(Qt::UserRole).toMap().value("ra").toDouble());
     EXPECT_EQ(0.0, coincident->data(Qt::UserRole).toMap().value("dec").toDouble());
 
     ASSERT_NE(nullptr, moon);
-    EXPECT_NEAR(0.0, moon->rect().center().x(), 1e-9);
-    EXPECT_NEAR(0.0, moon->rect().center().y(), 1e-9);
+    EXPECT_NEAR(0.0, centre_of(*moon).x(), 1e-9);
+    EXPECT_NEAR(0.0, centre_of(*moon).y(), 1e-9);
     EXPECT_EQ(QColor(200, 200, 200), moon->brush().color());
-    EXPECT_FALSE(moon->data(Qt::UserRole).isValid());
+    EXPECT_EQ("Luna", moon->data(Qt::UserRole).toMap().value("name").toString());
 
     // The Sun, seen from the Earth at (0.3, -0.9): the geocentric vector (-0.3, 0.9, -0.0001).
     const auto sun_eq = astro::cartesian_to_equatorial(-0.3, 0.9, -0.0001);
-    auto* sun = disc_at(*view.scene(), QPointF(sun_eq.ra_hours * -50, sun_eq.dec_deg * -10));
+    auto* sun =
+        disc_at(*view.scene(), QPointF(sun_eq.ra_hours * RA_SCALE, sun_eq.dec_deg * DEC_SCALE));
     ASSERT_NE(nullptr, sun);
     EXPECT_EQ(16.0, sun->rect().width());
     EXPECT_EQ(QColor(255, 255, 0), sun->brush().color());
     EXPECT_EQ(Qt::NoPen, sun->pen().style());
-    EXPECT_FALSE(sun->data(Qt::UserRole).isValid());
+    const QVariantMap sun_info = sun->data(Qt::UserRole).toMap();
+    EXPECT_EQ("Sol", sun_info.value("name").toString());
+    EXPECT_NEAR(sun_eq.ra_hours, sun_info.value("ra").toDouble(), 1e-12);
 
-    // Earth itself is not drawn: Mars, the coincident body, the Moon and the Sun.
-    EXPECT_EQ(4u, view.dynamic_items.size());
-
-    // Each refresh replaces the moving objects and keeps the background.
-    const auto background = view.scene()->items().size() - view.dynamic_items.size();
-    model.positions[1] = {0.3 - 1.0, -0.9, 0.0001}; // now opposite the equinox: 12 h
-    view.update_sky();
-    EXPECT_EQ(4u, view.dynamic_items.size());
-    EXPECT_EQ(background + 4, static_cast<std::size_t>(view.scene()->items().size()));
-    EXPECT_EQ(nullptr, disc_at(*view.scene(), QPointF(6.0 * -50, obliquity * -10)));
-    EXPECT_NE(nullptr, disc_at(*view.scene(), QPointF(12.0 * -50, 0)));
-
-    view.show_names = true;
-    view.update_sky();
+    // Earth itself is not drawn: Mars, the coincident body, the Moon and the Sun, each named
+    // whatever the names option says.
+    EXPECT_EQ(8u, view.dynamic_items.size());
     const QStringList labels = texts(*view.scene());
     for (const char* name : {"Marte", "Coincidente", "Luna", "Sol"}) {
         EXPECT_TRUE(labels.contains(name)) << name;
     }
     EXPECT_FALSE(labels.contains("Tierra"));
+
+    // Each refresh moves the moving objects and keeps the background.
+    const auto background = view.scene()->items().size() - view.dynamic_items.size();
+    model.positions[1] = {0.3 - 1.0, -0.9, 0.0001}; // now opposite the equinox: 12 h
+    view.update_sky();
     EXPECT_EQ(8u, view.dynamic_items.size());
+    EXPECT_EQ(background + 8, static_cast<std::size_t>(view.scene()->items().size()));
+    EXPECT_EQ(nullptr, disc_at(*view.scene(), QPointF(6.0 * RA_SCALE, obliquity * DEC_SCALE)));
+    EXPECT_NE(nullptr, disc_at(*view.scene(), QPointF(12.0 * RA_SCALE, 0)));
+    // Labels follow their bodies.
+    for (auto* t : items_of<QGraphicsSimpleTextItem>(*view.scene())) {
+        if (t->text() == "Marte") {
+            EXPECT_EQ(QPointF(12.0 * RA_SCALE, 0), t->pos());
+        }
+    }
 
     // A new colour or a new list of bodies (the model reloaded) shows at the next refresh.
     model.bodies[1].color_r = 0.0;
     view.update_sky();
-    auto* recoloured = disc_at(*view.scene(), QPointF(12.0 * -50, 0));
+    auto* recoloured = disc_at(*view.scene(), QPointF(12.0 * RA_SCALE, 0));
     ASSERT_NE(nullptr, recoloured);
     EXPECT_EQ(QColor(0, 102, 51), recoloured->brush().color());
     place_bodies(model, {{"Tierra", earth}, {"Venus", {0.3, 0.6, 0.0001}}},
@@ -337,24 +363,106 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
     EXPECT_TRUE(renamed.contains("Venus"));
     EXPECT_FALSE(renamed.contains("Marte"));
     EXPECT_FALSE(renamed.contains("Coincidente"));
-    auto* venus = disc_at(*view.scene(), QPointF(6.0 * -50, obliquity * -10));
+    auto* venus = disc_at(*view.scene(), QPointF(6.0 * RA_SCALE, obliquity * DEC_SCALE));
     ASSERT_NE(nullptr, venus);
     EXPECT_EQ("Venus", venus->data(Qt::UserRole).toMap().value("name").toString());
-    EXPECT_EQ(nullptr, disc_at(*view.scene(), QPointF(12.0 * -50, 0)));
-    // Names off again without a rebuild of the background: the labels go.
-    view.show_names = false;
-    view.update_sky();
-    EXPECT_EQ(3u, view.dynamic_items.size());
-    EXPECT_FALSE(texts(*view.scene()).contains("Venus"));
+    EXPECT_EQ(nullptr, disc_at(*view.scene(), QPointF(12.0 * RA_SCALE, 0)));
 }
 
-TEST(SkyMapView, MousePressSelectsStarsAndBodiesButNotSunOrMoon) {
-    SkyDb db(
-        {{32349, "Sirius (HR 2491)", 6.75, -16.71, -1.44, 0.0}, {1, "Dim", 3.0, 10.0, 5.2, 0.1}},
-        {});
+// Satellites are not drawn; the catalogue's small bodies are small dim dots, named only with the
+// names option and hidden without the small-bodies option.
+TEST(SkyMapView, SatellitesHiddenAndSmallBodiesAsDimDots) {
+    SkyDb db({}, {});
     sim::SolarSystem model(db.db_path());
-    place_bodies(model, {{"Tierra", {1, 0, 0}}, {"Marte", {1, 1, 0}, 1, 0, 0}}, {1, 0, 0.0},
-                 {-1, 0, 0});
+    const astro::Vec3 earth{1, 0, 0};
+    place_bodies(model,
+                 {{"Tierra", earth},
+                  {"Marte", {1, 1, 0}, 1, 0, 0},
+                  {"Deimos", {1, 1.0001, 0}, 0.8, 0.8, 0.8},
+                  {"Ceres", {1, -1, 0}, 0.9, 0.9, 0.9}},
+                 {1.0025, 0, 0}, {0, 0, 0});
+    model.parent_of[2] = 1; // Deimos about Mars
+    model.elements[3].is_jpl = true;
+    SkyMapView view(model);
+    view.update_sky();
+
+    // Mars, the Moon and the Sun with their labels, and Ceres without.
+    EXPECT_EQ(7u, view.dynamic_items.size());
+    QStringList labels = texts(*view.scene());
+    EXPECT_FALSE(labels.contains("Deimos"));
+    EXPECT_FALSE(labels.contains("Ceres"));
+    EXPECT_TRUE(labels.contains("Marte"));
+    const auto ceres_eq = astro::cartesian_to_equatorial(0, -1, 0);
+    auto* ceres =
+        disc_at(*view.scene(), QPointF(ceres_eq.ra_hours * RA_SCALE, ceres_eq.dec_deg * DEC_SCALE));
+    ASSERT_NE(nullptr, ceres);
+    EXPECT_EQ("Ceres", ceres->data(Qt::UserRole).toMap().value("name").toString());
+    EXPECT_EQ(QSizeF(3, 3), ceres->rect().size());
+    EXPECT_TRUE(ceres->flags() & QGraphicsItem::ItemIgnoresTransformations);
+    EXPECT_EQ(Qt::NoPen, ceres->pen().style());
+    // Dimmer than a bright star, whose alpha is 255.
+    EXPECT_LT(ceres->brush().color().alpha(), 200);
+    for (auto* e : items_of<QGraphicsEllipseItem>(*view.scene())) {
+        EXPECT_NE("Deimos", e->data(Qt::UserRole).toMap().value("name").toString());
+    }
+
+    view.show_names = true;
+    view.update_sky();
+    EXPECT_EQ(8u, view.dynamic_items.size());
+    EXPECT_TRUE(texts(*view.scene()).contains("Ceres"));
+    EXPECT_FALSE(texts(*view.scene()).contains("Deimos"));
+
+    view.show_minor_bodies = false;
+    view.update_sky();
+    EXPECT_EQ(6u, view.dynamic_items.size());
+    EXPECT_FALSE(texts(*view.scene()).contains("Ceres"));
+    EXPECT_EQ(nullptr, disc_at(*view.scene(), QPointF(ceres_eq.ra_hours * RA_SCALE,
+                                                      ceres_eq.dec_deg * DEC_SCALE)));
+}
+
+// One hour of right ascension spans as much of the chart as 15 degrees of declination.
+TEST(SkyMapView, OneScaleForBothAxes) {
+    SkyDb db({}, {});
+    sim::SolarSystem model(db.db_path());
+    SkyMapView view(model);
+    EXPECT_DOUBLE_EQ(view.scale_ra, 15 * view.scale_dec);
+    EXPECT_LT(view.scale_ra, 0.0);  // right ascension grows to the left
+    EXPECT_LT(view.scale_dec, 0.0); // north up
+    // The whole chart: 24 h wide, 180 degrees high, twice as wide as high.
+    const QRectF chart = view.scene()->itemsBoundingRect();
+    EXPECT_NEAR(2.0, chart.width() / chart.height(), 0.1);
+}
+
+TEST(SkyMapView, MousePressPrefersPlanetsMoonAndSunOverSmallBodiesAndStars) {
+    SkyDb db({{32349, "Sirius (HR 2491)", 6.75, -16.71, -1.44, 0.0},
+              {1, "Dim", 3.0, 10.0, 5.2, 0.1},
+              {2, "Bright under a comet", 9.0, -30.0, 1.0, 0.1}},
+             {});
+    sim::SolarSystem model(db.db_path());
+    // Mars with two satellites and an asteroid on top of it, and a comet on a star.
+    const auto under_comet = [] {
+        const double ra = 9.0 * astro::PI / 12;
+        const double dec = -30.0 * astro::PI / 180;
+        const double eps = 23.4392911 * astro::PI / 180;
+        const double x = std::cos(dec) * std::cos(ra);
+        const double y = std::cos(dec) * std::sin(ra);
+        const double z = std::sin(dec);
+        // Equatorial to ecliptic.
+        return astro::Vec3{1 + x, y * std::cos(eps) + z * std::sin(eps),
+                           -y * std::sin(eps) + z * std::cos(eps)};
+    }();
+    place_bodies(model,
+                 {{"Tierra", {1, 0, 0}},
+                  {"Marte", {1, 1, 0}, 1, 0, 0},
+                  {"Deimos", {1, 1.00001, 0}},
+                  {"Fobos", {1, 0.99999, 0}},
+                  {"Vesta", {1, 1.000005, 0}},
+                  {"1P/Halley", under_comet}},
+                 {1, 0, 0.0}, {-1, 0, 0});
+    model.parent_of[2] = 1;
+    model.parent_of[3] = 1;
+    model.elements[4].is_jpl = true;
+    model.elements[5].is_jpl = true;
     SkyMapView view(model);
     view.update_sky();
     view.resize(800, 500);
@@ -362,25 +470,38 @@ TEST(SkyMapView, MousePressSelectsStarsAndBodiesButNotSunOrMoon) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QSignalSpy spy(&view, &SkyMapView::object_selected);
 
-    const auto click = [&](QPointF scene_point) {
+    const auto click = [&](QPointF scene_point, QPoint nudge_px = {}) {
         view.centerOn(scene_point);
         QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
-                          view.mapFromScene(scene_point));
+                          view.mapFromScene(scene_point) + nudge_px);
     };
-    click(QPointF(6.75 * -50, -16.71 * -10));
+    const auto selected = [&] { return spy.last().at(0).toMap().value("name").toString(); };
+    click(QPointF(6.75 * RA_SCALE, -16.71 * DEC_SCALE));
     ASSERT_EQ(1, spy.count());
-    EXPECT_EQ("Sirius (HR 2491)", spy.at(0).at(0).toMap().value("name").toString());
+    EXPECT_EQ("Sirius (HR 2491)", selected());
 
     const auto mars = astro::cartesian_to_equatorial(0, 1, 0);
-    click(QPointF(mars.ra_hours * -50 + 2, mars.dec_deg * -10 - 2)); // inside the circle
-    ASSERT_EQ(2, spy.count());
-    EXPECT_EQ("Marte", spy.at(1).at(0).toMap().value("name").toString());
+    const QPointF mars_at(mars.ra_hours * RA_SCALE, mars.dec_deg * DEC_SCALE);
+    for (const QPoint nudge : {QPoint(0, 0), QPoint(2, -2), QPoint(-3, 3)}) {
+        click(mars_at, nudge); // within a few pixels of the marker, at any zoom
+        EXPECT_EQ("Marte", selected()) << nudge.x();
+    }
+    view.scale(8, 8);
+    click(mars_at, QPoint(1, 1));
+    EXPECT_EQ("Marte", selected());
+    view.resetTransform();
 
-    click(QPointF(0, 0));            // the Moon, at the Earth's position: 0 h, 0 deg
-    click(QPointF(12.0 * -50, 0));   // the Sun, opposite the equinox
-    click(QPointF(3.0 * -50, -100)); // a star fainter than 5
-    click(QPointF(-725, -505));      // empty sky
-    EXPECT_EQ(2, spy.count());
+    click(QPointF(9.0 * RA_SCALE, -30.0 * DEC_SCALE)); // the comet above the bright star
+    EXPECT_EQ("1P/Halley", selected());
+    click(QPointF(0, 0)); // the Moon, at the Earth's position: 0 h, 0 deg
+    EXPECT_EQ("Luna", selected());
+    click(QPointF(12.0 * RA_SCALE, 0)); // the Sun, opposite the equinox
+    EXPECT_EQ("Sol", selected());
+
+    const int before = spy.count();
+    click(QPointF(3.0 * RA_SCALE, 10.0 * DEC_SCALE));  // a star fainter than 5
+    click(QPointF(14.5 * RA_SCALE, 45.0 * DEC_SCALE)); // empty sky
+    EXPECT_EQ(before, spy.count());
     view.close();
 }
 
@@ -455,8 +576,8 @@ TEST(SkyMapView, TheSeededModelShowsOneMoonNamedLuna) {
         for (auto* disc : items_of<QGraphicsEllipseItem>(*view.scene())) {
             if (disc->data(Qt::UserRole).toMap().value("name") == "Luna") {
                 ++moons;
-                EXPECT_NEAR(disc->rect().center().x(), eq.ra_hours * -50, 1e-9);
-                EXPECT_NEAR(disc->rect().center().y(), eq.dec_deg * -10, 1e-9);
+                EXPECT_NEAR(centre_of(*disc).x(), eq.ra_hours * RA_SCALE, 1e-9);
+                EXPECT_NEAR(centre_of(*disc).y(), eq.dec_deg * DEC_SCALE, 1e-9);
             }
         }
         EXPECT_EQ(moons, 1) << jd;
