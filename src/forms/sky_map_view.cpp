@@ -34,11 +34,14 @@ constexpr double WHEEL_FACTOR = 1.15;
 // Pixels around a click within which a marker or a star counts as clicked: the markers are a few
 // pixels wide at any zoom.
 constexpr int PICK_RADIUS_PX = 5;
-// Stacking and picking order of the moving objects: the Moon and the planets above the Sun, all
-// above the small bodies of the catalogue, all above the stars.
-constexpr double Z_MINOR = 1.0;
-constexpr double Z_SUN = 2.0;
-constexpr double Z_MAJOR = 3.0;
+// Which of several items under a click is picked: the Moon and the planets before the Sun, all
+// before the small bodies of the catalogue, all before the stars (rank 0). Kept as item data
+// rather than as stacking values: a stacking value on a few hundred items makes the scene sort
+// and search its whole item list whenever items come and go.
+constexpr int PICK_RANK = Qt::UserRole + 1;
+constexpr int RANK_MINOR = 1;
+constexpr int RANK_SUN = 2;
+constexpr int RANK_MAJOR = 3;
 // The two markers' labels, made once: the chart is refreshed on every tick of the clock.
 const QString MOON_LABEL = QString::fromUtf8(sim::body::MOON);
 const QString SUN_LABEL = QString::fromUtf8(sim::body::SUN);
@@ -384,12 +387,12 @@ void SkyMapView::update_sky() {
     // stands beside its marker in pixels too.
     std::size_t slot = 0;
     auto marker = [&](QPointF at, double diameter_px, const QPen& pen, const QBrush& brush,
-                      double z) {
+                      int rank) {
         if (!reuse) {
             const double r = diameter_px / 2;
             auto* item = scene_->addEllipse(QRectF(-r, -r, diameter_px, diameter_px), pen, brush);
             item->setFlag(QGraphicsItem::ItemIgnoresTransformations);
-            item->setZValue(z);
+            item->setData(PICK_RANK, rank);
             item->setPos(at);
             dynamic_items.push_back(item);
             return item;
@@ -404,12 +407,9 @@ void SkyMapView::update_sky() {
         }
         return item;
     };
-    auto label = [&](const QString& text, const QColor& color, QPointF at, double offset_px,
-                     double z) {
+    auto label = [&](const QString& text, const QColor& color, QPointF at, double offset_px) {
         if (!reuse) {
-            QGraphicsItem* item = add_label_at(text, color, at, QPointF(offset_px, offset_px));
-            item->setZValue(z);
-            dynamic_items.push_back(item);
+            dynamic_items.push_back(add_label_at(text, color, at, QPointF(offset_px, offset_px)));
             return;
         }
         auto* item = static_cast<QGraphicsSimpleTextItem*>(dynamic_items[slot++]);
@@ -432,55 +432,64 @@ void SkyMapView::update_sky() {
                            {"mag", QStringLiteral("N/A")}};
     };
 
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!drawn_body(i)) {
-            continue;
-        }
-        const sim::Body& body = sim.bodies[i];
-        const QString& name = moving_qnames_[k++];
+    // Drawn in stacking order, later items on top: the small bodies, the Sun, then the planets
+    // and the Moon. The order is the same on every refresh, so that the items can be reused.
+    auto body = [&](std::size_t i, const QString& name) {
+        const sim::Body& b = sim.bodies[i];
         const auto [eq, pt] = place(sim.positions[i]);
-        QColor color(static_cast<int>(body.color_r * 255), static_cast<int>(body.color_g * 255),
-                     static_cast<int>(body.color_b * 255));
+        QColor color(static_cast<int>(b.color_r * 255), static_cast<int>(b.color_g * 255),
+                     static_cast<int>(b.color_b * 255));
         if (is_minor(i)) {
             // A small dim dot: hundreds of them must not hide the stars.
             color.setAlpha(140);
-            marker(pt, 3.0, Qt::NoPen, QBrush(color), Z_MINOR)
+            marker(pt, 3.0, Qt::NoPen, QBrush(color), RANK_MINOR)
                 ->setData(Qt::UserRole, record(name, eq));
             if (show_names) {
-                label(name, color, pt, 2.0, Z_MINOR);
+                label(name, color, pt, 2.0);
             }
         } else {
-            marker(pt, 8.0, QPen(color), QBrush(color), Z_MAJOR)
+            marker(pt, 8.0, QPen(color), QBrush(color), RANK_MAJOR)
                 ->setData(Qt::UserRole, record(name, eq));
-            label(name, color, pt, 4.0, Z_MAJOR);
+            label(name, color, pt, 4.0);
+        }
+    };
+    for (const bool minor_pass : {true, false}) {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (drawn_body(i)) {
+                const QString& name = moving_qnames_[k++];
+                if (is_minor(i) == minor_pass) {
+                    body(i, name);
+                }
+            }
+        }
+        if (minor_pass) {
+            const QColor sun_color(255, 255, 0);
+            const auto [eq, pt] = place(sim.sun_pos);
+            marker(pt, 16.0, Qt::NoPen, QBrush(sun_color), RANK_SUN)
+                ->setData(Qt::UserRole, record(SUN_LABEL, eq));
+            label(SUN_LABEL, sun_color, pt, 8.0);
         }
     }
 
-    // The Moon when the model has no body "Luna" to stand for it, and the Sun.
+    // The Moon when the model has no body "Luna" to stand for it.
     if (moon < 0) {
         const QColor moon_color(200, 200, 200);
         const auto [eq, pt] = place(sim.moon_pos);
-        marker(pt, 10.0, QPen(moon_color), QBrush(moon_color), Z_MAJOR)
+        marker(pt, 10.0, QPen(moon_color), QBrush(moon_color), RANK_MAJOR)
             ->setData(Qt::UserRole, record(MOON_LABEL, eq));
-        label(MOON_LABEL, moon_color, pt, 5.0, Z_MAJOR);
+        label(MOON_LABEL, moon_color, pt, 5.0);
     }
-
-    const QColor sun_color(255, 255, 0);
-    const auto [eq, pt] = place(sim.sun_pos);
-    marker(pt, 16.0, Qt::NoPen, QBrush(sun_color), Z_SUN)
-        ->setData(Qt::UserRole, record(SUN_LABEL, eq));
-    label(SUN_LABEL, sun_color, pt, 8.0, Z_SUN);
 }
 
 QVariantMap SkyMapView::pick(QPoint viewport_pos) const {
-    // Everything within a few pixels of the click, then the first in the stacking order (the
-    // Moon and planets, the Sun, the small bodies, the stars), the nearest among equals.
+    // Everything within a few pixels of the click, then the first by rank (the Moon and planets,
+    // the Sun, the small bodies, the stars), the nearest among equals.
     const QRect around(viewport_pos - QPoint(PICK_RADIUS_PX, PICK_RADIUS_PX),
                        QSize(2 * PICK_RADIUS_PX + 1, 2 * PICK_RADIUS_PX + 1));
     const QPointF at = mapToScene(viewport_pos);
     QVariantMap best;
-    double best_z = 0.0;
+    int best_rank = 0;
     double best_d = 0.0;
     for (QGraphicsItem* item : items(around, Qt::IntersectsItemShape)) {
         const QVariant info = item->data(Qt::UserRole);
@@ -490,9 +499,10 @@ QVariantMap SkyMapView::pick(QPoint viewport_pos) const {
         const QPointF centre = item->mapToScene(item->boundingRect().center());
         const QPointF off = mapFromScene(centre) - mapFromScene(at);
         const double d = off.x() * off.x() + off.y() * off.y();
-        if (best.isEmpty() || item->zValue() > best_z || (item->zValue() == best_z && d < best_d)) {
+        const int rank = item->data(PICK_RANK).toInt(); // none for a star: 0
+        if (best.isEmpty() || rank > best_rank || (rank == best_rank && d < best_d)) {
             best = info.toMap();
-            best_z = item->zValue();
+            best_rank = rank;
             best_d = d;
         }
     }

@@ -72,10 +72,10 @@ public:
     std::vector<StarRow> stars;
     /// Loaded at first use and kept for the life of the view.
     std::optional<std::vector<std::pair<long long, long long>>> constellation_lines;
-    /// The items of the moving objects placed by the last update, bodies first (each marker
-    /// followed by its label when it has one), then the Moon when no body stands for it, and the
-    /// Sun. Satellites other than the Moon are not drawn: they stand within minutes of arc of
-    /// their planet, which they would hide.
+    /// The items of the moving objects placed by the last update, each marker followed by its
+    /// label when it has one: the small bodies of the catalogue, the Sun, the other bodies, then
+    /// the Moon when no body stands for it. Satellites other than the Moon are not drawn: they
+    /// stand within minutes of arc of their planet, which they would hide.
     std::vector<QGraphicsItem*> dynamic_items;
     bool background_drawn = false;
 
