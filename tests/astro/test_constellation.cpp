@@ -94,6 +94,11 @@ TEST(Constellation, SpanishNames) {
         EXPECT_EQ(c.name, constellation_name_es(c.abbr)) << c.abbr;
     }
     EXPECT_EQ("Osa Menor", constellation_es(hours(2, 31, 49), degrees(1, 89, 15, 51)));
+    // 61 Danae from the Earth on 2026-12-16 at 0 h UTC, as the model places it: 6.49 h, +46.9°,
+    // in Auriga (the zodiac sign of that right ascension would be Gemini).
+    EXPECT_EQ("Auriga", constellation_es(6.490830, 46.881309));
+    // The Sun then: 17.54 h, -23.29°, in Ophiuchus.
+    EXPECT_EQ("Ofiuco", constellation_es(17.538023, -23.286416));
 }
 
 TEST(ObserverCoordinates, RoundsOnceAndCarries) {
