@@ -209,8 +209,11 @@ void SkyMapView::draw_background() {
                 digits_only = digits_only && c.isDigit();
             }
             if (!label.isEmpty() && !digits_only && !label.startsWith(QLatin1String("HIP"))) {
+                // Just past the disc as drawn at the zoom of this build: the disc scales with
+                // the view, its label does not.
+                const double offset = size / 2 * zoom_level + 1;
                 add_label_at(label, QColor(150, 150, 150), QPointF(px, py),
-                             QPointF(size / 2 + 1, size / 2 + 1));
+                             QPointF(offset, offset));
             }
         }
     }

@@ -175,6 +175,15 @@ TEST(SkyMapView, NamesLabelOnlyBrightStarsWithReadableNames) {
         }
     }
 
+    // Built at a zoom of 4, the label clears the disc as the view then draws it.
+    view.zoom_level = 4.0;
+    rebuild(view);
+    for (auto* t : items_of<QGraphicsSimpleTextItem>(*view.scene())) {
+        if (t->text() == "Sirius") {
+            EXPECT_NEAR(3.576 / 2 * 4 + 1, t->transform().dx(), 1e-9);
+        }
+    }
+
     // Zoomed out to 0.8 or less, star labels are not drawn at all.
     view.zoom_level = 0.8;
     rebuild(view);
