@@ -29,8 +29,8 @@ constexpr double SATELLITE_LABEL_SCALE = 0.7;
 constexpr double MINOR_LABEL_SCALE = 0.85;
 // A minor body's name needs this much sky, in pixels, free of other bodies around it, and this much
 // space from other names: in a crowded belt the names wait until the zoom spreads the bodies out.
-constexpr double MINOR_LABEL_ROOM_PX = 10;
-constexpr double MINOR_LABEL_SPACING_PX = 6;
+constexpr double MINOR_LABEL_ROOM_PX = 14;
+constexpr double MINOR_LABEL_SPACING_PX = 12;
 // Stacking: satellites' orbits, the Sun, discs, names, the Moon marker; within a band, model order.
 constexpr double Z_ORBIT = 1, Z_SUN = 2, Z_DISC = 3, Z_LABEL = 4, Z_MOON = 5;
 
@@ -71,7 +71,7 @@ QColor ink(const QColor& c, bool light) {
 
 // Minor bodies in a neutral grey that is faint on black and on the light background alike.
 QColor minor_line_color(bool light) {
-    return light ? QColor(70, 70, 85, 60) : QColor(150, 150, 165, 60);
+    return light ? QColor(90, 90, 110, 30) : QColor(150, 150, 165, 38);
 }
 QColor minor_disc_color(bool light) {
     return light ? QColor(95, 95, 110) : QColor(150, 150, 165);
@@ -170,6 +170,8 @@ SimulationView::SimulationView(sim::SolarSystem& model, QWidget* parent)
     set_theme(false);
     setDragMode(QGraphicsView::ScrollHandDrag);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    // A window growing to its maximised size keeps the centre in the middle.
+    setResizeAnchor(QGraphicsView::AnchorViewCenter);
     scale(100, 100);
     centerOn(0, 0);
 }
