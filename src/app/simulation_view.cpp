@@ -539,13 +539,16 @@ void SimulationView::update_simulation() {
 }
 
 void SimulationView::drawBackground(QPainter* painter, const QRectF& rect) {
-    QGraphicsView::drawBackground(painter, rect);
     const QTransform world = painter->worldTransform();
     const QPaintDevice* device = painter->device();
     const QSize size(device->width(), device->height());
     const qreal dpr = device->devicePixelRatioF();
-    if (!sun_orbits_.empty()) {
-        const LayerKey key{world, size, dpr, sun_at_, sun_orbits_generation_};
+    if (sun_orbits_.empty()) {
+        QGraphicsView::drawBackground(painter, rect);
+    } else {
+        // The layer holds the background too: an opaque image is copied, not blended.
+        const LayerKey key{
+            world, size, dpr, sun_at_, sun_orbits_generation_, backgroundBrush().color()};
         if (!(key == layer_key_) || layer_.isNull()) {
             paint_layer(world, size, dpr);
             layer_key_ = key;
@@ -556,17 +559,29 @@ void SimulationView::drawBackground(QPainter* painter, const QRectF& rect) {
         painter->restore();
     }
     if (!minor_discs_.empty()) {
+        // One small antialiased disc, stamped at whole pixels: thousands of them per frame.
+        constexpr int HALF = 3;
+        constexpr double R = 1.3; // pixels
+        if (minor_disc_sprite_.isNull() || minor_disc_sprite_color_ != minor_disc_color_) {
+            minor_disc_sprite_ = QImage(2 * HALF, 2 * HALF, QImage::Format_ARGB32_Premultiplied);
+            minor_disc_sprite_.fill(Qt::transparent);
+            QPainter sp(&minor_disc_sprite_);
+            sp.setRenderHint(QPainter::Antialiasing, true);
+            sp.setPen(Qt::NoPen);
+            sp.setBrush(minor_disc_color_);
+            sp.drawEllipse(QPointF(HALF, HALF), R, R);
+            minor_disc_sprite_color_ = minor_disc_color_;
+        }
         painter->save();
         painter->resetTransform();
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(minor_disc_color_);
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        const QRectF bounds = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-2, -2, 2, 2);
-        constexpr double R = 1.3; // pixels
+        const QRectF bounds =
+            QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-HALF, -HALF, HALF, HALF);
         for (const QPointF& p : minor_discs_) {
             const QPointF d = world.map(p);
             if (bounds.contains(d)) {
-                painter->drawEllipse(d, R, R);
+                painter->drawImage(QPoint(static_cast<int>(std::lround(d.x())) - HALF,
+                                          static_cast<int>(std::lround(d.y())) - HALF),
+                                   minor_disc_sprite_);
             }
         }
         painter->restore();
@@ -575,9 +590,9 @@ void SimulationView::drawBackground(QPainter* painter, const QRectF& rect) {
 
 void SimulationView::paint_layer(const QTransform& world, const QSize& size, qreal dpr) {
     ++layer_paints_;
-    layer_ = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    layer_ = QImage(size * dpr, QImage::Format_RGB32);
     layer_.setDevicePixelRatio(dpr);
-    layer_.fill(Qt::transparent);
+    layer_.fill(backgroundBrush().color());
     QPainter p(&layer_);
     const double s = std::sqrt(std::fabs(world.determinant()));
     // What is on screen, relative to the Sun, for culling whole orbits.

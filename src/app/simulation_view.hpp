@@ -97,6 +97,8 @@ private:
     std::vector<Outline> outlines_;
     std::vector<QPointF> minor_discs_; // scene positions of the minor bodies shown
     QColor minor_disc_color_;
+    QImage minor_disc_sprite_;
+    QColor minor_disc_sprite_color_;
 
     // What the layer was painted for; it is painted again when any of it differs.
     struct LayerKey {
@@ -105,6 +107,7 @@ private:
         qreal dpr = 0;
         sim::Point2 sun;
         std::uint64_t generation = 0;
+        QColor background;
         bool operator==(const LayerKey&) const = default;
     };
     LayerKey layer_key_;
