@@ -1,9 +1,13 @@
 // One running tick of the main window, offscreen: advance the clock, recompute every position,
-// rebuild the whole orbit scene and, every tenth tick, the information panel. Reported per tick:
-// the median and the 90th percentile in milliseconds, with the seed data and with 2,000 extra
-// catalogue bodies. The frame budget at 30 ticks per second is 33 ms.
+// redraw the orbit view and, every tenth tick, the information panel. Reported per tick: the
+// median and the 90th percentile in milliseconds, with the seed data only, with the prepared
+// catalogue (about 390 asteroids and comets) and with 2,000 catalogue bodies, all in one run.
+// The frame budget at 30 ticks per second is 33 ms; targets for BM_TickAndPaint at 1600 x 1000:
+// median at most 16 ms with the prepared catalogue and 33 ms with 2,000 bodies.
 #include "app/main_window.hpp"
 #include "app/simulation_view.hpp"
+#include "catalogue.hpp"
+#include "database/database.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/find_child.hpp"
 #include "support/temp_root.hpp"
@@ -17,17 +21,27 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
+// Argument of the benchmarks: this many synthetic catalogue bodies added to the seed data, or
+// PREPARED for the prepared database the build places.
+constexpr int PREPARED = -1;
+
 struct Fixture {
     explicit Fixture(int extra_bodies, const char* centre) {
-        if (extra_bodies > 0) {
+        if (extra_bodies == PREPARED) {
+            catalogue::build_prepared_database(std::string(ASTRALDA_SOURCE_DIR) + "/data/catalogue",
+                                               db::get_db_path());
+        } else if (extra_bodies > 0) {
             testing_support::fill_catalog(root.db_path(), extra_bodies);
         }
         window = std::make_unique<MainWindow>();
         child<QTimer>(*window, "timer")->stop();
+        // Not maximised: the offscreen screen is smaller than the size measured.
+        window->setWindowState(Qt::WindowNoState);
         window->resize(1600, 1000);
         window->show();
         QApplication::processEvents();
@@ -45,8 +59,11 @@ void report(benchmark::State& state, std::vector<double>& ms, MainWindow& w) {
         state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
     }
     state.counters["bodies"] = static_cast<double>(w.sim.bodies.size());
-    state.counters["items"] =
-        static_cast<double>(child<SimulationView>(w, "view")->scene()->items().size());
+    state.counters["window_w"] = w.width();
+    state.counters["window_h"] = w.height();
+    auto* view = child<SimulationView>(w, "view");
+    state.counters["items"] = static_cast<double>(view->scene()->items().size());
+    state.counters["layer_paints"] = view->layer_paints();
 }
 
 // The tick alone, as the timer runs it.
@@ -81,17 +98,30 @@ void BM_TickAndPaint(benchmark::State& state, const char* centre) {
 }
 
 BENCHMARK_CAPTURE(BM_Tick, sun_centre, "Sol")
+    ->ArgName("catalogue")
     ->Arg(0)
+    ->Arg(PREPARED)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_Tick, mars_centre_with_panel, "Marte")
+    ->ArgName("catalogue")
     ->Arg(0)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_TickAndPaint, sun_centre, "Sol")
+    ->ArgName("catalogue")
     ->Arg(0)
+    ->Arg(PREPARED)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+// With the Earth as centre the Sun moves in the frame on every tick: the orbit layer is painted
+// anew each time.
+BENCHMARK_CAPTURE(BM_TickAndPaint, earth_centre, "Tierra")
+    ->ArgName("catalogue")
+    ->Arg(PREPARED)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

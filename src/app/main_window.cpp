@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #ifndef ASTRALDA_VERSION
@@ -54,6 +55,8 @@ const char* const SPEED_TEXTS[] = {"Pausa",
 const char* const CENTERS[] = {sim::body::SUN,    sim::body::EARTH,  sim::body::JUPITER,
                                sim::body::SATURN, sim::body::URANUS, sim::body::MARS,
                                sim::body::VENUS};
+// Height in pixels of the information panel's picture box.
+constexpr int PICTURE_BOX_HEIGHT = 180;
 // Speed index the pause button resumes at when none was remembered.
 constexpr int DEFAULT_RESUME_IDX = 4;
 
@@ -193,6 +196,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), sim(ensured_datab
     update_theme();
     sim.update_positions(current_jd);
     view->update_simulation();
+    last_tick_ns_ = steady_now_ns();
     timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("timer"));
     connect(timer, &QTimer::timeout, this, &MainWindow::tick);
@@ -277,14 +281,19 @@ void MainWindow::init_ui() {
     chk_show_orbits = new QCheckBox(QStringLiteral("Mostrar Órbitas"), visuals);
     chk_show_orbits->setObjectName(QStringLiteral("chk_show_orbits"));
     chk_show_orbits->setChecked(true);
+    chk_show_minor = new QCheckBox(QStringLiteral("Mostrar Cuerpos Menores"), visuals);
+    chk_show_minor->setObjectName(QStringLiteral("chk_show_minor"));
+    chk_show_minor->setChecked(true);
     chk_theme = new QCheckBox(QStringLiteral("Tema Claro"), visuals);
     chk_theme->setObjectName(QStringLiteral("chk_theme"));
     chk_theme->setChecked(false);
     connect(chk_show_labels, &QCheckBox::stateChanged, this, &MainWindow::update_visuals);
     connect(chk_show_orbits, &QCheckBox::stateChanged, this, &MainWindow::update_visuals);
+    connect(chk_show_minor, &QCheckBox::stateChanged, this, &MainWindow::update_visuals);
     connect(chk_theme, &QCheckBox::stateChanged, this, &MainWindow::update_theme);
     visuals_layout->addWidget(chk_show_labels);
     visuals_layout->addWidget(chk_show_orbits);
+    visuals_layout->addWidget(chk_show_minor);
     visuals_layout->addWidget(chk_theme);
     left->addWidget(visuals);
 
@@ -292,7 +301,9 @@ void MainWindow::init_ui() {
     lbl_obj_image = new QLabel(central);
     lbl_obj_image->setObjectName(QStringLiteral("lbl_obj_image"));
     lbl_obj_image->setAlignment(Qt::AlignCenter);
-    lbl_obj_image->setMinimumHeight(150);
+    // A fixed box: a picture is scaled into it and never makes it (or the panel) grow.
+    lbl_obj_image->setFixedHeight(PICTURE_BOX_HEIGHT);
+    lbl_obj_image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     lbl_obj_image->setStyleSheet(
         QStringLiteral("background-color: black; border: 1px solid #555;"));
     left->addWidget(lbl_obj_image);
@@ -304,8 +315,8 @@ void MainWindow::init_ui() {
     txt_info->setObjectName(QStringLiteral("txt_info"));
     txt_info->setReadOnly(true);
     txt_info->setMinimumHeight(150);
-    left->addWidget(txt_info);
-    left->addStretch();
+    // The text takes whatever height the panel has left.
+    left->addWidget(txt_info, 1);
 
     main_layout->addLayout(left, 1);
     view = new SimulationView(sim, central);
@@ -389,6 +400,10 @@ void MainWindow::speed_changed(int index) {
     if (index < 0 || index >= static_cast<int>(std::size(SPEEDS))) {
         return;
     }
+    if (speed_multiplier == 0 && SPEEDS[index] > 0) {
+        // Time spent paused is not made up on resume.
+        last_tick_ns_ = steady_now_ns();
+    }
     speed_multiplier = SPEEDS[index];
     btn_play_pause->setText(speed_multiplier == 0 ? QStringLiteral("Reanudar")
                                                   : QStringLiteral("Pausar"));
@@ -444,6 +459,7 @@ void MainWindow::update_visuals() {
     }
     view->show_labels = chk_show_labels->isChecked();
     view->show_orbits = chk_show_orbits->isChecked();
+    view->show_minor_bodies = chk_show_minor->isChecked();
     redraw();
 }
 
@@ -458,10 +474,16 @@ void MainWindow::update_theme() {
 }
 
 void MainWindow::tick() {
+    // The clock follows real time, not the count of ticks: a slow frame or a late timer still
+    // gives the named speed.
+    const std::int64_t now = steady_now_ns();
+    const double elapsed_s =
+        std::clamp(static_cast<double>(now - last_tick_ns_) / 1e9, 0.0, MAX_TICK_SECONDS);
+    last_tick_ns_ = now;
     if (speed_multiplier == 0) {
         return;
     }
-    double next = current_jd + base_time_step / fps * speed_multiplier;
+    double next = current_jd + base_time_step * speed_multiplier * elapsed_s;
     const bool at_end = !(next < last_clock_jd());
     if (at_end) {
         next = last_clock_jd();
@@ -504,8 +526,10 @@ void MainWindow::update_info_panel(const QString& name) {
         if (pixmap.isNull()) {
             lbl_obj_image->clear();
         } else {
-            lbl_obj_image->setPixmap(pixmap.scaled(lbl_obj_image->width(), lbl_obj_image->height(),
-                                                   Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            // Inside the frame's border, so the scaled picture never asks for more room.
+            const QSize box = lbl_obj_image->contentsRect().size();
+            lbl_obj_image->setPixmap(
+                pixmap.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
     }
     txt_info->setPlainText(

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,9 @@ public:
     double speed_multiplier = 0.0;
     std::optional<int> last_speed_idx;
     int _tick_counter = 0;
+    /// The longest real time one tick counts, in seconds: a window stalled by a blocking call (or
+    /// a suspended machine) resumes where it was instead of leaping ahead.
+    static constexpr double MAX_TICK_SECONDS = 1.0;
     /// Non-modal tool windows refreshed on every running tick, in order of opening; each is
     /// removed when it finishes. Those that implement RefreshableWindow are refreshed.
     QList<QDialog*> open_windows;
@@ -96,6 +100,10 @@ private:
     void redraw();
     static double now_jd();
 
+    /// steady_now_ns at the previous tick (or at the last resume): each running tick advances
+    /// the clock by the real time since then.
+    std::int64_t last_tick_ns_ = 0;
+
     QTimer* timer = nullptr;
     SimulationView* view = nullptr;
     QLabel* lbl_date = nullptr;
@@ -108,6 +116,7 @@ private:
     QPushButton* btn_search = nullptr;
     QCheckBox* chk_show_labels = nullptr;
     QCheckBox* chk_show_orbits = nullptr;
+    QCheckBox* chk_show_minor = nullptr;
     QCheckBox* chk_theme = nullptr;
     QLabel* lbl_obj_image = nullptr;
     QPushButton* btn_assign_image = nullptr;

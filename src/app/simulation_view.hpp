@@ -1,15 +1,22 @@
 #pragma once
 // The top-down orbit view of the main window: scene units are AU, the view's scale is pixels per
-// AU. The scene's items are pooled: update_simulation moves and restyles them from the model, and
-// an orbit's path is computed again only when its elements or its shift change.
+// AU. Planets, satellites, the Sun and the names are scene items, pooled from one redraw to the
+// next. The orbits about the Sun and the many minor bodies (asteroids, comets) are painted
+// beneath them: the orbits into a layer that is re-used while their elements, the Sun's place and
+// the view's transform stay the same, since their shapes depend on nothing else.
 
 #include "simulation/solar_system.hpp"
 
+#include <QColor>
 #include <QGraphicsView>
-#include <QPainterPath>
+#include <QImage>
+#include <QPointF>
+#include <QStringList>
+#include <QTransform>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QGraphicsEllipseItem;
@@ -23,8 +30,9 @@ public:
     explicit SimulationView(sim::SolarSystem& model, QWidget* parent = nullptr);
     ~SimulationView() override;
 
-    /// Rebuilds the scene from the model: Sun, then per body its orbit, disc and label (the Moon
-    /// is the body "Luna"), then, only for a model without that body, a Moon marker on top.
+    /// Redraws from the model: the Sun where it stands in the frame, every orbit about the Sun
+    /// around it, satellites' orbits about their parents when the parent (or the satellite) is
+    /// the centre, a disc per body, and the names that have room (planets first).
     void update_simulation();
     /// Light or dark drawing colours and background; redraws.
     void set_theme(bool is_light);
@@ -32,58 +40,94 @@ public:
     sim::SolarSystem& sim;
     bool show_labels = true;
     bool show_orbits = true;
+    /// Asteroids and comets of the catalogue: discs, orbits and names.
+    bool show_minor_bodies = true;
     bool is_light_theme = false;
+
+    /// Whether body i is a minor body: an asteroid or comet of the catalogue, drawn faint.
+    bool is_minor(std::size_t i) const;
+    /// The names placed by the last redraw, in the order they were placed.
+    QStringList placed_labels() const;
+    /// Indices of the bodies whose orbit about the Sun the last redraw draws.
+    std::vector<int> sun_orbits() const;
+    /// Forgets every cached orbit shape, the painted layer and the pooled items, so that the next
+    /// redraw and paint start from nothing.
+    void drop_caches();
+    /// How many times the orbit layer has been painted since construction.
+    int layer_paints() const { return layer_paints_; }
+
+    /// Greatest distance from the chord of a drawn orbit to the true curve, in pixels.
+    static constexpr double ORBIT_TOLERANCE_PX = 0.25;
+    /// How far from the Sun an open orbit (a comet on its one pass) is drawn, at least, in AU:
+    /// past Neptune's orbit.
+    static constexpr double OPEN_ORBIT_EXTENT_AU = 40.0;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    QGraphicsScene* scene_ = nullptr;
-
-    /// The orbit outline of body i, closed back to its first point, exactly as
-    /// get_orbit_path(i) gives it: the unshifted shape is cached per body and keyed by the name
-    /// and elements it is computed from; only the parent's offset, which moves with time, is added.
-    /// `generation` identifies the cached shape (0: not cached); `shift` is the offset to add.
-    struct OrbitRef {
-        const QPainterPath* shape = nullptr;
-        sim::Point2 shift;
-        std::uint64_t generation = 0;
-    };
-    OrbitRef orbit_path(int i);
-
-    struct CachedOrbit {
-        std::string name;
+    // One orbit about the Sun as the layer draws it.
+    struct SunOrbit {
+        int index = 0;
         sim::OrbitalEl el;
-        std::uint64_t generation = 0; ///< 0 until computed, and for a shape that is not cached
-        QPainterPath shape;           ///< empty when the orbit has fewer than two points
-        bool computed = false;        ///< computed at least once since the body list changed
+        QColor color;
+        bool minor = false;
+        bool operator==(const SunOrbit&) const = default;
     };
-    std::vector<CachedOrbit> orbit_cache_;
-    // A large catalogue's orbits are first computed over several frames, a few hundred at a
-    // time, so the window paints at once and stays responsive while they fill in.
-    static constexpr int NEW_ORBITS_PER_FRAME = 250;
-    int new_orbit_budget_ = 0;
-    bool orbits_pending_ = false;
-    bool follow_up_scheduled_ = false;
-    std::uint64_t next_generation_ = 1;
-    QPainterPath uncached_;
+    // The sampled shape of one orbit about its focus, kept while its elements and the number of
+    // samples stay the same.
+    struct Outline {
+        sim::OrbitalEl el;
+        int count = 0;
+        double r_max = 0.0;
+        std::vector<sim::Point2> points;
+    };
+    const std::vector<sim::Point2>& outline_of(std::size_t i, const sim::OrbitalEl& el, int count,
+                                               double r_max);
+    void paint_layer(const QTransform& world, const QSize& size, qreal dpr);
 
-    // The drawn items are kept from one redraw to the next and only changed where the model
-    // changed: creating and destroying thousands of items 30 times a second would not fit in a
-    // frame. Their stacking order is set explicitly, so the picture is the same as a fresh scene
-    // built in drawing order. Anyone clearing the scene invalidates the pool (lost_ turns true).
-    struct OrbitItem {
-        QGraphicsPathItem* item;
-        std::uint64_t generation;
-        sim::Point2 shift;
+    QGraphicsScene* scene_ = nullptr;
+    bool tearing_down_ = false;
+
+    std::vector<SunOrbit> sun_orbits_;
+    sim::Point2 sun_at_;
+    std::uint64_t sun_orbits_generation_ = 1;
+    std::vector<Outline> outlines_;
+    std::vector<QPointF> minor_discs_; // scene positions of the minor bodies shown
+    QColor minor_disc_color_;
+    QImage minor_disc_sprite_;
+    QColor minor_disc_sprite_color_;
+
+    // What the layer was painted for; it is painted again when any of it differs.
+    struct LayerKey {
+        QTransform world;
+        QSize size;
+        qreal dpr = 0;
+        sim::Point2 sun;
+        std::uint64_t generation = 0;
+        QColor background;
+        bool operator==(const LayerKey&) const = default;
     };
+    LayerKey layer_key_;
+    QImage layer_;
+    int layer_paints_ = 0;
+    std::vector<QPointF> scratch_;
+
+    // Label widths by body, re-measured when the name or the font changes.
+    std::vector<std::pair<std::string, double>> label_widths_;
+    QFont measured_font_;
+
+    // Pooled items; anyone clearing the scene invalidates the pool (lost_ turns true).
     QGraphicsEllipseItem* sun_ = nullptr;
     QGraphicsEllipseItem* moon_ = nullptr;
-    std::vector<OrbitItem> orbits_;
+    std::vector<QGraphicsPathItem*> orbits_;
     std::vector<QGraphicsEllipseItem*> discs_;
     std::vector<QGraphicsSimpleTextItem*> labels_;
     std::shared_ptr<bool> lost_;
 
     QGraphicsEllipseItem* new_ellipse();
     void drop_pool_if_lost();
+    void drop_pool();
 };

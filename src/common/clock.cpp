@@ -1,8 +1,15 @@
 #include "common/clock.hpp"
 
+#include <QElapsedTimer>
+
 namespace {
 QDateTime& fixed() {
     static QDateTime value;
+    return value;
+}
+
+std::optional<std::int64_t>& fixed_steady() {
+    static std::optional<std::int64_t> value;
     return value;
 }
 } // namespace
@@ -17,4 +24,20 @@ QDateTime now_local() {
 
 void set_fixed_now(const QDateTime& instant) {
     fixed() = instant;
+}
+
+std::int64_t steady_now_ns() {
+    if (fixed_steady()) {
+        return *fixed_steady();
+    }
+    static const QElapsedTimer since_start = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return since_start.nsecsElapsed();
+}
+
+void set_fixed_steady_ns(std::optional<std::int64_t> ns) {
+    fixed_steady() = ns;
 }

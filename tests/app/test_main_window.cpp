@@ -121,22 +121,52 @@ TEST_F(MainWindowTest, PauseButtonRemembersTheSpeed) {
     }
 }
 
-TEST_F(MainWindowTest, EachTickAdvancesByTheSpeedOverThirtyAndPausedTicksDoNothing) {
+// The clock runs at the named speed in real time: each running tick adds the speed times the real
+// time since the previous tick, however long the frame took; a paused clock stands still and
+// time spent paused is not made up on resume.
+TEST_F(MainWindowTest, EachTickAdvancesBySpeedTimesRealElapsedTime) {
     MainWindow& w = *window;
-    w.tick();
+    tick_after(500);
     EXPECT_EQ(w.current_jd, START_JD);
     EXPECT_EQ(w._tick_counter, 0);
 
-    const double multipliers[] = {1, 60, 3600, 86400, 2592000};
-    for (int idx = 1; idx <= 5; ++idx) {
-        ui.cb_speed->setCurrentIndex(idx);
+    struct Case {
+        int speed_idx;
+        double ms; // real time before the tick
+        double days;
+    } cases[] = {
+        {1, 1000, 1.0 / 86400}, // real time: one second
+        {2, 500, 30.0 / 86400}, // half a minute in half a second
+        {3, 33, 0.033 / 24},    // a timer-paced frame
+        {4, 180, 0.18},         // a slow frame still counts in full
+        {5, 250, 7.5},          // a month per second
+        {5, 1000.0 / 30, 1.0},  // one simulated day per tick at the timer's pace
+        {5, 5000, 30.0},        // a stall counts one second at most
+    };
+    int ticks = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed_idx);
+        SCOPED_TRACE(c.ms);
+        ui.cb_speed->setCurrentIndex(c.speed_idx);
         const double before = w.current_jd;
-        w.tick();
-        EXPECT_EQ(w.current_jd, before + (1.0 / 86400.0) / 30 * multipliers[idx - 1]) << idx;
+        tick_after(c.ms);
+        ++ticks;
+        // Real time is counted in whole nanoseconds.
+        EXPECT_NEAR(w.current_jd - before, c.days, 1e-7);
     }
-    EXPECT_EQ(w._tick_counter, 5);
-    // At the fastest speed one tick is one simulated day.
-    EXPECT_NEAR(w.current_jd - START_JD, (1 + 60 + 3600 + 86400 + 2592000) / 86400.0 / 30, 1e-9);
+    EXPECT_EQ(w._tick_counter, ticks);
+
+    // Thirty seconds paused, then resumed: the first tick counts only the time since the resume.
+    click(ui.btn_play_pause);
+    ASSERT_EQ(w.speed_multiplier, 0);
+    steady_ns += 30'000'000'000;
+    set_fixed_steady_ns(steady_ns);
+    const double paused_at = w.current_jd;
+    click(ui.btn_play_pause);
+    ASSERT_EQ(ui.cb_speed->currentIndex(), 5);
+    tick_after(100);
+    EXPECT_NEAR(w.current_jd - paused_at, 3.0, 1e-9);
+
     const astro::CalendarTime t = astro::jd_to_utc(w.current_jd);
     EXPECT_EQ(ui.lbl_date->text(), QString("JD: %1\nUTC: %2")
                                        .arg(w.current_jd, 0, 'f', 6)
@@ -154,17 +184,17 @@ TEST_F(MainWindowTest, InformationPanelRefreshesOnTheFirstAndEveryTenthRunningTi
     ui.cb_speed->setCurrentIndex(5); // one day per tick: Mars' distances change every tick
     std::vector<int> refreshed;
     QString last = ui.txt_info->toPlainText();
-    for (int tick = 1; tick <= 25; ++tick) {
-        if (tick == 13) {
+    for (int n = 1; n <= 25; ++n) {
+        if (n == 13) {
             // Pausing neither counts nor refreshes.
             ui.cb_speed->setCurrentIndex(0);
-            w.tick();
-            w.tick();
+            tick();
+            tick();
             ui.cb_speed->setCurrentIndex(5);
         }
-        w.tick();
+        tick();
         if (ui.txt_info->toPlainText() != last) {
-            refreshed.push_back(tick);
+            refreshed.push_back(n);
             last = ui.txt_info->toPlainText();
         }
     }
@@ -174,7 +204,7 @@ TEST_F(MainWindowTest, InformationPanelRefreshesOnTheFirstAndEveryTenthRunningTi
     ui.cb_center->setCurrentText("Sol");
     ui.txt_info->clear();
     w._tick_counter = 0;
-    w.tick();
+    tick();
     EXPECT_TRUE(ui.txt_info->toPlainText().isEmpty());
 }
 
@@ -201,7 +231,7 @@ TEST_F(MainWindowTest, ClockStopsAtTheLastInstantWithAMessage) {
 
     ui.date_edit->setDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 0, 0), Qt::UTC));
     ui.cb_speed->setCurrentIndex(5);
-    w.tick(); // a whole day would leave the range
+    tick(); // a whole day would leave the range
     EXPECT_EQ(w.current_jd, last_clock_jd());
     EXPECT_EQ(ui.cb_speed->currentIndex(), 0);
     EXPECT_EQ(ui.btn_play_pause->text(), "Reanudar");
@@ -212,7 +242,7 @@ TEST_F(MainWindowTest, ClockStopsAtTheLastInstantWithAMessage) {
 
     // Resuming at the end stops again at once, with the same message, and never crashes.
     click(ui.btn_play_pause);
-    w.tick();
+    tick();
     EXPECT_EQ(w.current_jd, last_clock_jd());
     EXPECT_EQ(ui.cb_speed->currentIndex(), 0);
     EXPECT_EQ(prompts.count("information"), 2);
@@ -221,7 +251,7 @@ TEST_F(MainWindowTest, ClockStopsAtTheLastInstantWithAMessage) {
     ui.date_edit->setDateTime(QDateTime(QDate(9999, 12, 20), QTime(0, 0, 0), Qt::UTC));
     ui.cb_speed->setCurrentIndex(5);
     for (int k = 0; k < 40 && w.speed_multiplier > 0; ++k) {
-        w.tick();
+        tick();
     }
     EXPECT_EQ(w.current_jd, last_clock_jd());
 }
@@ -319,34 +349,39 @@ TEST_F(MainWindowTest, ThemesSwitchTheStyleSheetAndTheViewColours) {
     EXPECT_EQ(ui.view->backgroundBrush().color(), QColor(0, 0, 0));
 }
 
-TEST_F(MainWindowTest, LabelAndOrbitBoxesReachTheView) {
-    MainWindow& w = *window;
-    auto count_labels = [&] {
-        int n = 0;
-        for (auto* item : ui.view->scene()->items()) {
-            n += qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item) != nullptr ? 1 : 0;
-        }
-        return n;
+TEST_F(MainWindowTest, VisualOptionBoxesReachTheView) {
+    // "Mostrar Cuerpos Menores" comes checked, after the orbits' box.
+    auto* chk_show_minor = child<QCheckBox>(*window, "chk_show_minor");
+    ASSERT_NE(chk_show_minor, nullptr);
+    EXPECT_EQ(chk_show_minor->text(), "Mostrar Cuerpos Menores");
+    EXPECT_TRUE(chk_show_minor->isChecked());
+    EXPECT_EQ(chk_show_minor->parentWidget(), ui.chk_show_orbits->parentWidget());
+
+    struct Case {
+        QCheckBox* box;
+        bool SimulationView::*flag;
+    } cases[] = {
+        {ui.chk_show_labels, &SimulationView::show_labels},
+        {ui.chk_show_orbits, &SimulationView::show_orbits},
+        {chk_show_minor, &SimulationView::show_minor_bodies},
     };
-    auto count_paths = [&] {
-        int n = 0;
-        for (auto* item : ui.view->scene()->items()) {
-            n += item->type() == QGraphicsPathItem::Type ? 1 : 0;
-        }
-        return n;
-    };
-    EXPECT_EQ(count_labels(), static_cast<int>(w.sim.bodies.size()));
-    EXPECT_GT(count_paths(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box->text().toStdString());
+        EXPECT_TRUE(ui.view->*c.flag);
+        toggle(c.box);
+        EXPECT_FALSE(ui.view->*c.flag);
+        toggle(c.box);
+        EXPECT_TRUE(ui.view->*c.flag);
+    }
+    // What each box turns off is gone from the next redraw.
     toggle(ui.chk_show_labels);
-    EXPECT_FALSE(ui.view->show_labels);
-    EXPECT_EQ(count_labels(), 0);
+    EXPECT_TRUE(ui.view->placed_labels().isEmpty());
     toggle(ui.chk_show_orbits);
-    EXPECT_FALSE(ui.view->show_orbits);
-    EXPECT_EQ(count_paths(), 0);
+    EXPECT_TRUE(ui.view->sun_orbits().empty());
     toggle(ui.chk_show_orbits);
     toggle(ui.chk_show_labels);
-    EXPECT_EQ(count_labels(), static_cast<int>(w.sim.bodies.size()));
-    EXPECT_GT(count_paths(), 0);
+    EXPECT_TRUE(ui.view->placed_labels().contains("Jupiter"));
+    EXPECT_FALSE(ui.view->sun_orbits().empty());
 }
 
 TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
@@ -398,16 +433,16 @@ TEST_F(MainWindowTest, OpenWindowsAreRefreshedEveryRunningTickUntilTheyFinish) {
     EXPECT_EQ(w.open_windows, (QList<QDialog*>{first, second}));
     EXPECT_EQ(first->refreshed, 1);
     EXPECT_TRUE(first->isVisible());
-    w.tick(); // paused: nothing
+    tick(); // paused: nothing
     EXPECT_EQ(first->refreshed, 1);
     ui.cb_speed->setCurrentIndex(3);
-    w.tick();
-    w.tick();
+    tick();
+    tick();
     EXPECT_EQ(first->refreshed, 3);
     EXPECT_EQ(second->refreshed, 3);
     first->reject();
     EXPECT_EQ(w.open_windows, (QList<QDialog*>{second}));
-    w.tick();
+    tick();
     EXPECT_EQ(second->refreshed, 4);
     second->close();
     EXPECT_TRUE(w.open_windows.isEmpty());

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -168,6 +169,35 @@ TEST_F(ObjectPicturesTest, LookupOrderAndUndecodableFiles) {
     window->update_info_panel("Tierra");
     EXPECT_EQ(ui.lbl_obj_image->text(), "Sin Imagen");
     EXPECT_TRUE(ui.lbl_obj_image->pixmap().isNull());
+}
+
+// A tall picture refreshed again and again while time runs keeps to its box: neither the frame
+// nor the text below it changes size, and the picture keeps its shape inside the frame.
+TEST_F(ObjectPicturesTest, ATallPictureNeverGrowsThePanel) {
+    QDir().mkpath("data/images");
+    QImage tall(60, 900, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    ASSERT_TRUE(tall.save("data/images/Marte.png", "PNG"));
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1400, 1000);
+    ui.cb_center->setCurrentText("Marte");
+    QApplication::processEvents();
+    const int frame_h = ui.lbl_obj_image->height();
+    const int text_h = ui.txt_info->height();
+    // The text takes the height left below the picture, down to the bottom of the panel.
+    EXPECT_GT(text_h, 150);
+    EXPECT_GT(ui.txt_info->geometry().bottom(), window->centralWidget()->height() - 30);
+    for (int k = 0; k < 20; ++k) {
+        window->update_info_panel("Marte");
+        QApplication::processEvents();
+        ASSERT_EQ(ui.lbl_obj_image->height(), frame_h) << k;
+        ASSERT_EQ(ui.txt_info->height(), text_h) << k;
+    }
+    const QSize shown = ui.lbl_obj_image->pixmap().size();
+    const QSize box = ui.lbl_obj_image->contentsRect().size();
+    EXPECT_EQ(shown.height(), box.height());
+    EXPECT_LE(shown.width(), box.width());
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 60.0 / 900.0, 0.02);
 }
 
 } // namespace

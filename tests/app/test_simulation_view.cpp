@@ -1,5 +1,7 @@
-// The orbit view's scene: what is drawn, in which order, with which colours and sizes.
+// The orbit view: what is drawn where, in which colours, which names get room, and that the
+// re-used orbit layer paints exactly what a redraw from nothing paints.
 #include "app/simulation_view.hpp"
+#include "simulation/orbit_outline.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/temp_root.hpp"
 
@@ -8,38 +10,38 @@
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QImage>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <numbers>
 
 namespace {
 
+constexpr double JD = 2460000.5;
+
 class SimulationViewTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { make_view(); }
+
+    void make_view() {
+        view.reset();
         model = std::make_unique<sim::SolarSystem>();
         model->update_positions(JD);
         view = std::make_unique<SimulationView>(*model);
         view->resize(800, 600);
-    }
-
-    // The scene's items in the order they are painted, bottom to top: by stacking value, then
-    // by insertion.
-    QList<QGraphicsItem*> stacked() const {
-        QList<QGraphicsItem*> items = view->scene()->items(Qt::AscendingOrder);
-        std::stable_sort(items.begin(), items.end(), [](QGraphicsItem* a, QGraphicsItem* b) {
-            return a->zValue() < b->zValue();
-        });
-        return items;
+        view->show();
+        QApplication::processEvents();
     }
 
     template <class T> QList<T*> all() const {
         QList<T*> out;
-        for (auto* item : stacked()) {
+        for (auto* item : view->scene()->items(Qt::AscendingOrder)) {
             if (item->type() == T::Type) {
                 out.append(static_cast<T*>(item));
             }
@@ -47,19 +49,27 @@ protected:
         return out;
     }
 
-    QGraphicsEllipseItem* disc_of(const std::string& name) const {
-        const int i = model->index_of(name);
-        const auto& p = model->positions[static_cast<std::size_t>(i)];
+    QGraphicsEllipseItem* disc_at(const sim::Vec3& p) const {
         for (auto* e : all<QGraphicsEllipseItem>()) {
             if (std::abs(e->rect().center().x() - p.x) < 1e-12 &&
                 std::abs(e->rect().center().y() - p.y) < 1e-12 &&
-                e->brush().color() != QColor(200, 200, 200)) {
+                e->brush().color() != QColor(255, 255, 0)) {
                 return e;
             }
         }
         return nullptr;
     }
-
+    QGraphicsEllipseItem* disc_of(const std::string& name) const {
+        return disc_at(model->positions[static_cast<std::size_t>(model->index_of(name))]);
+    }
+    QGraphicsEllipseItem* sun() const {
+        for (auto* e : all<QGraphicsEllipseItem>()) {
+            if (e->brush().color() == QColor(255, 255, 0)) {
+                return e;
+            }
+        }
+        return nullptr;
+    }
     QGraphicsSimpleTextItem* label_of(const std::string& name) const {
         for (auto* t : all<QGraphicsSimpleTextItem>()) {
             if (t->text().toStdString() == name) {
@@ -69,31 +79,39 @@ protected:
         return nullptr;
     }
 
-    static constexpr double JD = 2460000.5;
+    // What the viewport shows.
+    QImage render() const {
+        QImage img(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        view->viewport()->render(&img);
+        return img;
+    }
+    // The same inputs drawn from nothing: no cached shape, layer or item.
+    QImage render_from_nothing() {
+        view->drop_caches();
+        view->update_simulation();
+        return render();
+    }
+
+    void set_zoom(double s) {
+        view->resetTransform();
+        view->scale(s, s);
+        view->centerOn(0, 0);
+    }
+
     testing_support::SeededDb root;
     std::unique_ptr<sim::SolarSystem> model;
     std::unique_ptr<SimulationView> view;
 };
 
-// The path an orbit item must draw: the model's points, closed back to the first.
-std::vector<QPointF> expected_outline(const sim::SolarSystem& m, int i) {
-    std::vector<QPointF> out;
-    for (const auto& p : m.get_orbit_path(i)) {
-        out.emplace_back(p.x, p.y);
+int differing_pixels(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
     }
-    if (!out.empty()) {
-        out.push_back(out.front());
-    }
-    return out;
-}
-
-std::vector<QPointF> outline(const QGraphicsPathItem* item) {
-    std::vector<QPointF> out;
-    const QPainterPath path = item->path();
-    for (int k = 0; k < path.elementCount(); ++k) {
-        out.emplace_back(path.elementAt(k).x, path.elementAt(k).y);
-    }
-    return out;
+    return n;
 }
 
 TEST_F(SimulationViewTest, StartsAtOneHundredPixelsPerAuOnBlack) {
@@ -106,70 +124,114 @@ TEST_F(SimulationViewTest, StartsAtOneHundredPixelsPerAuOnBlack) {
     EXPECT_TRUE(view->renderHints() & QPainter::Antialiasing);
     EXPECT_TRUE(view->show_labels);
     EXPECT_TRUE(view->show_orbits);
+    EXPECT_TRUE(view->show_minor_bodies);
 }
 
-TEST_F(SimulationViewTest, SunCentredSceneHoldsSunOrbitsDiscsAndLabelsInOrder) {
-    // Drawn first from another centre without names, then again from the Sun: the second
-    // picture must be exactly what a fresh scene would hold.
-    model->central = "Tierra";
-    model->update_positions(JD);
-    view->show_labels = false;
+TEST_F(SimulationViewTest, SunCentredSceneHoldsTheSunDiscsAndPlanetNames) {
     view->update_simulation();
-    model->central = "Sol";
-    model->update_positions(JD);
-    view->show_labels = true;
-    view->update_simulation();
-    const auto items = stacked();
-    ASSERT_FALSE(items.isEmpty());
+    auto* s = sun();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->rect(), QRectF(-0.05, -0.05, 0.1, 0.1)); // at least 5 pixels
+    EXPECT_EQ(s->pen().style(), Qt::NoPen);
 
-    // The Sun first: at least 5 pixels, yellow, no outline.
-    auto* sun = qgraphicsitem_cast<QGraphicsEllipseItem*>(items.front());
-    ASSERT_NE(sun, nullptr);
-    EXPECT_EQ(sun->rect(), QRectF(-0.05, -0.05, 0.1, 0.1));
-    EXPECT_EQ(sun->brush().color(), QColor(255, 255, 0));
-    EXPECT_EQ(sun->pen().style(), Qt::NoPen);
-
-    // Then per body: orbit (only bodies of the Sun), disc, label.
-    int k = 1;
+    std::vector<int> planets;
     for (std::size_t i = 0; i < model->bodies.size(); ++i) {
         SCOPED_TRACE(model->bodies[i].name);
         const auto& b = model->bodies[i];
         const QColor c(int(b.color_r * 255), int(b.color_g * 255), int(b.color_b * 255));
-        if (model->parent_of[i] == -1 && model->get_orbit_path(int(i)).size() > 1) {
-            auto* orbit = qgraphicsitem_cast<QGraphicsPathItem*>(items[k++]);
-            ASSERT_NE(orbit, nullptr);
-            EXPECT_EQ(outline(orbit), expected_outline(*model, int(i)));
-            EXPECT_EQ(orbit->pen().color(), QColor(c.red(), c.green(), c.blue(), 150));
-            EXPECT_EQ(orbit->pen().widthF(), 0.0);
-            EXPECT_EQ(orbit->brush().style(), Qt::NoBrush);
-        }
-        auto* disc = qgraphicsitem_cast<QGraphicsEllipseItem*>(items[k++]);
+        auto* disc = disc_at(model->positions[i]);
         ASSERT_NE(disc, nullptr);
         const double r = std::max(b.true_radius_au, b.radius_px / 100.0);
         const auto& p = model->positions[i];
         EXPECT_EQ(disc->rect(), QRectF(p.x - r, p.y - r, 2 * r, 2 * r));
         EXPECT_EQ(disc->brush().color(), c);
-        EXPECT_EQ(disc->pen().color(), c);
         EXPECT_EQ(disc->pen().widthF(), 0.0);
-        auto* label = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(items[k++]);
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->text().toStdString(), b.name);
-        EXPECT_EQ(label->pos(), QPointF(p.x + r, p.y + r));
-        EXPECT_DOUBLE_EQ(label->scale(), (model->parent_of[i] == -1 ? 1.0 : 0.7) / 100.0);
-        EXPECT_EQ(label->brush().color(), c);
-        EXPECT_EQ(label->font(), view->scene()->font());
+        EXPECT_GT(disc->zValue(), s->zValue());
+        if (auto* label = label_of(b.name)) {
+            EXPECT_EQ(label->pos(), QPointF(p.x + r, p.y + r));
+            EXPECT_DOUBLE_EQ(label->scale(), (model->parent_of[i] == -1 ? 1.0 : 0.7) / 100.0);
+            EXPECT_EQ(label->brush().color(), c);
+            EXPECT_GT(label->zValue(), disc->zValue());
+        }
+        if (model->parent_of[i] == -1) {
+            planets.push_back(int(i));
+        }
     }
-    // Nothing after the last body: the Moon is the body "Luna", drawn where the model's Moon is.
-    EXPECT_EQ(k, items.size());
-    const auto& luna = model->positions[static_cast<std::size_t>(model->index_of("Luna"))];
-    EXPECT_EQ(luna, model->moon_pos);
+    // Every orbit about the Sun is drawn; satellites' orbits are not, with the Sun central.
+    EXPECT_EQ(view->sun_orbits(), planets);
+    EXPECT_TRUE(all<QGraphicsPathItem>().isEmpty());
+    // The outer planets are far apart: each has its name.
+    for (const char* name : {"Jupiter", "Saturno", "Urano", "Neptuno"}) {
+        EXPECT_NE(label_of(name), nullptr) << name;
+    }
 }
 
-// One Moon: with "Foco" on the Earth the Moon is one labelled disc on its own line; a model
-// without the body "Luna" still shows its Moon, as a marker.
+// Names never overlap on screen, planets are placed before satellites and minor bodies, and the
+// catalogue's names appear as the view zooms in.
+TEST(SimulationViewLabels, NamesHaveRoomAndMinorOnesAppearWhenZoomingIn) {
+    testing_support::SeededDb root;
+    testing_support::fill_catalog(root.db_path(), 600);
+    sim::SolarSystem model;
+    model.update_positions(JD);
+    SimulationView view(model);
+    view.resize(1200, 900);
+    view.show();
+    QApplication::processEvents();
+    // Zooming in on one minor body of the belt.
+    const auto& target = model.positions[std::size_t(model.index_of("Sintetico 3"))];
+    std::vector<double> named_share;
+    for (double zoom : {100.0, 400.0, 1600.0}) {
+        SCOPED_TRACE(zoom);
+        view.resetTransform();
+        view.scale(zoom, zoom);
+        view.centerOn(zoom == 100.0 ? QPointF(0, 0) : QPointF(target.x, target.y));
+        view.update_simulation();
+        const QStringList names = view.placed_labels();
+        std::vector<QRectF> on_screen;
+        for (auto* item : view.scene()->items()) {
+            if (auto* t = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item)) {
+                const QRectF r = t->sceneBoundingRect();
+                on_screen.emplace_back(r.x() * zoom, r.y() * zoom, r.width() * zoom,
+                                       r.height() * zoom);
+            }
+        }
+        for (std::size_t a = 0; a < on_screen.size(); ++a) {
+            for (std::size_t b = a + 1; b < on_screen.size(); ++b) {
+                ASSERT_FALSE(on_screen[a].intersects(on_screen[b]))
+                    << names.join(",").toStdString();
+            }
+        }
+        int tier_seen = 0;
+        int minor_named = 0;
+        for (const QString& name : names) {
+            const auto i = static_cast<std::size_t>(model.index_of(name.toStdString()));
+            const int tier = view.is_minor(i) ? 2 : model.parent_of[i] == -1 ? 0 : 1;
+            EXPECT_GE(tier, tier_seen) << name.toStdString();
+            tier_seen = tier;
+            minor_named += view.is_minor(i) ? 1 : 0;
+        }
+        const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
+        int minor_shown = 0;
+        for (std::size_t i = 0; i < model.bodies.size(); ++i) {
+            const auto& p = model.positions[i];
+            minor_shown += view.is_minor(i) && shown.contains(p.x, p.y) ? 1 : 0;
+        }
+        ASSERT_GT(minor_shown, 0);
+        named_share.push_back(double(minor_named) / minor_shown);
+        EXPECT_TRUE(names.contains("Jupiter") || zoom > 100);
+    }
+    // A crowded belt at first start; names come as there is room for them.
+    EXPECT_LT(named_share[0], 0.25);
+    EXPECT_GT(named_share[1], named_share[0]);
+    EXPECT_GT(named_share[2], 0.5);
+}
+
+// The Moon is one labelled disc on its own line when "Foco" is on the Earth; a model without the
+// body "Luna" still shows its Moon, as a marker.
 TEST_F(SimulationViewTest, TheMoonIsOneDiscOnItsLine) {
     model->central = "Tierra";
     model->update_positions(JD);
+    set_zoom(50000);
     view->update_simulation();
     const double s = view->transform().m11();
     int at_moon = 0;
@@ -179,29 +241,36 @@ TEST_F(SimulationViewTest, TheMoonIsOneDiscOnItsLine) {
     }
     EXPECT_EQ(at_moon, 1);
     ASSERT_NE(label_of("Luna"), nullptr);
-    const int luna = model->index_of("Luna");
-    bool on_line = false;
-    for (auto* orbit : all<QGraphicsPathItem>()) {
-        if (outline(orbit) == expected_outline(*model, luna)) {
-            // The line starts on the Moon: within a pixel of the disc's centre.
-            const QPointF first = outline(orbit).front();
-            on_line =
-                std::hypot(first.x() - model->moon_pos.x, first.y() - model->moon_pos.y) < 1.0 / s;
-        }
+    const auto paths = all<QGraphicsPathItem>();
+    ASSERT_EQ(paths.size(), 1); // the Earth's one satellite
+    // The line passes through the Moon: within a quarter pixel.
+    const QPainterPath path = paths.front()->path();
+    double nearest = 1e9;
+    for (int k = 0; k + 1 < path.elementCount(); ++k) {
+        const QPointF a = path.elementAt(k);
+        const QPointF b = path.elementAt(k + 1);
+        const QPointF d = b - a;
+        const QPointF m(model->moon_pos.x, model->moon_pos.y);
+        const double len2 = QPointF::dotProduct(d, d);
+        const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(m - a, d) / len2, 0.0, 1.0) : 0;
+        const QPointF c = a + t * d - m;
+        nearest = std::min(nearest, std::hypot(c.x(), c.y()));
     }
-    EXPECT_TRUE(on_line);
+    EXPECT_LT(nearest * s, 0.3);
 
-    // The same model without its Moon body: a grey marker at the Moon, on top.
-    model->bodies[static_cast<std::size_t>(luna)].name = "Selene";
+    model->bodies[static_cast<std::size_t>(model->index_of("Luna"))].name = "Selene";
     model->update_positions(JD);
     view->update_simulation();
-    auto* marker = qgraphicsitem_cast<QGraphicsEllipseItem*>(stacked().back());
-    ASSERT_NE(marker, nullptr);
     const double mr = std::max(1.1e-05, 1.5 / s);
-    EXPECT_EQ(marker->rect(),
-              QRectF(model->moon_pos.x - mr, model->moon_pos.y - mr, 2 * mr, 2 * mr));
-    EXPECT_EQ(marker->brush().color(), QColor(200, 200, 200));
-    EXPECT_EQ(marker->pen().widthF(), 0.0);
+    int markers = 0;
+    for (auto* e : all<QGraphicsEllipseItem>()) {
+        markers +=
+            e->rect() == QRectF(model->moon_pos.x - mr, model->moon_pos.y - mr, 2 * mr, 2 * mr) &&
+                    e->brush().color() == QColor(200, 200, 200)
+                ? 1
+                : 0;
+    }
+    EXPECT_EQ(markers, 1);
 }
 
 TEST_F(SimulationViewTest, DiscsGrowWithTheZoomOnceTheTrueRadiusIsLarger) {
@@ -210,31 +279,28 @@ TEST_F(SimulationViewTest, DiscsGrowWithTheZoomOnceTheTrueRadiusIsLarger) {
     const double true_r = model->bodies[std::size_t(earth)].true_radius_au;
     view->update_simulation();
     EXPECT_DOUBLE_EQ(disc_of("Tierra")->rect().width() / 2, 0.03); // radius_px 3 at 100 px/AU
-    // Zoom in until 3 pixels are less than the Earth's true radius.
     const double s = 2 * 3 / true_r;
-    view->resetTransform();
-    view->scale(s, s);
+    set_zoom(s);
     view->update_simulation();
     EXPECT_DOUBLE_EQ(disc_of("Tierra")->rect().width() / 2, true_r);
-    // The Sun keeps its minimum on screen: its 0.00465 AU beats 5 pixels here.
-    auto* sun = qgraphicsitem_cast<QGraphicsEllipseItem*>(stacked().front());
-    EXPECT_DOUBLE_EQ(sun->rect().width() / 2, 0.00465);
+    EXPECT_DOUBLE_EQ(sun()->rect().width() / 2, 0.00465);
 }
 
-TEST_F(SimulationViewTest, LightThemeDarkensPaleBodiesAndTheirLabels) {
+// Discs keep their colours (near-white ones darkened on the light background); lines and names on
+// the light background are darkened to the same hue so that they read on it.
+TEST_F(SimulationViewTest, LightThemeKeepsNamesReadable) {
     struct Case {
         double r, g, b;
         QColor disc;
-        QColor label;
     } cases[] = {
-        {0.9, 0.9, 0.9, QColor(76, 76, 76), QColor(76, 76, 76)},
-        // One component not above 0.8: the disc keeps its colour, yet with a lightness of 204
-        // the label needs the dark grey.
-        {1.0, 0.9, 0.6, QColor(255, 229, 153), QColor(50, 50, 50)},
-        {0.5, 0.8, 1.0, QColor(127, 204, 255), QColor(127, 204, 255)},
+        {0.9, 0.9, 0.9, QColor(76, 76, 76)},
+        {1.0, 0.9, 0.6, QColor(255, 229, 153)},
+        {0.5, 0.8, 1.0, QColor(127, 204, 255)},
+        {0.2, 0.2, 0.6, QColor(51, 51, 153)},
     };
     const int venus = model->index_of("Venus");
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.disc.name().toStdString());
         auto& b = model->bodies[std::size_t(venus)];
         b.color_r = c.r;
         b.color_g = c.g;
@@ -242,7 +308,14 @@ TEST_F(SimulationViewTest, LightThemeDarkensPaleBodiesAndTheirLabels) {
         view->set_theme(true);
         EXPECT_EQ(view->backgroundBrush().color(), QColor(240, 240, 245));
         EXPECT_EQ(disc_of("Venus")->brush().color(), c.disc);
-        EXPECT_EQ(label_of("Venus")->brush().color(), c.label);
+        ASSERT_NE(label_of("Venus"), nullptr);
+        const QColor label = label_of("Venus")->brush().color();
+        EXPECT_LE(label.lightness(), 100);
+        if (c.disc.lightness() <= 100) {
+            EXPECT_EQ(label, c.disc);
+        } else if (c.disc.hslSaturation() > 0) {
+            EXPECT_NEAR(label.hslHue(), c.disc.hslHue(), 2);
+        }
         view->set_theme(false);
         const QColor plain(int(c.r * 255), int(c.g * 255), int(c.b * 255));
         EXPECT_EQ(disc_of("Venus")->brush().color(), plain);
@@ -250,95 +323,227 @@ TEST_F(SimulationViewTest, LightThemeDarkensPaleBodiesAndTheirLabels) {
     }
 }
 
-TEST_F(SimulationViewTest, AnotherCentreDrawsItsOwnOrbitAndItsSatellitesOnly) {
+// With any centre every orbit about the Sun is drawn around the Sun where it stands in that
+// frame, so the central body's own orbit runs through the middle of the view; satellites' orbits
+// circle their parent.
+TEST_F(SimulationViewTest, OrbitsAreDrawnInTheFrameOfTheCentre) {
     struct Case {
         const char* centre;
-        std::vector<std::string> orbits;
+        std::vector<std::string> satellites;
+        double zoom;
     } cases[] = {
-        {"Tierra", {"Tierra", "Luna"}},
-        {"Jupiter", {"Jupiter", "Io", "Europa", "Ganymede", "Callisto"}},
-        {"Marte", {"Marte", "Phobos", "Deimos"}},
+        {"Tierra", {"Luna"}, 50000},
+        {"Jupiter", {"Io", "Europa", "Ganymede", "Callisto"}, 5000},
+        {"Marte", {"Phobos", "Deimos"}, 50000},
     };
+    std::vector<int> sun_bodies;
+    for (std::size_t i = 0; i < model->bodies.size(); ++i) {
+        if (model->parent_of[i] == -1) {
+            sun_bodies.push_back(int(i));
+        }
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.centre);
         model->central = c.centre;
         model->update_positions(JD);
+        set_zoom(c.zoom);
+        view->show_labels = false;
         view->update_simulation();
-        std::vector<std::string> drawn;
-        for (auto* orbit : all<QGraphicsPathItem>()) {
-            // Identify each orbit by the model's own outline.
-            for (std::size_t i = 0; i < model->bodies.size(); ++i) {
-                if (outline(orbit) == expected_outline(*model, int(i))) {
-                    drawn.push_back(model->bodies[i].name);
+        ASSERT_NE(sun(), nullptr);
+        EXPECT_EQ(sun()->rect().center(), QPointF(model->sun_pos.x, model->sun_pos.y));
+        EXPECT_EQ(view->sun_orbits(), sun_bodies);
+        // One line per satellite of the centre, each around the centre.
+        const auto paths = all<QGraphicsPathItem>();
+        ASSERT_EQ(paths.size(), static_cast<qsizetype>(c.satellites.size()));
+        // Farthest points of the lines from the centre, against the satellites' aphelia.
+        std::vector<double> farthest;
+        std::vector<double> aphelia;
+        std::vector<double> lowest;
+        for (auto* path_item : paths) {
+            const QPainterPath path = path_item->path();
+            double d_max = 0;
+            for (int e = 0; e < path.elementCount(); ++e) {
+                d_max = std::max(d_max, std::hypot(path.elementAt(e).x, path.elementAt(e).y));
+            }
+            farthest.push_back(d_max);
+        }
+        for (const auto& name : c.satellites) {
+            const sim::OrbitalEl el = model->orbit_elements(model->index_of(name));
+            // Seen from above, an inclined orbit reaches at least Q cos i from its focus.
+            aphelia.push_back(sim::apsis_distances(el).Q);
+            lowest.push_back(sim::apsis_distances(el).Q *
+                             std::fabs(std::cos(el.i_deg * std::numbers::pi / 180)));
+        }
+        std::sort(farthest.begin(), farthest.end());
+        EXPECT_LE(farthest.back(), *std::max_element(aphelia.begin(), aphelia.end()) * (1 + 1e-9));
+        EXPECT_GE(farthest.back(), *std::max_element(lowest.begin(), lowest.end()) * 0.999);
+
+        // On screen: the centre's orbit leaves the middle of the view along the direction of
+        // motion, on both sides, and not across it.
+        const QImage img = render();
+        const QColor bg = view->backgroundBrush().color();
+        const int centre = model->index_of(c.centre);
+        const auto& el = model->elements[static_cast<std::size_t>(centre)];
+        const sim::Vec3 a = sim::position_at(c.centre, el, JD - 0.5);
+        const sim::Vec3 b = sim::position_at(c.centre, el, JD + 0.5);
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const QPointF along((b.x - a.x) / len, (b.y - a.y) / len);
+        const QPointF mid = view->mapFromScene(QPointF(0, 0));
+        auto lit_near = [&](QPointF p) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (QColor(img.pixel(int(std::lround(p.x())) + dx,
+                                         int(std::lround(p.y())) + dy)) != bg) {
+                        return true;
+                    }
                 }
             }
-        }
-        EXPECT_EQ(drawn, c.orbits);
-        // No Sun disc: the first item is the first body's disc.
-        for (auto* e : all<QGraphicsEllipseItem>()) {
-            EXPECT_NE(e->brush().color(), QColor(255, 255, 0));
+            return false;
+        };
+        for (double d : {-80.0, 80.0}) {
+            EXPECT_TRUE(lit_near(mid + d * along)) << d;
+            EXPECT_FALSE(lit_near(mid + QPointF(-along.y(), along.x()) * d * 0.5)) << d;
         }
     }
+    model->central = "Sol";
 }
 
-TEST_F(SimulationViewTest, OrbitsMatchTheModelAsTimeAndElementsChange) {
-    // Satellites' orbits move with their parent; an edited element changes the outline.
-    const int luna = model->index_of("Luna");
+// The open orbit of a body with e >= 1 is drawn as an arc; the body's disc is drawn too.
+TEST_F(SimulationViewTest, AnOpenOrbitIsDrawnAsAnArc) {
     const int marte = model->index_of("Marte");
-    for (int step = 0; step < 3; ++step) {
-        model->update_positions(JD + 37.25 * step);
-        if (step == 2) {
-            model->elements[std::size_t(marte)].e = 0.3;
-            model->elements[std::size_t(marte)].i_deg = 12.0;
-        }
-        view->update_simulation();
-        int checked = 0;
-        for (auto* orbit : all<QGraphicsPathItem>()) {
-            for (int i : {luna, marte}) {
-                checked += outline(orbit) == expected_outline(*model, i) ? 1 : 0;
-            }
-        }
-        // Sun centre: Mars' orbit is drawn, the Moon's (a satellite) is not.
-        EXPECT_EQ(checked, 1) << step;
-        model->central = "Tierra";
-        model->update_positions(JD + 37.25 * step);
-        view->update_simulation();
-        checked = 0;
-        for (auto* orbit : all<QGraphicsPathItem>()) {
-            checked += outline(orbit) == expected_outline(*model, luna) ? 1 : 0;
-        }
-        EXPECT_EQ(checked, 1) << step;
-        model->central = "Sol";
-    }
-}
-
-TEST_F(SimulationViewTest, OrbitOfFewerThanTwoPointsDrawsNothingButTheDisc) {
-    const int marte = model->index_of("Marte");
-    model->elements[std::size_t(marte)].e = 1.2; // an open orbit has no path
+    model->elements[std::size_t(marte)].e = 1.2;
     model->update_positions(JD);
-    ASSERT_TRUE(model->get_orbit_path(marte).empty());
+    view->show_labels = false;
     view->update_simulation();
-    for (auto* orbit : all<QGraphicsPathItem>()) {
-        EXPECT_NE(orbit->pen().color().rgb(), QColor(255, 127, 127).rgb());
-    }
+    const QImage with_arc = render();
     EXPECT_NE(disc_of("Marte"), nullptr);
+    const auto orbits = view->sun_orbits();
+    EXPECT_NE(std::find(orbits.begin(), orbits.end(), marte), orbits.end());
+    // Its line is there: taking Mars away changes the picture beyond its disc.
+    model->elements[std::size_t(marte)].e = 0.0934;
+    model->update_positions(JD);
+    view->update_simulation();
+    EXPECT_GT(differing_pixels(with_arc, render()), 200);
 }
 
-TEST_F(SimulationViewTest, LabelsAndOrbitsCanBeTurnedOffButNotTheDiscs) {
+TEST_F(SimulationViewTest, LabelsOrbitsAndMinorBodiesCanBeTurnedOff) {
+    testing_support::fill_catalog(root.db_path(), 50);
+    make_view();
+    const std::size_t planets_and_moons = model->bodies.size() - 50;
+    view->update_simulation();
+    EXPECT_EQ(view->sun_orbits().size(), 9u + 50u);
+    const QImage everything = render();
+
+    view->show_minor_bodies = false;
+    view->update_simulation();
+    EXPECT_EQ(view->sun_orbits().size(), 9u);
+    for (const QString& name : view->placed_labels()) {
+        EXPECT_FALSE(view->is_minor(std::size_t(model->index_of(name.toStdString()))));
+    }
+    EXPECT_GT(differing_pixels(everything, render()), 1000);
+
     view->show_labels = false;
     view->show_orbits = false;
     view->update_simulation();
     EXPECT_TRUE(all<QGraphicsSimpleTextItem>().isEmpty());
     EXPECT_TRUE(all<QGraphicsPathItem>().isEmpty());
-    // The Sun and one disc per body, the Moon's among them.
-    EXPECT_EQ(stacked().size(), static_cast<qsizetype>(model->bodies.size() + 1));
+    EXPECT_TRUE(view->sun_orbits().empty());
+    // The Sun and one disc per planet and satellite.
+    EXPECT_EQ(view->scene()->items().size(), static_cast<qsizetype>(planets_and_moons + 1));
+
+    // A minor body chosen as the centre is drawn whatever the box says.
+    view->show_orbits = true;
+    model->central = "Sintetico 7";
+    ASSERT_TRUE(view->is_minor(std::size_t(model->index_of(model->central))));
+    model->update_positions(JD);
+    view->update_simulation();
+    EXPECT_NE(disc_of(model->central), nullptr);
+    const auto orbits = view->sun_orbits();
+    EXPECT_EQ(orbits.size(), 10u);
+
     // A scene cleared by someone else is rebuilt whole on the next redraw.
     view->show_labels = true;
     view->scene()->clear();
     view->update_simulation();
-    EXPECT_EQ(all<QGraphicsSimpleTextItem>().size(), static_cast<qsizetype>(model->bodies.size()));
-    EXPECT_EQ(stacked().size(), static_cast<qsizetype>(2 * model->bodies.size() + 1 +
-                                                       all<QGraphicsPathItem>().size()));
+    EXPECT_FALSE(all<QGraphicsSimpleTextItem>().isEmpty());
+    EXPECT_NE(sun(), nullptr);
+}
+
+// The re-used layer and shapes paint exactly what a redraw from nothing paints, after every kind
+// of change; a change of the inputs paints a different picture, and a frame whose inputs are the
+// same as the last re-uses the layer.
+TEST(SimulationViewCache, CachedPaintEqualsAFullRedraw) {
+    testing_support::SeededDb root;
+    testing_support::fill_catalog(root.db_path(), 300);
+    sim::SolarSystem model;
+    model.update_positions(JD);
+    SimulationView view(model);
+    view.resize(900, 700);
+    view.show();
+    QApplication::processEvents();
+    auto render = [&view] {
+        QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        view.viewport()->render(&img);
+        return img;
+    };
+    const int marte = model.index_of("Marte");
+    const int minor = model.index_of("Sintetico 1");
+    ASSERT_TRUE(view.is_minor(std::size_t(minor)));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool picture_changes;
+        bool layer_reused;
+    } steps[] = {
+        {"nothing", [] {}, false, true},
+        {"a day passes, Sun central", [&] { model.update_positions(JD + 1); }, true, true},
+        {"Mars' elements change",
+         [&] {
+             model.elements[std::size_t(marte)].e = 0.3;
+             model.update_positions(JD + 1);
+         },
+         true, false},
+        {"a minor body's elements change",
+         [&] {
+             model.elements[std::size_t(minor)].a *= 1.3;
+             model.update_positions(JD + 1);
+         },
+         true, false},
+        {"zoom", [&] { view.scale(1.15, 1.15); }, true, false},
+        {"centre on the Earth",
+         [&] {
+             model.central = "Tierra";
+             model.update_positions(JD + 1);
+         },
+         true, false},
+        {"a day passes, Earth central", [&] { model.update_positions(JD + 2); }, true, false},
+        {"light theme", [&] { view.is_light_theme = true; }, true, false},
+        {"minor bodies hidden", [&] { view.show_minor_bodies = false; }, true, false},
+        {"back to the Sun",
+         [&] {
+             model.central = "Sol";
+             view.show_minor_bodies = true;
+             model.update_positions(JD + 2);
+         },
+         true, false},
+    };
+    view.update_simulation();
+    QImage before = render();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        view.update_simulation();
+        const int paints = view.layer_paints();
+        const QImage cached = render();
+        EXPECT_EQ(view.layer_paints() == paints, step.layer_reused);
+        EXPECT_EQ(cached != before, step.picture_changes);
+        view.drop_caches();
+        view.update_simulation();
+        const QImage full = render();
+        EXPECT_EQ(differing_pixels(cached, full), 0);
+        before = full;
+    }
 }
 
 TEST_F(SimulationViewTest, WheelZoomsInOnPositiveDeltaAndOutOtherwise) {
@@ -354,39 +559,8 @@ TEST_F(SimulationViewTest, WheelZoomsInOnPositiveDeltaAndOutOtherwise) {
         QApplication::sendEvent(view->viewport(), &ev);
         EXPECT_NEAR(view->transform().m11(), before * c.factor, 1e-9 * before);
         // Sizes follow the new scale at once.
-        auto* sun = qgraphicsitem_cast<QGraphicsEllipseItem*>(stacked().front());
-        EXPECT_NEAR(sun->rect().width() / 2, 5 / view->transform().m11(), 1e-15);
+        EXPECT_NEAR(sun()->rect().width() / 2, 5 / view->transform().m11(), 1e-15);
     }
 }
 
 } // namespace
-
-// A large catalogue's orbits are computed a few hundred per redraw, so the first frame comes at
-// once; redraws of their own, even with the clock paused, fill in the rest until every orbit is
-// drawn exactly as the model gives it.
-TEST(SimulationViewLargeCatalogue, OrbitsFillInOverRedrawsOfTheirOwn) {
-    testing_support::SeededDb root;
-    testing_support::fill_catalog(root.db_path(), 1000);
-    sim::SolarSystem model;
-    model.update_positions(2460000.5);
-    SimulationView view(model);
-    const auto orbits = [&view] {
-        int n = 0;
-        for (auto* item : view.scene()->items()) {
-            n += item->type() == QGraphicsPathItem::Type ? 1 : 0;
-        }
-        return n;
-    };
-    const int all_orbits = 9 + 1000; // the planets and the catalogue; no satellite around the Sun
-    view.update_simulation();
-    const int first = orbits();
-    EXPECT_GT(first, 0);
-    EXPECT_LT(first, all_orbits);
-    for (int k = 0; k < 100 && orbits() < all_orbits; ++k) {
-        QApplication::processEvents();
-    }
-    EXPECT_EQ(all_orbits, orbits());
-    // A last redraw finds nothing left to do and changes nothing.
-    view.update_simulation();
-    EXPECT_EQ(all_orbits, orbits());
-}

@@ -1,7 +1,8 @@
 #pragma once
 // Shared set-up of the tests that drive the whole main window: a fresh seeded database, scripted
-// answers to every box, the clock fixed at 2023-02-25 00:00:00 UTC and the window shown with its
-// timer stopped, so each test drives the ticks itself.
+// answers to every box, the clock fixed at 2023-02-25 00:00:00 UTC, a monotonic clock that moves
+// only when the test says so, and the window shown with its timer stopped, so each test drives the
+// ticks itself.
 
 #include "app/main_window.hpp"
 #include "app/simulation_view.hpp"
@@ -23,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace testing_support {
 
@@ -79,6 +82,7 @@ class MainWindowFixture : public testing::Test {
 protected:
     void SetUp() override {
         set_fixed_now(QDateTime(QDate(2023, 2, 25), QTime(0, 0, 0), Qt::UTC));
+        set_fixed_steady_ns(steady_ns);
         window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -88,9 +92,20 @@ protected:
     void TearDown() override {
         window.reset();
         set_fixed_now({});
+        set_fixed_steady_ns(std::nullopt);
         qApp->setStyleSheet({});
     }
 
+    /// Lets `ms` milliseconds of real time pass, then runs one tick.
+    void tick_after(double ms) {
+        steady_ns += static_cast<std::int64_t>(ms * 1e6);
+        set_fixed_steady_ns(steady_ns);
+        window->tick();
+    }
+    /// One tick a thirtieth of a second after the last: the timer's pace.
+    void tick() { tick_after(1000.0 / 30.0); }
+
+    std::int64_t steady_ns = 1'000'000'000;
     SeededDb root;
     ScriptedPrompts prompts;
     std::unique_ptr<MainWindow> window;
