@@ -10,6 +10,7 @@
 #include <QWizard>
 #include <QWizardPage>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -35,6 +36,12 @@ public:
     observations::NewSession session(const io::TypedUtc& date) const;
     /// The typed date, as it stands.
     QString date_text() const;
+    /// The chosen location's id; none when the list is empty.
+    std::optional<qlonglong> location_id() const;
+    /// Chooses the location with this id when it is listed; otherwise the choice stays.
+    void select_location(qlonglong id);
+    /// Replaces the typed date.
+    void set_date_text(const QString& text);
 
 private:
     QString db_path;
@@ -51,6 +58,8 @@ public:
 
     /// The first observation as typed, at `date`; none when no object is named.
     std::optional<observations::NewObservation> first_observation(const io::TypedUtc& date) const;
+    /// Fills in the first object and its category.
+    void set_object(const QString& name, const QString& category);
 
 private:
     QLineEdit* txt_obj = nullptr;
@@ -58,10 +67,29 @@ private:
     QTextEdit* txt_desc = nullptr;
 };
 
+/// What a plan made elsewhere fills in before the wizard is shown.
+struct SessionPrefill {
+    std::optional<qlonglong> location_id;
+    QString date_utc; ///< "AAAA-MM-DD HH:MM:SS"
+    QString object_name;
+    QString category; ///< one of observation_categories()
+};
+
+/// Where an object stood at a UTC Julian Date for a stored location (none: no location chosen);
+/// none when that cannot be told.
+using SkyPositionLookup = std::function<std::optional<observations::SkyPosition>(
+    const QString& object_name, double jd, std::optional<qlonglong> location_id)>;
+
 class NewSessionWizard : public QWizard {
     Q_OBJECT
 public:
     NewSessionWizard(const QString& db_path, QWidget* parent = nullptr);
+
+    /// Fills in the place, the date and the first object; the user may still change them.
+    void prefill(const SessionPrefill& values);
+    /// With a lookup, the first observation is stored with the altitude and azimuth of its object
+    /// at the session's date, seen from the chosen location.
+    void set_sky_position_lookup(SkyPositionLookup lookup);
 
     /// Finish: stores the session and, when an object is named, its first object and observation,
     /// all in one transaction. On failure, an impossible date included, the user is told why,
@@ -75,4 +103,5 @@ private:
     QString db_path;
     SessionInfoPage* page1 = nullptr;
     ObservationsPage* page2 = nullptr;
+    SkyPositionLookup sky_position_lookup;
 };
