@@ -76,6 +76,13 @@ std::optional<double> next_altitude_crossing(const SkyEphemeris& eph, const SkyT
 RiseTransitSet rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
                                 const astro::GeoPlace& place, double from_jd, double to_jd);
 
+/// Rise, transit and set of each of `days` consecutive windows of one day, the first starting at
+/// start_jd: element k holds what rise_transit_set gives for [start_jd + k, start_jd + k + 1),
+/// found in one pass over the whole span.
+std::vector<RiseTransitSet> daily_rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
+                                                   const astro::GeoPlace& place, double start_jd,
+                                                   int days);
+
 /// An interval of time [start_jd, end_jd].
 struct TimeInterval {
     double start_jd = 0.0;

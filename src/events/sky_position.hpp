@@ -67,10 +67,11 @@ private:
     astro::Vec3 moon_geocentric_au(double tt_jd) const;
 
     std::vector<std::string> names_;
-    std::vector<sim::OrbitalEl> elements_;
+    std::vector<sim::SolarSystem::Prepared> prepared_;
     std::vector<int> parent_of_;
-    sim::OrbitalEl moon_el_;
+    sim::OrbitalEl moon_el_; ///< the moon_orbit row's elements when `has`, else the lunar theory
     int earth_index_ = -1;
+    int moon_index_ = -1;
 };
 
 /// Fraction of the Moon's disc lit by the Sun at utc_jd, [0, 1], from the geocentric
