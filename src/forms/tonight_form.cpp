@@ -100,14 +100,17 @@ void apply_plot_theme(QCustomPlot* plot) {
         axis->setTickLabelColor(ink);
         axis->setLabelColor(ink);
     }
-    plot->legend->setBrush(background);
+    QColor legend_background = background;
+    legend_background.setAlpha(200); // the curves behind it stay visible
+    plot->legend->setBrush(legend_background);
     plot->legend->setTextColor(ink);
     plot->legend->setBorderPen(QPen(ink));
 }
 
+// Far apart in hue, so that neighbouring curves stay told apart.
 const QColor CURVE_COLOURS[] = {
     QColor("#ffb300"), QColor("#4fc3f7"), QColor("#e57373"), QColor("#81c784"), QColor("#ba68c8"),
-    QColor("#ffd54f"), QColor("#4db6ac"), QColor("#f06292"), QColor("#a1887f"), QColor("#90a4ae")};
+    QColor("#f06292"), QColor("#4db6ac"), QColor("#dce775"), QColor("#a1887f"), QColor("#90a4ae")};
 
 QString category_of(const SkyTarget& target) {
     switch (target.kind) {
@@ -132,6 +135,18 @@ double observed_alt_deg(double airless_alt_deg) {
     return airless_alt_deg + astro::refraction_deg(airless_alt_deg);
 }
 
+// The same for the plot's curves, which also run below the horizon: there the refraction, which
+// the formula stops at -2 degrees, fades out over the next three so the curve has no step.
+double plotted_alt_deg(double airless_alt_deg) {
+    constexpr double formula_end_deg = -2.0;
+    constexpr double fade_deg = 3.0;
+    if (airless_alt_deg >= formula_end_deg) {
+        return observed_alt_deg(airless_alt_deg);
+    }
+    const double weight = std::max(0.0, 1.0 + (airless_alt_deg - formula_end_deg) / fade_deg);
+    return airless_alt_deg + weight * astro::refraction_deg(formula_end_deg);
+}
+
 } // namespace
 
 TonightForm::TonightForm(const QString& path, QWidget* parent)
@@ -144,7 +159,7 @@ TonightForm::~TonightForm() = default;
 
 void TonightForm::init_ui() {
     setWindowTitle(QStringLiteral("Esta Noche"));
-    resize(1200, 760);
+    resize(1200, 860);
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -230,6 +245,11 @@ void TonightForm::init_ui() {
     bottom->addWidget(btn_close);
     layout->addLayout(bottom);
 
+    // Enter in the name field adds the name; it must not also press a button of the window.
+    for (QPushButton* button : {btn_add, btn_search, btn_remove, btn_start_session, btn_close}) {
+        button->setAutoDefault(false);
+    }
+
     load_places();
     load_zones();
 
@@ -258,6 +278,15 @@ void TonightForm::load_places() {
         prompts().warning(this, QStringLiteral("Error BD"),
                           QStringLiteral("No se pudieron leer los lugares: ") +
                               db_error_text(QString::fromUtf8(e.what())));
+        return;
+    }
+    try {
+        // The current observer's place first, when it is one of the stored places.
+        if (const auto current = observations::current_place_name(db_path.toStdString())) {
+            cb_place->setCurrentIndex(std::max(0, cb_place->findText(*current)));
+        }
+    } catch (const std::exception&) {
+        // Without a current observer the first place by name will do.
     }
 }
 
@@ -497,7 +526,7 @@ void TonightForm::draw_plot() {
         for (const events::AltAzSample& p :
              events::altitude_track(eph, row->target, *site, first_jd, last_jd, 10.0)) {
             keys.append(plot_key(p.jd));
-            alts.append(observed_alt_deg(p.alt_deg));
+            alts.append(plotted_alt_deg(p.alt_deg));
         }
         QCPGraph* graph = plot->addGraph();
         graph->setName(name);
@@ -510,6 +539,9 @@ void TonightForm::draw_plot() {
 }
 
 void TonightForm::add_from_field() {
+    if (txt_object->text().trimmed().isEmpty()) {
+        return; // nothing typed yet: nothing to refuse
+    }
     if (add_by_name(txt_object->text())) {
         txt_object->clear();
     }

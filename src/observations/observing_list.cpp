@@ -34,6 +34,16 @@ std::vector<ObservingPlace> observing_places(const std::string& db_path) {
     return out;
 }
 
+std::optional<QString> current_place_name(const std::string& db_path) {
+    SQLite::Database conn = db::open_database(db_path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(conn, "SELECT name FROM observer_current WHERE name IS NOT NULL "
+                              "ORDER BY id LIMIT 1");
+    if (!q.executeStep()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(q.getColumn(0).getString());
+}
+
 ObservingList::ObservingList(std::string db_path) : db_path_(std::move(db_path)) {}
 
 std::vector<ListedObject> ObservingList::entries() const {

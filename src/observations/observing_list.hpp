@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct ObservingPlace {
 
 /// The observer locations by name; rows without coordinates are left out. Failures throw.
 std::vector<ObservingPlace> observing_places(const std::string& db_path);
+
+/// The name of the current observer's place (the observer_current row); none when the table has
+/// no such row. Failures throw.
+std::optional<QString> current_place_name(const std::string& db_path);
 
 /// An entry of the observing list: an object by the name the model or the star table gives it.
 struct ListedObject {

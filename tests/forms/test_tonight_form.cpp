@@ -143,6 +143,8 @@ protected:
 TEST_F(TonightFormTest, FillsTheNightFromTheDatabase) {
     TonightForm form(db);
     EXPECT_EQ(form.windowTitle(), "Esta Noche");
+    // The current observer's place, not the first by name (Barcelona).
+    EXPECT_EQ(child<QComboBox>(form, "cb_place")->currentText(), "Madrid");
     choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
     EXPECT_EQ(prompts.shown.size(), 0u);
 
