@@ -130,6 +130,10 @@ void SessionInfoPage::set_date_text(const QString& text) {
     txt_date->setText(text);
 }
 
+void SessionInfoPage::set_session_name(const QString& name) {
+    txt_name->setText(name);
+}
+
 ObservationsPage::ObservationsPage(QWidget* parent) : QWizardPage(parent) {
     setTitle(QStringLiteral("Observaciones (Opcional)"));
     setSubTitle(
@@ -193,6 +197,9 @@ NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
 }
 
 void NewSessionWizard::prefill(const SessionPrefill& values) {
+    if (!values.session_name.isEmpty()) {
+        page1->set_session_name(values.session_name);
+    }
     if (values.location_id) {
         page1->select_location(*values.location_id);
     }

@@ -42,6 +42,8 @@ public:
     void select_location(qlonglong id);
     /// Replaces the typed date.
     void set_date_text(const QString& text);
+    /// Replaces the session's name.
+    void set_session_name(const QString& name);
 
 private:
     QString db_path;
@@ -69,6 +71,7 @@ private:
 
 /// What a plan made elsewhere fills in before the wizard is shown.
 struct SessionPrefill {
+    QString session_name;
     std::optional<qlonglong> location_id;
     QString date_utc; ///< "AAAA-MM-DD HH:MM:SS"
     QString object_name;

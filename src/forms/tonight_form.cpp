@@ -623,6 +623,9 @@ double TonightForm::session_start_jd() const {
 
 TonightForm::SessionPlan TonightForm::session_plan() const {
     SessionPlan out;
+    // Named after the night, as the wizard names a session after its day.
+    out.session_name =
+        QStringLiteral("Sesión ") + date_edit->date().toString(QStringLiteral("yyyy-MM-dd"));
     if (const auto place = chosen_place()) {
         out.location_id = place->id;
     }
@@ -668,7 +671,8 @@ TonightForm::sky_position(const QString& object_name, double jd,
 void TonightForm::start_session() {
     NewSessionWizard wizard(db_path, this);
     const SessionPlan values = session_plan();
-    wizard.prefill({values.location_id, values.date_utc, values.object_name, values.category});
+    wizard.prefill({values.session_name, values.location_id, values.date_utc, values.object_name,
+                    values.category});
     wizard.set_sky_position_lookup(
         [this](const QString& object, double jd, std::optional<qlonglong> location) {
             try {

@@ -66,6 +66,7 @@ public:
     double session_start_jd() const;
     /// What start_session puts into the wizard.
     struct SessionPlan {
+        QString session_name;
         std::optional<qlonglong> location_id;
         QString date_utc;
         QString object_name;

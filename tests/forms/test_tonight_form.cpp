@@ -108,7 +108,7 @@ public:
     using TonightForm::TonightForm;
     bool finish = false;
     struct Seen {
-        QString place, date, object, category;
+        QString name, place, date, object, category;
     };
     std::optional<Seen> seen;
 
@@ -120,7 +120,8 @@ protected:
             return QDialog::Rejected;
         }
         wizard->show();
-        seen = Seen{child<QComboBox>(*wizard, "cb_loc")->currentText(),
+        seen = Seen{child<QLineEdit>(*wizard, "txt_name")->text(),
+                    child<QComboBox>(*wizard, "cb_loc")->currentText(),
                     child<QLineEdit>(*wizard, "txt_date")->text(),
                     child<QLineEdit>(*wizard, "txt_obj")->text(),
                     child<QComboBox>(*wizard, "cb_cat")->currentText()};
@@ -349,6 +350,7 @@ TEST_F(TonightFormTest, StartingASessionPrefillsTheWizardAndStoresWhereTheObject
     form.finish = true;
     QTest::mouseClick(child<QPushButton>(form, "btn_start_session"), Qt::LeftButton);
     ASSERT_TRUE(form.seen.has_value());
+    EXPECT_EQ(form.seen->name, "Sesión 2026-12-16");
     EXPECT_EQ(form.seen->place, "Madrid");
     EXPECT_EQ(form.seen->object, "Vega (HR 7001)");
     EXPECT_EQ(form.seen->category, "Estrella");
@@ -371,7 +373,7 @@ TEST_F(TonightFormTest, StartingASessionPrefillsTheWizardAndStoresWhereTheObject
 TEST_F(TonightFormTest, AnUnknownFirstObjectIsStoredWithoutAPosition) {
     InspectingTonightForm form(db);
     NewSessionWizard wizard(db);
-    wizard.prefill({std::nullopt, "2026-12-16 20:00:00", "Nave nodriza", "Planeta"});
+    wizard.prefill({"", std::nullopt, "2026-12-16 20:00:00", "Nave nodriza", "Planeta"});
     wizard.set_sky_position_lookup([&](const QString& object, double jd, auto location) {
         return form.sky_position(object, jd, location);
     });
