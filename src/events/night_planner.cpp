@@ -452,7 +452,8 @@ std::vector<AltAzSample> altitude_track(const SkyEphemeris& eph, const SkyTarget
     }
     Observer obs(eph, target, place, frame_for_window(from_jd, to_jd));
     const double step = step_minutes / 1440.0;
-    const auto n = static_cast<long>(std::floor((to_jd - from_jd) / step + 1e-9));
+    // A window of whole steps ends on a sample despite the rounding of the JDs.
+    const auto n = static_cast<long>(std::floor((to_jd - from_jd) / step + 1e-6));
     out.reserve(static_cast<std::size_t>(n + 1));
     for (long k = 0; k <= n; ++k) {
         const double t = from_jd + static_cast<double>(k) * step;
