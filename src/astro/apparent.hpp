@@ -1,9 +1,10 @@
 #pragma once
 // From a geocentric direction on the mean equator and equinox of J2000.0 to the apparent place of
 // date and to altitude and azimuth for a place on the Earth, with ERFA (the IAU SOFA lineage):
-// frame bias, precession and nutation IAU 2006/2000A (eraPnm06a), annual aberration (eraAb with
-// the Earth's barycentric velocity of eraEpv00), the Earth rotation angle (eraEra00) and the
-// equation of the origins (eraEors with eraS06) for the apparent sidereal time, geodetic to
+// frame bias, precession and nutation IAU 2000B (eraPnm00b, within a milliarcsecond of
+// the full IAU 2006/2000A model at a tenth of its cost), annual aberration (eraAb with
+// the Earth's velocity of its mean orbit, earth_motion), the Earth rotation angle (eraEra00) and
+// the equation of the origins (eraEors with eraS06) for the apparent sidereal time, geodetic to
 // geocentric on WGS84 (eraGd2gc) for the topocentric parallax.
 //
 // Approximations, all well below a second of time at rise and set: UT1 = UTC; no polar motion;
@@ -50,7 +51,17 @@ struct ApparentFrame {
     double lorentz_inverse = 1.0;    ///< sqrt(1 - |v|^2), as eraAb wants it
 };
 
-/// The frame at a UTC instant (eraPnm06a, eraS06/eraEors, eraEpv00 at the TT of utc_jd).
+/// The Earth's velocity on the mean equator and equinox of J2000.0 (AU/day) and its distance
+/// from the Sun (AU) at tt_jd, from the Sun's mean orbit of Meeus (Astronomical Algorithms,
+/// ch. 25): within 0.1 % of the barycentric velocity of eraEpv00 (so within 0.03" of the
+/// aberration) at a hundredth of its cost.
+struct EarthMotion {
+    double velocity_au_per_day[3] = {};
+    double sun_distance_au = 1.0;
+};
+EarthMotion earth_motion(double tt_jd);
+
+/// The frame at a UTC instant (eraPnm00b, eraS06/eraEors and earth_motion at the TT of utc_jd).
 ApparentFrame apparent_frame_at(double utc_jd);
 
 /// Earth rotation angle in degrees [0, 360) at a UTC instant (UT1 = UTC), IAU 2000 (eraEra00).

@@ -1,5 +1,6 @@
 #include "events/night_planner.hpp"
 
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "events/root_search.hpp"
 #include "events/sun_times.hpp"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace events {
 namespace {
@@ -31,8 +33,8 @@ double wrap180(double deg) {
 // Root tolerance of every event: 0.09 s, far below the minute the tables show.
 constexpr double TOL_DAYS = 1e-6;
 // The frame's slowly changing quantities are recomputed when a search moves this far from the
-// instant they were taken at.
-constexpr double FRAME_SPAN_DAYS = 1.0;
+// instant they were taken at: they drift by less than 0.4" a day (under 0.1 s at rise and set).
+constexpr double FRAME_SPAN_DAYS = 2.0;
 
 struct Sample {
     double alt_deg = 0.0; // airless, topocentric, of the centre
@@ -50,9 +52,15 @@ public:
 
     Sample sample(double t) {
         if (std::fabs(t - frame_.utc_jd) > FRAME_SPAN_DAYS) {
-            frame_ = astro::apparent_frame_at(t);
+            // Taken at the middle of a fixed cell, so a search going back and forth across the
+            // limit does not recompute it each time.
+            const double cell = 2.0 * FRAME_SPAN_DAYS;
+            frame_ = astro::apparent_frame_at((std::floor(t / cell) + 0.5) * cell);
         }
-        const astro::ApparentPlace geo = eph_.apparent_place(target_, frame_, t);
+        const astro::ApparentPlace geo =
+            target_.kind == TargetKind::Moon
+                ? astro::apparent_place(frame_, moon_at(astro::tt_jd_from_utc(t)))
+                : eph_.apparent_place(target_, frame_, t);
         const astro::ApparentPlace topo = astro::topocentric_place(frame_, geo, t, place_);
         Sample s;
         s.ha_deg = astro::hour_angle_deg(frame_, topo, t, place_);
@@ -105,13 +113,49 @@ public:
         return t;
     }
 
-    const SkyTarget& target() const { return target_; }
-
 private:
+    // The lunar theory is most of the cost of a search: the Moon is taken from its positions
+    // every four hours by four-point Lagrange interpolation, which stays within some tens of
+    // metres of the theory (its fourth derivative over four hours is that small).
+    static constexpr double MOON_NODE_DAYS = 1.0 / 6.0;
+
+    astro::Vec3 moon_node(long long k) {
+        for (const auto& [key, p] : moon_nodes_) {
+            if (key == k) {
+                return p;
+            }
+        }
+        if (moon_nodes_.size() >= 16) {
+            moon_nodes_.erase(moon_nodes_.begin());
+        }
+        const astro::Vec3 p =
+            eph_.geocentric_j2000_au(target_, static_cast<double>(k) * MOON_NODE_DAYS);
+        moon_nodes_.emplace_back(k, p);
+        return p;
+    }
+
+    astro::Vec3 moon_at(double tt_jd) {
+        const double x = tt_jd / MOON_NODE_DAYS;
+        const double k0 = std::floor(x);
+        const double u = x - k0;
+        const auto k = static_cast<long long>(k0);
+        const double w[4] = {-u * (u - 1) * (u - 2) / 6, (u + 1) * (u - 1) * (u - 2) / 2,
+                             -(u + 1) * u * (u - 2) / 2, (u + 1) * u * (u - 1) / 6};
+        astro::Vec3 out{};
+        for (int i = 0; i < 4; ++i) {
+            const astro::Vec3 p = moon_node(k - 1 + i);
+            out.x += w[i] * p.x;
+            out.y += w[i] * p.y;
+            out.z += w[i] * p.z;
+        }
+        return out;
+    }
+
     const SkyEphemeris& eph_;
     const SkyTarget& target_;
     const GeoPlace& place_;
     ApparentFrame frame_;
+    std::vector<std::pair<long long, astro::Vec3>> moon_nodes_;
 };
 
 struct Crossing {
@@ -452,7 +496,8 @@ std::vector<AltAzSample> altitude_track(const SkyEphemeris& eph, const SkyTarget
     }
     Observer obs(eph, target, place, frame_for_window(from_jd, to_jd));
     const double step = step_minutes / 1440.0;
-    const auto n = static_cast<long>(std::floor((to_jd - from_jd) / step + 1e-9));
+    // A window of whole steps ends on a sample despite the rounding of the JDs.
+    const auto n = static_cast<long>(std::floor((to_jd - from_jd) / step + 1e-6));
     out.reserve(static_cast<std::size_t>(n + 1));
     for (long k = 0; k <= n; ++k) {
         const double t = from_jd + static_cast<double>(k) * step;

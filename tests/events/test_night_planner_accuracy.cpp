@@ -162,6 +162,27 @@ TEST(SiderealTime, EarthRotationAngleAtJ2000) {
                 1e-6);
 }
 
+TEST(Aberration, EarthVelocityFollowsErfasEphemeris) {
+    // The mean orbit against eraEpv00's barycentric velocity over two centuries: the aberration
+    // they give differs by under 0.05".
+    double worst_arcsec = 0.0;
+    for (double tt = jd_of(1950, 1, 1); tt < jd_of(2150, 1, 1); tt += 97.3) {
+        double pvh[2][3], pvb[2][3];
+        eraEpv00(2400000.5, tt - 2400000.5, pvh, pvb);
+        const astro::EarthMotion m = astro::earth_motion(tt);
+        double diff2 = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const double d = m.velocity_au_per_day[i] - pvb[1][i];
+            diff2 += d * d;
+        }
+        const double arcsec = std::sqrt(diff2) / 173.1446326846693 * 206264.806;
+        worst_arcsec = std::max(worst_arcsec, arcsec);
+        EXPECT_NEAR(m.sun_distance_au, eraPm(pvh[0]), 1e-4);
+    }
+    EXPECT_LT(worst_arcsec, 0.05);
+    std::printf("Aberration from the mean orbit, largest error: %.4f\"\n", worst_arcsec);
+}
+
 TEST_F(Planner, SunMatchesPublishedTimesWithinOneMinute) {
     // The published times the sunrise-equation tests use (UTC).
     const struct {
