@@ -14,6 +14,7 @@
 #include "forms/search_form.hpp"
 #include "forms/sky_map_form.hpp"
 #include "forms/spectroscopy_form.hpp"
+#include "forms/tonight_form.hpp"
 #include "forms/webcam_form.hpp"
 #include "simulation/body_names.hpp"
 
@@ -336,6 +337,7 @@ void MainWindow::init_ui() {
     tools->addAction(QStringLiteral("Bóveda Celeste (3D)"), this, &MainWindow::open_sky_map);
     tools->addAction(QStringLiteral("Calcular Oposiciones y Conjunciones"), this,
                      &MainWindow::open_oppositions);
+    tools->addAction(QStringLiteral("Esta Noche"), this, &MainWindow::open_tonight);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Ayuda"));
     help->addAction(QStringLiteral("Acerca de..."), QKeySequence(Qt::Key_F1), this,
                     &MainWindow::show_about);
@@ -619,6 +621,12 @@ void MainWindow::open_sky_map() {
 
 void MainWindow::open_oppositions() {
     OppositionsForm dialog(current_jd, this);
+    dialog.exec();
+}
+
+void MainWindow::open_tonight() {
+    const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
+    TonightForm dialog(QString::fromStdString(path), this);
     dialog.exec();
 }
 

@@ -89,6 +89,7 @@ public slots:
     void open_webcam();
     void open_sky_map();
     void open_oppositions();
+    void open_tonight();
     void open_search();
     /// Makes `name` the centre: selected in the centre list, added to it first when missing.
     void centre_on(const QString& name);

@@ -7,6 +7,7 @@
 #include "database/file_check.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
+#include "events/night_planner.hpp"
 #include "events/oppositions.hpp"
 #include "io/control_text.hpp"
 #include "io/csv.hpp"
@@ -14,6 +15,10 @@
 #include "simulation/solar_system.hpp"
 
 #include <CLI/CLI.hpp>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QTimeZone>
 #include <SQLiteCpp/Statement.h>
 
 #include <charconv>
@@ -144,6 +149,9 @@ struct Instant {
         return *jd;
     }
 };
+
+/// The longest run of days riseset prints: ten years.
+constexpr int MAX_RISESET_DAYS = 3660;
 
 std::string real(double v) {
     return csv::format_real(v);
@@ -365,6 +373,219 @@ void oppositions(std::ostream& out, const std::string& path, const std::string& 
     }
 }
 
+/// A number with a fixed count of decimals and '.', whatever the locale.
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return std::string(buf, res.ptr);
+}
+
+/// A calendar date typed as YYYY-MM-DD (month and day of one or two digits).
+astro::CalendarTime parse_date(const std::string& text, const std::string& what) {
+    static const std::regex form("([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})");
+    std::smatch m;
+    astro::CalendarTime t;
+    if (std::regex_match(text, m, form)) {
+        t.year = std::stoi(m[1].str());
+        t.month = std::stoi(m[2].str());
+        t.day = std::stoi(m[3].str());
+        if (astro::is_valid_calendar_time(t)) {
+            return t;
+        }
+    }
+    throw Refused(what + ": unparseable date " + quote_input(text) + " (expected YYYY-MM-DD)");
+}
+
+/// The zone the times are also shown in: a time zone by its IANA name (with its daylight
+/// saving), or a fixed offset (the place's stored one).
+class Zone {
+public:
+    static Zone named(const std::string& id) {
+        Zone z;
+        z.tz_ = QTimeZone(QByteArray::fromStdString(id));
+        if (id.empty() || !z.tz_->isValid()) {
+            throw Refused("unknown time zone: " + quote_input(id));
+        }
+        z.name_ = id;
+        return z;
+    }
+    static Zone fixed_hours(double hours) {
+        Zone z;
+        z.hours_ = hours;
+        const int minutes = static_cast<int>(std::lround(std::fabs(hours) * 60.0));
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "UTC%c%02d:%02d", hours < 0 ? '-' : '+', minutes / 60,
+                      minutes % 60);
+        z.name_ = buf;
+        return z;
+    }
+
+    const std::string& name() const { return name_; }
+
+    /// Seconds east of UTC at the instant jd.
+    double offset_seconds(double jd) const {
+        if (!tz_) {
+            return hours_ * 3600.0;
+        }
+        const auto ms = static_cast<qint64>(std::llround((jd - UNIX_EPOCH_JD) * 86400000.0));
+        return tz_->offsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
+    }
+
+    /// The UTC JD of a local wall-clock time on a date.
+    double jd_of_local(const astro::CalendarTime& date, int hour) const {
+        if (!tz_) {
+            astro::CalendarTime t = date;
+            t.hour = hour;
+            return astro::utc_to_jd(t) - hours_ / 24.0;
+        }
+        const QDateTime local(QDate(date.year, date.month, date.day), QTime(hour, 0), *tz_);
+        return UNIX_EPOCH_JD + static_cast<double>(local.toMSecsSinceEpoch()) / 86400000.0;
+    }
+
+    /// "YYYY-MM-DD HH:MM:SS" of the instant in this zone.
+    std::string local_text(double jd) const {
+        return astro::format_utc(astro::jd_to_utc(jd + offset_seconds(jd) / 86400.0));
+    }
+
+private:
+    static constexpr double UNIX_EPOCH_JD = 2440587.5;
+    std::optional<QTimeZone> tz_;
+    double hours_ = 0.0;
+    std::string name_;
+};
+
+std::string utc_text(double jd) {
+    return astro::format_utc(astro::jd_to_utc(jd));
+}
+
+/// UTC and local text of an instant, or two empty fields.
+void add_time(std::vector<std::string>& fields, const std::optional<double>& jd, const Zone& zone) {
+    fields.push_back(jd ? utc_text(*jd) : std::string());
+    fields.push_back(jd ? zone.local_text(*jd) : std::string());
+}
+
+/// Rise, transit with altitude, set with azimuths, and the note of a row.
+void add_events(std::vector<std::string>& fields, const events::RiseTransitSet& e,
+                const Zone& zone) {
+    auto jd_of = [](const auto& ev) {
+        return ev ? std::optional<double>(ev->jd) : std::optional<double>();
+    };
+    add_time(fields, jd_of(e.rise), zone);
+    fields.push_back(e.rise ? fixed(e.rise->az_deg, 1) : std::string());
+    add_time(fields, jd_of(e.transit), zone);
+    fields.push_back(e.transit ? fixed(e.transit->alt_deg, 1) : std::string());
+    add_time(fields, jd_of(e.set), zone);
+    fields.push_back(e.set ? fixed(e.set->az_deg, 1) : std::string());
+    fields.push_back(e.circumpolar ? "circumpolar" : (e.never_rises ? "never rises" : ""));
+}
+
+const std::vector<std::string> EVENT_COLUMNS = {
+    "rise_utc",        "rise_local", "rise_az_deg", "transit_utc", "transit_local",
+    "transit_alt_deg", "set_utc",    "set_local",   "set_az_deg",  "note"};
+
+/// The observing place by name, and the zone of the times: --tz, else the place's offset.
+std::pair<events::ObserverPlace, Zone> place_and_zone(const std::string& path,
+                                                      const std::string& place_name,
+                                                      const std::optional<std::string>& tz) {
+    const auto place = events::find_observer_place(path, place_name);
+    if (!place) {
+        throw Refused("unknown place: " + quote_input(place_name));
+    }
+    return {*place, tz ? Zone::named(*tz) : Zone::fixed_hours(place->tz_hours)};
+}
+
+void tonight(std::ostream& out, const std::string& path, const std::string& place_name,
+             const astro::CalendarTime& date, const std::optional<std::string>& tz,
+             const std::vector<std::string>& object_names) {
+    const auto [place, zone] = place_and_zone(path, place_name, tz);
+    const events::SkyEphemeris eph(load_model(path));
+    std::vector<events::SkyTarget> extra;
+    for (const auto& name : object_names) {
+        const auto target = events::resolve_target(eph, path, name);
+        if (!target) {
+            throw Refused("unknown object: " + quote_input(name));
+        }
+        extra.push_back(*target);
+    }
+    // The night that starts on the evening of the date: from local noon to the next noon.
+    const double from = zone.jd_of_local(date, 12);
+    const events::NightTable table = events::plan_night(eph, place.place, from, extra);
+    const events::NightSummary& s = table.summary;
+
+    print(out, {"item", "value", "local"});
+    print(out, {"place", place.name, ""});
+    print(out, {"date", astro::format_date(date), ""});
+    print(out, {"zone", zone.name(), ""});
+    const std::pair<const char*, std::optional<double>> times[] = {
+        {"sunset", s.sunset_jd},
+        {"civil_dusk", s.civil_dusk_jd},
+        {"nautical_dusk", s.nautical_dusk_jd},
+        {"astronomical_dusk", s.astronomical_dusk_jd},
+        {"astronomical_dawn", s.astronomical_dawn_jd},
+        {"nautical_dawn", s.nautical_dawn_jd},
+        {"civil_dawn", s.civil_dawn_jd},
+        {"sunrise", s.sunrise_jd},
+        {"moonrise", s.moonrise_jd},
+        {"moonset", s.moonset_jd},
+    };
+    for (const auto& [item, jd] : times) {
+        std::vector<std::string> fields{item};
+        add_time(fields, jd, zone);
+        print(out, fields);
+    }
+    print(out, {"moon_illumination_pct", fixed(s.moon_illumination * 100.0, 1), ""});
+    print(out, {"dark_hours", fixed(s.dark_hours(), 2), ""});
+    print(out, {"moonless_dark_hours", fixed(s.moonless_hours(), 2), ""});
+    for (const auto& m : s.moonless) {
+        print(out, {"moonless_from", utc_text(m.start_jd), zone.local_text(m.start_jd)});
+        print(out, {"moonless_to", utc_text(m.end_jd), zone.local_text(m.end_jd)});
+    }
+
+    // The table follows after one empty line.
+    out << "\r\n";
+    std::vector<std::string> header{"object"};
+    header.insert(header.end(), EVENT_COLUMNS.begin(), EVENT_COLUMNS.end());
+    print(out, header);
+    for (const auto& row : table.rows) {
+        std::vector<std::string> fields{row.target.name};
+        add_events(fields, row.events, zone);
+        print(out, fields);
+    }
+}
+
+void riseset(std::ostream& out, const std::string& path, const std::string& body,
+             const std::string& place_name, const astro::CalendarTime& first, int days,
+             const std::optional<std::string>& tz) {
+    if (days < 1 || days > MAX_RISESET_DAYS) {
+        throw Refused("--days must lie in 1.." + std::to_string(MAX_RISESET_DAYS) + ": " +
+                      std::to_string(days));
+    }
+    const auto [place, zone] = place_and_zone(path, place_name, tz);
+    const events::SkyEphemeris eph(load_model(path));
+    const auto target = events::resolve_target(eph, path, body);
+    if (!target) {
+        throw Refused("unknown body: " + quote_input(body));
+    }
+    std::vector<std::string> header{"date"};
+    header.insert(header.end(), EVENT_COLUMNS.begin(), EVENT_COLUMNS.end());
+    print(out, header);
+    // Each row is one local day, midnight to midnight in the zone (23 or 25 hours on the days the
+    // clocks change).
+    const double first_noon = astro::utc_to_jd([&] {
+        astro::CalendarTime t = first;
+        t.hour = 12;
+        return t;
+    }());
+    for (int k = 0; k < days; ++k) {
+        const astro::CalendarTime day = astro::jd_to_utc(first_noon + k);
+        const astro::CalendarTime next = astro::jd_to_utc(first_noon + k + 1);
+        const double from = zone.jd_of_local(day, 0);
+        const double to = zone.jd_of_local(next, 0);
+        std::vector<std::string> fields{astro::format_date(day)};
+        add_events(fields, events::rise_transit_set(eph, *target, place.place, from, to), zone);
+        print(out, fields);
+    }
+}
 } // namespace
 
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -425,8 +646,40 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ->required();
     cmd_oppositions->add_option("YEAR", opposition_year, "calendar year, decimal")->required();
 
-    for (CLI::App* cmd :
-         {cmd_positions, cmd_sky, cmd_moon, cmd_seasons, cmd_events, cmd_oppositions}) {
+    std::string tonight_place;
+    std::string tonight_date;
+    std::optional<std::string> tonight_tz;
+    std::vector<std::string> tonight_objects;
+    CLI::App* cmd_tonight = app.add_subcommand(
+        "tonight", "the night that starts on the evening of a date at a place: sunset, twilights, "
+                   "the Moon and the dark hours, then rise, transit and set of the Sun, the Moon, "
+                   "the planets and any --object");
+    cmd_tonight->add_option("--place", tonight_place, "observer location by name")->required();
+    cmd_tonight->add_option("--date", tonight_date, "local date YYYY-MM-DD")->required();
+    cmd_tonight->add_option("--tz", tonight_tz,
+                            "time zone of the local times, e.g. Europe/Madrid (default: the "
+                            "place's stored offset)");
+    cmd_tonight->add_option("--object", tonight_objects,
+                            "a star, planet or catalogue body to add to the table (repeatable)");
+
+    std::string riseset_body;
+    std::string riseset_place;
+    std::string riseset_from;
+    std::string riseset_days = "1";
+    std::optional<std::string> riseset_tz;
+    CLI::App* cmd_riseset = app.add_subcommand(
+        "riseset", "rise, transit (with altitude) and set of a body, one row per local day");
+    cmd_riseset->add_option("BODY", riseset_body, "Sol, Luna, a planet, a catalogue body or a star")
+        ->required();
+    cmd_riseset->add_option("--place", riseset_place, "observer location by name")->required();
+    cmd_riseset->add_option("--from", riseset_from, "first local date YYYY-MM-DD")->required();
+    cmd_riseset->add_option("--days", riseset_days, "number of days, decimal (default 1)");
+    cmd_riseset->add_option("--tz", riseset_tz,
+                            "time zone of the local times and days, e.g. Europe/Madrid "
+                            "(default: the place's stored offset)");
+
+    for (CLI::App* cmd : {cmd_positions, cmd_sky, cmd_moon, cmd_seasons, cmd_events,
+                          cmd_oppositions, cmd_tonight, cmd_riseset}) {
         cmd->footer(exit_status);
     }
 
@@ -476,6 +729,15 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
             const int year = decimal_int(opposition_year, "YEAR");
             check_oppositions_year(year);
             oppositions(csv_out, database_path(db_file), opposition_body, year);
+        } else if (cmd_tonight->parsed()) {
+            const astro::CalendarTime date = parse_date(tonight_date, "--date");
+            tonight(csv_out, database_path(db_file), tonight_place, date, tonight_tz,
+                    tonight_objects);
+        } else if (cmd_riseset->parsed()) {
+            const astro::CalendarTime first = parse_date(riseset_from, "--from");
+            const int days = decimal_int(riseset_days, "--days");
+            riseset(csv_out, database_path(db_file), riseset_body, riseset_place, first, days,
+                    riseset_tz);
         }
     } catch (const Refused& e) {
         return fail(e.what(), EXIT_REFUSED);

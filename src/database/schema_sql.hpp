@@ -76,4 +76,9 @@ inline constexpr const char* INSERT_STAR =
     "INSERT INTO stars(id, hip_id, name, ra_hours, dec_deg, magnitude, color_bv) "
     "VALUES(?,?,?,?,?,?,?)";
 
+// The observing list of "Esta Noche". Not part of the table script: the shipped file and files
+// made before it stay untouched until the user first adds an object.
+inline constexpr const char* CREATE_OBSERVING_LIST =
+    "CREATE TABLE IF NOT EXISTS observing_list(id INTEGER PRIMARY KEY, name TEXT);";
+
 } // namespace db::sql

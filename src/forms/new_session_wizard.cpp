@@ -97,9 +97,8 @@ bool SessionInfoPage::validatePage() {
 observations::NewSession SessionInfoPage::session(const io::TypedUtc& date) const {
     observations::NewSession out;
     out.name = txt_name->text();
-    const QVariant location = cb_loc->currentData();
-    if (location.isValid()) {
-        out.location_id = location.toLongLong();
+    if (const auto location = location_id()) {
+        out.location_id = *location;
     }
     // Stored in the one text form every other date uses, so the diary sorts and reads it.
     out.date_utc = date.text;
@@ -110,6 +109,29 @@ observations::NewSession SessionInfoPage::session(const io::TypedUtc& date) cons
 
 QString SessionInfoPage::date_text() const {
     return txt_date->text();
+}
+
+std::optional<qlonglong> SessionInfoPage::location_id() const {
+    const QVariant location = cb_loc->currentData();
+    if (!location.isValid()) {
+        return std::nullopt;
+    }
+    return location.toLongLong();
+}
+
+void SessionInfoPage::select_location(qlonglong id) {
+    const int index = cb_loc->findData(QVariant::fromValue<qlonglong>(id));
+    if (index >= 0) {
+        cb_loc->setCurrentIndex(index);
+    }
+}
+
+void SessionInfoPage::set_date_text(const QString& text) {
+    txt_date->setText(text);
+}
+
+void SessionInfoPage::set_session_name(const QString& name) {
+    txt_name->setText(name);
 }
 
 ObservationsPage::ObservationsPage(QWidget* parent) : QWizardPage(parent) {
@@ -138,7 +160,9 @@ ObservationsPage::ObservationsPage(QWidget* parent) : QWizardPage(parent) {
 void ObservationsPage::prefill(const QString& object, const QString& category,
                                const QString& description) {
     txt_obj->setText(object);
-    cb_cat->setCurrentText(category);
+    if (observation_categories().contains(category)) {
+        cb_cat->setCurrentText(category);
+    }
     txt_desc->setPlainText(description);
 }
 
@@ -174,9 +198,23 @@ NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
     addPage(page2);
 }
 
-void NewSessionWizard::prefill_first_observation(const QString& object, const QString& category,
-                                                 const QString& description) {
-    page2->prefill(object, category, description);
+void NewSessionWizard::prefill(const SessionPrefill& values) {
+    if (!values.session_name.isEmpty()) {
+        page1->set_session_name(values.session_name);
+    }
+    if (values.location_id) {
+        page1->select_location(*values.location_id);
+    }
+    if (!values.date_utc.isEmpty()) {
+        page1->set_date_text(values.date_utc);
+    }
+    if (!values.object_name.isEmpty()) {
+        page2->prefill(values.object_name, values.category, values.description);
+    }
+}
+
+void NewSessionWizard::set_sky_position_lookup(SkyPositionLookup lookup) {
+    sky_position_lookup = std::move(lookup);
 }
 
 void NewSessionWizard::accept() {
@@ -186,11 +224,16 @@ void NewSessionWizard::accept() {
                           io::date_refusal(QStringLiteral("Fecha (UTC)"), page1->date_text()));
         return; // nothing stored; the wizard stays open
     }
+    const auto first = page2->first_observation(*date);
+    std::optional<observations::SkyPosition> position;
+    if (first && sky_position_lookup) {
+        // Where the object stood when the session says it was seen, from the chosen place.
+        position = sky_position_lookup(first->object_name, date->jd, page1->location_id());
+    }
     try {
         // The session and its first observation go in together or not at all.
-        const auto first = page2->first_observation(*date);
         observations::ObservationLog(db_path.toStdString(), busy_timeout_ms)
-            .create_session(page1->session(*date), first);
+            .create_session(page1->session(*date), first, position);
         stored_first_observation_ = first.has_value();
     } catch (const std::exception& e) {
         prompts().critical(this, QStringLiteral("Error"),

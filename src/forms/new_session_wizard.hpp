@@ -10,6 +10,7 @@
 #include <QWizard>
 #include <QWizardPage>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -35,6 +36,14 @@ public:
     observations::NewSession session(const io::TypedUtc& date) const;
     /// The typed date, as it stands.
     QString date_text() const;
+    /// The chosen location's id; none when the list is empty.
+    std::optional<qlonglong> location_id() const;
+    /// Chooses the location with this id when it is listed; otherwise the choice stays.
+    void select_location(qlonglong id);
+    /// Replaces the typed date.
+    void set_date_text(const QString& text);
+    /// Replaces the session's name.
+    void set_session_name(const QString& name);
 
 private:
     QString db_path;
@@ -49,7 +58,7 @@ class ObservationsPage : public QWizardPage {
 public:
     explicit ObservationsPage(QWidget* parent = nullptr);
 
-    /// Fills in the first observation, as the sky map does for the object picked there.
+    /// Fills in the first observation; a category the list does not hold is left as it is.
     void prefill(const QString& object, const QString& category, const QString& description);
     /// The first observation as typed, at `date`; none when no object is named.
     std::optional<observations::NewObservation> first_observation(const io::TypedUtc& date) const;
@@ -60,19 +69,37 @@ private:
     QTextEdit* txt_desc = nullptr;
 };
 
+/// What a plan made elsewhere fills in before the wizard is shown.
+struct SessionPrefill {
+    QString session_name;
+    std::optional<qlonglong> location_id;
+    QString date_utc; ///< "AAAA-MM-DD HH:MM:SS"
+    QString object_name;
+    QString category; ///< one of observation_categories()
+    QString description;
+};
+
+/// Where an object stood at a UTC Julian Date for a stored location (none: no location chosen);
+/// none when that cannot be told.
+using SkyPositionLookup = std::function<std::optional<observations::SkyPosition>(
+    const QString& object_name, double jd, std::optional<qlonglong> location_id)>;
+
 class NewSessionWizard : public QWizard {
     Q_OBJECT
 public:
     NewSessionWizard(const QString& db_path, QWidget* parent = nullptr);
+
+    /// Fills in the place, the date and the first object; the user may still change them.
+    void prefill(const SessionPrefill& values);
+    /// With a lookup, the first observation is stored with the altitude and azimuth of its object
+    /// at the session's date, seen from the chosen location.
+    void set_sky_position_lookup(SkyPositionLookup lookup);
 
     /// Finish: stores the session and, when an object is named, its first object and observation,
     /// all in one transaction. On failure, an impossible date included, the user is told why,
     /// nothing is stored and the wizard stays open.
     void accept() override;
 
-    /// Fills in the first observation of the new session.
-    void prefill_first_observation(const QString& object, const QString& category,
-                                   const QString& description);
     /// Whether the last Finish stored a first observation with the session.
     bool stored_first_observation() const { return stored_first_observation_; }
 
@@ -84,4 +111,5 @@ private:
     bool stored_first_observation_ = false;
     SessionInfoPage* page1 = nullptr;
     ObservationsPage* page2 = nullptr;
+    SkyPositionLookup sky_position_lookup;
 };

@@ -2,10 +2,12 @@
 
 #include "astro/constellation.hpp"
 #include "astro/coordinate_text.hpp"
+#include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
+#include "observations/observing_list.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QCheckBox>
@@ -71,6 +73,10 @@ void SkyMapForm::init_ui() {
         QStringLiteral("font-weight: bold; background-color: #2196F3; color: white;"));
     connect(btn_add_observation, &QPushButton::clicked, this, &SkyMapForm::add_to_observation);
     side->addWidget(btn_add_observation);
+    btn_add_tonight = new QPushButton(QStringLiteral("Añadir a Esta Noche"), this);
+    btn_add_tonight->setObjectName(QStringLiteral("btn_add_tonight"));
+    connect(btn_add_tonight, &QPushButton::clicked, this, &SkyMapForm::add_to_tonight);
+    side->addWidget(btn_add_tonight);
     btn_close = new QPushButton(QStringLiteral("Cerrar"), this);
     btn_close->setObjectName(QStringLiteral("btn_close"));
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
@@ -136,6 +142,27 @@ void SkyMapForm::add_to_observation() {
     open_observation_form(info.value("name").toString(), category, description);
 }
 
+void SkyMapForm::add_to_tonight() {
+    if (current_selected_info.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Atención"),
+                          QStringLiteral("Seleccione un objeto de la bóveda celeste primero "
+                                         "haciendo clic sobre él."));
+        return;
+    }
+    const QString name = current_selected_info.value("name").toString();
+    const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
+    try {
+        const bool added = observations::ObservingList(path).add(name);
+        prompts().information(this, QStringLiteral("Esta Noche"),
+                              added ? name + QStringLiteral(" añadido a la lista de Esta Noche.")
+                                    : name + QStringLiteral(" ya está en la lista de Esta Noche."));
+    } catch (const std::exception& e) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo guardar la lista: ") +
+                               db_error_text(QString::fromUtf8(e.what())));
+    }
+}
+
 void SkyMapForm::open_observation_form(const QString& name, const QString& category,
                                        const QString& description) {
     const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
@@ -151,7 +178,7 @@ void SkyMapForm::open_observation_form(const QString& name, const QString& categ
             return;
         }
         NewSessionWizard wizard(db, this);
-        wizard.prefill_first_observation(name, category, description);
+        wizard.prefill({.object_name = name, .category = category, .description = description});
         if (run_modal(wizard) != QDialog::Accepted) {
             return;
         }

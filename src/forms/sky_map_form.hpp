@@ -29,6 +29,9 @@ public:
     void show_object_info(const QVariantMap& info);
     /// Starts an observation of the selected object; warns when nothing is selected.
     void add_to_observation();
+    /// Puts the selected object on the observing list of "Esta Noche"; warns when nothing is
+    /// selected.
+    void add_to_tonight();
 
     sim::SolarSystem& sim;
     /// The last object clicked; empty until the first click.
@@ -54,5 +57,6 @@ private:
     QCheckBox* chk_minor = nullptr;
     QTextEdit* txt_info = nullptr;
     QPushButton* btn_add_observation = nullptr;
+    QPushButton* btn_add_tonight = nullptr;
     QPushButton* btn_close = nullptr;
 };

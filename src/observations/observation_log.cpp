@@ -80,14 +80,20 @@ std::int64_t insert_object(SQLite::Database& conn, std::int64_t session,
 }
 
 std::int64_t insert_observation(SQLite::Database& conn, std::int64_t session,
-                                std::int64_t object_id, const NewObservation& observation) {
+                                std::int64_t object_id, const NewObservation& observation,
+                                const std::optional<SkyPosition>& position = std::nullopt) {
     SQLite::Statement q(conn, "INSERT INTO obs_observations(session_id, object_id, description, "
-                              "utc, jd) VALUES(?, ?, ?, ?, ?)");
+                              "utc, jd, altitude_deg, azimuth_deg) VALUES(?, ?, ?, ?, ?, ?, ?)");
     q.bind(1, session);
     q.bind(2, object_id);
     q.bind(3, bytes(observation.description));
     q.bind(4, bytes(observation.utc));
     q.bind(5, observation.jd);
+    // Left empty, as before, unless the caller knows where the object stood.
+    if (position) {
+        q.bind(6, position->altitude_deg);
+        q.bind(7, position->azimuth_deg);
+    }
     q.exec();
     return conn.getLastInsertRowid();
 }
@@ -139,7 +145,8 @@ std::optional<SessionDetails> ObservationLog::session(std::int64_t id) const {
 }
 
 std::int64_t ObservationLog::create_session(const NewSession& session,
-                                            const std::optional<NewObservation>& first) {
+                                            const std::optional<NewObservation>& first,
+                                            const std::optional<SkyPosition>& first_position) {
     SQLite::Database conn = open_connection(db_path_, busy_timeout_ms_, true);
     SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement q(conn, "INSERT INTO obs_sessions(name, location_id, date_utc, date_jd, "
@@ -156,7 +163,7 @@ std::int64_t ObservationLog::create_session(const NewSession& session,
     q.exec();
     const std::int64_t id = conn.getLastInsertRowid();
     if (first) {
-        insert_observation(conn, id, insert_object(conn, id, *first), *first);
+        insert_observation(conn, id, insert_object(conn, id, *first), *first, first_position);
     }
     tx.commit();
     return id;

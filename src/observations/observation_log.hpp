@@ -53,6 +53,13 @@ struct NewSession {
     QString notes;
 };
 
+/// Where an object stands in an observer's sky: altitude above the horizon and azimuth from the
+/// north through the east, degrees.
+struct SkyPosition {
+    double altitude_deg = 0.0;
+    double azimuth_deg = 0.0;
+};
+
 /// An observation to add: the object it is of, and what was seen when.
 struct NewObservation {
     QString object_name;
@@ -135,10 +142,11 @@ public:
     /// One session's editable fields; none when no session has the id.
     std::optional<SessionDetails> session(std::int64_t id) const;
 
-    /// Stores a session and, when given, its first object and observation; returns the session's
-    /// id.
+    /// Stores a session and, when given, its first object and observation (with where the object
+    /// stood then, when known); returns the session's id.
     std::int64_t create_session(const NewSession& session,
-                                const std::optional<NewObservation>& first = std::nullopt);
+                                const std::optional<NewObservation>& first = std::nullopt,
+                                const std::optional<SkyPosition>& first_position = std::nullopt);
     /// Replaces a session's name, date and notes. Throws when the session is no longer stored.
     void update_session(std::int64_t id, const SessionDetails& details);
 

@@ -79,6 +79,7 @@ TEST_F(KeyboardAndCloseTest, EveryToolWindowClosesWithCerrar) {
         {"Espectroscopia", "Espectroscopia"},
         {"Captura de Webcam", "Captura de Webcam / ZWO"},
         {"Calcular Oposiciones y Conjunciones", "Cálculo de Oposiciones y Conjunciones"},
+        {"Esta Noche", "Esta Noche"},
     };
     for (const auto& [entry, title] : cases) {
         QAction* action = tool(QString::fromUtf8(entry));

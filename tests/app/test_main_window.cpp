@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
         {"Herramientas",
          {"Editor de Base de Datos", "Diario de Observación", "Calcular Efemérides",
           "Espectroscopia", "Captura de Webcam", "Bóveda Celeste (3D)",
-          "Calcular Oposiciones y Conjunciones"}},
+          "Calcular Oposiciones y Conjunciones", "Esta Noche"}},
         {"Ayuda", {"Acerca de..."}},
     };
     EXPECT_EQ(menus, expected);
@@ -481,6 +481,7 @@ TEST_F(MainWindowTest, EveryToolEntryOpensItsWindow) {
         {"Espectroscopia", "Espectroscopia"},
         {"Captura de Webcam", "Captura de Webcam / ZWO"},
         {"Calcular Oposiciones y Conjunciones", "Cálculo de Oposiciones y Conjunciones"},
+        {"Esta Noche", "Esta Noche"},
     };
     for (const auto& [entry, title] : expected) {
         QAction* action = nullptr;

@@ -4,6 +4,7 @@
 #include "astro/time.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
+#include "events/night_planner.hpp"
 #include "events/oppositions.hpp"
 #include "io/csv.hpp"
 #include "simulation/solar_system.hpp"
@@ -342,7 +343,7 @@ TEST(Cli, AnUnusableDatabaseOrAFailedWriteIsStatusOne) {
 }
 
 TEST(Cli, HelpOnEachSubcommand) {
-    for (const char* sub : {"positions", "sky", "moon", "seasons"}) {
+    for (const char* sub : {"positions", "sky", "moon", "seasons", "tonight", "riseset"}) {
         const CliRun r = run_cli({sub, "--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("Usage"), std::string::npos) << sub;
@@ -463,4 +464,184 @@ TEST(CliOppositions, ListsTheWindowsRows) {
     const CliRun help = run_cli({"oppositions", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(run_cli({"events", "--help"}).out.find("--table"), std::string::npos);
+}
+
+namespace {
+
+std::string utc_of(double jd) {
+    return astro::format_utc(astro::jd_to_utc(jd));
+}
+
+std::string shifted(double jd, double hours) {
+    return astro::format_utc(astro::jd_to_utc(jd + hours / 24.0));
+}
+
+// The CSV of "tonight" is two tables, the summary and the objects, split by one empty line.
+std::pair<std::vector<std::vector<std::string>>, std::vector<std::vector<std::string>>>
+two_tables(const std::string& out) {
+    const auto gap = out.find("\r\n\r\n");
+    EXPECT_NE(gap, std::string::npos) << out;
+    if (gap == std::string::npos) {
+        return {};
+    }
+    return {csv::parse(out.substr(0, gap + 2)), csv::parse(out.substr(gap + 4))};
+}
+
+} // namespace
+
+TEST(CliTonight, PrintsTheCoresNightInUtcAndTheChosenZone) {
+    SeededDb fixture;
+    const sim::SolarSystem model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    const astro::GeoPlace madrid{40.4168, -3.7038, 0.0};
+    // Winter (UTC+1) and summer (UTC+2, daylight saving) in the zone; the place's stored offset
+    // (+1, fixed) when no zone is given.
+    const struct {
+        const char* date;
+        const char* tz;
+        int y, m, d;
+        double offset_h;
+        const char* zone_name;
+    } cases[] = {{"2026-12-16", "Europe/Madrid", 2026, 12, 16, 1.0, "Europe/Madrid"},
+                 {"2027-07-10", "Europe/Madrid", 2027, 7, 10, 2.0, "Europe/Madrid"},
+                 {"2027-07-10", nullptr, 2027, 7, 10, 1.0, "UTC+01:00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.date << " " << (c.tz ? c.tz : "stored offset"));
+        QStringList args{"--db", q(fixture.db_path()), "tonight", "--place", "Madrid", "--date",
+                         c.date, "--object",           "Sirius"};
+        if (c.tz) {
+            args << "--tz" << c.tz;
+        }
+        const CliRun r = run_cli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto [summary, table] = two_tables(r.out);
+        const auto sirius = events::resolve_target(eph, fixture.db_path(), "Sirius");
+        ASSERT_TRUE(sirius.has_value());
+        const auto night = events::plan_night(
+            eph, madrid, events::local_noon_jd(c.y, c.m, c.d, c.offset_h), {*sirius});
+
+        ASSERT_GE(summary.size(), 17u);
+        EXPECT_EQ(summary[0], (std::vector<std::string>{"item", "value", "local"}));
+        EXPECT_EQ(summary[3], (std::vector<std::string>{"zone", c.zone_name, ""}));
+        const std::pair<std::string, std::optional<double>> times[] = {
+            {"sunset", night.summary.sunset_jd},
+            {"astronomical_dusk", night.summary.astronomical_dusk_jd},
+            {"astronomical_dawn", night.summary.astronomical_dawn_jd},
+            {"sunrise", night.summary.sunrise_jd},
+            {"moonrise", night.summary.moonrise_jd},
+            {"moonset", night.summary.moonset_jd}};
+        for (const auto& [item, jd] : times) {
+            const auto row = std::find_if(summary.begin(), summary.end(),
+                                          [&](const auto& f) { return f[0] == item; });
+            ASSERT_NE(row, summary.end()) << item;
+            ASSERT_TRUE(jd.has_value()) << item;
+            EXPECT_EQ((*row)[1], utc_of(*jd)) << item;
+            EXPECT_EQ((*row)[2], shifted(*jd, c.offset_h)) << item;
+        }
+
+        // Sol, Luna, the planets and the star, with the core's times.
+        ASSERT_EQ(table.size(), night.rows.size() + 1);
+        EXPECT_EQ(table[0][0], "object");
+        for (std::size_t i = 0; i < night.rows.size(); ++i) {
+            const auto& row = table[i + 1];
+            const auto& ev = night.rows[i].events;
+            ASSERT_EQ(row.size(), 11u);
+            SCOPED_TRACE(row[0]);
+            EXPECT_EQ(row[0], night.rows[i].target.name);
+            EXPECT_EQ(row[1], ev.rise ? utc_of(ev.rise->jd) : "");
+            EXPECT_EQ(row[4], ev.transit ? utc_of(ev.transit->jd) : "");
+            EXPECT_EQ(row[7], ev.set ? utc_of(ev.set->jd) : "");
+            EXPECT_EQ(row[8], ev.set ? shifted(ev.set->jd, c.offset_h) : "");
+            // One decimal with a point, whatever the locale.
+            if (ev.transit) {
+                EXPECT_NEAR(num(row[6]), ev.transit->alt_deg, 0.051);
+                EXPECT_NE(row[6].find('.'), std::string::npos);
+            }
+        }
+        EXPECT_EQ(table[1][0], "Sol");
+        EXPECT_EQ(table[2][0], "Luna");
+        EXPECT_EQ(table[3][0], "Mercurio");
+        EXPECT_EQ(table.back()[0].rfind("Sirius (", 0), 0u); // the catalogue's full name
+    }
+}
+
+TEST(CliRiseSet, OneRowPerLocalDay) {
+    SeededDb fixture;
+    const CliRun r = run_cli({"--db", q(fixture.db_path()), "riseset", "Luna", "--place", "Madrid",
+                              "--from", "2025-01-01", "--days", "30", "--tz", "UTC"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = r.rows();
+    ASSERT_EQ(rows.size(), 31u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"date", "rise_utc", "rise_local", "rise_az_deg",
+                                                 "transit_utc", "transit_local", "transit_alt_deg",
+                                                 "set_utc", "set_local", "set_az_deg", "note"}));
+    EXPECT_EQ(rows[1][0], "2025-01-01");
+    EXPECT_EQ(rows[30][0], "2025-01-30");
+    // Published for Madrid, 2025-01-01: moonrise 09:11, moonset 18:33 UTC.
+    EXPECT_EQ(rows[1][1].substr(0, 16), "2025-01-01 09:11");
+    EXPECT_EQ(rows[1][7].substr(0, 15), "2025-01-01 18:3");
+    // In a month the Moon skips one rise and one set: an empty cell, never a made-up time.
+    int without_rise = 0;
+    int without_set = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        without_rise += rows[i][1].empty();
+        without_set += rows[i][7].empty();
+        if (!rows[i][1].empty()) {
+            EXPECT_EQ(rows[i][1].substr(0, 10), rows[i][0]);
+        }
+        EXPECT_EQ(rows[i][1], rows[i][2]); // the zone is UTC
+    }
+    EXPECT_EQ(without_rise, 1);
+    EXPECT_EQ(without_set, 1);
+
+    // A star that never rises at Madrid, and one that never sets.
+    const CliRun south = run_cli({"--db", q(fixture.db_path()), "riseset", "Achernar", "--place",
+                                  "Madrid", "--from", "2025-01-01"});
+    ASSERT_EQ(south.status, 0) << south.err;
+    EXPECT_EQ(south.rows().at(1).back(), "never rises");
+    const CliRun north = run_cli({"--db", q(fixture.db_path()), "riseset", "dubhe", "--place",
+                                  "Madrid", "--from", "2025-01-01"});
+    ASSERT_EQ(north.status, 0) << north.err;
+    EXPECT_EQ(north.rows().at(1).back(), "circumpolar");
+}
+
+TEST(CliTonight, BadInputIsStatusTwoAndPrintsNothing) {
+    SeededDb fixture;
+    const auto db = q(fixture.db_path());
+    struct Case {
+        QStringList args;
+        const char* fragment;
+    } cases[] = {
+        {{"--db", db, "tonight", "--place", "Atlantida", "--date", "2026-12-16"},
+         "unknown place: \"Atlantida\""},
+        {{"--db", db, "tonight", "--place", "Madrid", "--date", "2026-02-30"}, "unparseable date"},
+        {{"--db", db, "tonight", "--place", "Madrid", "--date", "16/12/2026"}, "unparseable date"},
+        {{"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--tz",
+          "Marte/Olimpo"},
+         "unknown time zone"},
+        {{"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--object",
+          "Vulcano"},
+         "unknown object: \"Vulcano\""},
+        {{"--db", db, "tonight", "--date", "2026-12-16"}, "--place is required"},
+        {{"--db", db, "riseset", "Vulcano", "--place", "Madrid", "--from", "2026-12-16"},
+         "unknown body: \"Vulcano\""},
+        {{"--db", db, "riseset", "Luna", "--place", "Nowhere\x1b[2J", "--from", "2026-12-16"},
+         "unknown place: \"Nowhere\\x1b[2J\""},
+        {{"--db", db, "riseset", "Luna", "--place", "Madrid", "--from", "2026-12-16", "--days",
+          "0"},
+         "--days must lie in"},
+        {{"--db", db, "riseset", "Luna", "--place", "Madrid", "--from", "2026-12-16", "--days",
+          "0x10"},
+         "decimal integer"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    const CliRun help = run_cli({"--help"});
+    EXPECT_NE(help.out.find("tonight"), std::string::npos);
+    EXPECT_NE(help.out.find("riseset"), std::string::npos);
 }

@@ -1,0 +1,177 @@
+#include "astro/apparent.hpp"
+
+#include "astro/delta_t.hpp"
+#include "astro/time.hpp"
+
+#include <erfa.h>
+#include <erfam.h>
+
+#include <cmath>
+
+namespace astro {
+namespace {
+
+constexpr double MJD0 = 2400000.5; // ERFA's two-part dates: MJD0 + (jd - MJD0)
+constexpr double C_AU_PER_DAY = 173.1446326846693;
+constexpr double METRES_PER_AU = KM_PER_AU * 1000.0;
+
+double wrap360(double deg) {
+    double r = std::fmod(deg, 360.0);
+    if (r < 0) {
+        r += 360.0;
+    }
+    return r >= 360.0 ? 0.0 : r;
+}
+
+double wrap180(double deg) {
+    const double r = wrap360(deg);
+    return r > 180.0 ? r - 360.0 : r;
+}
+
+ApparentPlace place_of(const double v[3], double distance_au) {
+    const double rxy = std::hypot(v[0], v[1]);
+    ApparentPlace p;
+    p.ra_hours = wrap360(rad2deg(std::atan2(v[1], v[0]))) / 15.0;
+    p.dec_deg = rad2deg(std::atan2(v[2], rxy));
+    p.distance_au = distance_au;
+    return p;
+}
+
+} // namespace
+
+EarthMotion earth_motion(double tt_jd) {
+    // The Sun's mean elements of Meeus (Astronomical Algorithms, ch. 25), longitudes brought
+    // from the equinox of date back to J2000.0 by the general precession, 1.396971 deg/century.
+    const double T = (tt_jd - J2000_JD) / 36525.0;
+    const double L0 = 280.46646 + T * (36000.76983 + 0.0003032 * T) - 1.396971 * T;
+    const double M = deg2rad(357.52911 + T * (35999.05029 - 0.0001537 * T));
+    const double e = 0.016708634 - T * (0.000042037 + 0.0000001267 * T);
+    const double C = (1.914602 - T * (0.004817 + 0.000014 * T)) * std::sin(M) +
+                     (0.019993 - 0.000101 * T) * std::sin(2 * M) + 0.000289 * std::sin(3 * M);
+    // The Earth's true longitude and longitude of perihelion, opposite the Sun's.
+    const double theta = deg2rad(L0 + C + 180.0);
+    const double varpi = deg2rad(L0 + 180.0) - M;
+    constexpr double A_AU = 1.000001018;
+    constexpr double GAUSS_K = 0.01720209895; // rad/day, the Gaussian gravitational constant
+    const double k = GAUSS_K / std::sqrt(A_AU * (1.0 - e * e));
+    const double vx = -k * (std::sin(theta) + e * std::sin(varpi));
+    const double vy = k * (std::cos(theta) + e * std::cos(varpi));
+    const double eps = deg2rad(OBLIQUITY_J2000_DEG);
+    EarthMotion out;
+    out.velocity_au_per_day[0] = vx;
+    out.velocity_au_per_day[1] = vy * std::cos(eps);
+    out.velocity_au_per_day[2] = vy * std::sin(eps);
+    out.sun_distance_au = A_AU * (1.0 - e * e) / (1.0 + e * std::cos(M + deg2rad(C)));
+    return out;
+}
+
+ApparentFrame apparent_frame_at(double utc_jd) {
+    ApparentFrame f;
+    f.utc_jd = utc_jd;
+    f.tt_jd = tt_jd_from_utc(utc_jd);
+    const double tt2 = f.tt_jd - MJD0;
+    eraPnm00b(MJD0, tt2, f.npb);
+    double x = 0.0;
+    double y = 0.0;
+    eraBpn2xy(f.npb, &x, &y);
+    f.eo_rad = eraEors(f.npb, eraS06(MJD0, tt2, x, y));
+    const EarthMotion m = earth_motion(f.tt_jd);
+    double v2 = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        f.earth_velocity_c[i] = m.velocity_au_per_day[i] / C_AU_PER_DAY;
+        v2 += f.earth_velocity_c[i] * f.earth_velocity_c[i];
+    }
+    f.sun_distance_au = m.sun_distance_au;
+    f.lorentz_inverse = std::sqrt(1.0 - v2);
+    return f;
+}
+
+double earth_rotation_angle_deg(double utc_jd) {
+    return wrap360(rad2deg(eraEra00(MJD0, utc_jd - MJD0)));
+}
+
+double apparent_sidereal_time_deg(const ApparentFrame& frame, double utc_jd) {
+    return wrap360(rad2deg(eraEra00(MJD0, utc_jd - MJD0) - frame.eo_rad));
+}
+
+Vec3 unit_vector_of(double ra_hours, double dec_deg) {
+    const double ra = deg2rad(ra_hours * 15.0);
+    const double dec = deg2rad(dec_deg);
+    return {std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec)};
+}
+
+ApparentPlace apparent_place(const ApparentFrame& frame, const Vec3& geocentric_j2000_au,
+                             bool at_infinity) {
+    double p[3] = {geocentric_j2000_au.x, geocentric_j2000_au.y, geocentric_j2000_au.z};
+    const double r = eraPm(p);
+    if (!(r > 0)) {
+        return {};
+    }
+    double u[3];
+    eraSxp(1.0 / r, p, u);
+    double ab[3];
+    double v[3] = {frame.earth_velocity_c[0], frame.earth_velocity_c[1], frame.earth_velocity_c[2]};
+    eraAb(u, v, frame.sun_distance_au, frame.lorentz_inverse, ab);
+    double of_date[3];
+    for (int i = 0; i < 3; ++i) {
+        of_date[i] = frame.npb[i][0] * ab[0] + frame.npb[i][1] * ab[1] + frame.npb[i][2] * ab[2];
+    }
+    return place_of(of_date, at_infinity ? 0.0 : r);
+}
+
+ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace& geocentric,
+                                double utc_jd, const GeoPlace& place) {
+    if (!(geocentric.distance_au > 0)) {
+        return geocentric;
+    }
+    double itrs[3];
+    if (eraGd2gc(ERFA_WGS84, deg2rad(place.lon_deg), deg2rad(place.lat_deg), place.height_m,
+                 itrs) != 0) {
+        return geocentric;
+    }
+    // The observer on the true equator of date: the terrestrial vector turned by the sidereal
+    // time (polar motion neglected).
+    const double theta = deg2rad(apparent_sidereal_time_deg(frame, utc_jd));
+    const double ct = std::cos(theta);
+    const double st = std::sin(theta);
+    const double obs[3] = {(itrs[0] * ct - itrs[1] * st) / METRES_PER_AU,
+                           (itrs[0] * st + itrs[1] * ct) / METRES_PER_AU, itrs[2] / METRES_PER_AU};
+    const Vec3 u = unit_vector_of(geocentric.ra_hours, geocentric.dec_deg);
+    const double d = geocentric.distance_au;
+    double topo[3] = {u.x * d - obs[0], u.y * d - obs[1], u.z * d - obs[2]};
+    return place_of(topo, eraPm(topo));
+}
+
+double hour_angle_deg(const ApparentFrame& frame, const ApparentPlace& p, double utc_jd,
+                      const GeoPlace& place) {
+    return wrap180(apparent_sidereal_time_deg(frame, utc_jd) + place.lon_deg - p.ra_hours * 15.0);
+}
+
+Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocentric, double utc_jd,
+                         const GeoPlace& place) {
+    const ApparentPlace topo = topocentric_place(frame, geocentric, utc_jd, place);
+    const double h = deg2rad(hour_angle_deg(frame, topo, utc_jd, place));
+    const double dec = deg2rad(topo.dec_deg);
+    const double phi = deg2rad(place.lat_deg);
+    const double sin_alt =
+        std::sin(phi) * std::sin(dec) + std::cos(phi) * std::cos(dec) * std::cos(h);
+    const double az =
+        std::atan2(-std::cos(dec) * std::sin(h),
+                   std::sin(dec) * std::cos(phi) - std::cos(dec) * std::sin(phi) * std::cos(h));
+    Horizontal out;
+    out.alt_deg = rad2deg(std::asin(std::fmax(-1.0, std::fmin(1.0, sin_alt))));
+    out.az_deg = wrap360(rad2deg(az));
+    return out;
+}
+
+double refraction_deg(double airless_alt_deg) {
+    if (airless_alt_deg < -2.0) {
+        return 0.0;
+    }
+    const double h = airless_alt_deg;
+    const double arcmin = 1.02 / std::tan(deg2rad(h + 10.3 / (h + 5.11)));
+    // The formula turns slightly negative at the zenith, where the refraction is nil.
+    return std::fmax(0.0, arcmin / 60.0);
+}
+
+} // namespace astro

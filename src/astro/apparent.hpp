@@ -1,0 +1,112 @@
+#pragma once
+// From a geocentric direction on the mean equator and equinox of J2000.0 to the apparent place of
+// date and to altitude and azimuth for a place on the Earth, with ERFA (the IAU SOFA lineage):
+// frame bias, precession and nutation IAU 2000B (eraPnm00b, within a milliarcsecond of
+// the full IAU 2006/2000A model at a tenth of its cost), annual aberration (eraAb with
+// the Earth's velocity of its mean orbit, earth_motion), the Earth rotation angle (eraEra00) and
+// the equation of the origins (eraEors with eraS06) for the apparent sidereal time, geodetic to
+// geocentric on WGS84 (eraGd2gc) for the topocentric parallax.
+//
+// Approximations, all well below a second of time at rise and set: UT1 = UTC; no polar motion;
+// no gravitational light deflection; the model's J2000.0 axes are taken as the ICRS; the
+// precession-nutation matrix, the equation of the origins and the Earth's velocity are taken at
+// one instant per frame (ApparentFrame) and reused for a day or two around it (they change by
+// less than 0.4" a day).
+
+#include "astro/angles.hpp"
+
+namespace astro {
+
+/// A place on the Earth: geodetic latitude (north positive, [-90, 90]) and longitude (east
+/// positive) in degrees on WGS84, height above the ellipsoid in metres.
+struct GeoPlace {
+    double lat_deg = 0.0;
+    double lon_deg = 0.0;
+    double height_m = 0.0;
+};
+
+/// Altitude above the horizon and azimuth, degrees. Azimuth from the north through the east,
+/// in [0, 360).
+struct Horizontal {
+    double alt_deg = 0.0;
+    double az_deg = 0.0;
+};
+
+/// A place on the true equator and equinox of date: right ascension in hours [0, 24),
+/// declination in degrees, and distance in AU (0 for a star: no parallax).
+struct ApparentPlace {
+    double ra_hours = 0.0;
+    double dec_deg = 0.0;
+    double distance_au = 0.0;
+};
+
+/// The slowly changing quantities of the apparent place, computed once for an instant.
+struct ApparentFrame {
+    double utc_jd = 0.0;             ///< the instant they were computed for, UTC
+    double tt_jd = 0.0;              ///< the same instant in TT (astro/delta_t.hpp)
+    double npb[3][3] = {};           ///< GCRS to true equator and equinox of date
+    double eo_rad = 0.0;             ///< equation of the origins, radians
+    double earth_velocity_c[3] = {}; ///< Earth's barycentric velocity in units of c
+    double sun_distance_au = 1.0;    ///< Sun–Earth distance, AU
+    double lorentz_inverse = 1.0;    ///< sqrt(1 - |v|^2), as eraAb wants it
+};
+
+/// The Earth's velocity on the mean equator and equinox of J2000.0 (AU/day) and its distance
+/// from the Sun (AU) at tt_jd, from the Sun's mean orbit of Meeus (Astronomical Algorithms,
+/// ch. 25): within 0.1 % of the barycentric velocity of eraEpv00 (so within 0.03" of the
+/// aberration) at a hundredth of its cost.
+struct EarthMotion {
+    double velocity_au_per_day[3] = {};
+    double sun_distance_au = 1.0;
+};
+EarthMotion earth_motion(double tt_jd);
+
+/// The frame at a UTC instant (eraPnm00b, eraS06/eraEors and earth_motion at the TT of utc_jd).
+ApparentFrame apparent_frame_at(double utc_jd);
+
+/// Earth rotation angle in degrees [0, 360) at a UTC instant (UT1 = UTC), IAU 2000 (eraEra00).
+double earth_rotation_angle_deg(double utc_jd);
+
+/// Greenwich apparent sidereal time in degrees [0, 360): the Earth rotation angle minus the
+/// frame's equation of the origins.
+double apparent_sidereal_time_deg(const ApparentFrame& frame, double utc_jd);
+
+/// The unit vector of a right ascension (hours) and declination (degrees).
+Vec3 unit_vector_of(double ra_hours, double dec_deg);
+
+/// The apparent place of date of a geocentric position (AU) on the mean equator and equinox of
+/// J2000.0: annual aberration, then bias-precession-nutation. at_infinity marks a star's
+/// direction (any length): its distance comes out 0. Light time is the caller's business (the
+/// position given is the one the light left from).
+ApparentPlace apparent_place(const ApparentFrame& frame, const Vec3& geocentric_j2000_au,
+                             bool at_infinity = false);
+
+/// The place as seen from `place` at utc_jd: the observer's geocentric position (WGS84, height
+/// included) subtracted when the distance is known (above 0). Right ascension and declination
+/// of date, topocentric.
+ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace& geocentric,
+                                double utc_jd, const GeoPlace& place);
+
+/// Local apparent hour angle of a place of date, degrees in (-180, 180]: sidereal time plus
+/// longitude minus right ascension.
+double hour_angle_deg(const ApparentFrame& frame, const ApparentPlace& p, double utc_jd,
+                      const GeoPlace& place);
+
+/// Altitude (airless: no refraction) and azimuth of a place of date at utc_jd for `place`,
+/// after topocentric_place.
+Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocentric, double utc_jd,
+                         const GeoPlace& place);
+
+/// Atmospheric refraction in degrees to add to an airless altitude (degrees) to get the
+/// observed one, at 10 °C and 1010 hPa: Saemundsson's formula (Meeus, Astronomical Algorithms,
+/// eq. 16.4), 0 below -2 degrees.
+double refraction_deg(double airless_alt_deg);
+
+/// Standard refraction at the horizon (34'), degrees, as rise and set tables use it.
+inline constexpr double HORIZON_REFRACTION_DEG = 34.0 / 60.0;
+/// Equatorial radius of the Moon (IAU), km: its semidiameter from its distance.
+inline constexpr double MOON_RADIUS_KM = 1737.4;
+/// Nominal solar radius (IAU 2015 B3), km.
+inline constexpr double SUN_RADIUS_KM = 695700.0;
+
+} // namespace astro

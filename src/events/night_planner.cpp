@@ -1,0 +1,510 @@
+#include "events/night_planner.hpp"
+
+#include "astro/delta_t.hpp"
+#include "astro/time.hpp"
+#include "events/root_search.hpp"
+#include "events/sun_times.hpp"
+#include "simulation/body_names.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+namespace events {
+namespace {
+
+using astro::ApparentFrame;
+using astro::GeoPlace;
+
+double wrap360(double deg) {
+    double r = std::fmod(deg, 360.0);
+    if (r < 0) {
+        r += 360.0;
+    }
+    return r >= 360.0 ? 0.0 : r;
+}
+
+double wrap180(double deg) {
+    const double r = wrap360(deg);
+    return r > 180.0 ? r - 360.0 : r;
+}
+
+// Root tolerance of every event: 0.09 s, far below the minute the tables show.
+constexpr double TOL_DAYS = 1e-6;
+// The frame's slowly changing quantities are recomputed when a search moves this far from the
+// instant they were taken at: they drift by less than 0.4" a day (under 0.1 s at rise and set).
+constexpr double FRAME_SPAN_DAYS = 2.0;
+
+struct Sample {
+    double alt_deg = 0.0; // airless, topocentric, of the centre
+    double az_deg = 0.0;
+    double ha_deg = 0.0; // topocentric hour angle, (-180, 180]
+    double distance_au = 0.0;
+};
+
+// One object seen from one place: samples of its altitude, and the frame they are taken in.
+class Observer {
+public:
+    Observer(const SkyEphemeris& eph, const SkyTarget& target, const GeoPlace& place,
+             const ApparentFrame& frame)
+        : eph_(eph), target_(target), place_(place), frame_(frame) {}
+
+    Sample sample(double t) {
+        if (std::fabs(t - frame_.utc_jd) > FRAME_SPAN_DAYS) {
+            // Taken at the middle of a fixed cell, so a search going back and forth across the
+            // limit does not recompute it each time.
+            const double cell = 2.0 * FRAME_SPAN_DAYS;
+            frame_ = astro::apparent_frame_at((std::floor(t / cell) + 0.5) * cell);
+        }
+        const astro::ApparentPlace geo =
+            target_.kind == TargetKind::Moon
+                ? astro::apparent_place(frame_, moon_at(astro::tt_jd_from_utc(t)))
+                : eph_.apparent_place(target_, frame_, t);
+        const astro::ApparentPlace topo = astro::topocentric_place(frame_, geo, t, place_);
+        Sample s;
+        s.ha_deg = astro::hour_angle_deg(frame_, topo, t, place_);
+        const double h = astro::deg2rad(s.ha_deg);
+        const double dec = astro::deg2rad(topo.dec_deg);
+        const double phi = astro::deg2rad(place_.lat_deg);
+        const double sin_alt =
+            std::sin(phi) * std::sin(dec) + std::cos(phi) * std::cos(dec) * std::cos(h);
+        s.alt_deg = astro::rad2deg(std::asin(std::fmax(-1.0, std::fmin(1.0, sin_alt))));
+        s.az_deg = wrap360(astro::rad2deg(std::atan2(
+            -std::cos(dec) * std::sin(h),
+            std::sin(dec) * std::cos(phi) - std::cos(dec) * std::sin(phi) * std::cos(h))));
+        s.distance_au = topo.distance_au;
+        return s;
+    }
+
+    // Height above the event altitude: the horizon altitude of the target, or a fixed one.
+    double height(const Sample& s, const std::optional<double>& fixed_alt_deg) const {
+        return s.alt_deg -
+               (fixed_alt_deg ? *fixed_alt_deg : horizon_altitude_deg(target_, s.distance_au));
+    }
+
+    // The next culmination strictly after `from`, upper or lower, whichever comes first: the
+    // zero of the hour angle minus 0 or 180 degrees, by Newton's method on the nominal rate.
+    double next_culmination(double from, bool& upper) {
+        const double rate = target_.kind == TargetKind::Moon ? 348.0 : 360.9856;
+        const double ha0 = sample(from).ha_deg;
+        double to_upper = wrap360(-ha0);
+        double to_lower = wrap360(180.0 - ha0);
+        if (to_upper < 1e-9) {
+            to_upper = 360.0;
+        }
+        if (to_lower < 1e-9) {
+            to_lower = 360.0;
+        }
+        upper = to_upper < to_lower;
+        const double target_ha = upper ? 0.0 : 180.0;
+        double t = from + std::fmin(to_upper, to_lower) / rate;
+        for (int iter = 0; iter < 12; ++iter) {
+            const double step = wrap180(sample(t).ha_deg - target_ha) / rate;
+            t -= step;
+            if (std::fabs(step) < 1e-8) {
+                break;
+            }
+        }
+        if (!(t > from)) {
+            // Converged onto the culmination at `from` itself: take the next one.
+            return next_culmination(from + 1e-5, upper);
+        }
+        return t;
+    }
+
+private:
+    // The lunar theory is most of the cost of a search: the Moon is taken from its positions
+    // every four hours by four-point Lagrange interpolation, which stays within some tens of
+    // metres of the theory (its fourth derivative over four hours is that small).
+    static constexpr double MOON_NODE_DAYS = 1.0 / 6.0;
+
+    astro::Vec3 moon_node(long long k) {
+        for (const auto& [key, p] : moon_nodes_) {
+            if (key == k) {
+                return p;
+            }
+        }
+        if (moon_nodes_.size() >= 16) {
+            moon_nodes_.erase(moon_nodes_.begin());
+        }
+        const astro::Vec3 p =
+            eph_.geocentric_j2000_au(target_, static_cast<double>(k) * MOON_NODE_DAYS);
+        moon_nodes_.emplace_back(k, p);
+        return p;
+    }
+
+    astro::Vec3 moon_at(double tt_jd) {
+        const double x = tt_jd / MOON_NODE_DAYS;
+        const double k0 = std::floor(x);
+        const double u = x - k0;
+        const auto k = static_cast<long long>(k0);
+        const double w[4] = {-u * (u - 1) * (u - 2) / 6, (u + 1) * (u - 1) * (u - 2) / 2,
+                             -(u + 1) * u * (u - 2) / 2, (u + 1) * u * (u - 1) / 6};
+        astro::Vec3 out{};
+        for (int i = 0; i < 4; ++i) {
+            const astro::Vec3 p = moon_node(k - 1 + i);
+            out.x += w[i] * p.x;
+            out.y += w[i] * p.y;
+            out.z += w[i] * p.z;
+        }
+        return out;
+    }
+
+    const SkyEphemeris& eph_;
+    const SkyTarget& target_;
+    const GeoPlace& place_;
+    ApparentFrame frame_;
+    std::vector<std::pair<long long, astro::Vec3>> moon_nodes_;
+};
+
+struct Crossing {
+    double jd = 0.0;
+    double az_deg = 0.0;
+    bool rising = false;
+};
+
+// Walks (from, to] from culmination to culmination. Between two of them the altitude runs one
+// way, so the event altitude is crossed at most once there: the crossing is the bracketed zero.
+// on_crossing(Crossing) and on_culmination(t, upper, alt_deg) return true to stop the walk.
+// Returns the sign of the height at `from` (true: at or above).
+template <class OnCrossing, class OnCulmination>
+bool walk(Observer& obs, const std::optional<double>& fixed_alt_deg, double from, double to,
+          OnCrossing&& on_crossing, OnCulmination&& on_culmination) {
+    auto height_at = [&](double t) { return obs.height(obs.sample(t), fixed_alt_deg); };
+    double t0 = from;
+    double f0 = height_at(from);
+    const bool above_at_start = f0 >= 0;
+    while (t0 < to) {
+        bool upper = false;
+        const double c = obs.next_culmination(t0, upper);
+        const double t1 = std::fmin(c, to);
+        const Sample s1 = obs.sample(t1);
+        const double f1 = obs.height(s1, fixed_alt_deg);
+        if ((f0 < 0) != (f1 < 0)) {
+            const double root = bracketed_root_jd(height_at, t0, t1, f0, f1, TOL_DAYS);
+            if (root < to && on_crossing(Crossing{root, obs.sample(root).az_deg, f1 >= 0})) {
+                return above_at_start;
+            }
+        }
+        if (c < to && on_culmination(c, upper, s1.alt_deg)) {
+            return above_at_start;
+        }
+        t0 = t1;
+        f0 = f1;
+    }
+    return above_at_start;
+}
+
+ApparentFrame frame_for_window(double from_jd, double to_jd) {
+    return astro::apparent_frame_at(from_jd + std::fmin(0.5, (to_jd - from_jd) / 2));
+}
+
+std::optional<double> first_crossing(Observer& obs, const std::optional<double>& fixed_alt_deg,
+                                     double from, double to, bool rising,
+                                     double* az_deg = nullptr) {
+    std::optional<double> found;
+    walk(
+        obs, fixed_alt_deg, from, to,
+        [&](const Crossing& c) {
+            if (c.rising == rising) {
+                found = c.jd;
+                if (az_deg) {
+                    *az_deg = c.az_deg;
+                }
+                return true;
+            }
+            return false;
+        },
+        [](double, bool, double) { return false; });
+    return found;
+}
+
+RiseTransitSet events_in(Observer& obs, double from_jd, double to_jd) {
+    RiseTransitSet r;
+    const bool above = walk(
+        obs, std::nullopt, from_jd, to_jd,
+        [&](const Crossing& c) {
+            auto& slot = c.rising ? r.rise : r.set;
+            if (!slot) {
+                slot = HorizonEvent{c.jd, c.az_deg};
+            }
+            return r.rise && r.set && r.transit;
+        },
+        [&](double t, bool upper, double alt_deg) {
+            if (upper && !r.transit) {
+                r.transit = Transit{t, alt_deg};
+            }
+            return r.rise && r.set && r.transit;
+        });
+    if (!r.rise && !r.set) {
+        r.circumpolar = above;
+        r.never_rises = !above;
+    }
+    return r;
+}
+
+} // namespace
+
+double horizon_altitude_deg(const SkyTarget& target, double distance_au) {
+    switch (target.kind) {
+    case TargetKind::Sun:
+        return SUNRISE_ALTITUDE_DEG;
+    case TargetKind::Moon:
+        if (distance_au > 0) {
+            return -astro::HORIZON_REFRACTION_DEG -
+                   astro::rad2deg(
+                       std::asin(astro::MOON_RADIUS_KM / (distance_au * astro::KM_PER_AU)));
+        }
+        break;
+    case TargetKind::ModelBody:
+    case TargetKind::Star:
+        break;
+    }
+    return -astro::HORIZON_REFRACTION_DEG;
+}
+
+std::optional<HorizonEvent> next_rise(const SkyEphemeris& eph, const SkyTarget& target,
+                                      const GeoPlace& place, double from_jd, double max_days) {
+    Observer obs(eph, target, place, frame_for_window(from_jd, from_jd + max_days));
+    double az = 0.0;
+    const auto t = first_crossing(obs, std::nullopt, from_jd, from_jd + max_days, true, &az);
+    if (!t) {
+        return std::nullopt;
+    }
+    return HorizonEvent{*t, az};
+}
+
+std::optional<HorizonEvent> next_set(const SkyEphemeris& eph, const SkyTarget& target,
+                                     const GeoPlace& place, double from_jd, double max_days) {
+    Observer obs(eph, target, place, frame_for_window(from_jd, from_jd + max_days));
+    double az = 0.0;
+    const auto t = first_crossing(obs, std::nullopt, from_jd, from_jd + max_days, false, &az);
+    if (!t) {
+        return std::nullopt;
+    }
+    return HorizonEvent{*t, az};
+}
+
+Transit next_transit(const SkyEphemeris& eph, const SkyTarget& target, const GeoPlace& place,
+                     double from_jd) {
+    Observer obs(eph, target, place, frame_for_window(from_jd, from_jd + 1.0));
+    bool upper = false;
+    double t = obs.next_culmination(from_jd, upper);
+    if (!upper) {
+        t = obs.next_culmination(t, upper);
+    }
+    return Transit{t, obs.sample(t).alt_deg};
+}
+
+std::optional<double> next_altitude_crossing(const SkyEphemeris& eph, const SkyTarget& target,
+                                             const GeoPlace& place, double from_jd, double to_jd,
+                                             double alt_deg, bool rising) {
+    Observer obs(eph, target, place, frame_for_window(from_jd, to_jd));
+    return first_crossing(obs, alt_deg, from_jd, to_jd, rising);
+}
+
+RiseTransitSet rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
+                                const GeoPlace& place, double from_jd, double to_jd) {
+    Observer obs(eph, target, place, frame_for_window(from_jd, to_jd));
+    return events_in(obs, from_jd, to_jd);
+}
+
+std::vector<RiseTransitSet> daily_rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
+                                                   const GeoPlace& place, double start_jd,
+                                                   int days) {
+    std::vector<RiseTransitSet> out(static_cast<std::size_t>(std::max(days, 0)));
+    if (days <= 0) {
+        return out;
+    }
+    Observer obs(eph, target, place, astro::apparent_frame_at(start_jd + 0.5));
+    const double end_jd = start_jd + days;
+    auto day_of = [&](double t) {
+        const auto k = static_cast<std::size_t>(std::floor(t - start_jd));
+        return std::min(k, out.size() - 1);
+    };
+    // Which side of the horizon each day begins on: the side at the start, changed by every
+    // crossing before the day.
+    std::vector<bool> crossed(out.size(), false);
+    std::vector<bool> side_after_last(out.size(), false);
+    const bool above_at_start = walk(
+        obs, std::nullopt, start_jd, end_jd,
+        [&](const Crossing& c) {
+            const std::size_t k = day_of(c.jd);
+            auto& slot = c.rising ? out[k].rise : out[k].set;
+            if (!slot) {
+                slot = HorizonEvent{c.jd, c.az_deg};
+            }
+            crossed[k] = true;
+            side_after_last[k] = c.rising;
+            return false;
+        },
+        [&](double t, bool upper, double alt_deg) {
+            const std::size_t k = day_of(t);
+            if (upper && !out[k].transit) {
+                out[k].transit = Transit{t, alt_deg};
+            }
+            return false;
+        });
+    bool above = above_at_start;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (!crossed[k]) {
+            out[k].circumpolar = above;
+            out[k].never_rises = !above;
+        } else {
+            above = side_after_last[k];
+        }
+    }
+    return out;
+}
+
+double NightSummary::dark_hours() const {
+    return dark ? dark->hours() : 0.0;
+}
+
+double NightSummary::moonless_hours() const {
+    double h = 0.0;
+    for (const auto& i : moonless) {
+        h += i.hours();
+    }
+    return h;
+}
+
+namespace {
+
+NightSummary summary_in(const SkyEphemeris& eph, const GeoPlace& place, double from_jd,
+                        const ApparentFrame& frame) {
+    NightSummary n;
+    n.from_jd = from_jd;
+    n.to_jd = from_jd + 1.0;
+    const SkyTarget sun = sun_target();
+    const SkyTarget moon = moon_target();
+    Observer sun_obs(eph, sun, place, frame);
+    Observer moon_obs(eph, moon, place, frame);
+
+    n.sunset_jd = first_crossing(sun_obs, std::nullopt, n.from_jd, n.to_jd, false);
+    n.sunrise_jd =
+        first_crossing(sun_obs, std::nullopt, n.sunset_jd.value_or(n.from_jd), n.to_jd, true);
+    const std::pair<double, std::pair<std::optional<double>*, std::optional<double>*>> twilights[] =
+        {{CIVIL_TWILIGHT_DEG, {&n.civil_dusk_jd, &n.civil_dawn_jd}},
+         {NAUTICAL_TWILIGHT_DEG, {&n.nautical_dusk_jd, &n.nautical_dawn_jd}},
+         {ASTRONOMICAL_TWILIGHT_DEG, {&n.astronomical_dusk_jd, &n.astronomical_dawn_jd}}};
+    for (const auto& [alt, slots] : twilights) {
+        *slots.first = first_crossing(sun_obs, alt, n.from_jd, n.to_jd, false);
+        *slots.second =
+            first_crossing(sun_obs, alt, slots.first->value_or(n.from_jd), n.to_jd, true);
+    }
+
+    const bool dark_at_start =
+        sun_obs.height(sun_obs.sample(n.from_jd), ASTRONOMICAL_TWILIGHT_DEG) < 0;
+    const std::optional<double> dark_start =
+        dark_at_start ? std::optional<double>(n.from_jd) : n.astronomical_dusk_jd;
+    if (dark_start) {
+        const auto dark_end =
+            first_crossing(sun_obs, ASTRONOMICAL_TWILIGHT_DEG, *dark_start, n.to_jd, true);
+        n.dark = TimeInterval{*dark_start, dark_end.value_or(n.to_jd)};
+    }
+
+    const RiseTransitSet m = events_in(moon_obs, n.from_jd, n.to_jd);
+    if (m.rise) {
+        n.moonrise_jd = m.rise->jd;
+    }
+    if (m.set) {
+        n.moonset_jd = m.set->jd;
+    }
+    if (n.dark) {
+        // The Moon's crossings inside the dark window cut it into moonlit and moonless parts.
+        double start = n.dark->start_jd;
+        bool moon_up = moon_obs.height(moon_obs.sample(start), std::nullopt) >= 0;
+        walk(
+            moon_obs, std::nullopt, n.dark->start_jd, n.dark->end_jd,
+            [&](const Crossing& c) {
+                if (c.rising && !moon_up) {
+                    n.moonless.push_back({start, c.jd});
+                }
+                moon_up = c.rising;
+                start = c.jd;
+                return false;
+            },
+            [](double, bool, double) { return false; });
+        if (!moon_up && n.dark->end_jd > start) {
+            n.moonless.push_back({start, n.dark->end_jd});
+        }
+    }
+    const double mid = n.dark ? (n.dark->start_jd + n.dark->end_jd) / 2 : n.from_jd + 0.5;
+    n.moon_illumination = moon_illuminated_fraction(eph, mid);
+    return n;
+}
+
+} // namespace
+
+NightSummary night_summary(const SkyEphemeris& eph, const GeoPlace& place, double from_jd) {
+    return summary_in(eph, place, from_jd, astro::apparent_frame_at(from_jd + 0.5));
+}
+
+std::vector<SkyTarget> planet_targets(const SkyEphemeris& eph) {
+    static const char* const PLANETS[] = {sim::body::MERCURY, sim::body::VENUS,  sim::body::MARS,
+                                          sim::body::JUPITER, sim::body::SATURN, sim::body::URANUS,
+                                          sim::body::NEPTUNE, sim::body::PLUTO};
+    std::vector<SkyTarget> out;
+    for (const char* name : PLANETS) {
+        SkyTarget t = body_target(name);
+        if (eph.knows(t)) {
+            out.push_back(std::move(t));
+        }
+    }
+    return out;
+}
+
+NightTable plan_night(const SkyEphemeris& eph, const GeoPlace& place, double from_jd,
+                      const std::vector<SkyTarget>& extra) {
+    const ApparentFrame frame = astro::apparent_frame_at(from_jd + 0.5);
+    NightTable table;
+    table.summary = summary_in(eph, place, from_jd, frame);
+    std::vector<SkyTarget> targets{sun_target(), moon_target()};
+    for (auto& p : planet_targets(eph)) {
+        targets.push_back(std::move(p));
+    }
+    for (const auto& t : extra) {
+        if (eph.knows(t)) {
+            targets.push_back(t);
+        }
+    }
+    table.rows.reserve(targets.size());
+    for (const auto& t : targets) {
+        Observer obs(eph, t, place, frame);
+        table.rows.push_back({t, events_in(obs, from_jd, from_jd + 1.0)});
+    }
+    return table;
+}
+
+double local_noon_jd(int year, int month, int day, double utc_offset_hours) {
+    astro::CalendarTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = 12;
+    return astro::utc_to_jd(t) - utc_offset_hours / 24.0;
+}
+
+std::vector<AltAzSample> altitude_track(const SkyEphemeris& eph, const SkyTarget& target,
+                                        const GeoPlace& place, double from_jd, double to_jd,
+                                        double step_minutes) {
+    std::vector<AltAzSample> out;
+    if (!(step_minutes > 0) || !(to_jd >= from_jd)) {
+        return out;
+    }
+    Observer obs(eph, target, place, frame_for_window(from_jd, to_jd));
+    const double step = step_minutes / 1440.0;
+    // A window of whole steps ends on a sample despite the rounding of the JDs.
+    const auto n = static_cast<long>(std::floor((to_jd - from_jd) / step + 1e-6));
+    out.reserve(static_cast<std::size_t>(n + 1));
+    for (long k = 0; k <= n; ++k) {
+        const double t = from_jd + static_cast<double>(k) * step;
+        const Sample s = obs.sample(t);
+        out.push_back({t, s.alt_deg, s.az_deg});
+    }
+    return out;
+}
+
+} // namespace events

@@ -1,0 +1,162 @@
+#pragma once
+// Rise, transit and set of anything in the sky for a place, the twilights, the dark hours with
+// and without the Moon, and the table of one observing night. Every instant is a UTC Julian
+// Date; time zones are the caller's business.
+//
+// Method: the upper and lower culminations are found as zeros of the hour angle (which grows
+// steadily with time), and each rise or set as the zero of altitude minus the horizon altitude
+// between two consecutive culminations, where the altitude runs one way; so a day never gets an
+// invented event, and a day with none (the Moon skips a rise or a set about once a month) gets
+// none. Rise and set are those of the upper limb at the apparent horizon with 34' of refraction:
+// the Sun's centre at -0.833 degrees, the Moon's topocentric centre at -34' minus its
+// topocentric semidiameter, every other object's centre at -34'. No allowance for the
+// observer's height (the dip of the horizon) or the local weather.
+
+#include "events/sky_position.hpp"
+
+#include <optional>
+#include <vector>
+
+namespace events {
+
+/// Altitude of the Sun's centre at the end of civil, nautical and astronomical twilight.
+inline constexpr double CIVIL_TWILIGHT_DEG = -6.0;
+inline constexpr double NAUTICAL_TWILIGHT_DEG = -12.0;
+inline constexpr double ASTRONOMICAL_TWILIGHT_DEG = -18.0;
+
+/// One crossing of the horizon: when, and where on it (azimuth from the north through the east,
+/// degrees [0, 360)).
+struct HorizonEvent {
+    double jd = 0.0;
+    double az_deg = 0.0;
+};
+
+/// An upper culmination: when, and the airless topocentric altitude of the centre then.
+struct Transit {
+    double jd = 0.0;
+    double alt_deg = 0.0;
+};
+
+/// The events of one object in a window of time.
+struct RiseTransitSet {
+    std::optional<HorizonEvent> rise; ///< the first rise in the window
+    std::optional<Transit> transit;   ///< the first upper culmination in the window
+    std::optional<HorizonEvent> set;  ///< the first set in the window
+    /// No rise and no set in the window and above the horizon altitude all through it.
+    bool circumpolar = false;
+    /// No rise and no set in the window and below the horizon altitude all through it ("no sale").
+    bool never_rises = false;
+};
+
+/// The altitude of the target's centre at which it rises and sets, degrees (see above), for a
+/// topocentric distance in AU (used for the Moon only).
+double horizon_altitude_deg(const SkyTarget& target, double distance_au);
+
+/// The first rise of the target after from_jd (strictly) and no later than from_jd + max_days.
+std::optional<HorizonEvent> next_rise(const SkyEphemeris& eph, const SkyTarget& target,
+                                      const astro::GeoPlace& place, double from_jd,
+                                      double max_days = 2.0);
+/// The first set of the target after from_jd (strictly) and no later than from_jd + max_days.
+std::optional<HorizonEvent> next_set(const SkyEphemeris& eph, const SkyTarget& target,
+                                     const astro::GeoPlace& place, double from_jd,
+                                     double max_days = 2.0);
+/// The first upper culmination (meridian passage) after from_jd (strictly); always exists
+/// within about a day and a half.
+Transit next_transit(const SkyEphemeris& eph, const SkyTarget& target, const astro::GeoPlace& place,
+                     double from_jd);
+
+/// The first instant after from_jd and before to_jd where the centre of the target (airless,
+/// topocentric) crosses alt_deg going up (rising true) or down; for the twilights with the Sun.
+std::optional<double> next_altitude_crossing(const SkyEphemeris& eph, const SkyTarget& target,
+                                             const astro::GeoPlace& place, double from_jd,
+                                             double to_jd, double alt_deg, bool rising);
+
+/// Rise, transit and set in [from_jd, to_jd), each the first of its kind there (so a set may
+/// come before the rise), with the flags circumpolar and never_rises.
+RiseTransitSet rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
+                                const astro::GeoPlace& place, double from_jd, double to_jd);
+
+/// Rise, transit and set of each of `days` consecutive windows of one day, the first starting at
+/// start_jd: element k holds what rise_transit_set gives for [start_jd + k, start_jd + k + 1),
+/// found in one pass over the whole span.
+std::vector<RiseTransitSet> daily_rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
+                                                   const astro::GeoPlace& place, double start_jd,
+                                                   int days);
+
+/// An interval of time [start_jd, end_jd].
+struct TimeInterval {
+    double start_jd = 0.0;
+    double end_jd = 0.0;
+    double hours() const { return (end_jd - start_jd) * 24.0; }
+};
+
+/// The Sun and the Moon over one night, from the window's start (the caller's local noon) to 24
+/// hours later. Dusk events are the first downward crossings after the start, dawn events the
+/// first upward crossings after the matching dusk, all within the window.
+struct NightSummary {
+    double from_jd = 0.0;
+    double to_jd = 0.0;
+    std::optional<double> sunset_jd;
+    std::optional<double> civil_dusk_jd;
+    std::optional<double> nautical_dusk_jd;
+    std::optional<double> astronomical_dusk_jd;
+    std::optional<double> astronomical_dawn_jd;
+    std::optional<double> nautical_dawn_jd;
+    std::optional<double> civil_dawn_jd;
+    std::optional<double> sunrise_jd;
+    std::optional<double> moonrise_jd; ///< first moonrise in the window
+    std::optional<double> moonset_jd;  ///< first moonset in the window
+    /// Lit fraction of the Moon, [0, 1], at the middle of the dark window (else of the window).
+    double moon_illumination = 0.0;
+    /// Astronomical night: the Sun below -18 degrees. None when the Sun never gets so low in the
+    /// window; the whole window when it never rises above.
+    std::optional<TimeInterval> dark;
+    /// The parts of `dark` with the Moon's upper limb below the horizon, in order (none, one or
+    /// two intervals).
+    std::vector<TimeInterval> moonless;
+    double dark_hours() const;
+    double moonless_hours() const;
+};
+
+/// The summary of the night in [from_jd, from_jd + 1).
+NightSummary night_summary(const SkyEphemeris& eph, const astro::GeoPlace& place, double from_jd);
+
+/// One row of the night table.
+struct NightRow {
+    SkyTarget target;
+    RiseTransitSet events;
+};
+
+struct NightTable {
+    NightSummary summary;
+    std::vector<NightRow> rows; ///< the Sun, the Moon, the planets, then the extra objects
+};
+
+/// The planets of the model in the order Mercurio, Venus, Marte, Jupiter, Saturno, Urano,
+/// Neptuno, Pluton (those present).
+std::vector<SkyTarget> planet_targets(const SkyEphemeris& eph);
+
+/// The night table for [from_jd, from_jd + 1): summary, then rows for the Sun, the Moon, the
+/// planets and `extra` in the order given. Extra model bodies the ephemeris does not know are
+/// left out.
+NightTable plan_night(const SkyEphemeris& eph, const astro::GeoPlace& place, double from_jd,
+                      const std::vector<SkyTarget>& extra = {});
+
+/// UTC JD of 12:00 local time on a calendar date in a zone utc_offset_hours east of UTC: the
+/// start of the night table of that date.
+double local_noon_jd(int year, int month, int day, double utc_offset_hours);
+
+/// One point of an altitude curve.
+struct AltAzSample {
+    double jd = 0.0;
+    double alt_deg = 0.0; ///< airless topocentric altitude of the centre
+    double az_deg = 0.0;
+};
+
+/// The target's altitude and azimuth from from_jd to to_jd (both included) every step_minutes
+/// (> 0), for plots.
+std::vector<AltAzSample> altitude_track(const SkyEphemeris& eph, const SkyTarget& target,
+                                        const astro::GeoPlace& place, double from_jd, double to_jd,
+                                        double step_minutes);
+
+} // namespace events

@@ -1,0 +1,252 @@
+#include "events/sky_position.hpp"
+
+#include "astro/delta_t.hpp"
+#include "database/database.hpp"
+#include "simulation/body_names.hpp"
+#include "simulation/lunar_theory.hpp"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace events {
+namespace {
+
+using astro::Vec3;
+
+constexpr double C_AU_PER_DAY = 173.1446326846693;
+
+Vec3 add(const Vec3& a, const Vec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 sub(const Vec3& a, const Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double norm(const Vec3& a) {
+    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
+
+bool same_ascii_ci(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+               return low(x) == low(y);
+           });
+}
+
+} // namespace
+
+SkyTarget sun_target() {
+    return {TargetKind::Sun, sim::body::SUN, 0.0, 0.0};
+}
+SkyTarget moon_target() {
+    return {TargetKind::Moon, sim::body::MOON, 0.0, 0.0};
+}
+SkyTarget body_target(const std::string& model_name) {
+    return {TargetKind::ModelBody, model_name, 0.0, 0.0};
+}
+SkyTarget star_target(const std::string& name, double ra_hours, double dec_deg) {
+    return {TargetKind::Star, name, ra_hours, dec_deg};
+}
+
+SkyEphemeris::SkyEphemeris(const sim::SolarSystem& model)
+    : names_(), parent_of_(model.parent_of), moon_el_(),
+      earth_index_(model.index_of(sim::body::EARTH)), moon_index_(model.moon_index()) {
+    names_.reserve(model.bodies.size());
+    prepared_.reserve(model.bodies.size());
+    for (std::size_t i = 0; i < model.bodies.size(); ++i) {
+        names_.push_back(model.bodies[i].name);
+        prepared_.emplace_back(model.bodies[i].name, model.elements[i]);
+    }
+    parent_of_.resize(names_.size(), -1);
+    if (model.moon_el.has) {
+        // The row's own mass and period rules, as the model's line of the Moon shows them.
+        moon_el_ = moon_index_ >= 0 ? model.orbit_elements(moon_index_) : model.moon_el;
+        moon_el_.has = true;
+    }
+}
+
+bool SkyEphemeris::knows(const SkyTarget& target) const {
+    if (target.kind != TargetKind::ModelBody) {
+        return true;
+    }
+    return std::find(names_.begin(), names_.end(), target.name) != names_.end();
+}
+
+std::vector<std::string> SkyEphemeris::body_names() const {
+    return names_;
+}
+
+Vec3 SkyEphemeris::moon_geocentric_au(double tt_jd) const {
+    if (moon_el_.has) {
+        return sim::ecliptic_to_equatorial(sim::position_at(sim::body::MOON, moon_el_, tt_jd));
+    }
+    return sim::ecliptic_to_equatorial(sim::lunar_theory_state(tt_jd).pos_au);
+}
+
+// Heliocentric position on the model's ecliptic axes; parents always precede their children.
+Vec3 SkyEphemeris::heliocentric_au(int index, double tt_jd) const {
+    Vec3 p{};
+    for (int i = index; i >= 0 && static_cast<std::size_t>(i) < names_.size();
+         i = parent_of_[static_cast<std::size_t>(i)]) {
+        if (i == moon_index_ && earth_index_ >= 0) {
+            // The Moon's body stands where the Moon is.
+            const Vec3 m = sim::equatorial_to_ecliptic(moon_geocentric_au(tt_jd));
+            return add(add(p, m), heliocentric_au(earth_index_, tt_jd));
+        }
+        p = add(p, prepared_[static_cast<std::size_t>(i)].position(tt_jd));
+    }
+    return p;
+}
+
+Vec3 SkyEphemeris::geocentric_j2000_au(const SkyTarget& target, double tt_jd) const {
+    switch (target.kind) {
+    case TargetKind::Star:
+        return astro::unit_vector_of(target.ra_hours, target.dec_deg);
+    case TargetKind::Moon:
+        return moon_geocentric_au(tt_jd);
+    case TargetKind::Sun: {
+        const Vec3 e = earth_index_ >= 0 ? heliocentric_au(earth_index_, tt_jd) : Vec3{};
+        return sim::ecliptic_to_equatorial({-e.x, -e.y, -e.z});
+    }
+    case TargetKind::ModelBody:
+        break;
+    }
+    const auto it = std::find(names_.begin(), names_.end(), target.name);
+    if (it == names_.end()) {
+        throw std::invalid_argument("no body named \"" + target.name + "\" in the model");
+    }
+    const int index = static_cast<int>(it - names_.begin());
+    if (index == moon_index_) {
+        return moon_geocentric_au(tt_jd);
+    }
+    const Vec3 earth = earth_index_ >= 0 ? heliocentric_au(earth_index_, tt_jd) : Vec3{};
+    // Where the body was when the light now arriving left it.
+    Vec3 g = sub(heliocentric_au(index, tt_jd), earth);
+    for (int k = 0; k < 2; ++k) {
+        const double tau = norm(g) / C_AU_PER_DAY;
+        g = sub(heliocentric_au(index, tt_jd - tau), earth);
+    }
+    return sim::ecliptic_to_equatorial(g);
+}
+
+astro::ApparentPlace SkyEphemeris::apparent_place(const SkyTarget& target,
+                                                  const astro::ApparentFrame& frame,
+                                                  double utc_jd) const {
+    const double tt_jd = astro::tt_jd_from_utc(utc_jd);
+    return astro::apparent_place(frame, geocentric_j2000_au(target, tt_jd),
+                                 target.kind == TargetKind::Star);
+}
+
+astro::Horizontal SkyEphemeris::horizontal(const SkyTarget& target,
+                                           const astro::ApparentFrame& frame, double utc_jd,
+                                           const astro::GeoPlace& place) const {
+    return astro::horizontal_of(frame, apparent_place(target, frame, utc_jd), utc_jd, place);
+}
+
+double moon_illuminated_fraction(const SkyEphemeris& eph, double utc_jd) {
+    const double tt = astro::tt_jd_from_utc(utc_jd);
+    const Vec3 s = eph.geocentric_j2000_au(sun_target(), tt);
+    const Vec3 m = eph.geocentric_j2000_au(moon_target(), tt);
+    const double rs = norm(s);
+    const double rm = norm(m);
+    if (!(rs > 0 && rm > 0)) {
+        return 0.0;
+    }
+    const double cos_psi =
+        std::fmax(-1.0, std::fmin(1.0, (s.x * m.x + s.y * m.y + s.z * m.z) / (rs * rm)));
+    const double psi = std::acos(cos_psi);
+    const double i = std::atan2(rs * std::sin(psi), rm - rs * cos_psi);
+    return (1.0 + std::cos(i)) / 2.0;
+}
+
+std::vector<ObserverPlace> observer_places(const std::string& db_path) {
+    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT name, country, lat, lon, tz FROM observer_locations "
+                            "ORDER BY name, id");
+    std::vector<ObserverPlace> out;
+    while (q.executeStep()) {
+        ObserverPlace p;
+        p.name = q.getColumn(0).getString();
+        p.country = q.getColumn(1).getString();
+        p.place.lat_deg = q.getColumn(2).getDouble();
+        p.place.lon_deg = q.getColumn(3).getDouble();
+        p.tz_hours = q.getColumn(4).getDouble();
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::optional<ObserverPlace> find_observer_place(const std::string& db_path,
+                                                 const std::string& name) {
+    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT name, country, lat, lon, tz FROM observer_locations "
+                            "ORDER BY id");
+    std::optional<ObserverPlace> loose;
+    while (q.executeStep()) {
+        ObserverPlace p;
+        p.name = q.getColumn(0).getString();
+        p.country = q.getColumn(1).getString();
+        p.place.lat_deg = q.getColumn(2).getDouble();
+        p.place.lon_deg = q.getColumn(3).getDouble();
+        p.tz_hours = q.getColumn(4).getDouble();
+        if (p.name == name) {
+            return p;
+        }
+        if (!loose && same_ascii_ci(p.name, name)) {
+            loose = std::move(p);
+        }
+    }
+    return loose;
+}
+
+std::optional<SkyTarget> resolve_target(const SkyEphemeris& eph, const std::string& db_path,
+                                        const std::string& name) {
+    if (same_ascii_ci(name, sim::body::SUN) || same_ascii_ci(name, "Sun")) {
+        return sun_target();
+    }
+    if (same_ascii_ci(name, sim::body::MOON) || same_ascii_ci(name, sim::body::MOON_EN)) {
+        return moon_target();
+    }
+    const std::vector<std::string> bodies = eph.body_names();
+    for (const auto& b : bodies) {
+        if (b == name) {
+            return body_target(b);
+        }
+    }
+    for (const auto& b : bodies) {
+        if (same_ascii_ci(b, name)) {
+            return body_target(b);
+        }
+    }
+    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT name, ra_hours, dec_deg FROM stars "
+                            "WHERE name IS NOT NULL ORDER BY id");
+    // Best match kind: 0 exact, 1 short name exact, 2 either ignoring case.
+    std::optional<SkyTarget> found;
+    int found_rank = 3;
+    while (q.executeStep()) {
+        const std::string full = q.getColumn(0).getString();
+        const std::size_t paren = full.find(" (");
+        const std::string short_name = paren == std::string::npos ? full : full.substr(0, paren);
+        int rank = 3;
+        if (full == name) {
+            rank = 0;
+        } else if (short_name == name) {
+            rank = 1;
+        } else if (same_ascii_ci(full, name) || same_ascii_ci(short_name, name)) {
+            rank = 2;
+        }
+        if (rank < found_rank) {
+            found_rank = rank;
+            found = star_target(full, q.getColumn(1).getDouble(), q.getColumn(2).getDouble());
+            if (rank == 0) {
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace events

@@ -1,0 +1,105 @@
+#pragma once
+// What an observer can point at and where it stands in the sky: the Sun, the Moon and the
+// model's bodies (planets, satellites, catalogue bodies) from the body model, stars from their
+// J2000.0 right ascension and declination, and the observing places of the database.
+// Times are UTC Julian Dates throughout; the model is evaluated at the matching TT.
+
+#include "astro/apparent.hpp"
+#include "simulation/solar_system.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace events {
+
+enum class TargetKind {
+    Sun,       ///< the Sun: the model's Earth, reversed
+    Moon,      ///< the model's Moon (lunar theory or a moon_orbit row)
+    ModelBody, ///< a body of the model by its exact name (planets, catalogue bodies)
+    Star,      ///< a fixed direction: right ascension and declination of J2000.0
+};
+
+/// Something to plan for. `name` is what tables show; for ModelBody it is the model's name.
+struct SkyTarget {
+    TargetKind kind = TargetKind::Star;
+    std::string name;
+    double ra_hours = 0.0; ///< Star only, J2000.0 (no proper motion applied)
+    double dec_deg = 0.0;  ///< Star only, J2000.0
+
+    bool operator==(const SkyTarget&) const = default;
+};
+
+SkyTarget sun_target();  ///< named "Sol"
+SkyTarget moon_target(); ///< named "Luna"
+SkyTarget body_target(const std::string& model_name);
+SkyTarget star_target(const std::string& name, double ra_hours, double dec_deg);
+
+/// Positions of targets seen from the Earth's centre, from a copy of a body model taken at
+/// construction (later changes to the model are not seen). Every call is independent: no
+/// hidden state changes, so one ephemeris may be shared by const reference.
+class SkyEphemeris {
+public:
+    explicit SkyEphemeris(const sim::SolarSystem& model);
+
+    /// True for the Sun, the Moon and stars; for ModelBody, when the model holds that name.
+    bool knows(const SkyTarget& target) const;
+
+    /// Geocentric position on the mean equator and equinox of J2000.0 at tt_jd, AU (a unit
+    /// vector for a star). A model body is taken where it was one light time earlier (iterated
+    /// twice); the Sun likewise; the Moon geometric (its 1.3 s light time is negligible).
+    /// Throws std::invalid_argument for a ModelBody the model does not hold.
+    astro::Vec3 geocentric_j2000_au(const SkyTarget& target, double tt_jd) const;
+
+    /// The apparent geocentric place of date at utc_jd within `frame` (see astro/apparent.hpp).
+    astro::ApparentPlace apparent_place(const SkyTarget& target, const astro::ApparentFrame& frame,
+                                        double utc_jd) const;
+
+    /// Airless topocentric altitude and azimuth of the target's centre at utc_jd.
+    astro::Horizontal horizontal(const SkyTarget& target, const astro::ApparentFrame& frame,
+                                 double utc_jd, const astro::GeoPlace& place) const;
+
+    /// Names of the model's bodies, in model order.
+    std::vector<std::string> body_names() const;
+
+private:
+    astro::Vec3 heliocentric_au(int index, double tt_jd) const;
+    astro::Vec3 moon_geocentric_au(double tt_jd) const;
+
+    std::vector<std::string> names_;
+    std::vector<sim::SolarSystem::Prepared> prepared_;
+    std::vector<int> parent_of_;
+    sim::OrbitalEl moon_el_; ///< the moon_orbit row's elements when `has`, else the lunar theory
+    int earth_index_ = -1;
+    int moon_index_ = -1;
+};
+
+/// Fraction of the Moon's disc lit by the Sun at utc_jd, [0, 1], from the geocentric
+/// Sun–Moon elongation and distances (Meeus, Astronomical Algorithms, eq. 48.2 and 48.3).
+double moon_illuminated_fraction(const SkyEphemeris& eph, double utc_jd);
+
+/// A row of the observer_locations table.
+struct ObserverPlace {
+    std::string name;
+    std::string country;
+    astro::GeoPlace place; ///< height 0: the table has no heights
+    double tz_hours = 0.0; ///< the stored offset from UTC, hours east positive
+};
+
+/// Every row of observer_locations of the database at db_path, by name. Throws the database
+/// error (SQLite::Exception) when the file cannot be read.
+std::vector<ObserverPlace> observer_places(const std::string& db_path);
+
+/// The first observer_locations row whose name equals `name` exactly, else the first equal to it
+/// ignoring ASCII case; none when there is no such place.
+std::optional<ObserverPlace> find_observer_place(const std::string& db_path,
+                                                 const std::string& name);
+
+/// A target by name: "Sol"/"Sun" and "Luna"/"Moon" (ASCII case ignored); a body of the
+/// ephemeris by exact name, then ignoring ASCII case; a star of the stars table by exact name,
+/// then by its name before " (" (so "Sirius" finds "Sirius (α CMa)"), then ignoring ASCII case.
+/// None when nothing matches. Throws the database error when the stars table cannot be read.
+std::optional<SkyTarget> resolve_target(const SkyEphemeris& eph, const std::string& db_path,
+                                        const std::string& name);
+
+} // namespace events

@@ -1,0 +1,689 @@
+#include "forms/tonight_form.hpp"
+
+#include "common/clock.hpp"
+#include "common/db_error_text.hpp"
+#include "common/prompts.hpp"
+#include "forms/new_session_wizard.hpp"
+#include "forms/search_form.hpp"
+#include "simulation/body_names.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using events::SkyTarget;
+using events::TargetKind;
+
+// The value a row sorts by in a column: the instant or the angle itself, never the text.
+constexpr int SORT_ROLE = Qt::UserRole + 1;
+// Which list entry a row shows (0 for the Sun, the Moon and the planets).
+constexpr int LIST_ID_ROLE = Qt::UserRole + 2;
+
+constexpr double UNIX_EPOCH_JD = 2440587.5;
+
+qint64 msecs_of_jd(double jd) {
+    return static_cast<qint64>(std::llround((jd - UNIX_EPOCH_JD) * 86400000.0));
+}
+
+// The plot's keys are seconds since 1970, as QCustomPlot's date-time ticker reads them.
+double plot_key(double jd) {
+    return (jd - UNIX_EPOCH_JD) * 86400.0;
+}
+
+QString degrees_text(const std::optional<double>& deg) {
+    return deg ? QString::number(*deg, 'f', 1) + QStringLiteral("°") : QString();
+}
+
+// Rows with a value come before rows without one, whichever way the column is sorted; rows with
+// values compare by them.
+class NightSorter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const QVariant a = left.data(SORT_ROLE);
+        const QVariant b = right.data(SORT_ROLE);
+        if (left.column() == TonightForm::col_name || (!a.isValid() && !b.isValid())) {
+            return QString::compare(left.data().toString(), right.data().toString(),
+                                    Qt::CaseSensitive) < 0;
+        }
+        const bool ascending = sortOrder() == Qt::AscendingOrder;
+        if (!a.isValid()) {
+            return !ascending; // the empty one ends up last
+        }
+        if (!b.isValid()) {
+            return ascending;
+        }
+        return a.toDouble() < b.toDouble();
+    }
+};
+
+QStandardItem* cell(const QString& text, const std::optional<double>& sort_value) {
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    if (sort_value) {
+        item->setData(*sort_value, SORT_ROLE);
+    }
+    return item;
+}
+
+// The plot draws itself, outside the style sheet: the colours of the theme in force. The main
+// window installs a style sheet on the application only for its dark theme.
+void apply_plot_theme(QCustomPlot* plot) {
+    const bool dark = !qApp->styleSheet().isEmpty();
+    const QColor background = dark ? QColor(0x2b, 0x2b, 0x2b) : QColor(Qt::white);
+    const QColor ink = dark ? QColor(0xe6, 0xe6, 0xe6) : QColor(Qt::black);
+    plot->setBackground(background);
+    for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
+        axis->setBasePen(QPen(ink));
+        axis->setTickPen(QPen(ink));
+        axis->setSubTickPen(QPen(ink));
+        axis->setTickLabelColor(ink);
+        axis->setLabelColor(ink);
+    }
+    QColor legend_background = background;
+    legend_background.setAlpha(200); // the curves behind it stay visible
+    plot->legend->setBrush(legend_background);
+    plot->legend->setTextColor(ink);
+    plot->legend->setBorderPen(QPen(ink));
+}
+
+// Far apart in hue, so that neighbouring curves stay told apart.
+const QColor CURVE_COLOURS[] = {
+    QColor("#ffb300"), QColor("#4fc3f7"), QColor("#e57373"), QColor("#81c784"), QColor("#ba68c8"),
+    QColor("#f06292"), QColor("#4db6ac"), QColor("#dce775"), QColor("#a1887f"), QColor("#90a4ae")};
+
+QString category_of(const SkyTarget& target) {
+    switch (target.kind) {
+    case TargetKind::Star:
+        return QStringLiteral("Estrella");
+    case TargetKind::Moon:
+        return QStringLiteral("Luna");
+    case TargetKind::Sun:
+    case TargetKind::ModelBody:
+        break;
+    }
+    // Bodies of every kind are filed as planets, as the sky map files them.
+    return QStringLiteral("Planeta");
+}
+
+QString name_of(const SkyTarget& target) {
+    return QString::fromStdString(target.name);
+}
+
+// What an observer sees: the airless altitude lifted by the refraction.
+double observed_alt_deg(double airless_alt_deg) {
+    return airless_alt_deg + astro::refraction_deg(airless_alt_deg);
+}
+
+// The same for the plot's curves, which also run below the horizon: there the refraction, which
+// the formula stops at -2 degrees, fades out over the next three so the curve has no step.
+double plotted_alt_deg(double airless_alt_deg) {
+    constexpr double formula_end_deg = -2.0;
+    constexpr double fade_deg = 3.0;
+    if (airless_alt_deg >= formula_end_deg) {
+        return observed_alt_deg(airless_alt_deg);
+    }
+    const double weight = std::max(0.0, 1.0 + (airless_alt_deg - formula_end_deg) / fade_deg);
+    return airless_alt_deg + weight * astro::refraction_deg(formula_end_deg);
+}
+
+} // namespace
+
+TonightForm::TonightForm(const QString& path, QWidget* parent)
+    : QDialog(parent), db_path(path), model(path.toStdString()), eph(model) {
+    init_ui();
+    refresh();
+}
+
+TonightForm::~TonightForm() = default;
+
+void TonightForm::init_ui() {
+    setWindowTitle(QStringLiteral("Esta Noche"));
+    resize(1200, 860);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Lugar:"), this));
+    cb_place = new QComboBox(this);
+    cb_place->setObjectName(QStringLiteral("cb_place"));
+    top->addWidget(cb_place, 1);
+    top->addWidget(new QLabel(QStringLiteral("Fecha:"), this));
+    date_edit = new QDateEdit(this);
+    date_edit->setObjectName(QStringLiteral("date_edit"));
+    date_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date_edit->setCalendarPopup(true);
+    date_edit->setDate(now_local().date());
+    top->addWidget(date_edit);
+    top->addWidget(new QLabel(QStringLiteral("Zona horaria:"), this));
+    cb_zone = new QComboBox(this);
+    cb_zone->setObjectName(QStringLiteral("cb_zone"));
+    cb_zone->setEditable(true); // typing a zone's name is quicker than scrolling six hundred
+    cb_zone->setInsertPolicy(QComboBox::NoInsert);
+    top->addWidget(cb_zone, 1);
+    layout->addLayout(top);
+
+    lbl_summary = new QLabel(this);
+    lbl_summary->setObjectName(QStringLiteral("lbl_summary"));
+    lbl_summary->setWordWrap(true);
+    lbl_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lbl_summary);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    table_model = new QStandardItemModel(0, 7, this);
+    table_model->setHorizontalHeaderLabels(
+        {QStringLiteral("Objeto"), QStringLiteral("Salida"), QStringLiteral("Az. Salida"),
+         QStringLiteral("Tránsito"), QStringLiteral("Alt. Tránsito"), QStringLiteral("Puesta"),
+         QStringLiteral("Az. Puesta")});
+    sorter = new NightSorter(this);
+    sorter->setSourceModel(table_model);
+    table = new QTableView(split);
+    table->setObjectName(QStringLiteral("table"));
+    table->setModel(sorter);
+    table->setSortingEnabled(true);
+    table->sortByColumn(-1, Qt::AscendingOrder); // the table's own order until a header is clicked
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+    plot = new QCustomPlot(split);
+    plot->setObjectName(QStringLiteral("plot"));
+    plot->setLocale(QLocale::c()); // tick labels never follow the process locale
+    plot->setMinimumHeight(260);
+    split->addWidget(table);
+    split->addWidget(plot);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+
+    auto* list_row = new QHBoxLayout;
+    list_row->addWidget(new QLabel(QStringLiteral("Añadir a la lista:"), this));
+    txt_object = new QLineEdit(this);
+    txt_object->setObjectName(QStringLiteral("txt_object"));
+    txt_object->setPlaceholderText(QStringLiteral("Estrella, planeta u objeto del catálogo"));
+    list_row->addWidget(txt_object, 1);
+    btn_add = new QPushButton(QStringLiteral("Añadir"), this);
+    btn_add->setObjectName(QStringLiteral("btn_add"));
+    list_row->addWidget(btn_add);
+    btn_search = new QPushButton(QStringLiteral("Buscar Objeto..."), this);
+    btn_search->setObjectName(QStringLiteral("btn_search"));
+    list_row->addWidget(btn_search);
+    btn_remove = new QPushButton(QStringLiteral("Quitar de la Lista"), this);
+    btn_remove->setObjectName(QStringLiteral("btn_remove"));
+    list_row->addWidget(btn_remove);
+    layout->addLayout(list_row);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    btn_start_session = new QPushButton(QStringLiteral("Iniciar Sesión"), this);
+    btn_start_session->setObjectName(QStringLiteral("btn_start_session"));
+    btn_start_session->setStyleSheet(
+        QStringLiteral("font-weight: bold; background-color: #2196F3; color: white;"));
+    bottom->addWidget(btn_start_session);
+    btn_close = new QPushButton(QStringLiteral("Cerrar"), this);
+    btn_close->setObjectName(QStringLiteral("btn_close"));
+    bottom->addWidget(btn_close);
+    layout->addLayout(bottom);
+
+    // Enter in the name field adds the name; it must not also press a button of the window.
+    for (QPushButton* button : {btn_add, btn_search, btn_remove, btn_start_session, btn_close}) {
+        button->setAutoDefault(false);
+    }
+
+    load_places();
+    load_zones();
+
+    // Connected after the first values are set: building the window computes once, in refresh.
+    connect(cb_place, &QComboBox::currentIndexChanged, this, &TonightForm::refresh);
+    connect(date_edit, &QDateEdit::dateChanged, this, &TonightForm::refresh);
+    connect(cb_zone, &QComboBox::currentIndexChanged, this, &TonightForm::refresh);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TonightForm::draw_plot);
+    connect(txt_object, &QLineEdit::returnPressed, this, &TonightForm::add_from_field);
+    connect(btn_add, &QPushButton::clicked, this, &TonightForm::add_from_field);
+    connect(btn_search, &QPushButton::clicked, this, [this] { run_modal(*new_search_form()); });
+    connect(btn_remove, &QPushButton::clicked, this, &TonightForm::remove_selected);
+    connect(btn_start_session, &QPushButton::clicked, this, &TonightForm::start_session);
+    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TonightForm::load_places() {
+    cb_place->clear();
+    try {
+        for (const auto& place : observations::observing_places(db_path.toStdString())) {
+            cb_place->addItem(place.name, QVariantList{QVariant::fromValue<qlonglong>(place.id),
+                                                       place.lat_deg, place.lon_deg});
+        }
+    } catch (const std::exception& e) {
+        prompts().warning(this, QStringLiteral("Error BD"),
+                          QStringLiteral("No se pudieron leer los lugares: ") +
+                              db_error_text(QString::fromUtf8(e.what())));
+        return;
+    }
+    try {
+        // The current observer's place first, when it is one of the stored places.
+        if (const auto current = observations::current_place_name(db_path.toStdString())) {
+            cb_place->setCurrentIndex(std::max(0, cb_place->findText(*current)));
+        }
+    } catch (const std::exception&) {
+        // Without a current observer the first place by name will do.
+    }
+}
+
+void TonightForm::load_zones() {
+    QStringList zones;
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
+        zones.append(QString::fromUtf8(id));
+    }
+    zones.sort();
+    cb_zone->addItems(zones);
+    // The system's zone, daylight saving included; UTC when the system names none.
+    QString system = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    int index = cb_zone->findText(system);
+    if (index < 0) {
+        index = cb_zone->findText(QStringLiteral("UTC"));
+    }
+    cb_zone->setCurrentIndex(std::max(index, 0));
+}
+
+std::optional<observations::ObservingPlace> TonightForm::chosen_place() const {
+    const QVariantList data = cb_place->currentData().toList();
+    if (data.size() != 3) {
+        return std::nullopt;
+    }
+    observations::ObservingPlace place;
+    place.id = data[0].toLongLong();
+    place.name = cb_place->currentText();
+    place.lat_deg = data[1].toDouble();
+    place.lon_deg = data[2].toDouble();
+    return place;
+}
+
+std::optional<astro::GeoPlace> TonightForm::chosen_site() const {
+    const auto place = chosen_place();
+    if (!place) {
+        return std::nullopt;
+    }
+    astro::GeoPlace site;
+    site.lat_deg = place->lat_deg;
+    site.lon_deg = place->lon_deg;
+    return site;
+}
+
+QTimeZone TonightForm::chosen_zone() const {
+    QTimeZone zone(cb_zone->currentText().toUtf8());
+    return zone.isValid() ? zone : QTimeZone::utc();
+}
+
+QString TonightForm::time_text(const std::optional<double>& jd) const {
+    if (!jd) {
+        return QString();
+    }
+    // Digits and a colon only: the same text in every locale.
+    return QDateTime::fromMSecsSinceEpoch(msecs_of_jd(*jd), chosen_zone())
+        .toString(QStringLiteral("HH:mm"));
+}
+
+void TonightForm::refresh() {
+    night = events::NightTable{};
+    row_list_ids.clear();
+    if (const auto site = chosen_site()) {
+        const QDate date = date_edit->date();
+        // The night starts at the place's own noon (its mean solar time), whatever zone the
+        // times are shown in.
+        const double from_jd =
+            events::local_noon_jd(date.year(), date.month(), date.day(), site->lon_deg / 15.0);
+        try {
+            std::vector<SkyTarget> extra;
+            std::vector<qlonglong> extra_ids;
+            for (const auto& entry : observations::ObservingList(db_path.toStdString()).entries()) {
+                const auto target =
+                    events::resolve_target(eph, db_path.toStdString(), entry.name.toStdString());
+                if (target) { // an object no longer in the database drops out of the table
+                    extra.push_back(*target);
+                    extra_ids.push_back(entry.id);
+                }
+            }
+            night = events::plan_night(eph, *site, from_jd, extra);
+            // The listed objects are the last rows, in the order given.
+            row_list_ids.assign(night.rows.size(), 0);
+            const std::size_t first_listed =
+                night.rows.size() - std::min(night.rows.size(), extra_ids.size());
+            for (std::size_t i = first_listed; i < night.rows.size(); ++i) {
+                row_list_ids[i] = extra_ids[i - first_listed];
+            }
+        } catch (const std::exception& e) {
+            night = events::NightTable{};
+            row_list_ids.clear();
+            prompts().warning(this, QStringLiteral("Error BD"),
+                              QStringLiteral("No se pudo calcular la noche: ") +
+                                  db_error_text(QString::fromUtf8(e.what())));
+        }
+    }
+    fill_summary();
+    fill_table();
+    draw_plot();
+}
+
+void TonightForm::fill_summary() {
+    if (!chosen_place()) {
+        lbl_summary->setText(QStringLiteral("No hay lugares de observación en la base de datos."));
+        return;
+    }
+    auto event = [this](const QString& what, const std::optional<double>& jd) {
+        return what + QStringLiteral(" ") + (jd ? time_text(jd) : QStringLiteral("—"));
+    };
+    const events::NightSummary& sum = night.summary;
+    QStringList parts;
+    parts << event(QStringLiteral("Puesta del Sol"), sum.sunset_jd)
+          << event(QStringLiteral("Fin del crepúsculo astronómico"), sum.astronomical_dusk_jd)
+          << event(QStringLiteral("Salida de la Luna"), sum.moonrise_jd)
+          << event(QStringLiteral("Puesta de la Luna"), sum.moonset_jd)
+          << QStringLiteral("Luna iluminada ") +
+                 QString::number(std::lround(sum.moon_illumination * 100.0)) + QStringLiteral(" %")
+          << QStringLiteral("Horas oscuras ") + QString::number(sum.dark_hours(), 'f', 1) +
+                 QStringLiteral(" h (sin Luna ") + QString::number(sum.moonless_hours(), 'f', 1) +
+                 QStringLiteral(" h)");
+    lbl_summary->setText(parts.join(QStringLiteral("  ·  ")));
+}
+
+void TonightForm::fill_table() {
+    table_model->removeRows(0, table_model->rowCount());
+    for (std::size_t i = 0; i < night.rows.size(); ++i) {
+        const events::RiseTransitSet& ev = night.rows[i].events;
+        std::optional<double> rise_jd, rise_az, transit_jd, transit_alt, set_jd, set_az;
+        if (ev.rise) {
+            rise_jd = ev.rise->jd;
+            rise_az = ev.rise->az_deg;
+        }
+        if (ev.transit) {
+            transit_jd = ev.transit->jd;
+            transit_alt = observed_alt_deg(ev.transit->alt_deg);
+        }
+        if (ev.set) {
+            set_jd = ev.set->jd;
+            set_az = ev.set->az_deg;
+        }
+        auto* name = cell(name_of(night.rows[i].target), std::nullopt);
+        name->setData(QVariant::fromValue<qlonglong>(row_list_ids[i]), LIST_ID_ROLE);
+        // A body that neither rises nor sets says so where its rise and set would be.
+        const QString no_event = ev.circumpolar   ? QStringLiteral("circumpolar")
+                                 : ev.never_rises ? QStringLiteral("no sale")
+                                                  : QString();
+        table_model->appendRow({name, cell(rise_jd ? time_text(rise_jd) : no_event, rise_jd),
+                                cell(degrees_text(rise_az), rise_az),
+                                cell(time_text(transit_jd), transit_jd),
+                                cell(degrees_text(transit_alt), transit_alt),
+                                cell(set_jd ? time_text(set_jd) : no_event, set_jd),
+                                cell(degrees_text(set_az), set_az)});
+    }
+}
+
+QStringList TonightForm::plotted_names() const {
+    QStringList names;
+    const QModelIndexList selected = table->selectionModel()->selectedRows(col_name);
+    for (const QModelIndex& index : selected) {
+        names << index.data().toString();
+    }
+    if (names.isEmpty()) {
+        // Nothing chosen: the Moon and the observer's own list, the night's usual questions.
+        for (std::size_t i = 0; i < night.rows.size(); ++i) {
+            if (night.rows[i].target.kind == TargetKind::Moon || row_list_ids[i] > 0) {
+                names << name_of(night.rows[i].target);
+            }
+        }
+    }
+    return names;
+}
+
+void TonightForm::draw_plot() {
+    plot->clearGraphs();
+    plot->clearItems();
+    apply_plot_theme(plot);
+    const auto site = chosen_site();
+    const events::NightSummary& sum = night.summary;
+    if (!site || sum.to_jd <= sum.from_jd) {
+        plot->replot();
+        return;
+    }
+
+    // From an hour before sunset to an hour after sunrise; the whole window when the Sun does
+    // not set or rise in it.
+    const double first_jd = sum.sunset_jd ? *sum.sunset_jd - 1.0 / 24.0 : sum.from_jd;
+    const double last_jd = sum.sunrise_jd ? *sum.sunrise_jd + 1.0 / 24.0 : sum.to_jd;
+
+    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    ticker->setDateTimeFormat(QStringLiteral("HH:mm"));
+    ticker->setTimeZone(chosen_zone());
+    plot->xAxis->setTicker(ticker);
+    plot->xAxis->setRange(plot_key(first_jd), plot_key(last_jd));
+    plot->xAxis->setLabel(QStringLiteral("Hora (") + cb_zone->currentText() + QStringLiteral(")"));
+    plot->yAxis->setRange(-20.0, 90.0);
+    plot->yAxis->setLabel(QStringLiteral("Altitud (°)"));
+
+    // Twilight bands, darker as the Sun sinks: civil, nautical, astronomical, then the night.
+    struct Band {
+        std::optional<double> from, to;
+        QColor colour;
+    };
+    const Band bands[] = {
+        {sum.sunset_jd, sum.civil_dusk_jd, QColor(70, 90, 140, 90)},
+        {sum.civil_dusk_jd, sum.nautical_dusk_jd, QColor(45, 60, 110, 110)},
+        {sum.nautical_dusk_jd, sum.astronomical_dusk_jd, QColor(25, 35, 80, 130)},
+        {sum.astronomical_dusk_jd, sum.astronomical_dawn_jd, QColor(5, 8, 30, 160)},
+        {sum.astronomical_dawn_jd, sum.nautical_dawn_jd, QColor(25, 35, 80, 130)},
+        {sum.nautical_dawn_jd, sum.civil_dawn_jd, QColor(45, 60, 110, 110)},
+        {sum.civil_dawn_jd, sum.sunrise_jd, QColor(70, 90, 140, 90)},
+    };
+    for (const Band& band : bands) {
+        if (!band.from || !band.to || *band.to <= *band.from) {
+            continue;
+        }
+        auto* rect = new QCPItemRect(plot);
+        rect->setLayer(QStringLiteral("background"));
+        rect->topLeft->setCoords(plot_key(*band.from), 90.0);
+        rect->bottomRight->setCoords(plot_key(*band.to), -20.0);
+        rect->setPen(Qt::NoPen);
+        rect->setBrush(band.colour);
+    }
+
+    auto* horizon = new QCPItemStraightLine(plot);
+    horizon->point1->setCoords(plot_key(first_jd), 0.0);
+    horizon->point2->setCoords(plot_key(last_jd), 0.0);
+    horizon->setPen(QPen(QColor(0x9e, 0x9e, 0x9e), 1.5, Qt::DashLine));
+
+    // Every ten minutes: smooth enough for a curve a few hundred pixels wide.
+    const QStringList names = plotted_names();
+    int colour = 0;
+    for (const QString& name : names) {
+        const auto row = std::find_if(night.rows.begin(), night.rows.end(),
+                                      [&](const auto& r) { return name_of(r.target) == name; });
+        if (row == night.rows.end()) {
+            continue;
+        }
+        QVector<double> keys;
+        QVector<double> alts;
+        for (const events::AltAzSample& p :
+             events::altitude_track(eph, row->target, *site, first_jd, last_jd, 10.0)) {
+            keys.append(plot_key(p.jd));
+            alts.append(plotted_alt_deg(p.alt_deg));
+        }
+        QCPGraph* graph = plot->addGraph();
+        graph->setName(name);
+        graph->setPen(QPen(CURVE_COLOURS[colour++ % std::size(CURVE_COLOURS)], 2.0));
+        graph->setData(keys, alts, true);
+    }
+    plot->legend->setVisible(plot->graphCount() > 0);
+    plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    plot->replot();
+}
+
+void TonightForm::add_from_field() {
+    if (txt_object->text().trimmed().isEmpty()) {
+        return; // nothing typed yet: nothing to refuse
+    }
+    if (add_by_name(txt_object->text())) {
+        txt_object->clear();
+    }
+}
+
+bool TonightForm::add_by_name(const QString& typed) {
+    std::optional<SkyTarget> target;
+    try {
+        target = events::resolve_target(eph, db_path.toStdString(), typed.trimmed().toStdString());
+    } catch (const std::exception& e) {
+        prompts().warning(this, QStringLiteral("Error BD"),
+                          db_error_text(QString::fromUtf8(e.what())));
+        return false;
+    }
+    if (!target) {
+        prompts().warning(this, QStringLiteral("Atención"),
+                          QStringLiteral("No se conoce ningún objeto llamado \"") +
+                              typed.trimmed() +
+                              QStringLiteral("\": escriba el nombre de una estrella, un planeta "
+                                             "o un objeto del catálogo."));
+        return false;
+    }
+    try {
+        // Stored by the name the database gives it, so it is found again next time.
+        observations::ObservingList(db_path.toStdString()).add(name_of(*target));
+    } catch (const std::exception& e) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo guardar la lista: ") +
+                               db_error_text(QString::fromUtf8(e.what())));
+        return false;
+    }
+    refresh();
+    return true;
+}
+
+void TonightForm::remove_selected() {
+    std::vector<qlonglong> ids;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows(col_name)) {
+        const qlonglong id = index.data(LIST_ID_ROLE).toLongLong();
+        if (id > 0) {
+            ids.push_back(id);
+        }
+    }
+    if (ids.empty()) {
+        prompts().information(this, QStringLiteral("Info"),
+                              QStringLiteral("Seleccione objetos de su lista para quitarlos "
+                                             "(el Sol, la Luna y los planetas siempre están)."));
+        return;
+    }
+    try {
+        observations::ObservingList list(db_path.toStdString());
+        for (qlonglong id : ids) {
+            list.remove(id);
+        }
+    } catch (const std::exception& e) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo guardar la lista: ") +
+                               db_error_text(QString::fromUtf8(e.what())));
+    }
+    refresh();
+}
+
+std::unique_ptr<SearchForm> TonightForm::new_search_form() {
+    auto form = std::make_unique<SearchForm>(this);
+    connect(form.get(), &SearchForm::object_chosen, this,
+            [this](const QString& name) { add_by_name(name); });
+    return form;
+}
+
+double TonightForm::session_start_jd() const {
+    if (night.summary.astronomical_dusk_jd) {
+        return *night.summary.astronomical_dusk_jd;
+    }
+    if (night.summary.sunset_jd) {
+        return *night.summary.sunset_jd;
+    }
+    return 0.5 * (night.summary.from_jd + night.summary.to_jd);
+}
+
+TonightForm::SessionPlan TonightForm::session_plan() const {
+    SessionPlan out;
+    // Named after the night, as the wizard names a session after its day.
+    out.session_name =
+        QStringLiteral("Sesión ") + date_edit->date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (const auto place = chosen_place()) {
+        out.location_id = place->id;
+    }
+    // Whole seconds, as the wizard's date field takes them.
+    const qint64 msecs = msecs_of_jd(session_start_jd());
+    out.date_utc = QDateTime::fromMSecsSinceEpoch(msecs - msecs % 1000, Qt::UTC)
+                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (std::size_t i = 0; i < night.rows.size(); ++i) {
+        if (row_list_ids[i] > 0) {
+            out.object_name = name_of(night.rows[i].target);
+            out.category = category_of(night.rows[i].target);
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<observations::SkyPosition>
+TonightForm::sky_position(const QString& object_name, double jd,
+                          std::optional<qlonglong> location_id) const {
+    std::optional<astro::GeoPlace> site;
+    if (location_id) {
+        for (const auto& place : observations::observing_places(db_path.toStdString())) {
+            if (place.id == *location_id) {
+                site = astro::GeoPlace{place.lat_deg, place.lon_deg, 0.0};
+            }
+        }
+    } else {
+        site = chosen_site();
+    }
+    if (!site) {
+        return std::nullopt;
+    }
+    const auto target =
+        events::resolve_target(eph, db_path.toStdString(), object_name.trimmed().toStdString());
+    if (!target) {
+        return std::nullopt;
+    }
+    const astro::Horizontal h = eph.horizontal(*target, astro::apparent_frame_at(jd), jd, *site);
+    return observations::SkyPosition{observed_alt_deg(h.alt_deg), h.az_deg};
+}
+
+void TonightForm::start_session() {
+    NewSessionWizard wizard(db_path, this);
+    const SessionPlan values = session_plan();
+    wizard.prefill({values.session_name, values.location_id, values.date_utc, values.object_name,
+                    values.category});
+    wizard.set_sky_position_lookup(
+        [this](const QString& object, double jd, std::optional<qlonglong> location) {
+            try {
+                return sky_position(object, jd, location);
+            } catch (const std::exception&) {
+                return std::optional<observations::SkyPosition>(); // stored without it
+            }
+        });
+    run_modal(wizard);
+}
+
+int TonightForm::run_modal(QDialog& dialog) {
+    return dialog.exec();
+}

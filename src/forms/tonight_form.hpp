@@ -1,0 +1,123 @@
+#pragma once
+// "Esta Noche": what a stored place sees in one night. A summary of the Sun and the Moon, a table
+// of the Sun, the Moon, the planets and the observer's own list with their rise, transit and set,
+// an altitude plot of the chosen rows over the night with the twilights, and the way from the plan
+// to the observation log.
+
+#include "events/night_planner.hpp"
+#include "observations/observation_log.hpp"
+#include "observations/observing_list.hpp"
+#include "simulation/solar_system.hpp"
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+#include <QTimeZone>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class NewSessionWizard;
+class QComboBox;
+class QCustomPlot;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class QTableView;
+class SearchForm;
+
+class TonightForm : public QDialog {
+    Q_OBJECT
+public:
+    /// Column of each value in the table.
+    enum Column {
+        col_name,
+        col_rise,
+        col_rise_az,
+        col_transit,
+        col_transit_alt,
+        col_set,
+        col_set_az
+    };
+
+    /// Builds the window on the database at db_path: the first place, today's date and the
+    /// system's time zone, and computes the night.
+    explicit TonightForm(const QString& db_path, QWidget* parent = nullptr);
+    ~TonightForm() override;
+
+    /// Recomputes the summary, the table and the plot for the chosen place, date and zone.
+    void refresh();
+    /// Adds the object a typed name means to the observing list; refuses an unknown name with a
+    /// message. Returns whether the list holds the object afterwards.
+    bool add_by_name(const QString& typed);
+    /// Removes the selected rows that belong to the observing list.
+    void remove_selected();
+    /// Opens the new-session wizard with the place, the night's date and the list's first object.
+    void start_session();
+    /// A search window whose chosen object joins the observing list.
+    std::unique_ptr<SearchForm> new_search_form();
+
+    /// The instant the night's dark window opens (the end of astronomical twilight), or the
+    /// sunset, or local midnight when the Sun gives neither: what the session's date is set to.
+    double session_start_jd() const;
+    /// What start_session puts into the wizard.
+    struct SessionPlan {
+        QString session_name;
+        std::optional<qlonglong> location_id;
+        QString date_utc;
+        QString object_name;
+        QString category;
+    };
+    SessionPlan session_plan() const;
+    /// Altitude and azimuth of a named object at a UTC Julian Date from a stored location (or
+    /// from the chosen place when none is given); none for an unknown object or place.
+    std::optional<observations::SkyPosition>
+    sky_position(const QString& object_name, double jd, std::optional<qlonglong> location_id) const;
+
+    /// The names whose altitude curves the plot shows.
+    QStringList plotted_names() const;
+
+protected:
+    /// Shows a window this one opens modally and returns its result. Tests override it to look
+    /// at the window without a nested event loop.
+    virtual int run_modal(QDialog& dialog);
+
+private:
+    void init_ui();
+    void load_places();
+    void load_zones();
+    std::optional<observations::ObservingPlace> chosen_place() const;
+    std::optional<astro::GeoPlace> chosen_site() const;
+    QTimeZone chosen_zone() const;
+    QString time_text(const std::optional<double>& jd) const;
+    void fill_summary();
+    void fill_table();
+    void draw_plot();
+    void add_from_field();
+
+    QString db_path;
+    sim::SolarSystem model;
+    events::SkyEphemeris eph;
+    events::NightTable night;
+    /// The observing list's id of each row of `night` (0 for the Sun, the Moon and the planets).
+    std::vector<qlonglong> row_list_ids;
+
+    QComboBox* cb_place = nullptr;
+    QDateEdit* date_edit = nullptr;
+    QComboBox* cb_zone = nullptr;
+    QLabel* lbl_summary = nullptr;
+    QStandardItemModel* table_model = nullptr;
+    QSortFilterProxyModel* sorter = nullptr;
+    QTableView* table = nullptr;
+    QCustomPlot* plot = nullptr;
+    QLineEdit* txt_object = nullptr;
+    QPushButton* btn_add = nullptr;
+    QPushButton* btn_search = nullptr;
+    QPushButton* btn_remove = nullptr;
+    QPushButton* btn_start_session = nullptr;
+    QPushButton* btn_close = nullptr;
+};

@@ -1,0 +1,92 @@
+#include "observations/observing_list.hpp"
+
+#include "database/database.hpp"
+#include "database/schema_sql.hpp"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace observations {
+
+namespace {
+
+bool has_list_table(SQLite::Database& conn) {
+    SQLite::Statement q(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND "
+                              "name='observing_list'");
+    return q.executeStep();
+}
+
+} // namespace
+
+std::vector<ObservingPlace> observing_places(const std::string& db_path) {
+    std::vector<ObservingPlace> out;
+    SQLite::Database conn = db::open_database(db_path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(conn, "SELECT id, name, lat, lon FROM observer_locations "
+                              "WHERE lat IS NOT NULL AND lon IS NOT NULL ORDER BY name");
+    while (q.executeStep()) {
+        ObservingPlace place;
+        place.id = q.getColumn(0).getInt64();
+        place.name = QString::fromStdString(q.getColumn(1).getString());
+        place.lat_deg = q.getColumn(2).getDouble();
+        place.lon_deg = q.getColumn(3).getDouble();
+        out.push_back(place);
+    }
+    return out;
+}
+
+std::optional<QString> current_place_name(const std::string& db_path) {
+    SQLite::Database conn = db::open_database(db_path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(conn, "SELECT name FROM observer_current WHERE name IS NOT NULL "
+                              "ORDER BY id LIMIT 1");
+    if (!q.executeStep()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(q.getColumn(0).getString());
+}
+
+ObservingList::ObservingList(std::string db_path) : db_path_(std::move(db_path)) {}
+
+std::vector<ListedObject> ObservingList::entries() const {
+    std::vector<ListedObject> out;
+    SQLite::Database conn = db::open_database(db_path_, SQLite::OPEN_READONLY);
+    if (!has_list_table(conn)) {
+        return out;
+    }
+    SQLite::Statement q(conn, "SELECT id, name FROM observing_list ORDER BY id");
+    while (q.executeStep()) {
+        ListedObject entry;
+        entry.id = q.getColumn(0).getInt64();
+        entry.name = QString::fromStdString(q.getColumn(1).getString());
+        out.push_back(entry);
+    }
+    return out;
+}
+
+bool ObservingList::add(const QString& object_name) {
+    SQLite::Database conn = db::open_database(db_path_, SQLite::OPEN_READWRITE);
+    SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
+    conn.exec(db::sql::CREATE_OBSERVING_LIST);
+    const std::string name = object_name.toStdString();
+    SQLite::Statement present(conn, "SELECT 1 FROM observing_list WHERE name = ?");
+    present.bind(1, name);
+    if (present.executeStep()) {
+        return false;
+    }
+    SQLite::Statement ins(conn, "INSERT INTO observing_list(name) VALUES(?)");
+    ins.bind(1, name);
+    ins.exec();
+    tx.commit();
+    return true;
+}
+
+void ObservingList::remove(std::int64_t id) {
+    SQLite::Database conn = db::open_database(db_path_, SQLite::OPEN_READWRITE);
+    if (!has_list_table(conn)) {
+        return;
+    }
+    SQLite::Statement del(conn, "DELETE FROM observing_list WHERE id = ?");
+    del.bind(1, id);
+    del.exec();
+}
+
+} // namespace observations

@@ -1,0 +1,391 @@
+// "Esta Noche": the window fills from a seeded database, follows its place, date and zone, sorts
+// by the time itself with empty cells last, keeps the observing list between runs, refuses
+// unknown names, and leads to the log: the wizard prefilled, the first observation stored with
+// where its object stood.
+
+#include "database/database.hpp"
+#include "forms/new_session_wizard.hpp"
+#include "forms/search_form.hpp"
+#include "forms/sky_map_form.hpp"
+#include "forms/tonight_form.hpp"
+#include "observations/observing_list.hpp"
+#include "simulation/solar_system.hpp"
+#include "support/find_child.hpp"
+#include "support/scripted_prompts.hpp"
+#include "support/temp_root.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <optional>
+
+namespace {
+
+using Column = TonightForm::Column;
+
+QTableView* table_of(TonightForm& form) {
+    return child<QTableView>(form, "table");
+}
+
+QString cell(TonightForm& form, int row, int column) {
+    QAbstractItemModel* m = table_of(form)->model();
+    return m->index(row, column).data().toString();
+}
+
+int row_count(TonightForm& form) {
+    return table_of(form)->model()->rowCount();
+}
+
+int row_of(TonightForm& form, const QString& name) {
+    for (int r = 0; r < row_count(form); ++r) {
+        if (cell(form, r, Column::col_name) == name) {
+            return r;
+        }
+    }
+    return -1;
+}
+
+// "HH:MM" as minutes after midnight; -1 for any other text.
+int minutes_of(const QString& text) {
+    static const QRegularExpression hhmm(QStringLiteral("^([01][0-9]|2[0-3]):([0-5][0-9])$"));
+    const auto m = hhmm.match(text);
+    return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
+}
+
+void choose(TonightForm& form, const QString& place, QDate date, const QString& zone) {
+    auto* cb_place = child<QComboBox>(form, "cb_place");
+    auto* cb_zone = child<QComboBox>(form, "cb_zone");
+    ASSERT_GE(cb_place->findText(place), 0) << place.toStdString();
+    ASSERT_GE(cb_zone->findText(zone), 0) << zone.toStdString();
+    cb_place->setCurrentIndex(cb_place->findText(place));
+    child<QDateEdit>(form, "date_edit")->setDate(date);
+    cb_zone->setCurrentIndex(cb_zone->findText(zone));
+}
+
+// Altitude and azimuth of a J2000 direction from the mean sidereal time (Meeus, Astronomical
+// Algorithms, eq. 12.4 and 13.5-13.6), with no precession, nutation or refraction: good to about
+// half a degree over a few decades, a check made apart from the program's own path.
+std::pair<double, double> rough_alt_az(double ra_hours, double dec_deg, double lat_deg,
+                                       double lon_deg, double jd) {
+    const double d = jd - 2451545.0;
+    const double gmst_deg = std::fmod(280.46061837 + 360.98564736629 * d, 360.0);
+    const double rad = std::numbers::pi / 180.0;
+    const double h = (gmst_deg + lon_deg - ra_hours * 15.0) * rad;
+    const double dec = dec_deg * rad;
+    const double lat = lat_deg * rad;
+    const double alt =
+        std::asin(std::sin(lat) * std::sin(dec) + std::cos(lat) * std::cos(dec) * std::cos(h));
+    // Azimuth from the north through the east.
+    const double az =
+        std::atan2(-std::cos(dec) * std::sin(h),
+                   std::sin(dec) * std::cos(lat) - std::cos(dec) * std::sin(lat) * std::cos(h));
+    double az_deg = az / rad;
+    if (az_deg < 0) {
+        az_deg += 360.0;
+    }
+    return {alt / rad, az_deg};
+}
+
+// Looks at the wizard instead of running it, and finishes it when asked to.
+class InspectingTonightForm : public TonightForm {
+public:
+    using TonightForm::TonightForm;
+    bool finish = false;
+    struct Seen {
+        QString name, place, date, object, category;
+    };
+    std::optional<Seen> seen;
+
+protected:
+    int run_modal(QDialog& dialog) override {
+        auto* wizard = dynamic_cast<NewSessionWizard*>(&dialog);
+        if (wizard == nullptr) {
+            ADD_FAILURE() << "expected the new-session wizard";
+            return QDialog::Rejected;
+        }
+        wizard->show();
+        seen = Seen{child<QLineEdit>(*wizard, "txt_name")->text(),
+                    child<QComboBox>(*wizard, "cb_loc")->currentText(),
+                    child<QLineEdit>(*wizard, "txt_date")->text(),
+                    child<QLineEdit>(*wizard, "txt_obj")->text(),
+                    child<QComboBox>(*wizard, "cb_cat")->currentText()};
+        if (finish) {
+            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+        }
+        wizard->close();
+        return wizard->result();
+    }
+};
+
+class TonightFormTest : public testing::Test {
+protected:
+    testing_support::SeededDb root;
+    testing_support::ScriptedPrompts prompts;
+    QString db = QString::fromStdString(root.db_path());
+};
+
+TEST_F(TonightFormTest, FillsTheNightFromTheDatabase) {
+    TonightForm form(db);
+    EXPECT_EQ(form.windowTitle(), "Esta Noche");
+    // The current observer's place, not the first by name (Barcelona).
+    EXPECT_EQ(child<QComboBox>(form, "cb_place")->currentText(), "Madrid");
+    choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
+    EXPECT_EQ(prompts.shown.size(), 0u);
+
+    // The Sun, the Moon and every planet of the seed, Earth aside.
+    for (const char* name : {"Sol", "Luna", "Mercurio", "Venus", "Marte", "Jupiter", "Saturno",
+                             "Urano", "Neptuno", "Pluton"}) {
+        EXPECT_GE(row_of(form, name), 0) << name;
+    }
+    EXPECT_EQ(row_of(form, "Tierra"), -1);
+
+    // In December Madrid's Sun sets a little before 18:00 and rises a little before 08:45 on
+    // the Spanish clock: an hour off would be a time shown in UTC.
+    const int sun = row_of(form, "Sol");
+    const int set = minutes_of(cell(form, sun, Column::col_set));
+    const int rise = minutes_of(cell(form, sun, Column::col_rise));
+    EXPECT_GT(set, 17 * 60 + 30);
+    EXPECT_LT(set, 18 * 60);
+    EXPECT_GT(rise, 8 * 60 + 15);
+    EXPECT_LT(rise, 8 * 60 + 45);
+    for (int column : {Column::col_rise_az, Column::col_transit_alt, Column::col_set_az}) {
+        EXPECT_TRUE(cell(form, sun, column).contains(QRegularExpression("^-?[0-9]+\\.[0-9]°$")))
+            << cell(form, sun, column).toStdString();
+    }
+    // The summary names every value, with the table's sunset, "." decimals and HH:MM whatever
+    // the locale.
+    const QString summary = child<QLabel>(form, "lbl_summary")->text();
+    const QString sunset = QStringLiteral("Puesta del Sol ") + cell(form, sun, Column::col_set);
+    for (const QString& part :
+         {sunset, QStringLiteral("Fin del crepúsculo astronómico "),
+          QStringLiteral("Salida de la Luna "), QStringLiteral("Puesta de la Luna "),
+          QStringLiteral("Luna iluminada "), QStringLiteral("Horas oscuras ")}) {
+        EXPECT_TRUE(summary.contains(part)) << summary.toStdString();
+    }
+    EXPECT_FALSE(summary.contains(QRegularExpression("[0-9],[0-9]"))) << summary.toStdString();
+}
+
+TEST_F(TonightFormTest, PlaceDateAndZoneEachRefreshTheTable) {
+    TonightForm form(db);
+    choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
+    auto sunset = [&] { return minutes_of(cell(form, row_of(form, "Sol"), Column::col_set)); };
+    const int madrid = sunset();
+    ASSERT_GE(madrid, 0);
+
+    // Each change is (what to change, how the Sun's set moves against Madrid in December).
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int min_shift, max_shift;
+    } cases[] = {
+        // Barcelona lies 5.9 degrees east: its Sun sets about 23 minutes sooner.
+        {"place", [&] { choose(form, "Barcelona", QDate(2026, 12, 16), "Europe/Madrid"); }, -27,
+         -19},
+        // By 19 February the evening is an hour longer.
+        {"date", [&] { choose(form, "Madrid", QDate(2027, 2, 19), "Europe/Madrid"); }, 50, 75},
+        // The same instant, an hour earlier on the clock in UTC.
+        {"zone", [&] { choose(form, "Madrid", QDate(2026, 12, 16), "UTC"); }, -60, -60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
+        ASSERT_EQ(sunset(), madrid);
+        c.change();
+        const int shift = sunset() - madrid;
+        EXPECT_GE(shift, c.min_shift);
+        EXPECT_LE(shift, c.max_shift);
+    }
+    // In summer the zone's daylight saving is two hours from UTC.
+    choose(form, "Madrid", QDate(2027, 7, 1), "UTC");
+    const int utc = sunset();
+    choose(form, "Madrid", QDate(2027, 7, 1), "Europe/Madrid");
+    EXPECT_EQ(sunset() - utc, 120);
+}
+
+TEST_F(TonightFormTest, SortingFollowsTheInstantsWithEmptyCellsLast) {
+    TonightForm form(db);
+    // Dubhe never sets from Madrid: its rise and set are empty. On 8 December 2026 the Moon
+    // passes the meridian just before the night's start and again just after its end: its
+    // transit is empty. The listed stars pass on both sides of midnight.
+    for (const char* name : {"Dubhe", "Sirius", "Vega", "Regulus", "Spica"}) {
+        ASSERT_TRUE(form.add_by_name(name)) << name;
+    }
+    choose(form, "Madrid", QDate(2026, 12, 8), "Europe/Madrid");
+    ASSERT_EQ(cell(form, row_of(form, "Dubhe (HR 4301)"), Column::col_rise), "circumpolar");
+    ASSERT_EQ(cell(form, row_of(form, "Luna"), Column::col_transit), "");
+
+    // Minutes since the night's start (local noon, about 13:15 on the clock in December): the
+    // order of the night, across midnight.
+    auto night_minutes = [](int clock) { return (clock - (13 * 60 + 15) + 1440) % 1440; };
+    QTableView* view = table_of(form);
+    for (int column : {Column::col_rise, Column::col_transit, Column::col_set}) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(testing::Message() << "column " << column << " order " << order);
+            view->sortByColumn(column, order);
+            bool seen_empty = false;
+            int previous = -1;
+            int times = 0;
+            for (int r = 0; r < row_count(form); ++r) {
+                const int clock = minutes_of(cell(form, r, column));
+                if (clock < 0) {
+                    seen_empty = true;
+                    continue;
+                }
+                EXPECT_FALSE(seen_empty) << "a time after an empty cell at row " << r;
+                const int m = night_minutes(clock);
+                if (previous >= 0) {
+                    EXPECT_TRUE(order == Qt::AscendingOrder ? m >= previous : m <= previous)
+                        << cell(form, r, Column::col_name).toStdString();
+                }
+                previous = m;
+                ++times;
+            }
+            EXPECT_GT(times, 5);
+            EXPECT_TRUE(seen_empty);
+        }
+    }
+}
+
+TEST_F(TonightFormTest, TheListIsKeptAcrossRunsAndUnknownNamesAreRefused) {
+    {
+        TonightForm form(db);
+        auto* field = child<QLineEdit>(form, "txt_object");
+        field->setText("  vega ");
+        QTest::mouseClick(child<QPushButton>(form, "btn_add"), Qt::LeftButton);
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_TRUE(form.add_by_name("Marte")); // a planet is listed too
+        EXPECT_TRUE(form.add_by_name("Vega"));  // already there: once only
+        EXPECT_EQ(prompts.shown.size(), 0u);
+
+        field->setText("Planeta X");
+        QTest::mouseClick(child<QPushButton>(form, "btn_add"), Qt::LeftButton);
+        EXPECT_EQ(field->text(), "Planeta X"); // kept, to be corrected
+        ASSERT_EQ(prompts.count("warning"), 1);
+        EXPECT_EQ(prompts.last().title, "Atención");
+        EXPECT_TRUE(prompts.last().text.contains("Planeta X"));
+    }
+    {
+        TonightForm form(db);
+        const int vega = row_of(form, "Vega (HR 7001)");
+        ASSERT_GE(vega, 0);
+        EXPECT_GE(row_of(form, "Marte"), 0);
+        const auto entries = observations::ObservingList(root.db_path()).entries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].name, "Vega (HR 7001)");
+        EXPECT_EQ(entries[1].name, "Marte");
+
+        // Removing: the Sun stays whatever is selected; Vega goes.
+        table_of(form)->selectRow(row_of(form, "Sol"));
+        QTest::mouseClick(child<QPushButton>(form, "btn_remove"), Qt::LeftButton);
+        EXPECT_GE(row_of(form, "Sol"), 0);
+        table_of(form)->selectRow(row_of(form, "Vega (HR 7001)"));
+        QTest::mouseClick(child<QPushButton>(form, "btn_remove"), Qt::LeftButton);
+        EXPECT_EQ(row_of(form, "Vega (HR 7001)"), -1);
+    }
+    TonightForm reopened(db);
+    EXPECT_EQ(row_of(reopened, "Vega (HR 7001)"), -1);
+    EXPECT_EQ(observations::ObservingList(root.db_path()).entries().size(), 1u);
+}
+
+TEST_F(TonightFormTest, TheSearchAndTheSkyMapAddToTheList) {
+    {
+        TonightForm form(db);
+        auto search = form.new_search_form();
+        auto* results = child<QListWidget>(*search, "list_results");
+        const auto found = results->findItems("Jupiter", Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty());
+        results->setCurrentItem(found.first());
+        QTest::mouseClick(child<QPushButton>(*search, "btn_select"), Qt::LeftButton);
+    }
+    sim::SolarSystem model(root.db_path());
+    SkyMapForm map(model);
+    auto* add = child<QPushButton>(map, "btn_add_tonight");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton); // nothing picked yet
+    ASSERT_EQ(prompts.count("warning"), 1);
+    map.show_object_info({{"name", "Sirius (HR 2491)"},
+                          {"type", "Estrella"},
+                          {"ra", 6.75},
+                          {"dec", -16.71},
+                          {"mag", -1.44}});
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(prompts.count("information"), 2);
+    EXPECT_TRUE(prompts.last().text.contains("ya está"));
+
+    const auto entries = observations::ObservingList(root.db_path()).entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "Jupiter");
+    EXPECT_EQ(entries[1].name, "Sirius (HR 2491)");
+    TonightForm form(db);
+    EXPECT_GE(row_of(form, "Sirius (HR 2491)"), 0);
+}
+
+TEST_F(TonightFormTest, StartingASessionPrefillsTheWizardAndStoresWhereTheObjectStood) {
+    InspectingTonightForm form(db);
+    ASSERT_TRUE(form.add_by_name("Vega"));
+    // In UTC, the summary's end of twilight is the session's date to the minute.
+    choose(form, "Madrid", QDate(2026, 12, 16), "UTC");
+    const QString summary = child<QLabel>(form, "lbl_summary")->text();
+    const auto dusk =
+        QRegularExpression("Fin del crepúsculo astronómico ([0-9:]{5})").match(summary);
+    ASSERT_TRUE(dusk.hasMatch()) << summary.toStdString();
+    form.finish = true;
+    QTest::mouseClick(child<QPushButton>(form, "btn_start_session"), Qt::LeftButton);
+    ASSERT_TRUE(form.seen.has_value());
+    EXPECT_EQ(form.seen->name, "Sesión 2026-12-16");
+    EXPECT_EQ(form.seen->place, "Madrid");
+    EXPECT_EQ(form.seen->object, "Vega (HR 7001)");
+    EXPECT_EQ(form.seen->category, "Estrella");
+    EXPECT_TRUE(form.seen->date.startsWith("2026-12-16 " + dusk.captured(1) + ":"))
+        << form.seen->date.toStdString();
+
+    SQLite::Database conn = db::open_database(root.db_path(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(conn, "SELECT o.jd, o.altitude_deg, o.azimuth_deg, b.object_name FROM "
+                              "obs_observations o JOIN obs_objects b ON b.id = o.object_id");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(3).getString(), "Vega (HR 7001)");
+    ASSERT_FALSE(q.getColumn(1).isNull());
+    ASSERT_FALSE(q.getColumn(2).isNull());
+    const auto [alt, az] = rough_alt_az(18.61, 38.78, 40.4168, -3.7038, q.getColumn(0).getDouble());
+    EXPECT_NEAR(q.getColumn(1).getDouble(), alt, 1.0);
+    EXPECT_NEAR(q.getColumn(2).getDouble(), az, 1.0);
+    EXPECT_FALSE(q.executeStep());
+}
+
+TEST_F(TonightFormTest, AnUnknownFirstObjectIsStoredWithoutAPosition) {
+    InspectingTonightForm form(db);
+    NewSessionWizard wizard(db);
+    wizard.prefill({"", std::nullopt, "2026-12-16 20:00:00", "Nave nodriza", "Planeta"});
+    wizard.set_sky_position_lookup([&](const QString& object, double jd, auto location) {
+        return form.sky_position(object, jd, location);
+    });
+    wizard.show();
+    QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
+    QTest::mouseClick(wizard.button(QWizard::FinishButton), Qt::LeftButton);
+    SQLite::Database conn = db::open_database(root.db_path(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(conn, "SELECT altitude_deg IS NULL, azimuth_deg IS NULL FROM "
+                              "obs_observations");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getInt(), 1);
+    EXPECT_EQ(q.getColumn(1).getInt(), 1);
+}
+
+} // namespace
