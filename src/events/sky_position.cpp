@@ -203,6 +203,9 @@ std::optional<ObserverPlace> find_observer_place(const std::string& db_path,
 
 std::optional<SkyTarget> resolve_target(const SkyEphemeris& eph, const std::string& db_path,
                                         const std::string& name) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
     if (same_ascii_ci(name, sim::body::SUN) || same_ascii_ci(name, "Sun")) {
         return sun_target();
     }
