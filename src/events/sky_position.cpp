@@ -35,6 +35,27 @@ bool same_ascii_ci(const std::string& a, const std::string& b) {
            });
 }
 
+// A catalogue body's name without its designation: "Ceres" of "1 Ceres", "Halley" of
+// "1P/Halley"; the whole name when it has none. What follows a designation is a name only when
+// it has a lower-case letter: "AB" of "2025 AB" and "2020 F3" of "C/2020 F3" are designations.
+std::string name_after_designation(const std::string& name) {
+    auto named = [](const std::string& rest) {
+        return std::any_of(rest.begin(), rest.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    };
+    const std::size_t slash = name.find('/');
+    if (slash != std::string::npos && named(name.substr(slash + 1))) {
+        return name.substr(slash + 1);
+    }
+    const std::size_t space = name.find(' ');
+    if (space != std::string::npos && space > 0 &&
+        std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(space),
+                    [](char c) { return c >= '0' && c <= '9'; }) &&
+        named(name.substr(space + 1))) {
+        return name.substr(space + 1);
+    }
+    return name;
+}
+
 } // namespace
 
 SkyTarget sun_target() {
@@ -203,6 +224,9 @@ std::optional<ObserverPlace> find_observer_place(const std::string& db_path,
 
 std::optional<SkyTarget> resolve_target(const SkyEphemeris& eph, const std::string& db_path,
                                         const std::string& name) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
     if (same_ascii_ci(name, sim::body::SUN) || same_ascii_ci(name, "Sun")) {
         return sun_target();
     }
@@ -217,6 +241,11 @@ std::optional<SkyTarget> resolve_target(const SkyEphemeris& eph, const std::stri
     }
     for (const auto& b : bodies) {
         if (same_ascii_ci(b, name)) {
+            return body_target(b);
+        }
+    }
+    for (const auto& b : bodies) {
+        if (same_ascii_ci(name_after_designation(b), name)) {
             return body_target(b);
         }
     }

@@ -96,9 +96,11 @@ std::optional<ObserverPlace> find_observer_place(const std::string& db_path,
                                                  const std::string& name);
 
 /// A target by name: "Sol"/"Sun" and "Luna"/"Moon" (ASCII case ignored); a body of the
-/// ephemeris by exact name, then ignoring ASCII case; a star of the stars table by exact name,
-/// then by its name before " (" (so "Sirius" finds "Sirius (α CMa)"), then ignoring ASCII case.
-/// None when nothing matches. Throws the database error when the stars table cannot be read.
+/// ephemeris by exact name, then ignoring ASCII case, then by its name without a catalogue
+/// designation ("Ceres" finds "1 Ceres", "Halley" finds "1P/Halley"); a star of the stars table by
+/// exact name, then by its name before " (" (so "Sirius" finds "Sirius (α CMa)"), then ignoring
+/// ASCII case. None when nothing matches. Throws the database error when the stars table cannot be
+/// read.
 std::optional<SkyTarget> resolve_target(const SkyEphemeris& eph, const std::string& db_path,
                                         const std::string& name);
 

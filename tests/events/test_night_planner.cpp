@@ -8,6 +8,7 @@
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -281,6 +282,41 @@ TEST_F(NightPlanner, AltitudeTrackSamplesTheWindow) {
     EXPECT_GT(highest, r.transit->alt_deg - 0.1);
     EXPECT_TRUE(events::altitude_track(eph(), mars, MADRID, from, to, 0.0).empty());
     EXPECT_TRUE(events::altitude_track(eph(), mars, MADRID, to, from, 10.0).empty());
+}
+
+TEST(NightPlannerNames, CatalogueBodiesAreFoundWithoutTheirDesignation) {
+    testing_support::SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd) VALUES('1 Ceres','asteroid',2.77,0.0785,10.59,80.3,73.6,291.4,"
+                "2461000.5), ('1P/Halley','comet',17.9,0.967,162.2,59.4,112.2,274.8,2446467.4), "
+                "('2025 AB','asteroid',2.1,0.1,3.0,10.0,20.0,30.0,2461000.5), "
+                "('C/2020 F3','comet',270.0,0.999,128.9,61.0,37.3,0.0,2459034.2)");
+    }
+    const sim::SolarSystem model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    const struct {
+        const char* typed;
+        const char* found; // empty: nothing
+    } cases[] = {{"Ceres", "1 Ceres"},
+                 {"ceres", "1 Ceres"},
+                 {"1 Ceres", "1 Ceres"},
+                 {"Halley", "1P/Halley"},
+                 {"2025 AB", "2025 AB"},
+                 {"AB", ""},
+                 {"1", ""},
+                 {"2020 F3", ""},
+                 {"C/2020 F3", "C/2020 F3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto t = events::resolve_target(eph, fixture.db_path(), c.typed);
+        ASSERT_EQ(t.has_value(), *c.found != '\0');
+        if (t) {
+            EXPECT_EQ(t->kind, events::TargetKind::ModelBody);
+            EXPECT_EQ(t->name, c.found);
+        }
+    }
 }
 
 TEST_F(NightPlanner, NamesResolveToTheRightKindOfTarget) {

@@ -296,6 +296,54 @@ TEST_F(Planner, MoonOverAYearMissesNoDayAndInventsNone) {
                 scan.size(), days_without_rise, days_without_set, worst);
 }
 
+TEST_F(Planner, MoonAtHighLatitudesGrazesWithoutLosingEvents) {
+    // Far north the Moon's highest or lowest point comes within a degree of the horizon for a day
+    // or two every month, where a rise and a set may come minutes apart and the extreme of the
+    // altitude lies well off the meridian.
+    const struct {
+        const char* name;
+        astro::GeoPlace place;
+    } places[] = {{"Tromsø", {69.6492, 18.9553, 0.0}}, {"Longyearbyen", {78.2232, 15.6267, 0.0}}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.name);
+        const double from = jd_of(2025, 1, 1);
+        const auto scan = dense_moon_scan(eph(), p.place, from, from + 365);
+        const auto days =
+            events::daily_rise_transit_set(eph(), events::moon_target(), p.place, from, 365);
+        std::vector<ScanEvent> found;
+        for (const auto& d : days) {
+            if (d.rise) {
+                found.push_back({d.rise->jd, true});
+            }
+            if (d.set) {
+                found.push_back({d.set->jd, false});
+            }
+        }
+        std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.jd < b.jd; });
+        // The daily pass keeps the first rise and set of a day: compare with the scan's first.
+        std::vector<ScanEvent> first_of_day;
+        for (const auto& e : scan) {
+            const bool seen = std::any_of(first_of_day.begin(), first_of_day.end(), [&](auto& f) {
+                return f.rising == e.rising && std::floor(f.jd - from) == std::floor(e.jd - from);
+            });
+            if (!seen) {
+                first_of_day.push_back(e);
+            }
+        }
+        ASSERT_EQ(found.size(), first_of_day.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            SCOPED_TRACE(text_of(first_of_day[i].jd));
+            EXPECT_EQ(found[i].rising, first_of_day[i].rising);
+            worst = std::max(worst, minutes_between(found[i].jd, first_of_day[i].jd));
+            EXPECT_LT(minutes_between(found[i].jd, first_of_day[i].jd), 1.0);
+        }
+        std::printf("Moon 2025 at %s: %zu events in the scan, %zu first of their day; largest "
+                    "difference %.3f min\n",
+                    p.name, scan.size(), found.size(), worst);
+    }
+}
+
 TEST_F(Planner, NextMoonriseIsFoundFromEveryStart) {
     const double from = jd_of(2025, 1, 1);
     std::vector<double> rises;
