@@ -178,7 +178,11 @@ void SkyMapForm::open_observation_form(const QString& name, const QString& categ
             return;
         }
         NewSessionWizard wizard(db, this);
-        wizard.prefill({.object_name = name, .category = category, .description = description});
+        SessionPrefill first;
+        first.object_name = name;
+        first.category = category;
+        first.description = description;
+        wizard.prefill(first);
         if (run_modal(wizard) != QDialog::Accepted) {
             return;
         }

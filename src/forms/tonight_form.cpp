@@ -621,8 +621,8 @@ double TonightForm::session_start_jd() const {
     return 0.5 * (night.summary.from_jd + night.summary.to_jd);
 }
 
-TonightForm::SessionPlan TonightForm::session_plan() const {
-    SessionPlan out;
+SessionPrefill TonightForm::session_plan() const {
+    SessionPrefill out;
     // Named after the night, as the wizard names a session after its day.
     out.session_name =
         QStringLiteral("Sesión ") + date_edit->date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -670,9 +670,7 @@ TonightForm::sky_position(const QString& object_name, double jd,
 
 void TonightForm::start_session() {
     NewSessionWizard wizard(db_path, this);
-    const SessionPlan values = session_plan();
-    wizard.prefill({values.session_name, values.location_id, values.date_utc, values.object_name,
-                    values.category});
+    wizard.prefill(session_plan());
     wizard.set_sky_position_lookup(
         [this](const QString& object, double jd, std::optional<qlonglong> location) {
             try {

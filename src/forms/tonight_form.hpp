@@ -5,6 +5,7 @@
 // to the observation log.
 
 #include "events/night_planner.hpp"
+#include "forms/new_session_wizard.hpp"
 #include "observations/observation_log.hpp"
 #include "observations/observing_list.hpp"
 #include "simulation/solar_system.hpp"
@@ -18,7 +19,6 @@
 #include <optional>
 #include <vector>
 
-class NewSessionWizard;
 class QComboBox;
 class QCustomPlot;
 class QDateEdit;
@@ -65,14 +65,7 @@ public:
     /// sunset, or local midnight when the Sun gives neither: what the session's date is set to.
     double session_start_jd() const;
     /// What start_session puts into the wizard.
-    struct SessionPlan {
-        QString session_name;
-        std::optional<qlonglong> location_id;
-        QString date_utc;
-        QString object_name;
-        QString category;
-    };
-    SessionPlan session_plan() const;
+    SessionPrefill session_plan() const;
     /// Altitude and azimuth of a named object at a UTC Julian Date from a stored location (or
     /// from the chosen place when none is given); none for an unknown object or place.
     std::optional<observations::SkyPosition>
