@@ -20,6 +20,19 @@ double normalize_deg(double x) {
     return r;
 }
 
+double wrap_deg_360(double deg) {
+    double r = std::fmod(deg, 360.0);
+    if (r < 0) {
+        r += 360.0;
+    }
+    return r >= 360.0 ? 0.0 : r;
+}
+
+double wrap_deg_180(double deg) {
+    const double r = wrap_deg_360(deg);
+    return r > 180.0 ? r - 360.0 : r;
+}
+
 double solve_kepler(double M, double e) {
     double E = M;
     for (int step = 0; step < 15; ++step) {

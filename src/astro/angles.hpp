@@ -21,6 +21,11 @@ double rad2deg(double rad);
 /// of 360.
 double normalize_deg(double x);
 
+/// An angle in degrees as one turn, strictly [0, 360) (rounding up to 360 gives 0).
+double wrap_deg_360(double deg);
+/// An angle in degrees as a signed half turn, (-180, 180].
+double wrap_deg_180(double deg);
+
 /// Eccentric anomaly E (radians) for mean anomaly M (radians, not reduced) and eccentricity
 /// 0 <= e < 1: Newton's method from E = M, exactly 15 steps, no convergence test.
 double solve_kepler(double M, double e);

@@ -15,23 +15,10 @@ constexpr double MJD0 = 2400000.5; // ERFA's two-part dates: MJD0 + (jd - MJD0)
 constexpr double C_AU_PER_DAY = 173.1446326846693;
 constexpr double METRES_PER_AU = KM_PER_AU * 1000.0;
 
-double wrap360(double deg) {
-    double r = std::fmod(deg, 360.0);
-    if (r < 0) {
-        r += 360.0;
-    }
-    return r >= 360.0 ? 0.0 : r;
-}
-
-double wrap180(double deg) {
-    const double r = wrap360(deg);
-    return r > 180.0 ? r - 360.0 : r;
-}
-
 ApparentPlace place_of(const double v[3], double distance_au) {
     const double rxy = std::hypot(v[0], v[1]);
     ApparentPlace p;
-    p.ra_hours = wrap360(rad2deg(std::atan2(v[1], v[0]))) / 15.0;
+    p.ra_hours = wrap_deg_360(rad2deg(std::atan2(v[1], v[0]))) / 15.0;
     p.dec_deg = rad2deg(std::atan2(v[2], rxy));
     p.distance_au = distance_au;
     return p;
@@ -87,11 +74,11 @@ ApparentFrame apparent_frame_at(double utc_jd) {
 }
 
 double earth_rotation_angle_deg(double utc_jd) {
-    return wrap360(rad2deg(eraEra00(MJD0, utc_jd - MJD0)));
+    return wrap_deg_360(rad2deg(eraEra00(MJD0, utc_jd - MJD0)));
 }
 
 double apparent_sidereal_time_deg(const ApparentFrame& frame, double utc_jd) {
-    return wrap360(rad2deg(eraEra00(MJD0, utc_jd - MJD0) - frame.eo_rad));
+    return wrap_deg_360(rad2deg(eraEra00(MJD0, utc_jd - MJD0) - frame.eo_rad));
 }
 
 Vec3 unit_vector_of(double ra_hours, double dec_deg) {
@@ -144,7 +131,8 @@ ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace&
 
 double hour_angle_deg(const ApparentFrame& frame, const ApparentPlace& p, double utc_jd,
                       const GeoPlace& place) {
-    return wrap180(apparent_sidereal_time_deg(frame, utc_jd) + place.lon_deg - p.ra_hours * 15.0);
+    return wrap_deg_180(apparent_sidereal_time_deg(frame, utc_jd) + place.lon_deg -
+                        p.ra_hours * 15.0);
 }
 
 Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocentric, double utc_jd,
@@ -160,7 +148,7 @@ Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocen
                    std::sin(dec) * std::cos(phi) - std::cos(dec) * std::sin(phi) * std::cos(h));
     Horizontal out;
     out.alt_deg = rad2deg(std::asin(std::fmax(-1.0, std::fmin(1.0, sin_alt))));
-    out.az_deg = wrap360(rad2deg(az));
+    out.az_deg = wrap_deg_360(rad2deg(az));
     return out;
 }
 

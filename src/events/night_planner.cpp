@@ -17,19 +17,6 @@ namespace {
 using astro::ApparentFrame;
 using astro::GeoPlace;
 
-double wrap360(double deg) {
-    double r = std::fmod(deg, 360.0);
-    if (r < 0) {
-        r += 360.0;
-    }
-    return r >= 360.0 ? 0.0 : r;
-}
-
-double wrap180(double deg) {
-    const double r = wrap360(deg);
-    return r > 180.0 ? r - 360.0 : r;
-}
-
 // Root tolerance of every event: 0.09 s, far below the minute the tables show.
 constexpr double TOL_DAYS = 1e-6;
 // The frame's slowly changing quantities are recomputed when a search moves this far from the
@@ -70,7 +57,7 @@ public:
         const double sin_alt =
             std::sin(phi) * std::sin(dec) + std::cos(phi) * std::cos(dec) * std::cos(h);
         s.alt_deg = astro::rad2deg(std::asin(std::fmax(-1.0, std::fmin(1.0, sin_alt))));
-        s.az_deg = wrap360(astro::rad2deg(std::atan2(
+        s.az_deg = astro::wrap_deg_360(astro::rad2deg(std::atan2(
             -std::cos(dec) * std::sin(h),
             std::sin(dec) * std::cos(phi) - std::cos(dec) * std::sin(phi) * std::cos(h))));
         s.distance_au = topo.distance_au;
@@ -88,8 +75,8 @@ public:
     double next_culmination(double from, bool& upper) {
         const double rate = target_.kind == TargetKind::Moon ? 348.0 : 360.9856;
         const double ha0 = sample(from).ha_deg;
-        double to_upper = wrap360(-ha0);
-        double to_lower = wrap360(180.0 - ha0);
+        double to_upper = astro::wrap_deg_360(-ha0);
+        double to_lower = astro::wrap_deg_360(180.0 - ha0);
         if (to_upper < 1e-9) {
             to_upper = 360.0;
         }
@@ -100,7 +87,7 @@ public:
         const double target_ha = upper ? 0.0 : 180.0;
         double t = from + std::fmin(to_upper, to_lower) / rate;
         for (int iter = 0; iter < 12; ++iter) {
-            const double step = wrap180(sample(t).ha_deg - target_ha) / rate;
+            const double step = astro::wrap_deg_180(sample(t).ha_deg - target_ha) / rate;
             t -= step;
             if (std::fabs(step) < 1e-8) {
                 break;

@@ -182,19 +182,28 @@ double moon_illuminated_fraction(const SkyEphemeris& eph, double utc_jd) {
     return (1.0 + std::cos(i)) / 2.0;
 }
 
+namespace {
+
+// One row of "SELECT name, country, lat, lon, tz FROM observer_locations".
+ObserverPlace place_row(SQLite::Statement& q) {
+    ObserverPlace p;
+    p.name = q.getColumn(0).getString();
+    p.country = q.getColumn(1).getString();
+    p.place.lat_deg = q.getColumn(2).getDouble();
+    p.place.lon_deg = q.getColumn(3).getDouble();
+    p.tz_hours = q.getColumn(4).getDouble();
+    return p;
+}
+
+} // namespace
+
 std::vector<ObserverPlace> observer_places(const std::string& db_path) {
     SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
     SQLite::Statement q(db, "SELECT name, country, lat, lon, tz FROM observer_locations "
                             "ORDER BY name, id");
     std::vector<ObserverPlace> out;
     while (q.executeStep()) {
-        ObserverPlace p;
-        p.name = q.getColumn(0).getString();
-        p.country = q.getColumn(1).getString();
-        p.place.lat_deg = q.getColumn(2).getDouble();
-        p.place.lon_deg = q.getColumn(3).getDouble();
-        p.tz_hours = q.getColumn(4).getDouble();
-        out.push_back(std::move(p));
+        out.push_back(place_row(q));
     }
     return out;
 }
@@ -206,12 +215,7 @@ std::optional<ObserverPlace> find_observer_place(const std::string& db_path,
                             "ORDER BY id");
     std::optional<ObserverPlace> loose;
     while (q.executeStep()) {
-        ObserverPlace p;
-        p.name = q.getColumn(0).getString();
-        p.country = q.getColumn(1).getString();
-        p.place.lat_deg = q.getColumn(2).getDouble();
-        p.place.lon_deg = q.getColumn(3).getDouble();
-        p.tz_hours = q.getColumn(4).getDouble();
+        ObserverPlace p = place_row(q);
         if (p.name == name) {
             return p;
         }

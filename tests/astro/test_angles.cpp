@@ -21,6 +21,19 @@ TEST(NormalizeDeg, ReducesToOneTurnWithTheLibraryRemainder) {
     }
 }
 
+// Hour angles and azimuths must never come out as a full turn, whatever the rounding.
+TEST(WrapDeg, OneTurnIsHalfOpenAndTheHalfTurnKeepsItsSign) {
+    struct Case {
+        double in, turn, half;
+    } cases[] = {{725.5, 5.5, 5.5},      {-725.5, 354.5, -5.5}, {360.0, 0.0, 0.0},
+                 {-1e-20, 0.0, 0.0},     {180.0, 180.0, 180.0}, {-180.0, 180.0, 180.0},
+                 {190.0, 190.0, -170.0}, {-0.5, 359.5, -0.5}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(wrap_deg_360(c.in), c.turn) << c.in;
+        EXPECT_EQ(wrap_deg_180(c.in), c.half) << c.in;
+    }
+}
+
 TEST(DegRad, MultiplyBeforeDividing) {
     EXPECT_EQ(deg2rad(180.0), PI);
     EXPECT_EQ(deg2rad(23.4392911), (23.4392911 * PI) / 180.0);

@@ -373,7 +373,7 @@ TEST_F(TonightFormTest, StartingASessionPrefillsTheWizardAndStoresWhereTheObject
 TEST_F(TonightFormTest, AnUnknownFirstObjectIsStoredWithoutAPosition) {
     InspectingTonightForm form(db);
     NewSessionWizard wizard(db);
-    wizard.prefill({"", std::nullopt, "2026-12-16 20:00:00", "Nave nodriza", "Planeta"});
+    wizard.prefill({"", std::nullopt, "2026-12-16 20:00:00", "Nave nodriza", "Planeta", ""});
     wizard.set_sky_position_lookup([&](const QString& object, double jd, auto location) {
         return form.sky_position(object, jd, location);
     });
