@@ -65,7 +65,8 @@ void SkyMapForm::init_ui() {
     txt_info = new QTextEdit(this);
     txt_info->setObjectName(QStringLiteral("txt_info"));
     txt_info->setReadOnly(true);
-    txt_info->setMaximumWidth(250);
+    // Wide enough to keep the sexagesimal coordinates of a selection on one line.
+    txt_info->setMaximumWidth(300);
     side->addWidget(txt_info);
     btn_add_observation = new QPushButton(QStringLiteral("Añadir a Observación"), this);
     btn_add_observation->setObjectName(QStringLiteral("btn_add_observation"));

@@ -144,7 +144,7 @@ TEST_F(SkyMapFormTest, BuildsTheWindowWithoutRefreshing) {
     EXPECT_EQ(ui.view->show_names, ui.chk_names->isChecked());
     EXPECT_EQ(ui.view->show_grid, ui.chk_grid->isChecked());
     EXPECT_TRUE(ui.txt_info->isReadOnly());
-    EXPECT_EQ(250, ui.txt_info->maximumWidth());
+    EXPECT_EQ(300, ui.txt_info->maximumWidth());
     EXPECT_EQ("Añadir a Observación", ui.btn_add_observation->text());
     EXPECT_TRUE(form.current_selected_info.isEmpty());
     // Only the background: setting the boxes did not trigger an update.
