@@ -501,7 +501,8 @@ void MainWindow::tick() {
         }
     }
     if (_tick_counter % 10 == 0 && !sim.central.empty() && sim.central != sim::body::SUN) {
-        update_info_panel(QString::fromStdString(sim.central));
+        // Only the text moves with time: the picture stays as it was loaded.
+        update_info_text(QString::fromStdString(sim.central));
     }
     ++_tick_counter;
     if (at_end) {
@@ -534,6 +535,10 @@ void MainWindow::update_info_panel(const QString& name) {
                 pixmap.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
     }
+    update_info_text(name);
+}
+
+void MainWindow::update_info_text(const QString& name) {
     txt_info->setPlainText(
         QString::fromStdString(info::panel_text(sim, name.toStdString(), db::get_db_path())));
 }

@@ -76,6 +76,8 @@ public slots:
     void show_about();
 
     void update_info_panel(const QString& name);
+    /// The panel's text alone, for the refresh while time runs.
+    void update_info_text(const QString& name);
     void assign_image();
 
     /// Reloads the model from the database, recomputes positions at current_jd and redraws; the

@@ -294,6 +294,8 @@ void SimulationView::update_simulation() {
     auto shown = [&](std::size_t i) {
         return !is_minor(i) || show_minor_bodies || static_cast<int>(i) == central;
     };
+    // A minor body is drawn faint unless it is the centre of the view.
+    auto faint = [&](std::size_t i) { return is_minor(i) && static_cast<int>(i) != central; };
 
     // Orbits about the Sun, for the layer: minor bodies first, beneath the planets.
     std::vector<SunOrbit> sun_orbits;
@@ -303,14 +305,14 @@ void SimulationView::update_simulation() {
                 if (sim.parent_of[i] != -1 || !shown(i) || is_minor(i) != (pass == 0)) {
                     continue;
                 }
-                QColor color = is_minor(i) && static_cast<int>(i) != central
+                QColor color = faint(i)
                                    ? minor_line_color(is_light_theme)
                                    : ink(body_color(sim.bodies[i], is_light_theme), is_light_theme);
-                if (!is_minor(i) || static_cast<int>(i) == central) {
+                if (!faint(i)) {
                     color.setAlpha(150);
                 }
                 sun_orbits.push_back({static_cast<int>(i), sim.orbit_elements(static_cast<int>(i)),
-                                      color, is_minor(i) && static_cast<int>(i) != central});
+                                      color, faint(i)});
             }
         }
     }
@@ -362,7 +364,7 @@ void SimulationView::update_simulation() {
         const double x = sim.positions[i].x;
         const double y = sim.positions[i].y;
         const int parent = sim.parent_of[i];
-        const bool minor = is_minor(i) && static_cast<int>(i) != central;
+        const bool minor = faint(i);
         const QColor color = body_color(body, is_light_theme);
 
         // A satellite's orbit about its parent, when the parent or the satellite is the centre.

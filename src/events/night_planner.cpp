@@ -231,6 +231,18 @@ RiseTransitSet events_in(Observer& obs, double from_jd, double to_jd) {
     return r;
 }
 
+std::optional<HorizonEvent> next_horizon_event(const SkyEphemeris& eph, const SkyTarget& target,
+                                               const GeoPlace& place, double from_jd,
+                                               double max_days, bool rising) {
+    Observer obs(eph, target, place, frame_for_window(from_jd, from_jd + max_days));
+    double az = 0.0;
+    const auto t = first_crossing(obs, std::nullopt, from_jd, from_jd + max_days, rising, &az);
+    if (!t) {
+        return std::nullopt;
+    }
+    return HorizonEvent{*t, az};
+}
+
 } // namespace
 
 double horizon_altitude_deg(const SkyTarget& target, double distance_au) {
@@ -253,24 +265,12 @@ double horizon_altitude_deg(const SkyTarget& target, double distance_au) {
 
 std::optional<HorizonEvent> next_rise(const SkyEphemeris& eph, const SkyTarget& target,
                                       const GeoPlace& place, double from_jd, double max_days) {
-    Observer obs(eph, target, place, frame_for_window(from_jd, from_jd + max_days));
-    double az = 0.0;
-    const auto t = first_crossing(obs, std::nullopt, from_jd, from_jd + max_days, true, &az);
-    if (!t) {
-        return std::nullopt;
-    }
-    return HorizonEvent{*t, az};
+    return next_horizon_event(eph, target, place, from_jd, max_days, true);
 }
 
 std::optional<HorizonEvent> next_set(const SkyEphemeris& eph, const SkyTarget& target,
                                      const GeoPlace& place, double from_jd, double max_days) {
-    Observer obs(eph, target, place, frame_for_window(from_jd, from_jd + max_days));
-    double az = 0.0;
-    const auto t = first_crossing(obs, std::nullopt, from_jd, from_jd + max_days, false, &az);
-    if (!t) {
-        return std::nullopt;
-    }
-    return HorizonEvent{*t, az};
+    return next_horizon_event(eph, target, place, from_jd, max_days, false);
 }
 
 Transit next_transit(const SkyEphemeris& eph, const SkyTarget& target, const GeoPlace& place,
