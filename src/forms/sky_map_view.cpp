@@ -343,6 +343,9 @@ void SkyMapView::update_sky() {
     // Which bodies are drawn: every one but the Earth and the satellites (the Moon excepted), the
     // small bodies of the catalogue only when asked for.
     const int moon = sim.moon_index();
+    auto is_minor = [&](std::size_t i) {
+        return i < sim.elements.size() && sim.elements[i].is_jpl;
+    };
     auto drawn_body = [&](std::size_t i) {
         if (sim.bodies[i].name == sim::body::EARTH) {
             return false;
@@ -350,10 +353,7 @@ void SkyMapView::update_sky() {
         if (i < sim.parent_of.size() && sim.parent_of[i] >= 0 && static_cast<int>(i) != moon) {
             return false;
         }
-        return show_minor_bodies || i >= sim.elements.size() || !sim.elements[i].is_jpl;
-    };
-    auto is_minor = [&](std::size_t i) {
-        return i < sim.elements.size() && sim.elements[i].is_jpl;
+        return show_minor_bodies || !is_minor(i);
     };
     const std::size_t count = std::min(sim.bodies.size(), sim.positions.size());
 
