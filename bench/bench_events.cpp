@@ -26,7 +26,7 @@ void BM_CalculateEventsForYear(benchmark::State& state) {
                                   events::compute_year_events(2025, 40.4168, -3.7038, model,
                                                               events::PhaseRows::ExactAndDaily));
     }
-    state.counters["bodies"] = static_cast<double>(sim::SolarSystem().bodies.size());
+    state.counters["bodies"] = static_cast<double>(sim::SolarSystem().bodies().size());
 }
 BENCHMARK(BM_CalculateEventsForYear)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -50,7 +50,7 @@ void BM_OppositionsScan(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(events::find_line_ups(model, "Mercurio", 2025));
     }
-    state.counters["bodies"] = static_cast<double>(model.bodies.size());
+    state.counters["bodies"] = static_cast<double>(model.bodies().size());
 }
 BENCHMARK(BM_OppositionsScan)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 

@@ -20,9 +20,9 @@ void BM_LoadSystemOrbits(benchmark::State& state) {
     sim::SolarSystem model;
     for (auto _ : state) {
         model.load_system_orbits();
-        benchmark::DoNotOptimize(model.bodies.data());
+        benchmark::DoNotOptimize(model.bodies().data());
     }
-    state.counters["bodies"] = static_cast<double>(model.bodies.size());
+    state.counters["bodies"] = static_cast<double>(model.bodies().size());
 }
 BENCHMARK(BM_LoadSystemOrbits)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -22,7 +22,7 @@ void BM_KeplerSolvePerBody(benchmark::State& state) {
     sim::SolarSystem model;
     const double jd = 2460000.5;
     std::vector<std::pair<double, double>> cases;
-    for (const auto& el : model.elements) {
+    for (const auto& el : model.elements()) {
         const double M = astro::deg2rad(astro::normalize_deg(el.M0_deg)) +
                          sim::mean_motion(el) * (jd - el.epoch_jd);
         cases.emplace_back(M, el.e);
@@ -50,12 +50,12 @@ void BM_UpdatePositions(benchmark::State& state) {
     double jd = 2460000.5;
     for (auto _ : state) {
         model.update_positions(jd);
-        benchmark::DoNotOptimize(model.positions.data());
+        benchmark::DoNotOptimize(model.positions().data());
         jd += 1.0 / 30.0;
     }
-    state.counters["bodies"] = static_cast<double>(model.bodies.size());
+    state.counters["bodies"] = static_cast<double>(model.bodies().size());
     state.counters["per_body_ns"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * model.bodies.size()),
+        benchmark::Counter(static_cast<double>(state.iterations() * model.bodies().size()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdatePositions)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);

@@ -76,7 +76,7 @@ void BM_UpdateSky(benchmark::State& state) {
         c.model->update_positions(jd);
         state.ResumeTiming();
     }
-    state.counters["bodies"] = static_cast<double>(c.model->bodies.size());
+    state.counters["bodies"] = static_cast<double>(c.model->bodies().size());
 }
 BENCHMARK(BM_UpdateSky)
     ->ArgName("names")

@@ -58,7 +58,7 @@ void report(benchmark::State& state, std::vector<double>& ms, MainWindow& w) {
         state.counters["median_ms"] = ms[ms.size() / 2];
         state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
     }
-    state.counters["bodies"] = static_cast<double>(w.sim.bodies.size());
+    state.counters["bodies"] = static_cast<double>(w.sim.bodies().size());
     state.counters["window_w"] = w.width();
     state.counters["window_h"] = w.height();
     auto* view = child<SimulationView>(w, "view");

@@ -191,20 +191,20 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
     if (center != sim::body::SUN && model.index_of(center) < 0) {
         throw Refused("unknown body: " + quote_input(center));
     }
-    model.central = center;
+    model.set_central(center);
     model.update_positions(jd);
     print(out, {"name", "x_au", "y_au", "z_au"});
-    for (std::size_t i = 0; i < model.bodies.size(); ++i) {
-        const auto& p = model.positions[i];
-        print(out, {model.bodies[i].name, real(p.x), real(p.y), real(p.z)});
+    for (std::size_t i = 0; i < model.bodies().size(); ++i) {
+        const auto& p = model.positions()[i];
+        print(out, {model.bodies()[i].name, real(p.x), real(p.y), real(p.z)});
     }
     // The body "Luna" stands at moon_pos; a model without that body still shows its Moon.
     if (model.moon_index() < 0) {
-        print(out, {sim::body::MOON, real(model.moon_pos.x), real(model.moon_pos.y),
-                    real(model.moon_pos.z)});
+        print(out, {sim::body::MOON, real(model.moon_pos().x), real(model.moon_pos().y),
+                    real(model.moon_pos().z)});
     }
-    print(out,
-          {sim::body::SUN, real(model.sun_pos.x), real(model.sun_pos.y), real(model.sun_pos.z)});
+    print(out, {sim::body::SUN, real(model.sun_pos().x), real(model.sun_pos().y),
+                real(model.sun_pos().z)});
 }
 
 void sky(std::ostream& out, const std::string& path, double jd) {
@@ -222,15 +222,15 @@ void sky(std::ostream& out, const std::string& path, double jd) {
                     astro::constellation_es(q.ra_hours, q.dec_deg)});
     };
     // The Earth is the observer, as on the sky map.
-    for (std::size_t i = 0; i < model.bodies.size(); ++i) {
-        if (model.bodies[i].name != sim::body::EARTH) {
-            row(model.bodies[i].name, model.positions[i]);
+    for (std::size_t i = 0; i < model.bodies().size(); ++i) {
+        if (model.bodies()[i].name != sim::body::EARTH) {
+            row(model.bodies()[i].name, model.positions()[i]);
         }
     }
     if (model.moon_index() < 0) {
-        row(sim::body::MOON, model.moon_pos);
+        row(sim::body::MOON, model.moon_pos());
     }
-    row(sim::body::SUN, model.sun_pos);
+    row(sim::body::SUN, model.sun_pos());
 }
 
 void moon(std::ostream& out, const std::string& path, double jd) {

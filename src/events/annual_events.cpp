@@ -351,7 +351,7 @@ bool events_year_supported(int year) {
 
 double moon_elongation_deg(sim::SolarSystem& model, double jd) {
     model.update_positions(jd);
-    return moon_elongation_deg(model.earth(), model.moon_pos, model.sun_pos);
+    return moon_elongation_deg(model.earth(), model.moon_pos(), model.sun_pos());
 }
 
 YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
@@ -372,7 +372,7 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
 
     const bool in_turn = evaluation == Evaluation::WholeModelInTurn;
     sim::SolarSystem work = in_turn ? model : subset_model(model, {}).model;
-    work.central = sim::body::SUN;
+    work.set_central(sim::body::SUN);
 
     const std::vector<PhaseJob> jobs = phase_jobs(out.start_jd, out.end_jd);
     // In the fast form a worker solves the principal phases while this thread makes the daily

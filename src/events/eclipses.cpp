@@ -69,7 +69,7 @@ struct SunMoon {
 SunMoon geocentric(sim::SolarSystem& model, double jd) {
     model.update_positions(jd);
     const Vec3 e = model.earth();
-    return {sub(model.sun_pos, e), sub(model.moon_pos, e)};
+    return {sub(model.sun_pos(), e), sub(model.moon_pos(), e)};
 }
 
 // ---- The Earth's shadow at the Moon --------------------------------------------------------

@@ -50,7 +50,7 @@ MoonDetails moon_details_for_elongation(double elongation_deg) {
 
 MoonDetails get_moon_details(const sim::SolarSystem& model) {
     return moon_details_for_elongation(
-        moon_elongation_deg(model.earth(), model.moon_pos, model.sun_pos));
+        moon_elongation_deg(model.earth(), model.moon_pos(), model.sun_pos()));
 }
 
 std::vector<std::pair<std::string, double>> compute_season_events(int year) {

@@ -6,14 +6,14 @@
 namespace events {
 
 ModelSubset subset_model(const sim::SolarSystem& full, const std::vector<int>& wanted) {
-    const std::size_t count = full.bodies.size();
+    const std::size_t count = full.bodies().size();
     std::vector<bool> keep(count, false);
     auto keep_chain = [&](int i) {
         // A body already kept ends the walk, so even a malformed chain cannot loop.
         while (i >= 0 && static_cast<std::size_t>(i) < count &&
                !keep[static_cast<std::size_t>(i)]) {
             keep[static_cast<std::size_t>(i)] = true;
-            i = full.parent_of[static_cast<std::size_t>(i)];
+            i = full.parent_of()[static_cast<std::size_t>(i)];
         }
     };
     for (int i : wanted) {
@@ -23,11 +23,8 @@ ModelSubset subset_model(const sim::SolarSystem& full, const std::vector<int>& w
 
     ModelSubset out{full, {}};
     sim::SolarSystem& m = out.model;
-    m.central = sim::body::SUN;
-    m.bodies.clear();
-    m.elements.clear();
-    m.parent_of.clear();
-    m.positions.clear();
+    m.set_central(sim::body::SUN);
+    m.clear_bodies();
     // Indices first, so that a parent listed after its child (which the loader never produces)
     // still maps to its kept copy and the one-pass offsets add up as in the whole model.
     std::vector<int> new_index(count, -1);
@@ -41,13 +38,12 @@ ModelSubset subset_model(const sim::SolarSystem& full, const std::vector<int>& w
         if (!keep[i]) {
             continue;
         }
-        const int p = full.parent_of[i];
-        m.bodies.push_back(full.bodies[i]);
-        m.elements.push_back(full.elements[i]);
-        m.parent_of.push_back(p >= 0 && static_cast<std::size_t>(p) < count
-                                  ? new_index[static_cast<std::size_t>(p)]
-                                  : p);
-        m.positions.push_back(full.positions[i]);
+        const int p = full.parent_of()[i];
+        m.add_body(full.bodies()[i], full.elements()[i],
+                   p >= 0 && static_cast<std::size_t>(p) < count
+                       ? new_index[static_cast<std::size_t>(p)]
+                       : p,
+                   full.positions()[i]);
     }
     for (int i : wanted) {
         out.index.push_back(i >= 0 && static_cast<std::size_t>(i) < count

@@ -15,8 +15,8 @@ struct ModelSubset {
     std::vector<int> index;
 };
 
-/// Copies `full` keeping only the bodies at `wanted` (indices into full.bodies, -1 ignored), their
-/// chains of parents and the first body named "Tierra" with its parents (the Moon is placed
+/// Copies `full` keeping only the bodies at `wanted` (indices into full.bodies(), -1 ignored),
+/// their chains of parents and the first body named "Tierra" with its parents (the Moon is placed
 /// about it), in their original order. The copy is Sun-centred (`central` "Sol").
 ModelSubset subset_model(const sim::SolarSystem& full, const std::vector<int>& wanted);
 

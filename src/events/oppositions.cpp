@@ -31,8 +31,8 @@ bool oppositions_year_supported(int year) {
 
 double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, double jd) {
     model.update_positions(jd);
-    const astro::Vec3& e = model.positions[static_cast<std::size_t>(e_idx)];
-    const astro::Vec3& t = model.positions[static_cast<std::size_t>(t_idx)];
+    const astro::Vec3& e = model.positions()[static_cast<std::size_t>(e_idx)];
+    const astro::Vec3& t = model.positions()[static_cast<std::size_t>(t_idx)];
     double diff = std::atan2(t.y, t.x) - std::atan2(e.y, e.x);
     while (diff < -PI) {
         diff += 2 * PI;
@@ -69,8 +69,8 @@ bool has_line_ups(const std::string& name) {
 
 int last_index_of(const sim::SolarSystem& model, const std::string& name) {
     int found = -1;
-    for (std::size_t i = 0; i < model.bodies.size(); ++i) {
-        if (model.bodies[i].name == name) {
+    for (std::size_t i = 0; i < model.bodies().size(); ++i) {
+        if (model.bodies()[i].name == name) {
             found = static_cast<int>(i);
         }
     }
@@ -84,11 +84,11 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
                                std::to_string(MIN_OPPOSITIONS_YEAR) + " a " +
                                std::to_string(MAX_OPPOSITIONS_YEAR) + ").");
     }
-    const int count = static_cast<int>(model.bodies.size());
+    const int count = static_cast<int>(model.bodies().size());
     if (e_idx < 0 || t_idx < 0 || e_idx >= count || t_idx >= count) {
         throw OppositionsError("No se encontró la Tierra o el objeto.");
     }
-    model.central = sim::body::SUN;
+    model.set_central(sim::body::SUN);
     const double start = year_start_jd(year);
     const double end = year_start_jd(year + 1);
 
@@ -117,8 +117,8 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
     std::vector<LineUp> out;
     for (const Found& f : found) {
         model.update_positions(f.jd);
-        const astro::Vec3 e = model.positions[static_cast<std::size_t>(e_idx)];
-        const astro::Vec3 b = model.positions[static_cast<std::size_t>(t_idx)];
+        const astro::Vec3 e = model.positions()[static_cast<std::size_t>(e_idx)];
+        const astro::Vec3 b = model.positions()[static_cast<std::size_t>(t_idx)];
         const astro::Vec3 rel{b.x - e.x, b.y - e.y, b.z - e.z};
         const bool farther = norm(b) > norm(e);
         const char* type = f.across_pi ? (farther ? "Conjunción" : "Conjunción superior")
@@ -136,7 +136,7 @@ std::vector<LineUp> find_line_ups(const sim::SolarSystem& model, const std::stri
         throw OppositionsError("No se encontró la Tierra o el objeto.");
     }
     ModelSubset subset = subset_model(model, {e_idx, t_idx});
-    subset.model.with_moon = false; // no line-up looks at the Moon
+    subset.model.set_with_moon(false); // no line-up looks at the Moon
     return scan_line_ups(subset.model, subset.index[0], subset.index[1], year);
 }
 

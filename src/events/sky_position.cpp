@@ -72,18 +72,18 @@ SkyTarget star_target(const std::string& name, double ra_hours, double dec_deg) 
 }
 
 SkyEphemeris::SkyEphemeris(const sim::SolarSystem& model)
-    : names_(), parent_of_(model.parent_of), moon_el_(),
+    : names_(), parent_of_(model.parent_of()), moon_el_(),
       earth_index_(model.index_of(sim::body::EARTH)), moon_index_(model.moon_index()) {
-    names_.reserve(model.bodies.size());
-    prepared_.reserve(model.bodies.size());
-    for (std::size_t i = 0; i < model.bodies.size(); ++i) {
-        names_.push_back(model.bodies[i].name);
-        prepared_.emplace_back(model.bodies[i].name, model.elements[i]);
+    names_.reserve(model.bodies().size());
+    prepared_.reserve(model.bodies().size());
+    for (std::size_t i = 0; i < model.bodies().size(); ++i) {
+        names_.push_back(model.bodies()[i].name);
+        prepared_.emplace_back(model.bodies()[i].name, model.elements()[i]);
     }
     parent_of_.resize(names_.size(), -1);
-    if (model.moon_el.has) {
+    if (model.moon_el().has) {
         // The row's own mass and period rules, as the model's line of the Moon shows them.
-        moon_el_ = moon_index_ >= 0 ? model.orbit_elements(moon_index_) : model.moon_el;
+        moon_el_ = moon_index_ >= 0 ? model.orbit_elements(moon_index_) : model.moon_el();
         moon_el_.has = true;
     }
 }

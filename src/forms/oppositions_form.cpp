@@ -36,7 +36,7 @@ void OppositionsForm::init_ui() {
     row->addWidget(new QLabel(QStringLiteral("Objeto:"), this));
     cb_obj = new QComboBox(this);
     cb_obj->setObjectName(QStringLiteral("cb_obj"));
-    for (const sim::Body& b : sim.bodies) {
+    for (const sim::Body& b : sim.bodies()) {
         if (!events::has_line_ups(b.name)) {
             continue;
         }

@@ -19,7 +19,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-SkyMapForm::SkyMapForm(sim::SolarSystem& model, QWidget* parent) : QDialog(parent), sim(model) {
+SkyMapForm::SkyMapForm(const sim::SolarSystem& model, QWidget* parent)
+    : QDialog(parent), sim(model) {
     init_ui();
 }
 

@@ -19,7 +19,7 @@ class SolarSystem;
 class SkyMapForm : public QDialog, public RefreshableWindow {
     Q_OBJECT
 public:
-    SkyMapForm(sim::SolarSystem& sim, QWidget* parent = nullptr);
+    SkyMapForm(const sim::SolarSystem& sim, QWidget* parent = nullptr);
 
     /// Rebuilds the moving objects from the model's current positions.
     void update_view() override;
@@ -33,7 +33,7 @@ public:
     /// selected.
     void add_to_tonight();
 
-    sim::SolarSystem& sim;
+    const sim::SolarSystem& sim;
     /// The last object clicked; empty until the first click.
     QVariantMap current_selected_info;
 

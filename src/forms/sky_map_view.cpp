@@ -52,7 +52,7 @@ QVariant nullable_double(const SQLite::Column& c) {
 
 } // namespace
 
-SkyMapView::SkyMapView(sim::SolarSystem& model, QWidget* parent)
+SkyMapView::SkyMapView(const sim::SolarSystem& model, QWidget* parent)
     : QGraphicsView(parent), sim(model), scene_(new QGraphicsScene(this)) {
     setScene(scene_);
     setRenderHint(QPainter::Antialiasing);
@@ -344,18 +344,18 @@ void SkyMapView::update_sky() {
     // small bodies of the catalogue only when asked for.
     const int moon = sim.moon_index();
     auto is_minor = [&](std::size_t i) {
-        return i < sim.elements.size() && sim.elements[i].is_jpl;
+        return i < sim.elements().size() && sim.elements()[i].is_jpl;
     };
     auto drawn_body = [&](std::size_t i) {
-        if (sim.bodies[i].name == sim::body::EARTH) {
+        if (sim.bodies()[i].name == sim::body::EARTH) {
             return false;
         }
-        if (i < sim.parent_of.size() && sim.parent_of[i] >= 0 && static_cast<int>(i) != moon) {
+        if (i < sim.parent_of().size() && sim.parent_of()[i] >= 0 && static_cast<int>(i) != moon) {
             return false;
         }
         return show_minor_bodies || !is_minor(i);
     };
-    const std::size_t count = std::min(sim.bodies.size(), sim.positions.size());
+    const std::size_t count = std::min(sim.bodies().size(), sim.positions().size());
 
     // On a tick only the positions change: while the same bodies are drawn with the same
     // options, the items of the last update are moved to the new places instead of being
@@ -367,7 +367,7 @@ void SkyMapView::update_sky() {
     for (std::size_t i = 0; i < count; ++i) {
         if (drawn_body(i)) {
             same_bodies = same_bodies && drawn < moving_names_.size() &&
-                          moving_names_[drawn] == sim.bodies[i].name;
+                          moving_names_[drawn] == sim.bodies()[i].name;
             ++drawn;
         }
     }
@@ -379,8 +379,8 @@ void SkyMapView::update_sky() {
         moving_qnames_.clear();
         for (std::size_t i = 0; i < count; ++i) {
             if (drawn_body(i)) {
-                moving_names_.push_back(sim.bodies[i].name);
-                moving_qnames_.push_back(QString::fromStdString(sim.bodies[i].name));
+                moving_names_.push_back(sim.bodies()[i].name);
+                moving_qnames_.push_back(QString::fromStdString(sim.bodies()[i].name));
             }
         }
         dynamic_items.reserve(2 * drawn + 4);
@@ -438,8 +438,8 @@ void SkyMapView::update_sky() {
     // Drawn in stacking order, later items on top: the small bodies, the Sun, then the planets
     // and the Moon. The order is the same on every refresh, so that the items can be reused.
     auto body = [&](std::size_t i, const QString& name) {
-        const sim::Body& b = sim.bodies[i];
-        const auto [eq, pt] = place(sim.positions[i]);
+        const sim::Body& b = sim.bodies()[i];
+        const auto [eq, pt] = place(sim.positions()[i]);
         QColor color(static_cast<int>(b.color_r * 255), static_cast<int>(b.color_g * 255),
                      static_cast<int>(b.color_b * 255));
         if (is_minor(i)) {
@@ -468,7 +468,7 @@ void SkyMapView::update_sky() {
         }
         if (minor_pass) {
             const QColor sun_color(255, 255, 0);
-            const auto [eq, pt] = place(sim.sun_pos);
+            const auto [eq, pt] = place(sim.sun_pos());
             marker(pt, 16.0, Qt::NoPen, QBrush(sun_color), RANK_SUN)
                 ->setData(Qt::UserRole, record(SUN_LABEL, eq));
             label(SUN_LABEL, sun_color, pt, 8.0);
@@ -478,7 +478,7 @@ void SkyMapView::update_sky() {
     // The Moon when the model has no body "Luna" to stand for it.
     if (moon < 0) {
         const QColor moon_color(200, 200, 200);
-        const auto [eq, pt] = place(sim.moon_pos);
+        const auto [eq, pt] = place(sim.moon_pos());
         marker(pt, 10.0, QPen(moon_color), QBrush(moon_color), RANK_MAJOR)
             ->setData(Qt::UserRole, record(MOON_LABEL, eq));
         label(MOON_LABEL, moon_color, pt, 5.0);

@@ -35,7 +35,7 @@ public:
     };
 
     /// Loads the stars and builds the background once. The model is shared, never changed.
-    explicit SkyMapView(sim::SolarSystem& sim, QWidget* parent = nullptr);
+    explicit SkyMapView(const sim::SolarSystem& sim, QWidget* parent = nullptr);
 
     /// Rebuilds the moving objects; builds the background first when it is not in the scene.
     void update_sky();
@@ -58,7 +58,7 @@ public:
     /// and the stars, the nearest among equals.
     QVariantMap pick(QPoint viewport_pos) const;
 
-    sim::SolarSystem& sim;
+    const sim::SolarSystem& sim;
     /// Scene units per hour; negative: right ascension grows leftwards.
     double scale_ra = -50.0;
     /// Scene units per degree; negative: north is up. An hour is 15 degrees of the equator.

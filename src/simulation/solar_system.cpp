@@ -230,22 +230,22 @@ SolarSystem::SolarSystem(std::string db_path) : db_path_(std::move(db_path)) {
 }
 
 const SolarSystem::Prepared& SolarSystem::prepared(std::size_t index) const {
-    // The elements are public: a caller may edit them, so the cache is checked on every use.
-    if (prepared_.size() != bodies.size()) {
+    // set_body and set_elements may change a body at any time: the cache is checked on every use.
+    if (prepared_.size() != bodies_.size()) {
         prepared_.clear();
-        prepared_.reserve(bodies.size());
-        for (std::size_t i = 0; i < bodies.size(); ++i) {
-            prepared_.emplace_back(bodies[i].name, elements[i]);
+        prepared_.reserve(bodies_.size());
+        for (std::size_t i = 0; i < bodies_.size(); ++i) {
+            prepared_.emplace_back(bodies_[i].name, elements_[i]);
         }
-    } else if (!prepared_[index].matches(bodies[index].name, elements[index])) {
-        prepared_[index] = Prepared(bodies[index].name, elements[index]);
+    } else if (!prepared_[index].matches(bodies_[index].name, elements_[index])) {
+        prepared_[index] = Prepared(bodies_[index].name, elements_[index]);
     }
     return prepared_[index];
 }
 
 int SolarSystem::index_of(const std::string& name) const {
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        if (bodies[i].name == name) {
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        if (bodies_[i].name == name) {
             return static_cast<int>(i);
         }
     }
@@ -253,19 +253,19 @@ int SolarSystem::index_of(const std::string& name) const {
 }
 
 int SolarSystem::moon_index() const {
-    const bool known = moon_index_ >= 0 ? static_cast<std::size_t>(moon_index_) < bodies.size()
-                                        : moon_index_ == -1 && moon_index_count_ == bodies.size();
+    const bool known = moon_index_ >= 0 ? static_cast<std::size_t>(moon_index_) < bodies_.size()
+                                        : moon_index_ == -1 && moon_index_count_ == bodies_.size();
     const int earth_idx = index_of(body::EARTH);
     auto is_moon = [&](std::size_t i) {
-        return earth_idx >= 0 && bodies[i].name == body::MOON && parent_of[i] == earth_idx;
+        return earth_idx >= 0 && bodies_[i].name == body::MOON && parent_of_[i] == earth_idx;
     };
     if (known && (moon_index_ < 0 || is_moon(static_cast<std::size_t>(moon_index_)))) {
         return moon_index_;
     }
     // Once per body list: satellites come after a catalogue of any size.
     moon_index_ = -1;
-    moon_index_count_ = bodies.size();
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
+    moon_index_count_ = bodies_.size();
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
         if (is_moon(i)) {
             moon_index_ = static_cast<int>(i);
             break;
@@ -275,20 +275,20 @@ int SolarSystem::moon_index() const {
 }
 
 OrbitalEl SolarSystem::orbit_elements(int body_index) const {
-    if (body_index < 0 || static_cast<std::size_t>(body_index) >= elements.size()) {
+    if (body_index < 0 || static_cast<std::size_t>(body_index) >= elements_.size()) {
         return {};
     }
     const auto idx = static_cast<std::size_t>(body_index);
     if (body_index != moon_index()) {
-        return elements[idx];
+        return elements_[idx];
     }
-    if (moon_el.has) {
-        OrbitalEl el = moon_el;
+    if (moon_el_.has) {
+        OrbitalEl el = moon_el_;
         el.central_mass = EARTH_MOON_MASS;
         return el;
     }
     if (!moon_from_theory_) {
-        return elements[idx]; // no position computed yet
+        return elements_[idx]; // no position computed yet
     }
     return osculating_elements(moon_rel_pos_, moon_rel_vel_, EARTH_MOON_MASS,
                                moon_theory_epoch_jd_);
@@ -296,16 +296,37 @@ OrbitalEl SolarSystem::orbit_elements(int body_index) const {
 
 Vec3 SolarSystem::earth() const {
     const int i = index_of(body::EARTH);
-    return i >= 0 ? positions[static_cast<std::size_t>(i)] : Vec3{};
+    return i >= 0 ? positions_[static_cast<std::size_t>(i)] : Vec3{};
+}
+
+void SolarSystem::clear_bodies() {
+    prepared_.clear();
+    moon_index_ = -2;
+    bodies_.clear();
+    elements_.clear();
+    parent_of_.clear();
+    positions_.clear();
+}
+
+void SolarSystem::add_body(Body body, const OrbitalEl& el, int parent, const Vec3& at) {
+    bodies_.push_back(std::move(body));
+    elements_.push_back(el);
+    parent_of_.push_back(parent);
+    positions_.push_back(at);
+}
+
+void SolarSystem::set_body(std::size_t index, Body body) {
+    bodies_.at(index) = std::move(body);
+    moon_index_ = -2; // a name may have made or unmade the Moon
+}
+
+void SolarSystem::set_parent(std::size_t index, int parent) {
+    parent_of_.at(index) = parent;
+    moon_index_ = -2;
 }
 
 void SolarSystem::load_system_orbits() {
-    prepared_.clear();
-    moon_index_ = -2;
-    bodies.clear();
-    elements.clear();
-    parent_of.clear();
-    positions.clear();
+    clear_bodies();
     // First index of every name loaded so far: the catalogue and satellite steps look names up
     // once per row, and a scan of the list for each would make a large catalogue quadratic.
     std::unordered_map<std::string, int> first_index;
@@ -314,11 +335,8 @@ void SolarSystem::load_system_orbits() {
         return it != first_index.end() ? it->second : -1;
     };
     auto append = [this, &first_index](Body body, const OrbitalEl& el, int parent) {
-        first_index.try_emplace(body.name, static_cast<int>(bodies.size()));
-        bodies.push_back(std::move(body));
-        elements.push_back(el);
-        parent_of.push_back(parent);
-        positions.push_back(Vec3{});
+        first_index.try_emplace(body.name, static_cast<int>(bodies_.size()));
+        add_body(std::move(body), el, parent);
     };
     try {
         const std::string path = db_path_.empty() ? db::get_db_path() : db_path_;
@@ -329,7 +347,7 @@ void SolarSystem::load_system_orbits() {
         if (moon.executeStep()) {
             // A row that cannot be propagated (missing values, open orbit) keeps the current Moon.
             if (auto el = read_elements(moon, 0, OrbitCentre::planet); el && el->e < 1.0) {
-                moon_el = *el;
+                moon_el_ = *el;
             }
         }
 
@@ -434,17 +452,17 @@ void SolarSystem::load_system_orbits() {
 }
 
 Vec3 SolarSystem::moon_about_earth(double jd) {
-    if (moon_el.has) {
+    if (moon_el_.has) {
         // The Moon circles the Earth: the Earth's mass sets its motion, not the Sun's.
-        const double n = mean_motion(moon_el.a, EARTH_MOON_MASS);
-        const double M = deg2rad(normalize_deg(moon_el.M0_deg)) + n * (jd - moon_el.epoch_jd);
-        const double E = astro::solve_kepler(M, moon_el.e);
-        const double nu = 2 * std::atan2(std::sqrt(1 + moon_el.e) * std::sin(E / 2),
-                                         std::sqrt(1 - moon_el.e) * std::cos(E / 2));
-        const double r = moon_el.a * (1 - moon_el.e * std::cos(E));
+        const double n = mean_motion(moon_el_.a, EARTH_MOON_MASS);
+        const double M = deg2rad(normalize_deg(moon_el_.M0_deg)) + n * (jd - moon_el_.epoch_jd);
+        const double E = astro::solve_kepler(M, moon_el_.e);
+        const double nu = 2 * std::atan2(std::sqrt(1 + moon_el_.e) * std::sin(E / 2),
+                                         std::sqrt(1 - moon_el_.e) * std::cos(E / 2));
+        const double r = moon_el_.a * (1 - moon_el_.e * std::cos(E));
         moon_from_theory_ = false;
-        return astro::rotate_orbit(r * std::cos(nu), r * std::sin(nu), moon_el.i_deg,
-                                   moon_el.Omega_deg, moon_el.omega_deg);
+        return astro::rotate_orbit(r * std::cos(nu), r * std::sin(nu), moon_el_.i_deg,
+                                   moon_el_.Omega_deg, moon_el_.omega_deg);
     }
     const MoonState moon = lunar_theory_state(jd);
     moon_rel_pos_ = moon.pos_au;
@@ -455,61 +473,61 @@ Vec3 SolarSystem::moon_about_earth(double jd) {
 }
 
 void SolarSystem::update_positions(double jd) {
-    const std::size_t count = bodies.size();
+    const std::size_t count = bodies_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        positions[i] = prepared(i).position(jd);
+        positions_[i] = prepared(i).position(jd);
     }
     const int earth_idx = index_of(body::EARTH);
-    const int moon_idx = with_moon ? moon_index() : -1;
+    const int moon_idx = with_moon_ ? moon_index() : -1;
 
     Vec3 rel;
-    if (with_moon) {
+    if (with_moon_) {
         rel = moon_about_earth(jd);
         // The Moon's body moves with the Moon, and its own satellites with it.
         if (moon_idx >= 0) {
-            positions[static_cast<std::size_t>(moon_idx)] = rel;
+            positions_[static_cast<std::size_t>(moon_idx)] = rel;
         }
     }
 
     // Parents always precede their children, so one pass adds whole chains of offsets.
     for (std::size_t i = 0; i < count; ++i) {
-        const int p = parent_of[i];
-        if (p >= 0 && static_cast<std::size_t>(p) < positions.size()) {
-            const Vec3 pp = positions[static_cast<std::size_t>(p)];
-            positions[i].x += pp.x;
-            positions[i].y += pp.y;
-            positions[i].z += pp.z;
+        const int p = parent_of_[i];
+        if (p >= 0 && static_cast<std::size_t>(p) < positions_.size()) {
+            const Vec3 pp = positions_[static_cast<std::size_t>(p)];
+            positions_[i].x += pp.x;
+            positions_[i].y += pp.y;
+            positions_[i].z += pp.z;
         }
     }
 
-    sun_pos = Vec3{};
-    if (!central.empty() && central != body::SUN) {
-        const int c_idx = index_of(central);
-        const Vec3 c = c_idx >= 0 ? positions[static_cast<std::size_t>(c_idx)] : Vec3{};
-        for (auto& p : positions) {
+    sun_pos_ = Vec3{};
+    if (!central_.empty() && central_ != body::SUN) {
+        const int c_idx = index_of(central_);
+        const Vec3 c = c_idx >= 0 ? positions_[static_cast<std::size_t>(c_idx)] : Vec3{};
+        for (auto& p : positions_) {
             p.x -= c.x;
             p.y -= c.y;
             p.z -= c.z;
         }
-        sun_pos = {-c.x, -c.y, -c.z};
+        sun_pos_ = {-c.x, -c.y, -c.z};
     }
 
-    if (with_moon) {
+    if (with_moon_) {
         // The Earth where it now stands in this frame (the Sun's place without an Earth) plus the
         // Moon about it: from the Earth the Moon is the theory's vector to the last bit, whatever
         // the centre.
         const Vec3 e_now =
-            earth_idx >= 0 ? positions[static_cast<std::size_t>(earth_idx)] : sun_pos;
-        moon_pos = {e_now.x + rel.x, e_now.y + rel.y, e_now.z + rel.z};
+            earth_idx >= 0 ? positions_[static_cast<std::size_t>(earth_idx)] : sun_pos_;
+        moon_pos_ = {e_now.x + rel.x, e_now.y + rel.y, e_now.z + rel.z};
         if (moon_idx >= 0) {
-            positions[static_cast<std::size_t>(moon_idx)] = moon_pos;
+            positions_[static_cast<std::size_t>(moon_idx)] = moon_pos_;
         }
     }
 }
 
 std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) const {
     std::vector<Point2> path;
-    if (body_index < 0 || static_cast<std::size_t>(body_index) >= bodies.size() ||
+    if (body_index < 0 || static_cast<std::size_t>(body_index) >= bodies_.size() ||
         num_points <= 0) {
         return path;
     }
@@ -520,23 +538,23 @@ std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) 
     if (period <= 0 || el.e >= 1.0) {
         return path;
     }
-    const int parent = parent_of[idx];
+    const int parent = parent_of_[idx];
     Point2 shift;
-    if (parent >= 0 && static_cast<std::size_t>(parent) < positions.size()) {
-        shift = {positions[static_cast<std::size_t>(parent)].x,
-                 positions[static_cast<std::size_t>(parent)].y};
-    } else if (!central.empty() && central != body::SUN) {
+    if (parent >= 0 && static_cast<std::size_t>(parent) < positions_.size()) {
+        shift = {positions_[static_cast<std::size_t>(parent)].x,
+                 positions_[static_cast<std::size_t>(parent)].y};
+    } else if (!central_.empty() && central_ != body::SUN) {
         const int sun = index_of(body::SUN);
         if (sun >= 0) {
-            shift = {positions[static_cast<std::size_t>(sun)].x,
-                     positions[static_cast<std::size_t>(sun)].y};
+            shift = {positions_[static_cast<std::size_t>(sun)].x,
+                     positions_[static_cast<std::size_t>(sun)].y};
         }
     }
     path.reserve(static_cast<std::size_t>(num_points));
     // The Moon's line changes with every position: its constants are made for this call.
     std::optional<Prepared> moon_orbit;
     if (body_index == moon_index()) {
-        moon_orbit.emplace(bodies[idx].name, el);
+        moon_orbit.emplace(bodies_[idx].name, el);
     }
     const Prepared& orbit = moon_orbit ? *moon_orbit : prepared(idx);
     for (int step = 0; step < num_points; ++step) {

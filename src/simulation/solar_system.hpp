@@ -54,27 +54,48 @@ struct Point2 {
     bool operator==(const Point2&) const = default;
 };
 
+/// The bodies, their elements and parents, and where everything stands after the last
+/// update_positions. The state is the model's own: it changes only through update_positions, the
+/// loader and the few edits below, and readers see it through const accessors.
 class SolarSystem {
 public:
     /// Loads from the database file at db_path, or from get_db_path() when empty.
     explicit SolarSystem(std::string db_path = {});
 
-    double jd0 = 2451545.0;
-    std::vector<Body> bodies;
-    std::vector<OrbitalEl> elements;
-    std::vector<int> parent_of;
-    std::vector<Vec3> positions;
+    const std::vector<Body>& bodies() const { return bodies_; }
+    /// Each body's own elements, by body index.
+    const std::vector<OrbitalEl>& elements() const { return elements_; }
+    /// Each body's parent index, -1 for a body about the Sun; parents precede their children.
+    const std::vector<int>& parent_of() const { return parent_of_; }
+    /// Where each body stands after the last update_positions, in the frame of central().
+    const std::vector<Vec3>& positions() const { return positions_; }
     /// The Moon's elements about the Earth from a moon_orbit row; while `has` is false the Moon
     /// follows the lunar theory of simulation/lunar_theory.hpp.
-    OrbitalEl moon_el;
+    const OrbitalEl& moon_el() const { return moon_el_; }
     /// Where the Moon stands; the body moon_index() stands there too.
-    Vec3 moon_pos;
-    Vec3 sun_pos;
-    std::string central = body::SUN;
+    const Vec3& moon_pos() const { return moon_pos_; }
+    const Vec3& sun_pos() const { return sun_pos_; }
+    /// The body at the origin of the positions ("Sol" by default); an unknown name leaves the Sun
+    /// there.
+    const std::string& central() const { return central_; }
+    void set_central(std::string name) { central_ = std::move(name); }
     /// Whether update_positions places the Moon. A calculation that never looks at it (the
     /// oppositions) turns it off: the lunar theory is most of the cost of an update. moon_pos
     /// then keeps its last value and a body "Luna" follows its own elements.
-    bool with_moon = true;
+    bool with_moon() const { return with_moon_; }
+    void set_with_moon(bool on) { with_moon_ = on; }
+
+    /// Edits of the body list, for copies and tests; the loader builds it the same way.
+    void clear_bodies();
+    /// Appends a body about `parent` (-1: the Sun), standing at `at` until the next update.
+    void add_body(Body body, const OrbitalEl& el, int parent, const Vec3& at = {});
+    void set_body(std::size_t index, Body body);
+    void set_elements(std::size_t index, const OrbitalEl& el) { elements_.at(index) = el; }
+    void set_parent(std::size_t index, int parent);
+    /// Places a body, the Moon or the Sun by hand until the next update_positions.
+    void set_position(std::size_t index, const Vec3& at) { positions_.at(index) = at; }
+    void set_moon_pos(const Vec3& at) { moon_pos_ = at; }
+    void set_sun_pos(const Vec3& at) { sun_pos_ = at; }
 
     /// Rebuilds the body list from the database. A database error ends the load where it
     /// happened, prints "DB Error loading orbits: <message>" and keeps the bodies loaded so far.
@@ -103,6 +124,11 @@ public:
     /// Current position of the first body named "Tierra", or (0, 0, 0).
     Vec3 earth() const;
 
+    /// Whether body i is a minor body: an asteroid or comet of the catalogue, about the Sun.
+    bool is_minor(std::size_t i) const {
+        return i < bodies_.size() && parent_of_[i] == -1 && elements_[i].is_jpl;
+    }
+
     /// Index of the first body with this name, or -1.
     int index_of(const std::string& name) const;
 
@@ -128,6 +154,17 @@ public:
 
 private:
     const Prepared& prepared(std::size_t index) const;
+
+    std::vector<Body> bodies_;
+    std::vector<OrbitalEl> elements_;
+    std::vector<int> parent_of_;
+    std::vector<Vec3> positions_;
+    OrbitalEl moon_el_;
+    Vec3 moon_pos_;
+    Vec3 sun_pos_;
+    std::string central_ = body::SUN;
+    bool with_moon_ = true;
+
     /// The Moon about the Earth at jd, from the moon_orbit row or the lunar theory; keeps the
     /// theory's state for the Moon's line.
     Vec3 moon_about_earth(double jd);

@@ -66,17 +66,17 @@ TEST(Cli, PositionsEqualTheModelsForEveryCentre) {
             {"--db", q(fixture.db_path()), "positions", "--jd", "2460000.5", "--center", center});
         ASSERT_EQ(r.status, 0) << r.err;
         sim::SolarSystem model(fixture.db_path());
-        model.central = center;
+        model.set_central(center);
         model.update_positions(2460000.5);
         const auto rows = r.rows();
         // A row per body, the Moon among them, and the Sun.
-        ASSERT_EQ(rows.size(), model.bodies.size() + 2);
+        ASSERT_EQ(rows.size(), model.bodies().size() + 2);
         EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "x_au", "y_au", "z_au"}));
-        for (std::size_t i = 0; i < model.bodies.size(); ++i) {
-            EXPECT_EQ(rows[i + 1][0], model.bodies[i].name);
-            EXPECT_EQ(num(rows[i + 1][1]), model.positions[i].x) << model.bodies[i].name;
-            EXPECT_EQ(num(rows[i + 1][2]), model.positions[i].y);
-            EXPECT_EQ(num(rows[i + 1][3]), model.positions[i].z);
+        for (std::size_t i = 0; i < model.bodies().size(); ++i) {
+            EXPECT_EQ(rows[i + 1][0], model.bodies()[i].name);
+            EXPECT_EQ(num(rows[i + 1][1]), model.positions()[i].x) << model.bodies()[i].name;
+            EXPECT_EQ(num(rows[i + 1][2]), model.positions()[i].y);
+            EXPECT_EQ(num(rows[i + 1][3]), model.positions()[i].z);
         }
         // One Moon, named "Luna", where the model's Moon is.
         const auto lunas = std::count_if(rows.begin(), rows.end(),
@@ -84,11 +84,11 @@ TEST(Cli, PositionsEqualTheModelsForEveryCentre) {
         EXPECT_EQ(lunas, 1);
         const auto& moon = rows[static_cast<std::size_t>(model.moon_index()) + 1];
         EXPECT_EQ(moon[0], "Luna");
-        EXPECT_EQ(num(moon[1]), model.moon_pos.x);
-        EXPECT_EQ(num(moon[3]), model.moon_pos.z);
+        EXPECT_EQ(num(moon[1]), model.moon_pos().x);
+        EXPECT_EQ(num(moon[3]), model.moon_pos().z);
         const auto& sun = rows.back();
         EXPECT_EQ(sun[0], "Sol");
-        EXPECT_EQ(num(sun[2]), model.sun_pos.y);
+        EXPECT_EQ(num(sun[2]), model.sun_pos().y);
     }
 }
 
@@ -109,17 +109,17 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     model.update_positions(2451545.0);
     const auto e = model.earth();
     const auto rows = r.rows();
-    ASSERT_EQ(rows.size(), model.bodies.size() - 1 + 1 + 1); // no Earth row; the Sun
+    ASSERT_EQ(rows.size(), model.bodies().size() - 1 + 1 + 1); // no Earth row; the Sun
     EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "ra_hours", "dec_deg", "distance_au",
                                                  "constellation"}));
     std::size_t row = 1;
-    for (std::size_t i = 0; i < model.bodies.size(); ++i) {
-        if (model.bodies[i].name == "Tierra") {
+    for (std::size_t i = 0; i < model.bodies().size(); ++i) {
+        if (model.bodies()[i].name == "Tierra") {
             continue;
         }
-        const auto& p = model.positions[i];
+        const auto& p = model.positions()[i];
         const auto eq = astro::cartesian_to_equatorial(p.x - e.x, p.y - e.y, p.z - e.z);
-        EXPECT_EQ(rows[row][0], model.bodies[i].name);
+        EXPECT_EQ(rows[row][0], model.bodies()[i].name);
         EXPECT_EQ(num(rows[row][1]), eq.ra_hours);
         EXPECT_EQ(num(rows[row][2]), eq.dec_deg);
         ++row;

@@ -289,7 +289,7 @@ TEST(AnnualEvents, FastEvaluationGivesTheSameRowsAsTheWholeModelInTurn) {
                 "20, 30, 2451545.0, 27.3)");
     }
     const sim::SolarSystem model;
-    ASSERT_GT(model.bodies.size(), 35U);
+    ASSERT_GT(model.bodies().size(), 35U);
     for (auto rows : {events::PhaseRows::ExactAndDaily, events::PhaseRows::RefinedDaily}) {
         const auto fast = events::compute_year_events(2025, 40.4168, -3.7038, model, rows,
                                                       events::Evaluation::Fast);

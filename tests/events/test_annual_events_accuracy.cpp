@@ -192,7 +192,7 @@ TEST(AnnualEventsAccuracy, ExactNewAndFullMoonsOf2025WithinFiveMinutesOfPublishe
 TEST(AnnualEventsAccuracy, TheMoonStandsWithinAnArcminuteOfJplsEphemeris) {
     SeededDb fx;
     sim::SolarSystem model;
-    model.central = "Tierra";
+    model.set_central("Tierra");
     struct Case {
         double jd_tdb;
         astro::Vec3 moon_icrf_au;
@@ -221,7 +221,7 @@ TEST(AnnualEventsAccuracy, TheMoonStandsWithinAnArcminuteOfJplsEphemeris) {
     for (const auto& c : cases) {
         model.update_positions(c.jd_tdb);
         const double arcmin = astro::rad2deg(angle_between_rad(
-                                  model.moon_pos, sim::equatorial_to_ecliptic(c.moon_icrf_au))) *
+                                  model.moon_pos(), sim::equatorial_to_ecliptic(c.moon_icrf_au))) *
                               60;
         worst = std::max(worst, arcmin);
         EXPECT_LT(arcmin, TOLERANCE_ARCMIN) << utc(c.jd_tdb);

@@ -89,7 +89,7 @@ TEST(MoonDetails, TheModelsMoonShowsThePublishedPhases) {
         EXPECT_NEAR(d.illumination_pct, c.illumination_pct, c.tolerance_pct) << c.jd;
     }
     // The same from another centre.
-    model.central = "Jupiter";
+    model.set_central("Jupiter");
     model.update_positions(cases[2].jd);
     EXPECT_NEAR(events::get_moon_details(model).illumination_pct, 100.0, 0.01);
 }

@@ -100,7 +100,7 @@ TEST(Oppositions, ReducedModelGivesTheSameEventsAsTheWholeModel) {
     SeededDb fx;
     testing_support::fill_catalog(fx.db_path(), 300);
     sim::SolarSystem model;
-    ASSERT_GT(model.bodies.size(), 300U);
+    ASSERT_GT(model.bodies().size(), 300U);
     for (const char* name : {"Mercurio", "Marte", "Sintetico 17", "Io"}) {
         const int e = events::last_index_of(model, "Tierra");
         const int t = events::last_index_of(model, name);

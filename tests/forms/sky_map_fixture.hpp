@@ -91,21 +91,17 @@ struct BodySpec {
 /// Replaces the model's bodies and positions with the given ones; Moon and Sun as given.
 inline void place_bodies(sim::SolarSystem& model, const std::vector<BodySpec>& bodies,
                          astro::Vec3 moon, astro::Vec3 sun) {
-    model.bodies.clear();
-    model.positions.clear();
-    model.elements.assign(bodies.size(), sim::OrbitalEl{});
-    model.parent_of.assign(bodies.size(), -1);
+    model.clear_bodies();
     for (const BodySpec& b : bodies) {
         sim::Body body;
         body.name = b.name;
         body.color_r = b.r;
         body.color_g = b.g;
         body.color_b = b.b;
-        model.bodies.push_back(body);
-        model.positions.push_back(b.pos);
+        model.add_body(body, sim::OrbitalEl{}, -1, b.pos);
     }
-    model.moon_pos = moon;
-    model.sun_pos = sun;
+    model.set_moon_pos(moon);
+    model.set_sun_pos(sun);
 }
 
 template <class T> std::vector<T*> items_of(const QGraphicsScene& scene) {

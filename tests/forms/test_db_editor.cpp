@@ -736,7 +736,7 @@ TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     model_in_use.update_positions(now_jd);
     const int mars = model_in_use.index_of("Marte");
     ASSERT_GE(mars, 0);
-    const astro::Vec3 before = model_in_use.positions[static_cast<std::size_t>(mars)];
+    const astro::Vec3 before = model_in_use.positions()[static_cast<std::size_t>(mars)];
     int calls = 0;
     form.reset(); // one editor at a time, as the main window opens it
     form = std::make_unique<DatabaseEditorForm>(nullptr, [&] {
@@ -756,7 +756,7 @@ TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     ASSERT_NE(btn_apply, nullptr);
     QTest::mouseClick(btn_apply, Qt::LeftButton);
     EXPECT_EQ(calls, 1);
-    const astro::Vec3 after = model_in_use.positions[static_cast<std::size_t>(mars)];
+    const astro::Vec3 after = model_in_use.positions()[static_cast<std::size_t>(mars)];
     EXPECT_GT(std::hypot(after.x - before.x, after.y - before.y), 0.5); // a quarter turn at 1.5 AU
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.last().kind, "information");

@@ -72,7 +72,7 @@ TEST_F(OppositionsFormTest, ListsTheBodiesButTheSunTheEarthAndItsMoon) {
     EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("Evento"));
     EXPECT_EQ(table->horizontalHeaderItem(2)->text(), QStringLiteral("Distancia (UA)"));
     EXPECT_EQ(cb_obj->itemText(0), QStringLiteral("Mercurio"));
-    EXPECT_EQ(cb_obj->count(), static_cast<int>(form->sim.bodies.size()) - 2);
+    EXPECT_EQ(cb_obj->count(), static_cast<int>(form->sim.bodies().size()) - 2);
     for (const char* hidden : {"Sol", "Tierra", "Luna", "Moon", "Luna (Tierra)"}) {
         EXPECT_EQ(cb_obj->findText(hidden), -1) << hidden;
     }

@@ -297,7 +297,7 @@ TEST_F(SearchFormTest, SelectingCentresTheMainWindowAndCloses) {
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(cb_center->count(), c.expected_count);
         EXPECT_EQ(cb_center->currentText(), c.name);
-        EXPECT_EQ(window->sim.central, c.name);
+        EXPECT_EQ(window->sim.central(), c.name);
         EXPECT_EQ(view->transform().m11(), c.zoom);
     }
     // The name already current: nothing changes in the main window, the dialog still closes.

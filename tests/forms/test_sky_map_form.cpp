@@ -81,7 +81,11 @@ protected:
                       {"Marte", {1, 1, 0}, 1, 0.5, 0},
                       {"Ceres", {1, 0, -1}, 0.9, 0.9, 0.9}},
                      {1.0025, 0, 0}, {0, 0, 0});
-        model.elements[2].is_jpl = true; // a small body of the catalogue
+        {
+            sim::OrbitalEl el = model.elements()[2];
+            el.is_jpl = true; // a small body of the catalogue
+            model.set_elements(2, el);
+        }
     }
     SkyDb db;
     sim::SolarSystem model;
@@ -334,7 +338,7 @@ TEST_F(SkyMapFormTest, SeveralWindowsFollowTheSharedModel) {
     second.update_view();
     QTest::mouseClick(ui_second.chk_names, Qt::LeftButton);
 
-    model.positions[1] = {1.0, -1.0, 0.0}; // Mars now at ecliptic longitude 270 deg: 18 h
+    model.set_position(1, {1.0, -1.0, 0.0}); // Mars now at ecliptic longitude 270 deg: 18 h
     for (RefreshableWindow* w : std::initializer_list<RefreshableWindow*>{&first, &second}) {
         w->update_view();
     }

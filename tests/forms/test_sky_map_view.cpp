@@ -344,7 +344,7 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
 
     // Each refresh moves the moving objects and keeps the background.
     const auto background = view.scene()->items().size() - view.dynamic_items.size();
-    model.positions[1] = {0.3 - 1.0, -0.9, 0.0001}; // now opposite the equinox: 12 h
+    model.set_position(1, {0.3 - 1.0, -0.9, 0.0001}); // now opposite the equinox: 12 h
     view.update_sky();
     EXPECT_EQ(8u, view.dynamic_items.size());
     EXPECT_EQ(background + 8, static_cast<std::size_t>(view.scene()->items().size()));
@@ -358,7 +358,11 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
     }
 
     // A new colour or a new list of bodies (the model reloaded) shows at the next refresh.
-    model.bodies[1].color_r = 0.0;
+    {
+        sim::Body body = model.bodies()[1];
+        body.color_r = 0.0;
+        model.set_body(1, body);
+    }
     view.update_sky();
     auto* recoloured = disc_at(*view.scene(), QPointF(12.0 * RA_SCALE, 0));
     ASSERT_NE(nullptr, recoloured);
@@ -390,8 +394,12 @@ TEST(SkyMapView, SatellitesHiddenAndSmallBodiesAsDimDots) {
                   {"Deimos", {1, 1.0001, 0}, 0.8, 0.8, 0.8},
                   {"Ceres", {1, -1, 0}, 0.9, 0.9, 0.9}},
                  {1.0025, 0, 0}, {0, 0, 0});
-    model.parent_of[2] = 1; // Deimos about Mars
-    model.elements[3].is_jpl = true;
+    model.set_parent(2, 1); // Deimos about Mars
+    {
+        sim::OrbitalEl el = model.elements()[3];
+        el.is_jpl = true;
+        model.set_elements(3, el);
+    }
     SkyMapView view(model);
     view.update_sky();
 
@@ -468,10 +476,18 @@ TEST(SkyMapView, MousePressPrefersPlanetsMoonAndSunOverSmallBodiesAndStars) {
                   {"Vesta", {1, 1.000005, 0}},
                   {"1P/Halley", under_comet}},
                  {1, 0, 0.0}, {-1, 0, 0});
-    model.parent_of[2] = 1;
-    model.parent_of[3] = 1;
-    model.elements[4].is_jpl = true;
-    model.elements[5].is_jpl = true;
+    model.set_parent(2, 1);
+    model.set_parent(3, 1);
+    {
+        sim::OrbitalEl el = model.elements()[4];
+        el.is_jpl = true;
+        model.set_elements(4, el);
+    }
+    {
+        sim::OrbitalEl el = model.elements()[5];
+        el.is_jpl = true;
+        model.set_elements(5, el);
+    }
     SkyMapView view(model);
     view.update_sky();
     view.resize(800, 500);
@@ -580,7 +596,7 @@ TEST(SkyMapView, TheSeededModelShowsOneMoonNamedLuna) {
         EXPECT_EQ(texts(*view.scene()).count("Luna"), 1) << jd;
         const astro::Vec3 e = model.earth();
         const auto eq = astro::cartesian_to_equatorial(
-            model.moon_pos.x - e.x, model.moon_pos.y - e.y, model.moon_pos.z - e.z);
+            model.moon_pos().x - e.x, model.moon_pos().y - e.y, model.moon_pos().z - e.z);
         int moons = 0;
         for (auto* disc : items_of<QGraphicsEllipseItem>(*view.scene())) {
             if (disc->data(Qt::UserRole).toMap().value("name") == "Luna") {

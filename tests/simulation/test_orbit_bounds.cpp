@@ -148,7 +148,7 @@ TEST(OrbitBounds, TheModelLeavesOutRowsOutsideTheBounds) {
     EXPECT_GE(s.index_of("Bueno"), 0);
     EXPECT_GE(s.index_of("Phobos"), 0); // a satellite closer than any orbit about the Sun
     s.update_positions(2461000.5);
-    for (std::size_t i = 0; i < s.positions.size(); ++i) {
-        EXPECT_TRUE(finite(s.positions[i])) << s.bodies[i].name;
+    for (std::size_t i = 0; i < s.positions().size(); ++i) {
+        EXPECT_TRUE(finite(s.positions()[i])) << s.bodies()[i].name;
     }
 }

@@ -21,19 +21,19 @@ void expect_vec(const Vec3& got, const Vec3& want, const std::string& what) {
 }
 
 Vec3 pos(const SolarSystem& s, const std::string& name) {
-    return s.positions.at(static_cast<std::size_t>(s.index_of(name)));
+    return s.positions().at(static_cast<std::size_t>(s.index_of(name)));
 }
 
 bool all_finite(const SolarSystem& s) {
     auto ok = [](const Vec3& v) {
         return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
     };
-    for (const auto& p : s.positions) {
+    for (const auto& p : s.positions()) {
         if (!ok(p)) {
             return false;
         }
     }
-    return ok(s.moon_pos) && ok(s.sun_pos);
+    return ok(s.moon_pos()) && ok(s.sun_pos());
 }
 
 } // namespace
@@ -41,41 +41,41 @@ bool all_finite(const SolarSystem& s) {
 TEST(BodyModel, LoadsTheSeedBodiesInOrder) {
     SeededDb fixture;
     SolarSystem s;
-    ASSERT_EQ(s.bodies.size(), 31U);
+    ASSERT_EQ(s.bodies().size(), 31U);
     const char* planets[] = {"Mercurio", "Venus", "Tierra",  "Marte", "Jupiter",
                              "Saturno",  "Urano", "Neptuno", "Pluton"};
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(s.bodies[i].name, planets[i]);
-        EXPECT_EQ(s.parent_of[i], -1);
-        EXPECT_TRUE(s.elements[i].has);
-        EXPECT_FALSE(s.elements[i].is_jpl);
+        EXPECT_EQ(s.bodies()[i].name, planets[i]);
+        EXPECT_EQ(s.parent_of()[i], -1);
+        EXPECT_TRUE(s.elements()[i].has);
+        EXPECT_FALSE(s.elements()[i].is_jpl);
     }
-    EXPECT_EQ(s.bodies[9].name, "Luna");
-    EXPECT_EQ(s.parent_of[9], 2);
+    EXPECT_EQ(s.bodies()[9].name, "Luna");
+    EXPECT_EQ(s.parent_of()[9], 2);
     struct Parent {
         const char* name;
         int parent;
     } parents[] = {{"Io", 4}, {"Phobos", 3}, {"Titan", 5}, {"Miranda", 6}, {"Nereid", 7}};
     for (const auto& p : parents) {
-        EXPECT_EQ(s.parent_of[static_cast<std::size_t>(s.index_of(p.name))], p.parent) << p.name;
+        EXPECT_EQ(s.parent_of()[static_cast<std::size_t>(s.index_of(p.name))], p.parent) << p.name;
     }
-    EXPECT_EQ(s.bodies[30].name, "Nereid");
-    EXPECT_FALSE(s.moon_el.has);
-    for (const auto& p : s.positions) {
+    EXPECT_EQ(s.bodies()[30].name, "Nereid");
+    EXPECT_FALSE(s.moon_el().has);
+    for (const auto& p : s.positions()) {
         EXPECT_EQ(p, Vec3{});
     }
-    const auto& earth = s.bodies[2];
+    const auto& earth = s.bodies()[2];
     EXPECT_EQ(earth.true_radius_au, 6371.0 / 149597870.7);
     EXPECT_EQ(earth.color_r, 0.5);
     EXPECT_EQ(earth.radius_px, 3.0);
-    EXPECT_EQ(s.bodies[4].radius_px, 6.0);
-    EXPECT_EQ(s.bodies[9].radius_px, 1.2);
-    EXPECT_EQ(s.bodies[9].true_radius_au, 5e-06);
-    EXPECT_EQ(s.bodies[0].period_days, 365.25 * std::pow(0.38709893, 1.5));
+    EXPECT_EQ(s.bodies()[4].radius_px, 6.0);
+    EXPECT_EQ(s.bodies()[9].radius_px, 1.2);
+    EXPECT_EQ(s.bodies()[9].true_radius_au, 5e-06);
+    EXPECT_EQ(s.bodies()[0].period_days, 365.25 * std::pow(0.38709893, 1.5));
     const auto& triton = s.index_of("Triton");
-    EXPECT_EQ(s.bodies[static_cast<std::size_t>(triton)].period_days, -5.876);
-    EXPECT_EQ(s.elements[static_cast<std::size_t>(triton)].period_days_custom, -5.876);
-    EXPECT_EQ(s.elements[0].prec_deg_cent, 0.043);
+    EXPECT_EQ(s.bodies()[static_cast<std::size_t>(triton)].period_days, -5.876);
+    EXPECT_EQ(s.elements()[static_cast<std::size_t>(triton)].period_days_custom, -5.876);
+    EXPECT_EQ(s.elements()[0].prec_deg_cent, 0.043);
 }
 
 TEST(BodyModel, CatalogAndSatelliteRules) {
@@ -96,14 +96,14 @@ TEST(BodyModel, CatalogAndSatelliteRules) {
                 "('Huerfano','Ceres2',0.001,0,0,0,0,0,2451545,1,1,1,1)");
     }
     SolarSystem s;
-    ASSERT_EQ(s.bodies.size(), 31U + 1U + 2U);
+    ASSERT_EQ(s.bodies().size(), 31U + 1U + 2U);
     const int ceres = s.index_of("Ceres");
     ASSERT_EQ(ceres, 9);
-    EXPECT_EQ(s.bodies[9].a_au, 2.77);
-    EXPECT_EQ(s.bodies[9].color_r, 0.9);
-    EXPECT_EQ(s.bodies[9].radius_px, 1.5);
-    EXPECT_TRUE(s.elements[9].is_jpl);
-    EXPECT_EQ(s.bodies[9].true_radius_au, 473.0 / 149597870.7);
+    EXPECT_EQ(s.bodies()[9].a_au, 2.77);
+    EXPECT_EQ(s.bodies()[9].color_r, 0.9);
+    EXPECT_EQ(s.bodies()[9].radius_px, 1.5);
+    EXPECT_TRUE(s.elements()[9].is_jpl);
+    EXPECT_EQ(s.bodies()[9].true_radius_au, 473.0 / 149597870.7);
     EXPECT_EQ(s.index_of("SinEje"), -1);
     EXPECT_EQ(s.index_of("Hijo"), -1); // its parent row comes later
     EXPECT_EQ(s.index_of("Huerfano"), -1);
@@ -111,15 +111,15 @@ TEST(BodyModel, CatalogAndSatelliteRules) {
     const int bisnieto = s.index_of("Bisnieto");
     ASSERT_GE(nieto, 0);
     ASSERT_GE(bisnieto, 0);
-    EXPECT_EQ(s.parent_of[static_cast<std::size_t>(bisnieto)], nieto);
+    EXPECT_EQ(s.parent_of()[static_cast<std::size_t>(bisnieto)], nieto);
 
     // A satellite of a satellite ends at grandparent + parent + own offset.
     s.update_positions(2451600.0);
     const Vec3 io = pos(s, "Io");
     const Vec3 n = pos(s, "Nieto");
     const Vec3 b = pos(s, "Bisnieto");
-    const auto& nel = s.elements[static_cast<std::size_t>(nieto)];
-    const auto& bel = s.elements[static_cast<std::size_t>(bisnieto)];
+    const auto& nel = s.elements()[static_cast<std::size_t>(nieto)];
+    const auto& bel = s.elements()[static_cast<std::size_t>(bisnieto)];
     const Vec3 own_n = sim::position_at("Nieto", nel, 2451600.0);
     const Vec3 own_b = sim::position_at("Bisnieto", bel, 2451600.0);
     EXPECT_EQ(n.x, own_n.x + io.x);
@@ -135,19 +135,19 @@ TEST(BodyModel, MoonOrbitRowIsUsedAndKeptAcrossReloads) {
                 "(0.1,0.1,0,0,0,0,2451545)");
     }
     SolarSystem s;
-    ASSERT_TRUE(s.moon_el.has);
-    EXPECT_EQ(s.moon_el.a, 0.00257);
-    EXPECT_EQ(s.moon_el.omega_deg, 318.15);
+    ASSERT_TRUE(s.moon_el().has);
+    EXPECT_EQ(s.moon_el().a, 0.00257);
+    EXPECT_EQ(s.moon_el().omega_deg, 318.15);
     {
         SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
         db.exec("DELETE FROM moon_orbit");
     }
-    s.central = "Jupiter";
+    s.set_central("Jupiter");
     s.update_positions(2451545.0);
     s.load_system_orbits();
-    EXPECT_TRUE(s.moon_el.has);
-    EXPECT_EQ(s.central, "Jupiter");
-    for (const auto& p : s.positions) {
+    EXPECT_TRUE(s.moon_el().has);
+    EXPECT_EQ(s.central(), "Jupiter");
+    for (const auto& p : s.positions()) {
         EXPECT_EQ(p, Vec3{});
     }
 }
@@ -170,9 +170,9 @@ TEST(BodyModel, DatabaseErrorsGiveAPartialUsableModel) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("DB Error loading orbits: ", 0), 0U) << out;
     EXPECT_NE(out.find("catalog"), std::string::npos) << out;
-    ASSERT_EQ(s.bodies.size(), 1U); // the planet read before the missing catalog table
+    ASSERT_EQ(s.bodies().size(), 1U); // the planet read before the missing catalog table
     s.update_positions(2451545.0);
-    EXPECT_EQ(s.positions[0].x, -0.1771618150749978);
+    EXPECT_EQ(s.positions()[0].x, -0.1771618150749978);
     EXPECT_TRUE(all_finite(s));
 }
 
@@ -204,23 +204,23 @@ TEST(BodyModel, DegenerateRowsNeverFail) {
     // No perihelion distance above zero: not a physical orbit.
     EXPECT_EQ(s.index_of("EjeCero"), -1);
     EXPECT_EQ(s.index_of("EjeNegativo"), -1);
-    EXPECT_FALSE(s.moon_el.has);
+    EXPECT_FALSE(s.moon_el().has);
     for (const char* name : {"Hiperbolico", "Parabolico", "SinPeriodo", "PeriodoNegativo"}) {
         EXPECT_GE(s.index_of(name), 0) << name;
     }
     for (double jd : {2451545.0, 2460000.5, 2470000.0, 2300000.0}) {
         for (const char* c : {"Sol", "Tierra", "Hiperbolico", "Parabolico"}) {
-            s.central = c;
+            s.set_central(c);
             s.update_positions(jd);
             EXPECT_TRUE(all_finite(s)) << jd << " " << c;
-            for (std::size_t i = 0; i < s.bodies.size(); ++i) {
+            for (std::size_t i = 0; i < s.bodies().size(); ++i) {
                 for (const auto& p : s.get_orbit_path(static_cast<int>(i))) {
-                    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << s.bodies[i].name;
+                    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << s.bodies()[i].name;
                 }
             }
         }
     }
-    s.central = "Sol";
+    s.set_central("Sol");
     EXPECT_TRUE(s.get_orbit_path(s.index_of("Hiperbolico")).empty());
     EXPECT_TRUE(s.get_orbit_path(s.index_of("Parabolico")).empty());
 }
@@ -283,17 +283,17 @@ TEST(Propagation, ReproducesThePinnedPositionsAtJ2000) {
     for (const auto& c : cases) {
         expect_vec(pos(s, c.name), c.at_j2000, c.name);
     }
-    expect_vec(s.sun_pos, {}, "sun_pos");
+    expect_vec(s.sun_pos(), {}, "sun_pos");
     // Each path starts on its body.
     const auto earth_path = s.get_orbit_path(2);
     ASSERT_EQ(earth_path.size(), 100U);
     EXPECT_EQ(earth_path[0], (sim::Point2{-0.1771618150749978, 0.9672150920703619}));
     EXPECT_EQ(s.get_orbit_path(0)[0], (sim::Point2{-0.13008672616631128, -0.4472903420687914}));
 
-    s.central = "Tierra";
+    s.set_central("Tierra");
     s.update_positions(2451545.0);
     expect_vec(pos(s, "Tierra"), {}, "Tierra centred");
-    expect_vec(s.sun_pos, {0.1771618150749978, -0.9672150920703619, -7.976158569664465e-07},
+    expect_vec(s.sun_pos(), {0.1771618150749978, -0.9672150920703619, -7.976158569664465e-07},
                "sun_pos centred");
 }
 
@@ -361,16 +361,16 @@ TEST(Propagation, TheLunarTheoryAndTheSeedRowsGiveThePinnedPositions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.jd << " " << c.centre << " " << c.name);
-        s.central = c.centre;
+        s.set_central(c.centre);
         s.update_positions(c.jd);
         const bool moon = std::string(c.name) == "moon_pos";
-        const Vec3 got = moon ? s.moon_pos : pos(s, c.name);
+        const Vec3 got = moon ? s.moon_pos() : pos(s, c.name);
         EXPECT_NEAR(got.x, c.want.x, 1e-12);
         EXPECT_NEAR(got.y, c.want.y, 1e-12);
         EXPECT_NEAR(got.z, c.want.z, 1e-12);
         if (moon) {
             // One Moon: the body "Luna" stands exactly where the model's Moon does.
-            expect_vec(pos(s, "Luna"), s.moon_pos, "Luna");
+            expect_vec(pos(s, "Luna"), s.moon_pos(), "Luna");
         }
     }
 }
@@ -385,12 +385,12 @@ TEST(Propagation, TheMoonsLinePassesThroughTheMoon) {
     for (double jd : {2451545.0, 2460000.5, 2466154.25}) {
         for (const char* centre : {"Tierra", "Sol"}) {
             SCOPED_TRACE(testing::Message() << jd << " " << centre);
-            s.central = centre;
+            s.set_central(centre);
             s.update_positions(jd);
             const auto path = s.get_orbit_path(luna);
             ASSERT_EQ(path.size(), 100U);
-            EXPECT_NEAR(path[0].x, s.moon_pos.x, 1e-12);
-            EXPECT_NEAR(path[0].y, s.moon_pos.y, 1e-12);
+            EXPECT_NEAR(path[0].x, s.moon_pos().x, 1e-12);
+            EXPECT_NEAR(path[0].y, s.moon_pos().y, 1e-12);
             const sim::OrbitalEl el = s.orbit_elements(luna);
             EXPECT_EQ(el.epoch_jd, jd);
             EXPECT_NEAR(sim::orbit_period_days(el), 27.3, 1.5);
@@ -405,7 +405,7 @@ TEST(Propagation, TheMoonsLinePassesThroughTheMoon) {
         }
     }
     // Another body keeps its own elements for its path.
-    EXPECT_EQ(s.orbit_elements(s.index_of("Marte")), s.elements[3]);
+    EXPECT_EQ(s.orbit_elements(s.index_of("Marte")), s.elements()[3]);
 }
 
 // A calculation that never looks at the Moon may leave it out: every other body stands where it
@@ -414,20 +414,20 @@ TEST(Propagation, LeavingTheMoonOutMovesNothingElse) {
     SeededDb fixture;
     SolarSystem with;
     SolarSystem without;
-    without.with_moon = false;
+    without.set_with_moon(false);
     with.update_positions(2451545.0);
     without.update_positions(2451545.0);
-    const Vec3 before = without.moon_pos;
+    const Vec3 before = without.moon_pos();
     for (double jd : {2460000.5, 2466154.25}) {
         with.update_positions(jd);
         without.update_positions(jd);
-        for (std::size_t i = 0; i < with.bodies.size(); ++i) {
+        for (std::size_t i = 0; i < with.bodies().size(); ++i) {
             if (static_cast<int>(i) != with.moon_index()) {
-                expect_vec(without.positions[i], with.positions[i], with.bodies[i].name);
+                expect_vec(without.positions()[i], with.positions()[i], with.bodies()[i].name);
             }
         }
-        expect_vec(without.sun_pos, with.sun_pos, "sun_pos");
-        expect_vec(without.moon_pos, before, "moon_pos");
+        expect_vec(without.sun_pos(), with.sun_pos(), "sun_pos");
+        expect_vec(without.moon_pos(), before, "moon_pos");
     }
 }
 
@@ -475,18 +475,18 @@ TEST(Propagation, AMoonOrbitRowMovesTheOneMoon) {
         db.exec("INSERT INTO moon_orbit VALUES(0.00257,0.0549,5.145,125.08,318.15,135.27,2451545)");
     }
     SolarSystem s;
-    ASSERT_TRUE(s.moon_el.has);
+    ASSERT_TRUE(s.moon_el().has);
     for (const char* centre : {"Sol", "Tierra", "Jupiter"}) {
-        s.central = centre;
+        s.set_central(centre);
         s.update_positions(2460000.5);
-        expect_vec(pos(s, "Luna"), s.moon_pos, centre);
+        expect_vec(pos(s, "Luna"), s.moon_pos(), centre);
         // The Moon moves along the row's fixed ellipse: it lies within one step of the
         // 100 samples (2 pi a / 100) of some point of the line.
         const auto path = s.get_orbit_path(s.index_of("Luna"));
         ASSERT_EQ(path.size(), 100U);
         double nearest = 1.0;
         for (const auto& p : path) {
-            nearest = std::min(nearest, std::hypot(p.x - s.moon_pos.x, p.y - s.moon_pos.y));
+            nearest = std::min(nearest, std::hypot(p.x - s.moon_pos().x, p.y - s.moon_pos().y));
         }
         EXPECT_LT(nearest, 2 * astro::PI * 0.00257 / 100) << centre;
     }
@@ -496,15 +496,15 @@ TEST(Propagation, AMoonOrbitRowMovesTheOneMoon) {
 TEST(Propagation, CentresAndPathEdgeCases) {
     SeededDb fixture;
     SolarSystem s;
-    s.central = "Atlantida"; // no such body: heliocentric, Sun at -0
+    s.set_central("Atlantida"); // no such body: heliocentric, Sun at -0
     s.update_positions(2451545.0);
     EXPECT_EQ(pos(s, "Tierra").x, -0.1771618150749978);
-    EXPECT_EQ(s.sun_pos, Vec3{});
-    s.central = "";
+    EXPECT_EQ(s.sun_pos(), Vec3{});
+    s.set_central("");
     s.update_positions(2451545.0);
     EXPECT_EQ(pos(s, "Tierra").x, -0.1771618150749978);
 
-    s.central = "Sol";
+    s.set_central("Sol");
     s.update_positions(2451545.0);
     EXPECT_TRUE(s.get_orbit_path(2, 0).empty());
     const auto one = s.get_orbit_path(2, 1);
@@ -516,13 +516,13 @@ TEST(Propagation, CentresAndPathEdgeCases) {
     // A satellite's path is its relative orbit shifted by the parent's current x and y.
     const int io = s.index_of("Io");
     const auto path = s.get_orbit_path(io);
-    const auto& el = s.elements[static_cast<std::size_t>(io)];
+    const auto& el = s.elements()[static_cast<std::size_t>(io)];
     const Vec3 rel = sim::position_at("Io", el, el.epoch_jd);
     EXPECT_EQ(path[0].x, rel.x + pos(s, "Jupiter").x);
     EXPECT_EQ(path[0].y, rel.y + pos(s, "Jupiter").y);
 
     // Mercury's rotation angle grows with its precession.
-    const auto& mel = s.elements[0];
+    const auto& mel = s.elements()[0];
     const double t = mel.epoch_jd + 36525.0;
     sim::OrbitalEl no_prec = mel;
     no_prec.prec_deg_cent = 0.0;
@@ -542,12 +542,12 @@ TEST(Propagation, ABodyNamedSolShiftsHeliocentricPathsWhenAnotherBodyIsCentral) 
                 "precession_deg_per_century) VALUES('Sol',1e-4,0,0,0,0,0,2451545,0)");
     }
     SolarSystem s;
-    s.central = "Tierra";
+    s.set_central("Tierra");
     s.update_positions(2451545.0);
     const Vec3 sun_body = pos(s, "Sol");
-    EXPECT_NEAR(sun_body.x, s.sun_pos.x, 1e-4); // within its own tiny orbit of the Sun
+    EXPECT_NEAR(sun_body.x, s.sun_pos().x, 1e-4); // within its own tiny orbit of the Sun
     const auto path = s.get_orbit_path(s.index_of("Marte"));
-    s.central = "Sol";
+    s.set_central("Sol");
     const auto helio = s.get_orbit_path(s.index_of("Marte"));
     EXPECT_EQ(path[0].x, helio[0].x + sun_body.x);
 }
@@ -570,7 +570,7 @@ TEST(Satellites, MoveWithTheMassOfTheBodyTheyCircle) {
                 "('DeCeres','Ceres',6.684587e-06,0,0,0,0,0,2451545,NULL,1,1,1)");
     }
     SolarSystem s;
-    ASSERT_TRUE(s.moon_el.has);
+    ASSERT_TRUE(s.moon_el().has);
     const double two_pi = 2 * astro::PI;
     const struct {
         const char* name;
@@ -581,7 +581,7 @@ TEST(Satellites, MoveWithTheMassOfTheBodyTheyCircle) {
     for (const auto& c : cases) {
         const int i = s.index_of(c.name);
         ASSERT_GE(i, 0) << c.name;
-        const auto& el = s.elements[static_cast<std::size_t>(i)];
+        const auto& el = s.elements()[static_cast<std::size_t>(i)];
         EXPECT_NEAR(two_pi / sim::mean_motion(el), c.period_days, c.tolerance) << c.name;
         EXPECT_NEAR(sim::orbit_period_days(el), c.period_days, c.tolerance) << c.name;
     }
@@ -591,7 +591,7 @@ TEST(Satellites, MoveWithTheMassOfTheBodyTheyCircle) {
     auto moon_from_earth = [&s](double jd) {
         s.update_positions(jd);
         const Vec3 e = s.earth();
-        return Vec3{s.moon_pos.x - e.x, s.moon_pos.y - e.y, s.moon_pos.z - e.z};
+        return Vec3{s.moon_pos().x - e.x, s.moon_pos().y - e.y, s.moon_pos().z - e.z};
     };
     const double month = sim::orbit_period_days(0.00257, sim::EARTH_MOON_MASS);
     EXPECT_NEAR(month, 27.32, 0.05);
