@@ -1,4 +1,5 @@
 #include "app/simulation_view.hpp"
+#include "app/label_placement.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/orbit_outline.hpp"
 
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 
 namespace {
 
@@ -27,10 +27,6 @@ constexpr int MAX_OUTLINE_SAMPLES = 8192;
 // On-screen size of the names of satellites and of minor bodies, relative to the planets'.
 constexpr double SATELLITE_LABEL_SCALE = 0.7;
 constexpr double MINOR_LABEL_SCALE = 0.85;
-// A minor body's name needs this much sky, in pixels, free of other bodies around it, and this much
-// space from other names: in a crowded belt the names wait until the zoom spreads the bodies out.
-constexpr double MINOR_LABEL_ROOM_PX = 14;
-constexpr double MINOR_LABEL_SPACING_PX = 12;
 // Stacking: satellites' orbits, the Sun, discs, names, the Moon marker; within a band, model order.
 constexpr double Z_ORBIT = 1, Z_SUN = 2, Z_DISC = 3, Z_LABEL = 4, Z_MOON = 5;
 
@@ -112,51 +108,17 @@ std::pair<double, double> distance_range(const QRectF& r) {
     return {std::hypot(nx, ny), std::hypot(fx, fy)};
 }
 
-// Rectangles and points on screen, bucketed in square cells, for the label overlap tests.
-class ScreenGrid {
-public:
-    static constexpr double CELL = 64.0;
-    void add_point(QPointF p, int id) { cells_[key(cell(p.x()), cell(p.y()))].push_back(id); }
-    void add_rect(const QRectF& r, int id) {
-        for_cells(r, [&](std::int64_t k) { cells_[k].push_back(id); });
+// Deletes the pooled items past the first `used`.
+template <class Item> void trim(std::vector<Item*>& items, std::size_t used) {
+    for (std::size_t k = used; k < items.size(); ++k) {
+        delete items[k];
     }
-    template <class F> bool any_in(const QRectF& r, F&& hit) const {
-        bool found = false;
-        for_cells(r, [&](std::int64_t k) {
-            if (found) {
-                return;
-            }
-            const auto it = cells_.find(k);
-            if (it != cells_.end()) {
-                for (int id : it->second) {
-                    if (hit(id)) {
-                        found = true;
-                        return;
-                    }
-                }
-            }
-        });
-        return found;
-    }
-
-private:
-    static std::int64_t cell(double v) { return static_cast<std::int64_t>(std::floor(v / CELL)); }
-    static std::int64_t key(std::int64_t cx, std::int64_t cy) {
-        return (cx << 32) ^ (cy & 0xffffffff);
-    }
-    template <class F> void for_cells(const QRectF& r, F&& f) const {
-        for (std::int64_t cx = cell(r.left()); cx <= cell(r.right()); ++cx) {
-            for (std::int64_t cy = cell(r.top()); cy <= cell(r.bottom()); ++cy) {
-                f(key(cx, cy));
-            }
-        }
-    }
-    std::unordered_map<std::int64_t, std::vector<int>> cells_;
-};
+    items.resize(used);
+}
 
 } // namespace
 
-SimulationView::SimulationView(sim::SolarSystem& model, QWidget* parent)
+SimulationView::SimulationView(const sim::SolarSystem& model, QWidget* parent)
     : QGraphicsView(parent), sim(model), lost_(std::make_shared<bool>(false)) {
     scene_ = new QGraphicsScene(this);
     // Items move on every redraw: a spatial index would only be rebuilt for nothing.
@@ -206,7 +168,7 @@ void SimulationView::scrollContentsBy(int dx, int dy) {
 }
 
 bool SimulationView::is_minor(std::size_t i) const {
-    return i < sim.bodies.size() && sim.parent_of[i] == -1 && sim.elements[i].is_jpl;
+    return sim.is_minor(i);
 }
 
 QStringList SimulationView::placed_labels() const {
@@ -261,8 +223,8 @@ void SimulationView::drop_pool() {
 
 const std::vector<sim::Point2>& SimulationView::outline_of(std::size_t i, const sim::OrbitalEl& el,
                                                            int count, double r_max) {
-    if (outlines_.size() != sim.bodies.size()) {
-        outlines_.assign(sim.bodies.size(), Outline{});
+    if (outlines_.size() != sim.bodies().size()) {
+        outlines_.assign(sim.bodies().size(), Outline{});
     }
     Outline& o = outlines_[i];
     if (o.count != count || o.r_max != r_max || !(o.el == el)) {
@@ -280,39 +242,55 @@ void SimulationView::update_simulation() {
     if (s == 0.0) {
         s = 1.0;
     }
-    const std::size_t count = std::min(sim.bodies.size(), sim.positions.size());
-    const int central = sim.central == sim::body::SUN ? -1 : sim.index_of(sim.central);
+    const Frame frame{s, std::min(sim.bodies().size(), sim.positions().size()),
+                      sim.central() == sim::body::SUN ? -1 : sim.index_of(sim.central())};
+    place_sun(frame);
+    collect_sun_orbits(frame);
+    const std::vector<NameRequest> names = draw_bodies(frame);
+    place_names(frame, names);
+    place_moon_marker(frame);
+    // The deletions above were ours.
+    *lost_ = false;
+    // The layer and the minor discs are not items: ask for the paint ourselves.
+    viewport()->update();
+}
 
+bool SimulationView::shown(const Frame& f, std::size_t i) const {
+    return !is_minor(i) || show_minor_bodies || static_cast<int>(i) == f.central;
+}
+
+bool SimulationView::faint(const Frame& f, std::size_t i) const {
+    // A minor body is drawn faint unless it is the centre of the view.
+    return is_minor(i) && static_cast<int>(i) != f.central;
+}
+
+void SimulationView::place_sun(const Frame& f) {
     // The Sun where it stands in this frame: the origin when it is the centre.
     if (sun_ == nullptr) {
         sun_ = new_ellipse();
     }
-    const double sun_r = std::max(0.00465, 5 / s);
-    set_circle(sun_, sim.sun_pos.x, sim.sun_pos.y, sun_r, Qt::NoPen, QBrush(QColor(255, 255, 0)),
-               Z_SUN);
+    const double sun_r = std::max(0.00465, 5 / f.scale);
+    set_circle(sun_, sim.sun_pos().x, sim.sun_pos().y, sun_r, Qt::NoPen,
+               QBrush(QColor(255, 255, 0)), Z_SUN);
+}
 
-    auto shown = [&](std::size_t i) {
-        return !is_minor(i) || show_minor_bodies || static_cast<int>(i) == central;
-    };
-    // A minor body is drawn faint unless it is the centre of the view.
-    auto faint = [&](std::size_t i) { return is_minor(i) && static_cast<int>(i) != central; };
-
+void SimulationView::collect_sun_orbits(const Frame& f) {
     // Orbits about the Sun, for the layer: minor bodies first, beneath the planets.
     std::vector<SunOrbit> sun_orbits;
     if (show_orbits) {
         for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (sim.parent_of[i] != -1 || !shown(i) || is_minor(i) != (pass == 0)) {
+            for (std::size_t i = 0; i < f.count; ++i) {
+                if (sim.parent_of()[i] != -1 || !shown(f, i) || is_minor(i) != (pass == 0)) {
                     continue;
                 }
-                QColor color = faint(i)
-                                   ? minor_line_color(is_light_theme)
-                                   : ink(body_color(sim.bodies[i], is_light_theme), is_light_theme);
-                if (!faint(i)) {
+                QColor color =
+                    faint(f, i) ? minor_line_color(is_light_theme)
+                                : ink(body_color(sim.bodies()[i], is_light_theme), is_light_theme);
+                if (!faint(f, i)) {
                     color.setAlpha(150);
                 }
                 sun_orbits.push_back({static_cast<int>(i), sim.orbit_elements(static_cast<int>(i)),
-                                      color, faint(i)});
+                                      color, faint(f, i)});
             }
         }
     }
@@ -320,85 +298,83 @@ void SimulationView::update_simulation() {
         sun_orbits_ = std::move(sun_orbits);
         ++sun_orbits_generation_;
     }
-    sun_at_ = {sim.sun_pos.x, sim.sun_pos.y};
+    sun_at_ = {sim.sun_pos().x, sim.sun_pos().y};
+}
 
+double SimulationView::label_width(std::size_t i, const QFontMetricsF& metrics) {
+    auto& [name, width] = label_widths_[i];
+    if (name != sim.bodies()[i].name || name.empty()) {
+        name = sim.bodies()[i].name;
+        width = metrics.horizontalAdvance(QString::fromStdString(name));
+    }
+    return width;
+}
+
+void SimulationView::draw_satellite_orbit(const Frame& f, std::size_t i, const QColor& color,
+                                          std::size_t& n_orbits) {
+    const sim::OrbitalEl el = sim.orbit_elements(static_cast<int>(i));
+    const int samples = sim::outline_samples(std::fabs(el.a), f.scale, ORBIT_TOLERANCE_PX,
+                                             MIN_OUTLINE_SAMPLES, MAX_OUTLINE_SAMPLES);
+    const std::vector<sim::Point2> pts = sim::orbit_outline(el, samples, 0.0);
+    if (pts.size() <= 1) {
+        return;
+    }
+    const auto& p = sim.positions()[static_cast<std::size_t>(sim.parent_of()[i])];
+    QPainterPath path(QPointF(p.x + pts[0].x, p.y + pts[0].y));
+    for (std::size_t k = 1; k < pts.size(); ++k) {
+        path.lineTo(p.x + pts[k].x, p.y + pts[k].y);
+    }
+    path.closeSubpath();
+    if (n_orbits == orbits_.size()) {
+        auto* item = new Pooled<QGraphicsPathItem>(lost_);
+        item->setBrush(Qt::NoBrush);
+        scene_->addItem(item);
+        orbits_.push_back(item);
+    }
+    QGraphicsPathItem* item = orbits_[n_orbits++];
+    item->setPath(path);
+    QColor orbit_color = ink(color, is_light_theme);
+    orbit_color.setAlpha(150);
+    const QPen pen = cosmetic_pen(orbit_color);
+    if (item->pen() != pen) {
+        item->setPen(pen);
+    }
+    item->setZValue(Z_ORBIT + static_cast<double>(i) / (f.count + 1));
+}
+
+std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame& f) {
     // Minor bodies' discs, painted with the layer; a minor body at the centre is drawn like a
     // planet.
     minor_discs_.clear();
     minor_disc_color_ = minor_disc_color(is_light_theme);
-
-    struct Candidate {
-        std::size_t index;
-        int tier; // 0 planets and the centre, 1 satellites, 2 minor bodies
-        QRectF screen;
-        double scale;
-        QPointF pos;
-        QColor color;
-    };
-    std::vector<Candidate> candidates;
+    std::vector<NameRequest> names;
     const QFont font = scene_->font();
     if (!(font == measured_font_)) {
         label_widths_.clear();
         measured_font_ = font;
     }
-    if (label_widths_.size() != count) {
-        label_widths_.assign(count, {});
+    if (label_widths_.size() != f.count) {
+        label_widths_.assign(f.count, {});
     }
     const QFontMetricsF metrics(font);
-    auto label_width = [&](std::size_t i) {
-        auto& [name, width] = label_widths_[i];
-        if (name != sim.bodies[i].name || name.empty()) {
-            name = sim.bodies[i].name;
-            width = metrics.horizontalAdvance(QString::fromStdString(name));
-        }
-        return width;
-    };
-
     std::size_t n_orbits = 0;
     std::size_t n_discs = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!shown(i)) {
+    for (std::size_t i = 0; i < f.count; ++i) {
+        if (!shown(f, i)) {
             continue;
         }
-        const sim::Body& body = sim.bodies[i];
-        const double x = sim.positions[i].x;
-        const double y = sim.positions[i].y;
-        const int parent = sim.parent_of[i];
-        const bool minor = faint(i);
+        const sim::Body& body = sim.bodies()[i];
+        const double x = sim.positions()[i].x;
+        const double y = sim.positions()[i].y;
+        const int parent = sim.parent_of()[i];
+        const bool minor = faint(f, i);
         const QColor color = body_color(body, is_light_theme);
-
         // A satellite's orbit about its parent, when the parent or the satellite is the centre.
-        if (show_orbits && parent >= 0 && (parent == central || static_cast<int>(i) == central)) {
-            const sim::OrbitalEl el = sim.orbit_elements(static_cast<int>(i));
-            const int samples = sim::outline_samples(std::fabs(el.a), s, ORBIT_TOLERANCE_PX,
-                                                     MIN_OUTLINE_SAMPLES, MAX_OUTLINE_SAMPLES);
-            const std::vector<sim::Point2> pts = sim::orbit_outline(el, samples, 0.0);
-            if (pts.size() > 1) {
-                const auto& p = sim.positions[static_cast<std::size_t>(parent)];
-                QPainterPath path(QPointF(p.x + pts[0].x, p.y + pts[0].y));
-                for (std::size_t k = 1; k < pts.size(); ++k) {
-                    path.lineTo(p.x + pts[k].x, p.y + pts[k].y);
-                }
-                path.closeSubpath();
-                if (n_orbits == orbits_.size()) {
-                    auto* item = new Pooled<QGraphicsPathItem>(lost_);
-                    item->setBrush(Qt::NoBrush);
-                    scene_->addItem(item);
-                    orbits_.push_back(item);
-                }
-                QGraphicsPathItem* item = orbits_[n_orbits++];
-                item->setPath(path);
-                QColor orbit_color = ink(color, is_light_theme);
-                orbit_color.setAlpha(150);
-                const QPen pen = cosmetic_pen(orbit_color);
-                if (item->pen() != pen) {
-                    item->setPen(pen);
-                }
-                item->setZValue(Z_ORBIT + static_cast<double>(i) / (count + 1));
-            }
+        if (show_orbits && parent >= 0 &&
+            (parent == f.central || static_cast<int>(i) == f.central)) {
+            draw_satellite_orbit(f, i, color, n_orbits);
         }
-
-        double radius = std::max(body.true_radius_au, body.radius_px / s);
+        const double radius = std::max(body.true_radius_au, body.radius_px / f.scale);
         if (minor) {
             minor_discs_.emplace_back(x, y);
         } else {
@@ -407,100 +383,62 @@ void SimulationView::update_simulation() {
             }
             // On the light background a pale disc gets a darker rim.
             set_circle(discs_[n_discs++], x, y, radius, cosmetic_pen(ink(color, is_light_theme)),
-                       QBrush(color), Z_DISC + static_cast<double>(i) / (count + 1));
+                       QBrush(color), Z_DISC + static_cast<double>(i) / (f.count + 1));
         }
-
         if (show_labels) {
-            const int tier = minor ? 2 : parent == -1 ? 0 : static_cast<int>(i) == central ? 0 : 1;
-            const double k = tier == 2   ? MINOR_LABEL_SCALE
-                             : tier == 1 ? SATELLITE_LABEL_SCALE
-                                         : 1.0;
+            const labels::Tier tier = minor ? labels::Tier::minor
+                                      : parent == -1 || static_cast<int>(i) == f.central
+                                          ? labels::Tier::planet
+                                          : labels::Tier::satellite;
+            const double k = tier == labels::Tier::minor       ? MINOR_LABEL_SCALE
+                             : tier == labels::Tier::satellite ? SATELLITE_LABEL_SCALE
+                                                               : 1.0;
             const QPointF pos(x + radius, y + radius);
-            const QRectF screen(pos.x() * s, pos.y() * s, label_width(i) * k, metrics.height() * k);
+            const QRectF screen(pos.x() * f.scale, pos.y() * f.scale, label_width(i, metrics) * k,
+                                metrics.height() * k);
             const QColor label_color =
                 minor ? minor_label_color(is_light_theme) : ink(color, is_light_theme);
-            candidates.push_back({i, tier, screen, k / s, pos, label_color});
+            names.push_back(
+                {{i, tier, body.true_radius_au, screen}, k / f.scale, pos, label_color});
         }
     }
-    for (std::size_t k = n_orbits; k < orbits_.size(); ++k) {
-        delete orbits_[k];
-    }
-    orbits_.resize(n_orbits);
-    for (std::size_t k = n_discs; k < discs_.size(); ++k) {
-        delete discs_[k];
-    }
-    discs_.resize(n_discs);
+    trim(orbits_, n_orbits);
+    trim(discs_, n_discs);
+    return names;
+}
 
-    // Names where there is room: a name is placed only if it overlaps no name placed before it,
-    // planets first, then satellites, then minor bodies largest first; a minor body's name also
-    // needs a patch of sky free of other bodies, so the catalogue's names appear as the view zooms
-    // in on them.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [this](const Candidate& a, const Candidate& b) {
-                         if (a.tier != b.tier) {
-                             return a.tier < b.tier;
-                         }
-                         return a.tier == 2 && sim.bodies[a.index].true_radius_au >
-                                                   sim.bodies[b.index].true_radius_au;
-                     });
-    ScreenGrid discs_on_screen;
-    if (!candidates.empty()) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (shown(i)) {
-                discs_on_screen.add_point(QPointF(sim.positions[i].x * s, sim.positions[i].y * s),
-                                          static_cast<int>(i));
+void SimulationView::place_names(const Frame& f, const std::vector<NameRequest>& names) {
+    // Names where there is room (see labels::place_labels): the catalogue's names appear as the
+    // view zooms in on them.
+    std::vector<labels::LabelBox> boxes;
+    boxes.reserve(names.size());
+    for (const NameRequest& n : names) {
+        boxes.push_back(n.box);
+    }
+    std::vector<labels::Disc> discs;
+    if (!names.empty()) {
+        for (std::size_t i = 0; i < f.count; ++i) {
+            if (shown(f, i)) {
+                discs.push_back(
+                    {i, QPointF(sim.positions()[i].x * f.scale, sim.positions()[i].y * f.scale)});
             }
         }
     }
     // The viewport in the same scaled coordinates as the names.
-    const QRectF viewport_scene = mapToScene(viewport()->rect()).boundingRect();
-    const QRectF visible(viewport_scene.x() * s, viewport_scene.y() * s, viewport_scene.width() * s,
-                         viewport_scene.height() * s);
-    ScreenGrid placed_grid;
-    std::vector<QRectF> placed_rects;
+    const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
+    const QRectF visible(seen.x() * f.scale, seen.y() * f.scale, seen.width() * f.scale,
+                         seen.height() * f.scale);
+    const QFont font = scene_->font();
     std::size_t n_labels = 0;
-    for (const Candidate& c : candidates) {
-        const QRectF r = c.screen.adjusted(-1, -1, 1, 1);
-        if (placed_grid.any_in(
-                r, [&](int id) { return placed_rects[std::size_t(id)].intersects(r); })) {
-            continue;
-        }
-        if (c.tier == 2) {
-            // Only on screen, with a margin of free sky around the name and from other names.
-            if (!visible.contains(c.screen)) {
-                continue;
-            }
-            const QRectF spaced =
-                c.screen.adjusted(-MINOR_LABEL_SPACING_PX, -MINOR_LABEL_SPACING_PX,
-                                  MINOR_LABEL_SPACING_PX, MINOR_LABEL_SPACING_PX);
-            if (placed_grid.any_in(spaced, [&](int id) {
-                    return placed_rects[std::size_t(id)].intersects(spaced);
-                })) {
-                continue;
-            }
-            const QRectF room = c.screen.adjusted(-MINOR_LABEL_ROOM_PX, -MINOR_LABEL_ROOM_PX,
-                                                  MINOR_LABEL_ROOM_PX, MINOR_LABEL_ROOM_PX);
-            const bool crowded = discs_on_screen.any_in(room, [&](int id) {
-                if (static_cast<std::size_t>(id) == c.index) {
-                    return false;
-                }
-                const auto& p = sim.positions[static_cast<std::size_t>(id)];
-                return room.contains(QPointF(p.x * s, p.y * s));
-            });
-            if (crowded) {
-                continue;
-            }
-        }
-        placed_grid.add_rect(r, static_cast<int>(placed_rects.size()));
-        placed_rects.push_back(r);
-
+    for (std::size_t k : labels::place_labels(boxes, discs, visible)) {
+        const NameRequest& c = names[k];
         if (n_labels == labels_.size()) {
             auto* label = new Pooled<QGraphicsSimpleTextItem>(lost_);
             scene_->addItem(label);
             labels_.push_back(label);
         }
         QGraphicsSimpleTextItem* label = labels_[n_labels++];
-        const QString name = QString::fromStdString(sim.bodies[c.index].name);
+        const QString name = QString::fromStdString(sim.bodies()[c.box.body].name);
         if (label->text() != name) {
             label->setText(name);
         }
@@ -514,30 +452,25 @@ void SimulationView::update_simulation() {
         label->setPos(c.pos);
         // Constant size on screen.
         label->setScale(c.scale);
-        label->setZValue(Z_LABEL + static_cast<double>(c.index) / (count + 1));
+        label->setZValue(Z_LABEL + static_cast<double>(c.box.body) / (f.count + 1));
     }
-    for (std::size_t k = n_labels; k < labels_.size(); ++k) {
-        delete labels_[k];
-    }
-    labels_.resize(n_labels);
+    trim(labels_, n_labels);
+}
 
+void SimulationView::place_moon_marker(const Frame& f) {
     // The Moon is drawn as the body "Luna" when the model has one; without it, a marker.
     if (sim.moon_index() < 0) {
         if (moon_ == nullptr) {
             moon_ = new_ellipse();
         }
-        const double mr = std::max(1.1e-05, 1.5 / s);
+        const double mr = std::max(1.1e-05, 1.5 / f.scale);
         const QColor grey(200, 200, 200);
-        set_circle(moon_, sim.moon_pos.x, sim.moon_pos.y, mr, cosmetic_pen(grey), QBrush(grey),
+        set_circle(moon_, sim.moon_pos().x, sim.moon_pos().y, mr, cosmetic_pen(grey), QBrush(grey),
                    Z_MOON);
     } else if (moon_ != nullptr) {
         delete moon_;
         moon_ = nullptr;
     }
-    // The deletions above were ours.
-    *lost_ = false;
-    // The layer and the minor discs are not items: ask for the paint ourselves.
-    viewport()->update();
 }
 
 void SimulationView::drawBackground(QPainter* painter, const QRectF& rect) {

@@ -5,6 +5,7 @@
 // beneath them: the orbits into a layer that is re-used while their elements, the Sun's place and
 // the view's transform stay the same, since their shapes depend on nothing else.
 
+#include "app/label_placement.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QColor>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class QFontMetricsF;
 class QGraphicsEllipseItem;
 class QGraphicsPathItem;
 class QGraphicsScene;
@@ -27,7 +29,7 @@ class QGraphicsSimpleTextItem;
 class SimulationView : public QGraphicsView {
     Q_OBJECT
 public:
-    explicit SimulationView(sim::SolarSystem& model, QWidget* parent = nullptr);
+    explicit SimulationView(const sim::SolarSystem& model, QWidget* parent = nullptr);
     ~SimulationView() override;
 
     /// Redraws from the model: the Sun where it stands in the frame, every orbit about the Sun
@@ -37,7 +39,7 @@ public:
     /// Light or dark drawing colours and background; redraws.
     void set_theme(bool is_light);
 
-    sim::SolarSystem& sim;
+    const sim::SolarSystem& sim;
     bool show_labels = true;
     bool show_orbits = true;
     /// Asteroids and comets of the catalogue: discs, orbits and names.
@@ -68,6 +70,32 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // What one redraw works with: pixels per AU, the bodies drawn, the body at the centre (-1: the
+    // Sun).
+    struct Frame {
+        double scale = 1.0;
+        std::size_t count = 0;
+        int central = -1;
+    };
+    // A name that asks for a place, and how it is drawn once it has one.
+    struct NameRequest {
+        labels::LabelBox box;
+        double scale = 1.0; // of the text item: a constant size on screen
+        QPointF pos;        // in the scene
+        QColor color;
+    };
+    // The steps of a redraw, in order.
+    void place_sun(const Frame& f);
+    void collect_sun_orbits(const Frame& f);
+    std::vector<NameRequest> draw_bodies(const Frame& f);
+    void draw_satellite_orbit(const Frame& f, std::size_t i, const QColor& color,
+                              std::size_t& n_orbits);
+    void place_names(const Frame& f, const std::vector<NameRequest>& names);
+    void place_moon_marker(const Frame& f);
+    bool shown(const Frame& f, std::size_t i) const;
+    bool faint(const Frame& f, std::size_t i) const;
+    double label_width(std::size_t i, const QFontMetricsF& metrics);
+
     // One orbit about the Sun as the layer draws it.
     struct SunOrbit {
         int index = 0;

@@ -60,7 +60,7 @@ protected:
         return nullptr;
     }
     QGraphicsEllipseItem* disc_of(const std::string& name) const {
-        return disc_at(model->positions[static_cast<std::size_t>(model->index_of(name))]);
+        return disc_at(model->positions()[static_cast<std::size_t>(model->index_of(name))]);
     }
     QGraphicsEllipseItem* sun() const {
         for (auto* e : all<QGraphicsEllipseItem>()) {
@@ -135,25 +135,25 @@ TEST_F(SimulationViewTest, SunCentredSceneHoldsTheSunDiscsAndPlanetNames) {
     EXPECT_EQ(s->pen().style(), Qt::NoPen);
 
     std::vector<int> planets;
-    for (std::size_t i = 0; i < model->bodies.size(); ++i) {
-        SCOPED_TRACE(model->bodies[i].name);
-        const auto& b = model->bodies[i];
+    for (std::size_t i = 0; i < model->bodies().size(); ++i) {
+        SCOPED_TRACE(model->bodies()[i].name);
+        const auto& b = model->bodies()[i];
         const QColor c(int(b.color_r * 255), int(b.color_g * 255), int(b.color_b * 255));
-        auto* disc = disc_at(model->positions[i]);
+        auto* disc = disc_at(model->positions()[i]);
         ASSERT_NE(disc, nullptr);
         const double r = std::max(b.true_radius_au, b.radius_px / 100.0);
-        const auto& p = model->positions[i];
+        const auto& p = model->positions()[i];
         EXPECT_EQ(disc->rect(), QRectF(p.x - r, p.y - r, 2 * r, 2 * r));
         EXPECT_EQ(disc->brush().color(), c);
         EXPECT_EQ(disc->pen().widthF(), 0.0);
         EXPECT_GT(disc->zValue(), s->zValue());
         if (auto* label = label_of(b.name)) {
             EXPECT_EQ(label->pos(), QPointF(p.x + r, p.y + r));
-            EXPECT_DOUBLE_EQ(label->scale(), (model->parent_of[i] == -1 ? 1.0 : 0.7) / 100.0);
+            EXPECT_DOUBLE_EQ(label->scale(), (model->parent_of()[i] == -1 ? 1.0 : 0.7) / 100.0);
             EXPECT_EQ(label->brush().color(), c);
             EXPECT_GT(label->zValue(), disc->zValue());
         }
-        if (model->parent_of[i] == -1) {
+        if (model->parent_of()[i] == -1) {
             planets.push_back(int(i));
         }
     }
@@ -178,7 +178,7 @@ TEST(SimulationViewLabels, NamesHaveRoomAndMinorOnesAppearWhenZoomingIn) {
     view.show();
     QApplication::processEvents();
     // Zooming in on one minor body of the belt.
-    const auto& target = model.positions[std::size_t(model.index_of("Sintetico 3"))];
+    const auto& target = model.positions()[std::size_t(model.index_of("Sintetico 3"))];
     std::vector<double> named_share;
     for (double zoom : {100.0, 400.0, 1600.0}) {
         SCOPED_TRACE(zoom);
@@ -205,15 +205,15 @@ TEST(SimulationViewLabels, NamesHaveRoomAndMinorOnesAppearWhenZoomingIn) {
         int minor_named = 0;
         for (const QString& name : names) {
             const auto i = static_cast<std::size_t>(model.index_of(name.toStdString()));
-            const int tier = view.is_minor(i) ? 2 : model.parent_of[i] == -1 ? 0 : 1;
+            const int tier = view.is_minor(i) ? 2 : model.parent_of()[i] == -1 ? 0 : 1;
             EXPECT_GE(tier, tier_seen) << name.toStdString();
             tier_seen = tier;
             minor_named += view.is_minor(i) ? 1 : 0;
         }
         const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
         int minor_shown = 0;
-        for (std::size_t i = 0; i < model.bodies.size(); ++i) {
-            const auto& p = model.positions[i];
+        for (std::size_t i = 0; i < model.bodies().size(); ++i) {
+            const auto& p = model.positions()[i];
             minor_shown += view.is_minor(i) && shown.contains(p.x, p.y) ? 1 : 0;
         }
         ASSERT_GT(minor_shown, 0);
@@ -229,7 +229,7 @@ TEST(SimulationViewLabels, NamesHaveRoomAndMinorOnesAppearWhenZoomingIn) {
 // The Moon is one labelled disc on its own line when "Foco" is on the Earth; a model without the
 // body "Luna" still shows its Moon, as a marker.
 TEST_F(SimulationViewTest, TheMoonIsOneDiscOnItsLine) {
-    model->central = "Tierra";
+    model->set_central("Tierra");
     model->update_positions(JD);
     set_zoom(50000);
     view->update_simulation();
@@ -237,7 +237,8 @@ TEST_F(SimulationViewTest, TheMoonIsOneDiscOnItsLine) {
     int at_moon = 0;
     for (auto* e : all<QGraphicsEllipseItem>()) {
         const QPointF c = e->rect().center();
-        at_moon += std::hypot(c.x() - model->moon_pos.x, c.y() - model->moon_pos.y) < 1e-12 ? 1 : 0;
+        at_moon +=
+            std::hypot(c.x() - model->moon_pos().x, c.y() - model->moon_pos().y) < 1e-12 ? 1 : 0;
     }
     EXPECT_EQ(at_moon, 1);
     ASSERT_NE(label_of("Luna"), nullptr);
@@ -250,7 +251,7 @@ TEST_F(SimulationViewTest, TheMoonIsOneDiscOnItsLine) {
         const QPointF a = path.elementAt(k);
         const QPointF b = path.elementAt(k + 1);
         const QPointF d = b - a;
-        const QPointF m(model->moon_pos.x, model->moon_pos.y);
+        const QPointF m(model->moon_pos().x, model->moon_pos().y);
         const double len2 = QPointF::dotProduct(d, d);
         const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(m - a, d) / len2, 0.0, 1.0) : 0;
         const QPointF c = a + t * d - m;
@@ -258,17 +259,22 @@ TEST_F(SimulationViewTest, TheMoonIsOneDiscOnItsLine) {
     }
     EXPECT_LT(nearest * s, 0.3);
 
-    model->bodies[static_cast<std::size_t>(model->index_of("Luna"))].name = "Selene";
+    {
+        const auto luna = static_cast<std::size_t>(model->index_of("Luna"));
+        sim::Body body = model->bodies()[luna];
+        body.name = "Selene";
+        model->set_body(luna, body);
+    }
     model->update_positions(JD);
     view->update_simulation();
     const double mr = std::max(1.1e-05, 1.5 / s);
     int markers = 0;
     for (auto* e : all<QGraphicsEllipseItem>()) {
-        markers +=
-            e->rect() == QRectF(model->moon_pos.x - mr, model->moon_pos.y - mr, 2 * mr, 2 * mr) &&
-                    e->brush().color() == QColor(200, 200, 200)
-                ? 1
-                : 0;
+        markers += e->rect() == QRectF(model->moon_pos().x - mr, model->moon_pos().y - mr, 2 * mr,
+                                       2 * mr) &&
+                           e->brush().color() == QColor(200, 200, 200)
+                       ? 1
+                       : 0;
     }
     EXPECT_EQ(markers, 1);
 }
@@ -276,7 +282,7 @@ TEST_F(SimulationViewTest, TheMoonIsOneDiscOnItsLine) {
 TEST_F(SimulationViewTest, DiscsGrowWithTheZoomOnceTheTrueRadiusIsLarger) {
     const int earth = model->index_of("Tierra");
     ASSERT_GE(earth, 0);
-    const double true_r = model->bodies[std::size_t(earth)].true_radius_au;
+    const double true_r = model->bodies()[std::size_t(earth)].true_radius_au;
     view->update_simulation();
     EXPECT_DOUBLE_EQ(disc_of("Tierra")->rect().width() / 2, 0.03); // radius_px 3 at 100 px/AU
     const double s = 2 * 3 / true_r;
@@ -301,10 +307,11 @@ TEST_F(SimulationViewTest, LightThemeKeepsNamesReadable) {
     const int venus = model->index_of("Venus");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.disc.name().toStdString());
-        auto& b = model->bodies[std::size_t(venus)];
+        sim::Body b = model->bodies()[std::size_t(venus)];
         b.color_r = c.r;
         b.color_g = c.g;
         b.color_b = c.b;
+        model->set_body(std::size_t(venus), b);
         view->set_theme(true);
         EXPECT_EQ(view->backgroundBrush().color(), QColor(240, 240, 245));
         EXPECT_EQ(disc_of("Venus")->brush().color(), c.disc);
@@ -337,20 +344,20 @@ TEST_F(SimulationViewTest, OrbitsAreDrawnInTheFrameOfTheCentre) {
         {"Marte", {"Phobos", "Deimos"}, 50000},
     };
     std::vector<int> sun_bodies;
-    for (std::size_t i = 0; i < model->bodies.size(); ++i) {
-        if (model->parent_of[i] == -1) {
+    for (std::size_t i = 0; i < model->bodies().size(); ++i) {
+        if (model->parent_of()[i] == -1) {
             sun_bodies.push_back(int(i));
         }
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.centre);
-        model->central = c.centre;
+        model->set_central(c.centre);
         model->update_positions(JD);
         set_zoom(c.zoom);
         view->show_labels = false;
         view->update_simulation();
         ASSERT_NE(sun(), nullptr);
-        EXPECT_EQ(sun()->rect().center(), QPointF(model->sun_pos.x, model->sun_pos.y));
+        EXPECT_EQ(sun()->rect().center(), QPointF(model->sun_pos().x, model->sun_pos().y));
         EXPECT_EQ(view->sun_orbits(), sun_bodies);
         // One line per satellite of the centre, each around the centre.
         const auto paths = all<QGraphicsPathItem>();
@@ -383,7 +390,7 @@ TEST_F(SimulationViewTest, OrbitsAreDrawnInTheFrameOfTheCentre) {
         const QImage img = render();
         const QColor bg = view->backgroundBrush().color();
         const int centre = model->index_of(c.centre);
-        const auto& el = model->elements[static_cast<std::size_t>(centre)];
+        const auto& el = model->elements()[static_cast<std::size_t>(centre)];
         const sim::Vec3 a = sim::position_at(c.centre, el, JD - 0.5);
         const sim::Vec3 b = sim::position_at(c.centre, el, JD + 0.5);
         const double len = std::hypot(b.x - a.x, b.y - a.y);
@@ -405,13 +412,17 @@ TEST_F(SimulationViewTest, OrbitsAreDrawnInTheFrameOfTheCentre) {
             EXPECT_FALSE(lit_near(mid + QPointF(-along.y(), along.x()) * d * 0.5)) << d;
         }
     }
-    model->central = "Sol";
+    model->set_central("Sol");
 }
 
 // The open orbit of a body with e >= 1 is drawn as an arc; the body's disc is drawn too.
 TEST_F(SimulationViewTest, AnOpenOrbitIsDrawnAsAnArc) {
     const int marte = model->index_of("Marte");
-    model->elements[std::size_t(marte)].e = 1.2;
+    {
+        sim::OrbitalEl el = model->elements()[std::size_t(marte)];
+        el.e = 1.2;
+        model->set_elements(std::size_t(marte), el);
+    }
     model->update_positions(JD);
     view->show_labels = false;
     view->update_simulation();
@@ -420,7 +431,11 @@ TEST_F(SimulationViewTest, AnOpenOrbitIsDrawnAsAnArc) {
     const auto orbits = view->sun_orbits();
     EXPECT_NE(std::find(orbits.begin(), orbits.end(), marte), orbits.end());
     // Its line is there: taking Mars away changes the picture beyond its disc.
-    model->elements[std::size_t(marte)].e = 0.0934;
+    {
+        sim::OrbitalEl el = model->elements()[std::size_t(marte)];
+        el.e = 0.0934;
+        model->set_elements(std::size_t(marte), el);
+    }
     model->update_positions(JD);
     view->update_simulation();
     EXPECT_GT(differing_pixels(with_arc, render()), 200);
@@ -429,7 +444,7 @@ TEST_F(SimulationViewTest, AnOpenOrbitIsDrawnAsAnArc) {
 TEST_F(SimulationViewTest, LabelsOrbitsAndMinorBodiesCanBeTurnedOff) {
     testing_support::fill_catalog(root.db_path(), 50);
     make_view();
-    const std::size_t planets_and_moons = model->bodies.size() - 50;
+    const std::size_t planets_and_moons = model->bodies().size() - 50;
     view->update_simulation();
     EXPECT_EQ(view->sun_orbits().size(), 9u + 50u);
     const QImage everything = render();
@@ -453,11 +468,11 @@ TEST_F(SimulationViewTest, LabelsOrbitsAndMinorBodiesCanBeTurnedOff) {
 
     // A minor body chosen as the centre is drawn whatever the box says.
     view->show_orbits = true;
-    model->central = "Sintetico 7";
-    ASSERT_TRUE(view->is_minor(std::size_t(model->index_of(model->central))));
+    model->set_central("Sintetico 7");
+    ASSERT_TRUE(view->is_minor(std::size_t(model->index_of(model->central()))));
     model->update_positions(JD);
     view->update_simulation();
-    EXPECT_NE(disc_of(model->central), nullptr);
+    EXPECT_NE(disc_of(model->central()), nullptr);
     const auto orbits = view->sun_orbits();
     EXPECT_EQ(orbits.size(), 10u);
 
@@ -500,20 +515,28 @@ TEST(SimulationViewCache, CachedPaintEqualsAFullRedraw) {
         {"a day passes, Sun central", [&] { model.update_positions(JD + 1); }, true, true},
         {"Mars' elements change",
          [&] {
-             model.elements[std::size_t(marte)].e = 0.3;
+             {
+                 sim::OrbitalEl el = model.elements()[std::size_t(marte)];
+                 el.e = 0.3;
+                 model.set_elements(std::size_t(marte), el);
+             }
              model.update_positions(JD + 1);
          },
          true, false},
         {"a minor body's elements change",
          [&] {
-             model.elements[std::size_t(minor)].a *= 1.3;
+             {
+                 sim::OrbitalEl el = model.elements()[std::size_t(minor)];
+                 el.a *= 1.3;
+                 model.set_elements(std::size_t(minor), el);
+             }
              model.update_positions(JD + 1);
          },
          true, false},
         {"zoom", [&] { view.scale(1.15, 1.15); }, true, false},
         {"centre on the Earth",
          [&] {
-             model.central = "Tierra";
+             model.set_central("Tierra");
              model.update_positions(JD + 1);
          },
          true, false},
@@ -522,7 +545,7 @@ TEST(SimulationViewCache, CachedPaintEqualsAFullRedraw) {
         {"minor bodies hidden", [&] { view.show_minor_bodies = false; }, true, false},
         {"back to the Sun",
          [&] {
-             model.central = "Sol";
+             model.set_central("Sol");
              view.show_minor_bodies = true;
              model.update_positions(JD + 2);
          },
