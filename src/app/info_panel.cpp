@@ -3,8 +3,7 @@
 #include "astro/angles.hpp"
 #include "astro/constellation.hpp"
 #include "astro/coordinate_text.hpp"
-#include "database/database.hpp"
-#include "events/lunar_seasons.hpp"
+#include "events/body_report.hpp"
 #include "io/copy_file.hpp"
 #include "io/regular_file.hpp"
 #include "simulation/body_names.hpp"
@@ -13,21 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <SQLiteCpp/Statement.h>
-
-#include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <stdexcept>
 
 namespace info {
 namespace {
 
 using astro::KM_PER_AU;
-using sim::Vec3;
-
-// The Earth's mean orbital speed, km/s, scaled by the vis-viva ratio for other orbits.
-constexpr double EARTH_SPEED_KMS = 29.78;
 
 // Numbers as the panel shows them: '.' as the decimal point whatever the process locale, which
 // Qt sets from the environment (the printf family would write "2461391,193252" under Spanish).
@@ -35,32 +25,6 @@ std::string chars_text(double value, std::chars_format format, int decimals) {
     char buf[512];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, format, decimals);
     return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
-}
-
-double length(const Vec3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-Vec3 minus(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-struct Phase {
-    bool known = false;
-    double angle_deg = 0.0;
-    double percent = 0.0;
-};
-// Phase angle at the body between the directions to the Earth and to the Sun.
-Phase phase_of(const Vec3& body, const Vec3& earth, const Vec3& sun) {
-    const Vec3 u = minus(earth, body);
-    const Vec3 w = minus(sun, body);
-    const double lu = length(u);
-    const double lw = length(w);
-    if (lu == 0.0 || lw == 0.0) {
-        return {};
-    }
-    const double c = std::clamp((u.x * w.x + u.y * w.y + u.z * w.z) / (lu * lw), -1.0, 1.0);
-    const double angle = astro::rad2deg(std::acos(c));
-    return {true, angle, (1 + std::cos(astro::deg2rad(angle))) / 2 * 100};
 }
 
 class Lines {
@@ -75,31 +39,36 @@ private:
     std::string text_;
 };
 
-// A physical value as stored: NULL or a text cannot be formatted and ends the section.
-double stored_number(const SQLite::Column& c) {
-    if (c.isNull() || c.isText() || c.isBlob()) {
-        throw std::runtime_error("valor no numérico");
+// The stored physical data; the list ends at the first value that is missing.
+void add_physical_data(Lines& out, const db::PhysicalData& data) {
+    out.add("");
+    out.add("--- Características Físicas ---");
+    if (!data.mass_kg) {
+        return;
     }
-    return c.getDouble();
+    out.add("Masa: " + scientific(*data.mass_kg) + " kg");
+    if (!data.radius_km) {
+        return;
+    }
+    out.add("Radio: " + fixed(*data.radius_km, 1) + " km");
+    if (!data.gravity_m_s2) {
+        return;
+    }
+    out.add("Gravedad: " + fixed(*data.gravity_m_s2, 2) + " m/s²");
+    if (!data.rotation_hours) {
+        return;
+    }
+    out.add("Rotación: " + fixed(*data.rotation_hours, 2) + " h");
 }
 
-void add_physical_data(Lines& out, const std::string& name, const std::string& db_path) {
-    try {
-        SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
-        SQLite::Statement q(
-            db, "SELECT mass_kg, radius_km, gravity, rot_hours FROM features WHERE name = ?");
-        q.bind(1, name);
-        if (!q.executeStep()) {
-            return;
-        }
-        out.add("");
-        out.add("--- Características Físicas ---");
-        out.add("Masa: " + scientific(stored_number(q.getColumn(0))) + " kg");
-        out.add("Radio: " + fixed(stored_number(q.getColumn(1)), 1) + " km");
-        out.add("Gravedad: " + fixed(stored_number(q.getColumn(2)), 2) + " m/s²");
-        out.add("Rotación: " + fixed(stored_number(q.getColumn(3)), 2) + " h");
-    } catch (const std::exception&) {
-        // The section ends where it failed; the rest of the panel is still shown.
+// A distance as the panel lists it: AU, km and, when asked, metres.
+void add_distance(Lines& out, const std::string& title, double au, bool with_metres) {
+    const double km = au * KM_PER_AU;
+    out.add(title);
+    out.add("  - " + fixed(au, 4) + " UA");
+    out.add("  - " + grouped(km) + " km");
+    if (with_metres) {
+        out.add("  - " + grouped(km * 1000) + " m");
     }
 }
 
@@ -144,82 +113,52 @@ std::string scientific(double value) {
 
 std::string panel_text(const sim::SolarSystem& model, const std::string& name,
                        const std::string& db_path) {
-    if (name == sim::body::SUN) {
+    return panel_text(events::body_report(model, name, db_path));
+}
+
+std::string panel_text(const events::BodyReport& r) {
+    using Kind = events::BodyReport::Kind;
+    if (r.kind == Kind::sun) {
         return "Centro: Sol\n(Sistema Solar Completo)";
     }
-    const int k = model.index_of(name);
-    if (k < 0 || static_cast<std::size_t>(k) >= model.positions.size()) {
+    if (r.kind == Kind::unknown) {
         return "Objeto no encontrado.";
     }
-    const auto idx = static_cast<std::size_t>(k);
-    const bool is_moon = name == sim::body::MOON;
-    const Vec3 p = is_moon ? model.moon_pos : model.positions[idx];
-    const sim::Body& body = model.bodies[idx];
+    const bool is_moon = r.kind == Kind::moon;
     Lines out;
-
+    out.add("Nombre: " + r.name);
     if (is_moon) {
-        out.add("Nombre: " + name);
         out.add("Cuerpo Central: Tierra");
-        out.add("Inclinación (i): 5.145°");
-        out.add("Excentricidad (e): 0.0549");
-        out.add("Semieje mayor (a): 0.00257 UA");
-        out.add("Periodo Orbital: 27.32 días");
-        const double d = length(minus(model.moon_pos, model.sun_pos));
-        out.add("");
-        out.add("[ POSICIÓN ACTUAL ]");
-        out.add("Distancia al Sol:");
-        out.add("  - " + fixed(d, 4) + " UA");
-        out.add("  - " + grouped(d * KM_PER_AU) + " km");
-        const events::MoonDetails moon = events::get_moon_details(model);
+        out.add("Inclinación (i): " + fixed(r.elements.i_deg, 3) + "°");
+        out.add("Excentricidad (e): " + fixed(r.elements.e, 4));
+        out.add("Semieje mayor (a): " + fixed(r.a_au, 5) + " UA");
+        out.add("Periodo Orbital: " + fixed(r.period_days, 2) + " días");
+    } else {
+        out.add("Inclinación (i): " + fixed(r.elements.i_deg, 4) + "°");
+        out.add("Excentricidad (e): " + fixed(r.elements.e, 4));
+        out.add("Semieje mayor (a): " + fixed(r.a_au, 4) + " UA");
+        if (r.period_days > 365.25) {
+            out.add("Periodo Orbital: " + fixed(r.period_days / 365.25, 2) + " años (" +
+                    fixed(r.period_days, 1) + " d)");
+        } else {
+            out.add("Periodo Orbital: " + fixed(r.period_days, 2) + " días");
+        }
+    }
+    out.add("");
+    out.add("[ POSICIÓN ACTUAL ]");
+    add_distance(out, "Distancia al Sol:", r.sun_distance_au, !is_moon);
+    if (r.moon_phase) {
         out.add("");
         out.add("[ FASE LUNAR ]");
-        out.add("Fase Actual: " + moon.phase_name);
-        out.add("Iluminación: " + fixed(moon.illumination_pct, 4) + "%");
-        out.add("Edad Lunar: " + fixed(moon.age_days, 4) + " días");
+        out.add("Fase Actual: " + r.moon_phase->phase_name);
+        out.add("Iluminación: " + fixed(r.moon_phase->illumination_pct, 4) + "%");
+        out.add("Edad Lunar: " + fixed(r.moon_phase->age_days, 4) + " días");
     }
-
-    double d_sun = 0.0;
-    if (!is_moon) {
-        const sim::OrbitalEl& el = model.elements[idx];
-        out.add("Nombre: " + name);
-        out.add("Inclinación (i): " + fixed(el.i_deg, 4) + "°");
-        out.add("Excentricidad (e): " + fixed(el.e, 4));
-        out.add("Semieje mayor (a): " + fixed(body.a_au, 4) + " UA");
-        if (body.period_days > 365.25) {
-            out.add("Periodo Orbital: " + fixed(body.period_days / 365.25, 2) + " años (" +
-                    fixed(body.period_days, 1) + " d)");
-        } else {
-            out.add("Periodo Orbital: " + fixed(body.period_days, 2) + " días");
-        }
-        d_sun = length(minus(p, model.sun_pos));
-        const double km = d_sun * KM_PER_AU;
-        out.add("");
-        out.add("[ POSICIÓN ACTUAL ]");
-        out.add("Distancia al Sol:");
-        out.add("  - " + fixed(d_sun, 4) + " UA");
-        out.add("  - " + grouped(km) + " km");
-        out.add("  - " + grouped(km * 1000) + " m");
-    }
-
-    const int earth_idx = model.index_of(sim::body::EARTH);
-    const bool has_earth =
-        earth_idx >= 0 && static_cast<std::size_t>(earth_idx) < model.positions.size();
-    const Vec3 earth = has_earth ? model.positions[static_cast<std::size_t>(earth_idx)] : Vec3{};
-    const bool earth_block = has_earth && name != sim::body::EARTH && !is_moon;
-    Phase phase;
-    if (earth_block) {
-        const Vec3 d = minus(p, earth);
-        const double d_earth = length(d);
-        const double km = d_earth * KM_PER_AU;
-        out.add("Distancia a la Tierra:");
-        out.add("  - " + fixed(d_earth, 4) + " UA");
-        out.add("  - " + grouped(km) + " km");
-        out.add("  - " + grouped(km * 1000) + " m");
-        // A satellite's distance is about its planet, not the Sun: the Sun-based formula would
-        // give it a meaningless speed.
-        const bool orbits_sun = model.parent_of[idx] < 0;
-        if (orbits_sun && body.a_au != 0 && d_sun != 0) {
-            const double v = EARTH_SPEED_KMS * std::sqrt(std::fabs(2 / d_sun - 1 / body.a_au));
+    const auto& earth = r.from_earth;
+    if (earth && !is_moon) {
+        add_distance(out, "Distancia a la Tierra:", earth->distance_au, true);
+        if (r.orbital_speed_km_s) {
+            const double v = *r.orbital_speed_km_s;
             out.add("");
             out.add("Velocidad Orbital:");
             out.add("  - " + fixed(v, 2) + " km/s");
@@ -227,29 +166,24 @@ std::string panel_text(const sim::SolarSystem& model, const std::string& name,
         }
         out.add("");
         out.add("--- Datos de Observación ---");
-        const astro::Equatorial eq = astro::cartesian_to_equatorial(d.x, d.y, d.z);
-        add_position(out, eq);
-        phase = phase_of(p, earth, model.sun_pos);
-        if (phase.known) {
-            out.add("Iluminación: " + fixed(phase.percent, 1) + "%");
+        add_position(out, earth->direction);
+        if (earth->phase) {
+            out.add("Iluminación: " + fixed(earth->phase->lit_percent, 1) + "%");
         }
     }
-
-    add_physical_data(out, name, db_path);
-
-    if (earth_block && phase.known) {
-        out.add("Fase: " + fixed(phase.percent, 4) + "% iluminado");
-        out.add("Ángulo de Fase: " + fixed(phase.angle_deg, 4) + "°");
+    if (r.physical) {
+        add_physical_data(out, *r.physical);
     }
-
-    if (is_moon && has_earth) {
-        const Vec3 d = minus(model.moon_pos, earth);
+    if (earth && !is_moon && earth->phase) {
+        out.add("Fase: " + fixed(earth->phase->lit_percent, 4) + "% iluminado");
+        out.add("Ángulo de Fase: " + fixed(earth->phase->angle_deg, 4) + "°");
+    }
+    if (earth && is_moon) {
         out.add("");
         out.add("[ DATOS DE LA LUNA ]");
         out.add("Distancia a la Tierra:");
-        out.add("  - " + grouped(length(d) * KM_PER_AU) + " km");
-        const astro::Equatorial eq = astro::cartesian_to_equatorial(d.x, d.y, d.z);
-        add_position(out, eq);
+        out.add("  - " + grouped(earth->distance_au * KM_PER_AU) + " km");
+        add_position(out, earth->direction);
     }
     return out.text();
 }

@@ -2,6 +2,7 @@
 // The text and pictures of the object information panel, kept apart from the window so the exact
 // texts can be built and checked without widgets.
 
+#include "events/body_report.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QString>
@@ -16,8 +17,10 @@ std::string fixed(double value, int decimals);
 std::string grouped(double value);
 /// Two-decimal mantissa, 'e', sign and at least two exponent digits (5.97e+24).
 std::string scientific(double value);
-/// The whole panel text for `name` at the model's current positions: "Sol" and unknown names get
-/// their short texts; physical data are read from `features` of the database at db_path.
+/// The whole panel text of a body's report: "Sol" and unknown names get their short texts.
+std::string panel_text(const events::BodyReport& report);
+/// The panel text of `name` at the model's current positions, with the physical data of the
+/// database at db_path.
 std::string panel_text(const sim::SolarSystem& model, const std::string& name,
                        const std::string& db_path);
 
