@@ -4,6 +4,7 @@
 #include "app/simulation_view.hpp"
 #include "astro/time.hpp"
 #include "common/clock.hpp"
+#include "common/simulation_clock.hpp"
 #include "forms/refreshable_window.hpp"
 #include "support/main_window_fixture.hpp"
 #include "support/scripted_prompts.hpp"
@@ -47,12 +48,12 @@ TEST_F(MainWindowTest, StartsPausedDarkOnTheCurrentInstant) {
     MainWindow& w = *window;
     EXPECT_EQ(w.windowTitle(), "Astralda");
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(w.current_jd, START_JD);
+    EXPECT_EQ(w.clock().instant_jd(), START_JD);
     EXPECT_EQ(ui.lbl_date->text(), "JD: 2460000.500000\nUTC: 2023-02-25 00:00:00");
     EXPECT_EQ(ui.date_edit->dateTime(), QDateTime(QDate(2023, 2, 25), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(ui.date_edit->displayFormat(), "yyyy-MM-dd HH:mm:ss");
     EXPECT_EQ(ui.cb_speed->currentText(), "Pausa");
-    EXPECT_EQ(w.speed_multiplier, 0.0);
+    EXPECT_EQ(w.clock().speed(), 0.0);
     EXPECT_EQ(ui.btn_play_pause->text(), "Reanudar");
     EXPECT_TRUE(ui.txt_info->toPlainText().isEmpty());
     EXPECT_TRUE(ui.lbl_obj_image->text().isEmpty());
@@ -75,7 +76,7 @@ TEST_F(MainWindowTest, StartsPausedDarkOnTheCurrentInstant) {
     EXPECT_EQ(centers,
               QStringList({"Sol", "Tierra", "Jupiter", "Saturno", "Urano", "Marte", "Venus"}));
     // The first frame is drawn: the Sun, a disc per body and the Moon marker at least.
-    EXPECT_GT(ui.view->scene()->items().size(), static_cast<qsizetype>(w.sim.bodies.size()));
+    EXPECT_GT(ui.view->scene()->items().size(), static_cast<qsizetype>(w.sim.bodies().size()));
 }
 
 TEST_F(MainWindowTest, PauseButtonRemembersTheSpeed) {
@@ -115,7 +116,7 @@ TEST_F(MainWindowTest, PauseButtonRemembersTheSpeed) {
                 ui.cb_speed->setCurrentIndex(s.index);
             }
             ASSERT_EQ(ui.cb_speed->currentIndex(), s.expected_index);
-            EXPECT_EQ(window->speed_multiplier, multipliers[s.expected_index]);
+            EXPECT_EQ(window->clock().speed(), multipliers[s.expected_index]);
             EXPECT_EQ(ui.btn_play_pause->text(), s.expected_index == 0 ? "Reanudar" : "Pausar");
         }
     }
@@ -127,7 +128,7 @@ TEST_F(MainWindowTest, PauseButtonRemembersTheSpeed) {
 TEST_F(MainWindowTest, EachTickAdvancesBySpeedTimesRealElapsedTime) {
     MainWindow& w = *window;
     tick_after(500);
-    EXPECT_EQ(w.current_jd, START_JD);
+    EXPECT_EQ(w.clock().instant_jd(), START_JD);
     EXPECT_EQ(w._tick_counter, 0);
 
     struct Case {
@@ -148,34 +149,34 @@ TEST_F(MainWindowTest, EachTickAdvancesBySpeedTimesRealElapsedTime) {
         SCOPED_TRACE(c.speed_idx);
         SCOPED_TRACE(c.ms);
         ui.cb_speed->setCurrentIndex(c.speed_idx);
-        const double before = w.current_jd;
+        const double before = w.clock().instant_jd();
         tick_after(c.ms);
         ++ticks;
         // Real time is counted in whole nanoseconds.
-        EXPECT_NEAR(w.current_jd - before, c.days, 1e-7);
+        EXPECT_NEAR(w.clock().instant_jd() - before, c.days, 1e-7);
     }
     EXPECT_EQ(w._tick_counter, ticks);
 
     // Thirty seconds paused, then resumed: the first tick counts only the time since the resume.
     click(ui.btn_play_pause);
-    ASSERT_EQ(w.speed_multiplier, 0);
+    ASSERT_EQ(w.clock().speed(), 0);
     steady_ns += 30'000'000'000;
     set_fixed_steady_ns(steady_ns);
-    const double paused_at = w.current_jd;
+    const double paused_at = w.clock().instant_jd();
     click(ui.btn_play_pause);
     ASSERT_EQ(ui.cb_speed->currentIndex(), 5);
     tick_after(100);
-    EXPECT_NEAR(w.current_jd - paused_at, 3.0, 1e-9);
+    EXPECT_NEAR(w.clock().instant_jd() - paused_at, 3.0, 1e-9);
 
-    const astro::CalendarTime t = astro::jd_to_utc(w.current_jd);
+    const astro::CalendarTime t = astro::jd_to_utc(w.clock().instant_jd());
     EXPECT_EQ(ui.lbl_date->text(), QString("JD: %1\nUTC: %2")
-                                       .arg(w.current_jd, 0, 'f', 6)
+                                       .arg(w.clock().instant_jd(), 0, 'f', 6)
                                        .arg(QString::fromStdString(astro::format_utc(t))));
     EXPECT_EQ(ui.date_edit->dateTime().date(), QDate(t.year, t.month, t.day));
     // The positions follow the clock.
     sim::SolarSystem fresh;
-    fresh.update_positions(w.current_jd);
-    EXPECT_EQ(w.sim.positions, fresh.positions);
+    fresh.update_positions(w.clock().instant_jd());
+    EXPECT_EQ(w.sim.positions(), fresh.positions());
 }
 
 TEST_F(MainWindowTest, InformationPanelRefreshesOnTheFirstAndEveryTenthRunningTick) {
@@ -210,16 +211,16 @@ TEST_F(MainWindowTest, InformationPanelRefreshesOnTheFirstAndEveryTenthRunningTi
 
 TEST_F(MainWindowTest, DateEditMovesTheBodiesAtOnceAndHoraActualReturnsToNow) {
     MainWindow& w = *window;
-    const auto before = w.sim.positions;
+    const auto before = w.sim.positions();
     const QString label = ui.lbl_date->text();
     ui.date_edit->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0, 0), Qt::UTC));
-    EXPECT_EQ(w.current_jd, 2451545.0);
-    EXPECT_NE(w.sim.positions, before);
+    EXPECT_EQ(w.clock().instant_jd(), 2451545.0);
+    EXPECT_NE(w.sim.positions(), before);
     EXPECT_EQ(ui.lbl_date->text(), label); // until the next label update
 
     set_fixed_now(QDateTime(QDate(2024, 6, 1), QTime(6, 30, 15), Qt::UTC));
     QTest::mouseClick(ui.btn_now, Qt::LeftButton);
-    EXPECT_EQ(w.current_jd, astro::utc_to_jd({2024, 6, 1, 6, 30, 15, 0, std::nullopt}));
+    EXPECT_EQ(w.clock().instant_jd(), astro::utc_to_jd({2024, 6, 1, 6, 30, 15, 0, std::nullopt}));
     EXPECT_EQ(ui.lbl_date->text(), "JD: 2460462.771007\nUTC: 2024-06-01 06:30:15");
     EXPECT_EQ(ui.date_edit->dateTime(), QDateTime(QDate(2024, 6, 1), QTime(6, 30, 15), Qt::UTC));
 }
@@ -232,7 +233,7 @@ TEST_F(MainWindowTest, ClockStopsAtTheLastInstantWithAMessage) {
     ui.date_edit->setDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 0, 0), Qt::UTC));
     ui.cb_speed->setCurrentIndex(5);
     tick(); // a whole day would leave the range
-    EXPECT_EQ(w.current_jd, last_clock_jd());
+    EXPECT_EQ(w.clock().instant_jd(), last_clock_jd());
     EXPECT_EQ(ui.cb_speed->currentIndex(), 0);
     EXPECT_EQ(ui.btn_play_pause->text(), "Reanudar");
     EXPECT_EQ(ui.lbl_date->text().section('\n', 1), "UTC: 9999-12-31 23:59:59");
@@ -243,17 +244,17 @@ TEST_F(MainWindowTest, ClockStopsAtTheLastInstantWithAMessage) {
     // Resuming at the end stops again at once, with the same message, and never crashes.
     click(ui.btn_play_pause);
     tick();
-    EXPECT_EQ(w.current_jd, last_clock_jd());
+    EXPECT_EQ(w.clock().instant_jd(), last_clock_jd());
     EXPECT_EQ(ui.cb_speed->currentIndex(), 0);
     EXPECT_EQ(prompts.count("information"), 2);
 
     // Whole days at full speed up to the end: the last tick lands on the last instant.
     ui.date_edit->setDateTime(QDateTime(QDate(9999, 12, 20), QTime(0, 0, 0), Qt::UTC));
     ui.cb_speed->setCurrentIndex(5);
-    for (int k = 0; k < 40 && w.speed_multiplier > 0; ++k) {
+    for (int k = 0; k < 40 && w.clock().speed() > 0; ++k) {
         tick();
     }
-    EXPECT_EQ(w.current_jd, last_clock_jd());
+    EXPECT_EQ(w.clock().instant_jd(), last_clock_jd());
 }
 
 TEST_F(MainWindowTest, DateEditAtTheEndsOfTheRange) {
@@ -272,7 +273,7 @@ TEST_F(MainWindowTest, DateEditAtTheEndsOfTheRange) {
     };
     for (const auto& c : cases) {
         ui.date_edit->setDateTime(c.value);
-        EXPECT_EQ(w.current_jd, c.jd);
+        EXPECT_EQ(w.clock().instant_jd(), c.jd);
         w.update_date_label();
         EXPECT_FALSE(ui.lbl_date->text().isEmpty());
     }
@@ -280,7 +281,7 @@ TEST_F(MainWindowTest, DateEditAtTheEndsOfTheRange) {
     ui.date_edit->setDateTime(ui.date_edit->maximumDateTime());
     ui.date_edit->setFocus();
     ui.date_edit->stepBy(1);
-    EXPECT_LE(w.current_jd, last_clock_jd());
+    EXPECT_LE(w.clock().instant_jd(), last_clock_jd());
 }
 
 TEST_F(MainWindowTest, CentringSetsTheModelCentreAndTheZoomPerBody) {
@@ -293,7 +294,7 @@ TEST_F(MainWindowTest, CentringSetsTheModelCentreAndTheZoomPerBody) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui.cb_center->setCurrentText(c.name);
-        EXPECT_EQ(w.sim.central, c.name);
+        EXPECT_EQ(w.sim.central(), c.name);
         EXPECT_EQ(ui.view->transform().m11(), c.zoom);
         EXPECT_EQ(ui.view->transform().m22(), c.zoom);
         // The origin, where the central body now is, sits in the middle of the view.
@@ -302,7 +303,7 @@ TEST_F(MainWindowTest, CentringSetsTheModelCentreAndTheZoomPerBody) {
         EXPECT_NEAR(middle.y(), 0.0, 2.0 / c.zoom);
         const int idx = w.sim.index_of(c.name);
         if (idx >= 0) {
-            EXPECT_EQ(w.sim.positions[static_cast<std::size_t>(idx)], sim::Vec3{});
+            EXPECT_EQ(w.sim.positions()[static_cast<std::size_t>(idx)], sim::Vec3{});
             EXPECT_TRUE(ui.txt_info->toPlainText().startsWith(QString("Nombre: ") + c.name));
         } else {
             EXPECT_EQ(ui.txt_info->toPlainText(), "Centro: Sol\n(Sistema Solar Completo)");
@@ -424,7 +425,7 @@ public:
     int refreshed = 0;
 };
 
-TEST_F(MainWindowTest, OpenWindowsAreRefreshedEveryRunningTickUntilTheyFinish) {
+TEST_F(MainWindowTest, OpenWindowsFollowTheClockUntilTheyFinish) {
     MainWindow& w = *window;
     auto* first = new FakeSkyMap(&w);
     auto* second = new FakeSkyMap(&w);
@@ -440,27 +441,32 @@ TEST_F(MainWindowTest, OpenWindowsAreRefreshedEveryRunningTickUntilTheyFinish) {
     tick();
     EXPECT_EQ(first->refreshed, 3);
     EXPECT_EQ(second->refreshed, 3);
+    // They follow the clock whatever moves it: a typed date too.
+    ui.cb_speed->setCurrentIndex(0);
+    ui.date_edit->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0, 0), Qt::UTC));
+    EXPECT_EQ(first->refreshed, 4);
+    ui.cb_speed->setCurrentIndex(3);
     first->reject();
     EXPECT_EQ(w.open_windows, (QList<QDialog*>{second}));
     tick();
-    EXPECT_EQ(second->refreshed, 4);
+    EXPECT_EQ(second->refreshed, 5);
     second->close();
     EXPECT_TRUE(w.open_windows.isEmpty());
 }
 
 TEST_F(MainWindowTest, ApplyingDatabaseChangesReloadsAndRedraws) {
     MainWindow& w = *window;
-    const std::size_t before = w.sim.bodies.size();
+    const std::size_t before = w.sim.bodies().size();
     {
         SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
                 "epoch_jd) VALUES('Nuevo','asteroid',2.5,0.1,3,40,50,60,2451545.0)");
     }
     w.apply_database_changes();
-    ASSERT_EQ(w.sim.bodies.size(), before + 1);
+    ASSERT_EQ(w.sim.bodies().size(), before + 1);
     const int idx = w.sim.index_of("Nuevo");
     ASSERT_GE(idx, 0);
-    const sim::Vec3 p = w.sim.positions[static_cast<std::size_t>(idx)];
+    const sim::Vec3 p = w.sim.positions()[static_cast<std::size_t>(idx)];
     EXPECT_NE(p, sim::Vec3{});
     bool labelled = false;
     for (auto* item : ui.view->scene()->items()) {

@@ -186,7 +186,8 @@ TEST_F(ObjectPicturesTest, ATallPictureNeverGrowsThePanel) {
     const int text_h = ui.txt_info->height();
     // The text takes the height left below the picture, down to the bottom of the panel.
     EXPECT_GT(text_h, 150);
-    EXPECT_GT(ui.txt_info->geometry().bottom(), window->centralWidget()->height() - 30);
+    EXPECT_GT(ui.txt_info->mapTo(window->centralWidget(), ui.txt_info->rect().bottomLeft()).y(),
+              window->centralWidget()->height() - 30);
     for (int k = 0; k < 20; ++k) {
         window->update_info_panel("Marte");
         QApplication::processEvents();
