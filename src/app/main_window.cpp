@@ -80,8 +80,12 @@ template <class Form, class... Args> void run_modal(Args&&... args) {
 } // namespace
 
 QString dark_style_sheet() {
-    QFile file(QStringLiteral(":/theme/dark.qss"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    // Compiled into the program (src/app/theme/dark.qss): read once.
+    static const QString sheet = [] {
+        QFile file(QStringLiteral(":/theme/dark.qss"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    return sheet;
 }
 
 QString about_text() {
