@@ -5,7 +5,7 @@
 #include "forms/grid_edit_support.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/observation_log_support.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -70,15 +70,11 @@ protected:
 
     // The diary's widgets, found as a user finds them: the tabs, the grid on each tab, the
     // buttons by name.
-    static QTabWidget* tabs(DiaryForm& d) { return child<QTabWidget>(d, "tabs"); }
+    static QTabWidget* tabs(DiaryForm& d) { return require<QTabWidget>(d, "tabs"); }
     static QTableView* view(DiaryForm& d, int tab) { return obslog_test::diary_view(d, tab); }
     static QSqlTableModel* model(DiaryForm& d, int tab) { return obslog_test::diary_model(d, tab); }
     static QPushButton* named_button(QWidget& parent, const char* name) {
-        auto* b = child<QPushButton>(parent, name);
-        if (b == nullptr) {
-            ADD_FAILURE() << "no button named " << name;
-        }
-        return b;
+        return require<QPushButton>(parent, name);
     }
 
     std::vector<int> row_counts(DiaryForm& d) {
@@ -128,7 +124,7 @@ TEST_F(DiaryTest, ActiveFormGetsTheSessionsGridSelectionWhicheverTabShows) {
     d.on_modal = [&](QDialog& dialog) {
         auto& form = dynamic_cast<ActiveSessionForm&>(dialog);
         given = form.session_id();
-        shown = child<QComboBox>(form, "cb_sessions")->currentData().toLongLong();
+        shown = require<QComboBox>(form, "cb_sessions")->currentData().toLongLong();
         return int(QDialog::Rejected);
     };
     QTest::mouseClick(named_button(d, "btn_active_session"), Qt::LeftButton);
@@ -161,9 +157,9 @@ TEST_F(DiaryTest, GridsReloadAfterAnAcceptedWizardOrAnyClosedActiveForm) {
     d.on_modal = [&](QDialog& dialog) {
         auto& w = dynamic_cast<NewSessionWizard&>(dialog);
         w.show();
-        child<QLineEdit>(w, "txt_name")->setText("Desde el asistente");
+        require<QLineEdit>(w, "txt_name")->setText("Desde el asistente");
         w.next();
-        child<QLineEdit>(w, "txt_obj")->setText("Saturno");
+        require<QLineEdit>(w, "txt_obj")->setText("Saturno");
         QTest::mouseClick(w.button(QWizard::FinishButton), Qt::LeftButton);
         return w.result();
     };
@@ -202,8 +198,8 @@ TEST_F(DiaryTest, ActiveFormSavesWhileTheDiaryShowsLongGrids) {
     d.on_modal = [&](QDialog& dialog) {
         auto& form = dynamic_cast<ActiveSessionForm&>(dialog);
         form.busy_timeout_ms = 200;
-        child<QLineEdit>(form, "txt_obj_name")->setText("Luna");
-        QTest::mouseClick(child<QPushButton>(form, "btn_add_observation"), Qt::LeftButton);
+        require<QLineEdit>(form, "txt_obj_name")->setText("Luna");
+        QTest::mouseClick(require<QPushButton>(form, "btn_add_observation"), Qt::LeftButton);
         return int(QDialog::Accepted);
     };
     QTest::mouseClick(named_button(d, "btn_active_session"), Qt::LeftButton);
