@@ -94,7 +94,6 @@ TEST_F(DiaryTest, ShowsTheFiveObservationTablesAsGrids) {
     obslog_test::add_session(path, "Primera");
     TestDiary d;
     EXPECT_EQ(d.windowTitle(), "Diario de Observación");
-    ASSERT_NE(tabs(d), nullptr);
     ASSERT_EQ(tabs(d)->count(), 5);
     const char* titles[] = {"Sesiones", "Objetos", "Observaciones", "Imágenes/Capturas",
                             "Espectros"};
@@ -103,7 +102,6 @@ TEST_F(DiaryTest, ShowsTheFiveObservationTablesAsGrids) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(tabs(d)->tabText(i), titles[i]);
         EXPECT_EQ(tabs(d)->widget(i)->findChildren<QTableView*>().size(), 1); // one grid a tab
-        ASSERT_NE(model(d, i), nullptr);
         EXPECT_EQ(model(d, i)->database().connectionName(), "diary_conn");
         EXPECT_EQ(model(d, i)->tableName(), tables[i]);
         EXPECT_EQ(model(d, i)->editStrategy(), QSqlTableModel::OnFieldChange);
@@ -455,7 +453,7 @@ TEST_F(DiaryTest, UnopenableDatabaseLeavesAnEmptyWindow) {
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_EQ(prompts.last().title, "Error");
     EXPECT_EQ(prompts.last().text, "No se pudo abrir la base de datos.");
-    EXPECT_EQ(tabs(d), nullptr);
+    EXPECT_EQ(d.findChild<QTabWidget*>(QStringLiteral("tabs")), nullptr);
     EXPECT_TRUE(d.findChildren<QPushButton*>().isEmpty());
 }
 
