@@ -94,13 +94,10 @@ TEST(CartesianToEquatorial, TurnsByTheObliquity) {
     EXPECT_EQ(cartesian_to_equatorial(0, 0, 0).ra_hours, 0.0);
 }
 
-TEST(SolarLongitude, FollowsTheLowAccuracyFormula) {
-    // At J2000.0 the apparent longitude is 280.46646 + C - aberration - nutation.
-    const double L = solar_apparent_longitude_deg(2451545.0);
-    const double Mr = 357.52911 * (PI / 180);
-    const double C =
-        1.914602 * std::sin(Mr) + 0.019993 * std::sin(2 * Mr) + 0.000289 * std::sin(3 * Mr);
-    EXPECT_EQ(L, normalize_deg(280.46646 + C - 0.00569 - 0.00478 * std::sin(125.04 * (PI / 180))));
+TEST(SolarLongitude, MatchesPublishedLongitudes) {
+    // Meeus, Astronomical Algorithms, example 25.a: 1992 October 13.0, apparent longitude
+    // 199.90895 degrees (five decimals, from rounded intermediate values).
+    EXPECT_NEAR(solar_apparent_longitude_deg(2448908.5), 199.90895, 2e-5);
     // Published: the Sun's apparent longitude is 0 at the March equinox 2025-03-20 09:01 UTC.
     const double at_equinox = solar_apparent_longitude_deg(2460754.876);
     EXPECT_LT(std::min(at_equinox, 360.0 - at_equinox), 0.01);
