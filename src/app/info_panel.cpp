@@ -5,6 +5,7 @@
 #include "astro/coordinate_text.hpp"
 #include "events/body_report.hpp"
 #include "io/copy_file.hpp"
+#include "io/number_text.hpp"
 #include "io/regular_file.hpp"
 #include "simulation/body_names.hpp"
 
@@ -22,9 +23,7 @@ using astro::KM_PER_AU;
 // Numbers as the panel shows them: '.' as the decimal point whatever the process locale, which
 // Qt sets from the environment (the printf family would write "2461391,193252" under Spanish).
 std::string chars_text(double value, std::chars_format format, int decimals) {
-    char buf[512];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, format, decimals);
-    return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
+    return io::number_text(value, format, decimals);
 }
 
 class Lines {

@@ -1,5 +1,6 @@
 #include "events/body_report.hpp"
 
+#include "astro/vec3.hpp"
 #include "simulation/body_names.hpp"
 
 #include <algorithm>
@@ -9,13 +10,6 @@ namespace events {
 namespace {
 
 using astro::Vec3;
-
-double length(const Vec3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-Vec3 minus(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
 
 // The elements that move the Moon: the moon_orbit row when the model has one (about the Earth's
 // mass), else those of its own row.
@@ -31,14 +25,14 @@ sim::OrbitalEl moon_elements(const sim::SolarSystem& model, std::size_t idx) {
 } // namespace
 
 std::optional<Phase> phase_at(const Vec3& body, const Vec3& earth, const Vec3& sun) {
-    const Vec3 u = minus(earth, body);
-    const Vec3 w = minus(sun, body);
-    const double lu = length(u);
-    const double lw = length(w);
+    const Vec3 u = earth - body;
+    const Vec3 w = sun - body;
+    const double lu = astro::norm(u);
+    const double lw = astro::norm(w);
     if (lu == 0.0 || lw == 0.0) {
         return std::nullopt;
     }
-    const double c = std::clamp((u.x * w.x + u.y * w.y + u.z * w.z) / (lu * lw), -1.0, 1.0);
+    const double c = std::clamp(astro::dot(u, w) / (lu * lw), -1.0, 1.0);
     const double angle = astro::rad2deg(std::acos(c));
     return Phase{angle, (1 + std::cos(astro::deg2rad(angle))) / 2 * 100};
 }
@@ -70,15 +64,15 @@ BodyReport body_report(const sim::SolarSystem& model, const std::string& name,
         r.a_au = body.a_au;
         r.period_days = body.period_days;
     }
-    r.sun_distance_au = length(minus(p, model.sun_pos()));
+    r.sun_distance_au = astro::norm(p - model.sun_pos());
 
     const int earth_idx = model.index_of(sim::body::EARTH);
     if (earth_idx >= 0 && static_cast<std::size_t>(earth_idx) < model.positions().size() &&
         name != sim::body::EARTH) {
         const Vec3 earth = model.positions()[static_cast<std::size_t>(earth_idx)];
-        const Vec3 d = minus(p, earth);
+        const Vec3 d = p - earth;
         r.from_earth =
-            BodyReport::FromEarth{length(d), astro::cartesian_to_equatorial(d.x, d.y, d.z),
+            BodyReport::FromEarth{astro::norm(d), astro::cartesian_to_equatorial(d.x, d.y, d.z),
                                   is_moon ? std::nullopt : phase_at(p, earth, model.sun_pos())};
         // A satellite's distance is about its planet, not the Sun: the Sun-based formula would
         // give it a meaningless speed.
