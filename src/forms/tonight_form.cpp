@@ -576,13 +576,7 @@ std::unique_ptr<SearchForm> TonightForm::new_search_form() {
 }
 
 double TonightForm::session_start_jd() const {
-    if (night.summary.astronomical_dusk_jd) {
-        return *night.summary.astronomical_dusk_jd;
-    }
-    if (night.summary.sunset_jd) {
-        return *night.summary.sunset_jd;
-    }
-    return 0.5 * (night.summary.from_jd + night.summary.to_jd);
+    return planner::session_start_jd(night.summary);
 }
 
 SessionPrefill TonightForm::session_plan() const {

@@ -94,4 +94,14 @@ events::TimeInterval night_window(const astro::CalendarTime& date, const Zone& z
     return {zone.jd_of_local(date, 12), zone.jd_of_local(next, 12)};
 }
 
+double session_start_jd(const events::NightSummary& night) {
+    if (night.astronomical_dusk_jd) {
+        return *night.astronomical_dusk_jd;
+    }
+    if (night.sunset_jd) {
+        return *night.sunset_jd;
+    }
+    return 0.5 * (night.from_jd + night.to_jd);
+}
+
 } // namespace planner

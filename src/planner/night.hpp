@@ -45,4 +45,9 @@ private:
 /// next day (23 or 25 hours on the nights the clocks change), as UTC Julian Dates.
 events::TimeInterval night_window(const astro::CalendarTime& date, const Zone& zone);
 
+/// When a session planned for a night starts: as the dark window opens (the end of astronomical
+/// twilight), else at sunset, else in the middle of the night's window when the Sun gives
+/// neither. A UTC Julian Date.
+double session_start_jd(const events::NightSummary& night);
+
 } // namespace planner

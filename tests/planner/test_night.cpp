@@ -92,4 +92,15 @@ TEST(Zone, NamesAndLocalTimes) {
               "2026-03-28 22:30:00");
 }
 
+TEST(SessionStart, TheDarkWindowElseTheSunsetElseTheMiddleOfTheNight) {
+    events::NightSummary night;
+    night.from_jd = 2461000.0;
+    night.to_jd = 2461001.0;
+    EXPECT_EQ(planner::session_start_jd(night), 2461000.5); // polar day or night
+    night.sunset_jd = 2461000.3;
+    EXPECT_EQ(planner::session_start_jd(night), 2461000.3); // a summer night never dark
+    night.astronomical_dusk_jd = 2461000.4;
+    EXPECT_EQ(planner::session_start_jd(night), 2461000.4);
+}
+
 } // namespace
