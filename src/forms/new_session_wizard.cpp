@@ -4,6 +4,7 @@
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 #include "planner/places_store.hpp"
+#include "planner/targets.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -13,12 +14,13 @@
 #include <QVBoxLayout>
 
 const QStringList& observation_categories() {
-    static const QStringList categories = {QStringLiteral("Planeta"),
-                                           QStringLiteral("Estrella"),
-                                           QStringLiteral("Cielo Profundo (DSO)"),
-                                           QStringLiteral("Cometa"),
-                                           QStringLiteral("Asteroide"),
-                                           QStringLiteral("Luna")};
+    static const QStringList categories = [] {
+        QStringList out;
+        for (const std::string& category : planner::observation_categories()) {
+            out << QString::fromStdString(category);
+        }
+        return out;
+    }();
     return categories;
 }
 

@@ -94,6 +94,12 @@ std::optional<SkyTarget> resolve_target(const events::SkyEphemeris& eph, const s
     return found;
 }
 
+const std::vector<std::string>& observation_categories() {
+    static const std::vector<std::string> categories = {
+        "Planeta", "Estrella", "Cielo Profundo (DSO)", "Cometa", "Asteroide", "Luna"};
+    return categories;
+}
+
 std::string observed_category(events::TargetKind kind) {
     switch (kind) {
     case events::TargetKind::Star:

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace planner {
 
@@ -18,6 +19,9 @@ namespace planner {
 std::optional<events::SkyTarget> resolve_target(const events::SkyEphemeris& eph,
                                                 const std::string& db_path,
                                                 const std::string& name);
+
+/// The observation log's categories (UTF-8), in the order lists offer them.
+const std::vector<std::string>& observation_categories();
 
 /// The observation log's category of a target (one of the log's categories, UTF-8): "Estrella"
 /// for a star, "Luna" for the Moon, and "Planeta" for the Sun and every body of the model, which

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,8 @@ TEST(Targets, NamesResolveToTheRightKindOfTargetAndItsCategory) {
     testing_support::SeededDb fixture;
     const sim::SolarSystem model(fixture.db_path());
     const events::SkyEphemeris eph(model);
+    // Every category given is one the log's lists offer.
+    const auto& categories = planner::observation_categories();
     const struct {
         const char* typed;
         std::optional<events::TargetKind> kind;
@@ -75,6 +78,7 @@ TEST(Targets, NamesResolveToTheRightKindOfTargetAndItsCategory) {
             EXPECT_EQ(t->kind, *c.kind);
             EXPECT_EQ(t->name, c.name);
             EXPECT_EQ(planner::observed_category(t->kind), c.category);
+            EXPECT_EQ(std::count(categories.begin(), categories.end(), c.category), 1);
         }
     }
 }
