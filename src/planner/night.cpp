@@ -11,12 +11,6 @@
 
 namespace planner {
 
-namespace {
-
-constexpr double UNIX_EPOCH_JD = 2440587.5;
-
-} // namespace
-
 std::optional<Zone> Zone::named(const std::string& id) {
     if (id.empty()) {
         return std::nullopt;
@@ -64,8 +58,8 @@ double Zone::offset_seconds(double jd) const {
     if (!tz_) {
         return hours_ * 3600.0;
     }
-    const auto ms = static_cast<qint64>(std::llround((jd - UNIX_EPOCH_JD) * 86400000.0));
-    return tz_->offsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
+    return tz_->offsetFromUtc(
+        QDateTime::fromMSecsSinceEpoch(astro::unix_ms_of_jd(jd), QTimeZone::utc()));
 }
 
 double Zone::jd_of_local(const astro::CalendarTime& date, int hour) const {
@@ -77,7 +71,7 @@ double Zone::jd_of_local(const astro::CalendarTime& date, int hour) const {
         return astro::utc_to_jd(t) - hours_ / 24.0;
     }
     const QDateTime local(QDate(date.year, date.month, date.day), QTime(hour, 0), *tz_);
-    return UNIX_EPOCH_JD + static_cast<double>(local.toMSecsSinceEpoch()) / 86400000.0;
+    return astro::jd_of_unix_ms(local.toMSecsSinceEpoch());
 }
 
 std::string Zone::local_text(double jd) const {

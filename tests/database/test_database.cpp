@@ -120,6 +120,9 @@ TEST(DatabaseFile, SeedRowsKeepTheirQuirks) {
     EXPECT_TRUE(db.execAndGet("SELECT mass_kg FROM satellites WHERE name='Io'").isNull());
 }
 
+// The generator's own recorded rows, with no outside reference: pinned bit for bit so that a
+// change of its random sequence or of the order of its arithmetic shows at once (the belt every
+// database gets must stay the same).
 TEST(DatabaseFile, BeltGeneratorReproducesTheReferenceRows) {
     const auto rows = db::generate_belt_seeds();
     ASSERT_EQ(rows.size(), 3300U);

@@ -4,7 +4,7 @@
 #include "forms/events_form.hpp"
 #include "forms/tonight_form.hpp"
 #include "io/csv.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -31,12 +31,9 @@ TEST(CliExports, EventsTablesEqualTheWindowsCsvExport) {
         testing_support::ScriptedPrompts prompts;
         {
             EventsForm form(2460737.5);
-            auto* txt_year = child<QLineEdit>(form, "txt_year");
-            ASSERT_NE(txt_year, nullptr);
-            auto* cb_loc = child<QComboBox>(form, "cb_loc");
-            ASSERT_NE(cb_loc, nullptr);
-            auto* btn_calculate = child<QPushButton>(form, "btn_calculate");
-            ASSERT_NE(btn_calculate, nullptr);
+            auto* txt_year = require<QLineEdit>(form, "txt_year");
+            auto* cb_loc = require<QComboBox>(form, "cb_loc");
+            auto* btn_calculate = require<QPushButton>(form, "btn_calculate");
             txt_year->setText("2025");
             cb_loc->setCurrentIndex(cb_loc->findText("Sevilla"));
             QTest::mouseClick(btn_calculate, Qt::LeftButton);
@@ -45,7 +42,7 @@ TEST(CliExports, EventsTablesEqualTheWindowsCsvExport) {
                     (fixture.path() / ("tab" + std::to_string(k) + ".csv")).string());
                 prompts.files.push_back(file);
                 auto* export_button =
-                    child<QPushButton>(form, (std::string("btn_export_") + tables[k]).c_str());
+                    require<QPushButton>(form, (std::string("btn_export_") + tables[k]).c_str());
                 ASSERT_NE(export_button, nullptr) << tables[k];
                 QTest::mouseClick(export_button, Qt::LeftButton);
                 QFile f(file);
@@ -73,11 +70,10 @@ TEST(CliExports, TonightsTimesEqualTheWindowsNight) {
     testing_support::SeededDb fixture;
     testing_support::ScriptedPrompts prompts;
     TonightForm form(QString::fromStdString(fixture.db_path()));
-    auto* cb_place = child<QComboBox>(form, "cb_place");
-    auto* cb_zone = child<QComboBox>(form, "cb_zone");
-    auto* date_edit = child<QDateEdit>(form, "date_edit");
-    auto* table = child<QTableView>(form, "table");
-    ASSERT_TRUE(cb_place && cb_zone && date_edit && table);
+    auto* cb_place = require<QComboBox>(form, "cb_place");
+    auto* cb_zone = require<QComboBox>(form, "cb_zone");
+    auto* date_edit = require<QDateEdit>(form, "date_edit");
+    auto* table = require<QTableView>(form, "table");
     cb_place->setCurrentIndex(cb_place->findText("Madrid"));
     cb_zone->setCurrentIndex(cb_zone->findText("Europe/Madrid"));
     date_edit->setDate(QDate(2026, 10, 24));
