@@ -1,5 +1,5 @@
-#include "database/belt.hpp"
 #include "database/database.hpp"
+#include "simulation/belt.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -121,7 +121,7 @@ TEST(DatabaseFile, SeedRowsKeepTheirQuirks) {
 }
 
 TEST(DatabaseFile, BeltGeneratorReproducesTheReferenceRows) {
-    const auto rows = db::generate_belt_seeds();
+    const auto rows = sim::generate_belt_seeds();
     ASSERT_EQ(rows.size(), 3300U);
     struct Case {
         std::size_t index;
@@ -167,7 +167,7 @@ TEST(DatabaseFile, StoredBeltRowsEqualTheGeneratedOnes) {
     SQLite::Database db(fixture.db_path());
     SQLite::Statement q(db, "SELECT type, a, e, n, theta0 FROM belt_seeds WHERE rowid IN (1, 3300) "
                             "ORDER BY rowid");
-    const auto rows = db::generate_belt_seeds();
+    const auto rows = sim::generate_belt_seeds();
     for (std::size_t k : {0U, 3299U}) {
         ASSERT_TRUE(q.executeStep());
         EXPECT_EQ(q.getColumn(0).getString(), rows[k].type);
