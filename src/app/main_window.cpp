@@ -17,6 +17,7 @@
 #include "forms/tonight_form.hpp"
 #include "forms/webcam_form.hpp"
 #include "simulation/body_names.hpp"
+#include "store/model_store.hpp"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -184,7 +185,8 @@ double MainWindow::now_jd() {
     return astro::utc_to_jd(t);
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), sim(ensured_database()) {
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), sim(store::load_model(ensured_database())) {
     setWindowTitle(QStringLiteral("Astralda"));
     resize(1200, 800);
     // Shown maximised by whoever shows the window.
@@ -576,7 +578,7 @@ void MainWindow::assign_image() {
 }
 
 void MainWindow::apply_database_changes() {
-    sim.load_system_orbits();
+    store::reload_model(sim);
     sim.update_positions(current_jd);
     redraw();
 }
@@ -630,8 +632,7 @@ void MainWindow::open_oppositions() {
 }
 
 void MainWindow::open_tonight() {
-    const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
-    TonightForm dialog(QString::fromStdString(path), this);
+    TonightForm dialog(QString::fromStdString(db::get_db_path()), this);
     dialog.exec();
 }
 

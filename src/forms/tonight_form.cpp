@@ -6,6 +6,7 @@
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "simulation/body_names.hpp"
+#include "store/model_store.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -150,7 +151,7 @@ double plotted_alt_deg(double airless_alt_deg) {
 } // namespace
 
 TonightForm::TonightForm(const QString& path, QWidget* parent)
-    : QDialog(parent), db_path(path), model(path.toStdString()), eph(model) {
+    : QDialog(parent), db_path(path), model(store::load_model(path.toStdString())), eph(model) {
     init_ui();
     refresh();
 }

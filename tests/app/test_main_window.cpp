@@ -5,6 +5,7 @@
 #include "astro/time.hpp"
 #include "common/clock.hpp"
 #include "forms/refreshable_window.hpp"
+#include "store/model_store.hpp"
 #include "support/main_window_fixture.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -173,7 +174,7 @@ TEST_F(MainWindowTest, EachTickAdvancesBySpeedTimesRealElapsedTime) {
                                        .arg(QString::fromStdString(astro::format_utc(t))));
     EXPECT_EQ(ui.date_edit->dateTime().date(), QDate(t.year, t.month, t.day));
     // The positions follow the clock.
-    sim::SolarSystem fresh;
+    sim::SolarSystem fresh = store::load_model();
     fresh.update_positions(w.current_jd);
     EXPECT_EQ(w.sim.positions, fresh.positions);
 }

@@ -5,6 +5,7 @@
 #include "astro/time.hpp"
 #include "events/night_planner.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
@@ -27,7 +28,7 @@ class NightPlanner : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         db_ = std::make_unique<testing_support::SeededDb>();
-        const sim::SolarSystem model(db_->db_path());
+        const sim::SolarSystem model = store::load_model(db_->db_path());
         eph_ = std::make_unique<events::SkyEphemeris>(model);
     }
     static void TearDownTestSuite() {
@@ -294,7 +295,7 @@ TEST(NightPlannerNames, CatalogueBodiesAreFoundWithoutTheirDesignation) {
                 "('2025 AB','asteroid',2.1,0.1,3.0,10.0,20.0,30.0,2461000.5), "
                 "('C/2020 F3','comet',270.0,0.999,128.9,61.0,37.3,0.0,2459034.2)");
     }
-    const sim::SolarSystem model(fixture.db_path());
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
     const struct {
         const char* typed;

@@ -10,6 +10,7 @@
 #include "forms/tonight_form.hpp"
 #include "observations/observing_list.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/find_child.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -314,7 +315,7 @@ TEST_F(TonightFormTest, TheSearchAndTheSkyMapAddToTheList) {
         results->setCurrentItem(found.first());
         QTest::mouseClick(child<QPushButton>(*search, "btn_select"), Qt::LeftButton);
     }
-    sim::SolarSystem model(root.db_path());
+    sim::SolarSystem model = store::load_model(root.db_path());
     SkyMapForm map(model);
     auto* add = child<QPushButton>(map, "btn_add_tonight");
     ASSERT_NE(add, nullptr);
