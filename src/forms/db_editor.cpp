@@ -144,7 +144,7 @@ DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> ap
     resize(800, 600);
     db_path = QString::fromStdString(db::get_db_path());
     db = named_connection(QLatin1String(CONNECTION_NAME), db_path);
-    // Opening a SQLite file succeeds lazily: read the schema once to be sure it is a database.
+    // Opening a database file succeeds lazily: its schema is read once to be sure it is one.
     const bool ok = (db.isOpen() || db.open()) && db::schema_readable(db_path.toStdString());
     if (!ok) {
         prompts().critical(this, QStringLiteral("Error"),
