@@ -2,7 +2,7 @@
 // button does it: read, check every line, insert in one transaction and re-read the grid. Target:
 // 20,000 rows in under 2 s.
 #include "forms/db_editor.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -35,8 +35,8 @@ void BM_ImportLocationsCsv(benchmark::State& state) {
     const std::string file = (root.path() / "locations.csv").string();
     std::ofstream(file, std::ios::binary) << locations_csv(rows);
     DatabaseEditorForm form;
-    auto* grid = child<QTableView>(form, "view_observer_locations");
-    auto* model = grid != nullptr ? qobject_cast<QSqlTableModel*>(grid->model()) : nullptr;
+    auto* grid = require<QTableView>(form, "view_observer_locations");
+    auto* model = qobject_cast<QSqlTableModel*>(grid->model());
     if (model == nullptr) {
         state.SkipWithError("the editor has no grid of observer locations");
         return;

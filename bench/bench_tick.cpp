@@ -9,7 +9,7 @@
 #include "catalogue.hpp"
 #include "database/database.hpp"
 #include "support/catalog_fill.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/temp_root.hpp"
 
 #include <QApplication>
@@ -39,14 +39,14 @@ struct Fixture {
             testing_support::fill_catalog(root.db_path(), extra_bodies);
         }
         window = std::make_unique<MainWindow>();
-        child<QTimer>(*window, "timer")->stop();
+        require<QTimer>(*window, "timer")->stop();
         // Not maximised: the offscreen screen is smaller than the size measured.
         window->setWindowState(Qt::WindowNoState);
         window->resize(1600, 1000);
         window->show();
         QApplication::processEvents();
-        child<QComboBox>(*window, "cb_center")->setCurrentText(centre);
-        child<QComboBox>(*window, "cb_speed")->setCurrentIndex(4); // one simulated day per second
+        require<QComboBox>(*window, "cb_center")->setCurrentText(centre);
+        require<QComboBox>(*window, "cb_speed")->setCurrentIndex(4); // one simulated day per second
     }
     testing_support::SeededDb root;
     std::unique_ptr<MainWindow> window;
@@ -61,7 +61,7 @@ void report(benchmark::State& state, std::vector<double>& ms, MainWindow& w) {
     state.counters["bodies"] = static_cast<double>(w.sim.bodies.size());
     state.counters["window_w"] = w.width();
     state.counters["window_h"] = w.height();
-    auto* view = child<SimulationView>(w, "view");
+    auto* view = require<SimulationView>(w, "view");
     state.counters["items"] = static_cast<double>(view->scene()->items().size());
     state.counters["layer_paints"] = view->layer_paints();
 }

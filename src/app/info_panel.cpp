@@ -6,6 +6,7 @@
 #include "database/database.hpp"
 #include "events/lunar_seasons.hpp"
 #include "io/copy_file.hpp"
+#include "io/number_text.hpp"
 #include "io/regular_file.hpp"
 #include "simulation/body_names.hpp"
 
@@ -16,7 +17,6 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -32,16 +32,7 @@ constexpr double EARTH_SPEED_KMS = 29.78;
 // Numbers as the panel shows them: '.' as the decimal point whatever the process locale, which
 // Qt sets from the environment (the printf family would write "2461391,193252" under Spanish).
 std::string chars_text(double value, std::chars_format format, int decimals) {
-    char buf[512];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, format, decimals);
-    return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
-}
-
-double length(const Vec3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-Vec3 minus(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+    return io::number_text(value, format, decimals);
 }
 
 struct Phase {
@@ -51,14 +42,14 @@ struct Phase {
 };
 // Phase angle at the body between the directions to the Earth and to the Sun.
 Phase phase_of(const Vec3& body, const Vec3& earth, const Vec3& sun) {
-    const Vec3 u = minus(earth, body);
-    const Vec3 w = minus(sun, body);
-    const double lu = length(u);
-    const double lw = length(w);
+    const Vec3 u = earth - body;
+    const Vec3 w = sun - body;
+    const double lu = astro::norm(u);
+    const double lw = astro::norm(w);
     if (lu == 0.0 || lw == 0.0) {
         return {};
     }
-    const double c = std::clamp((u.x * w.x + u.y * w.y + u.z * w.z) / (lu * lw), -1.0, 1.0);
+    const double c = std::clamp(astro::dot(u, w) / (lu * lw), -1.0, 1.0);
     const double angle = astro::rad2deg(std::acos(c));
     return {true, angle, (1 + std::cos(astro::deg2rad(angle))) / 2 * 100};
 }
@@ -164,7 +155,7 @@ std::string panel_text(const sim::SolarSystem& model, const std::string& name,
         out.add("Excentricidad (e): 0.0549");
         out.add("Semieje mayor (a): 0.00257 UA");
         out.add("Periodo Orbital: 27.32 días");
-        const double d = length(minus(model.moon_pos, model.sun_pos));
+        const double d = astro::norm(model.moon_pos - model.sun_pos);
         out.add("");
         out.add("[ POSICIÓN ACTUAL ]");
         out.add("Distancia al Sol:");
@@ -191,7 +182,7 @@ std::string panel_text(const sim::SolarSystem& model, const std::string& name,
         } else {
             out.add("Periodo Orbital: " + fixed(body.period_days, 2) + " días");
         }
-        d_sun = length(minus(p, model.sun_pos));
+        d_sun = astro::norm(p - model.sun_pos);
         const double km = d_sun * KM_PER_AU;
         out.add("");
         out.add("[ POSICIÓN ACTUAL ]");
@@ -208,8 +199,8 @@ std::string panel_text(const sim::SolarSystem& model, const std::string& name,
     const bool earth_block = has_earth && name != sim::body::EARTH && !is_moon;
     Phase phase;
     if (earth_block) {
-        const Vec3 d = minus(p, earth);
-        const double d_earth = length(d);
+        const Vec3 d = p - earth;
+        const double d_earth = astro::norm(d);
         const double km = d_earth * KM_PER_AU;
         out.add("Distancia a la Tierra:");
         out.add("  - " + fixed(d_earth, 4) + " UA");
@@ -243,11 +234,11 @@ std::string panel_text(const sim::SolarSystem& model, const std::string& name,
     }
 
     if (is_moon && has_earth) {
-        const Vec3 d = minus(model.moon_pos, earth);
+        const Vec3 d = model.moon_pos - earth;
         out.add("");
         out.add("[ DATOS DE LA LUNA ]");
         out.add("Distancia a la Tierra:");
-        out.add("  - " + grouped(length(d) * KM_PER_AU) + " km");
+        out.add("  - " + grouped(astro::norm(d) * KM_PER_AU) + " km");
         const astro::Equatorial eq = astro::cartesian_to_equatorial(d.x, d.y, d.z);
         add_position(out, eq);
     }

@@ -56,7 +56,7 @@ Vec3 rotate_orbit(double x, double y, double i_deg, double Omega_deg, double ome
 }
 
 double solar_apparent_longitude_deg(double jd) {
-    const double T = (jd - 2451545.0) / 36525.0;
+    const double T = (jd - J2000_JD) / DAYS_PER_JULIAN_CENTURY;
     const double L0 = normalize_deg(280.46646 + T * (36000.76983 + 0.0003032 * T));
     const double M = normalize_deg(357.52911 + T * (35999.05029 - 0.0001537 * T));
     const double Mr = M * (PI / 180);

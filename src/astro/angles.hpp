@@ -2,14 +2,10 @@
 // Angle maths shared by the model, the events and the displays. The order of operations in each
 // formula is fixed: the model's pinned positions depend on it to the last bit.
 
-namespace astro {
+#include "astro/constants.hpp"
+#include "astro/vec3.hpp"
 
-/// The double nearest to pi.
-inline constexpr double PI = 3.141592653589793;
-/// Kilometres per astronomical unit.
-inline constexpr double KM_PER_AU = 149597870.7;
-/// Obliquity of the ecliptic at J2000.0, degrees.
-inline constexpr double OBLIQUITY_J2000_DEG = 23.4392911;
+namespace astro {
 
 /// Degrees to radians: (deg * pi) / 180.0, multiplication first.
 double deg2rad(double deg);
@@ -29,13 +25,6 @@ double wrap_deg_180(double deg);
 /// Eccentric anomaly E (radians) for mean anomaly M (radians, not reduced) and eccentricity
 /// 0 <= e < 1: Newton's method from E = M, exactly 15 steps, no convergence test.
 double solve_kepler(double M, double e);
-
-struct Vec3 {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-    bool operator==(const Vec3&) const = default;
-};
 
 /// Rotates (x, y, 0) of the orbital plane (x towards perihelion) into the reference frame:
 /// Rz(Omega) * Rx(i) * Rz(omega). Angles in degrees; note the order i, Omega, omega.

@@ -11,9 +11,7 @@
 namespace astro {
 namespace {
 
-constexpr double MJD0 = 2400000.5; // ERFA's two-part dates: MJD0 + (jd - MJD0)
-constexpr double C_AU_PER_DAY = 173.1446326846693;
-constexpr double METRES_PER_AU = KM_PER_AU * 1000.0;
+constexpr double MJD0 = MJD0_JD; // ERFA's two-part dates: MJD0 + (jd - MJD0)
 
 ApparentPlace place_of(const double v[3], double distance_au) {
     const double rxy = std::hypot(v[0], v[1]);
@@ -29,7 +27,7 @@ ApparentPlace place_of(const double v[3], double distance_au) {
 EarthMotion earth_motion(double tt_jd) {
     // The Sun's mean elements of Meeus (Astronomical Algorithms, ch. 25), longitudes brought
     // from the equinox of date back to J2000.0 by the general precession, 1.396971 deg/century.
-    const double T = (tt_jd - J2000_JD) / 36525.0;
+    const double T = (tt_jd - J2000_JD) / DAYS_PER_JULIAN_CENTURY;
     const double L0 = 280.46646 + T * (36000.76983 + 0.0003032 * T) - 1.396971 * T;
     const double M = deg2rad(357.52911 + T * (35999.05029 - 0.0001537 * T));
     const double e = 0.016708634 - T * (0.000042037 + 0.0000001267 * T);
@@ -39,7 +37,6 @@ EarthMotion earth_motion(double tt_jd) {
     const double theta = deg2rad(L0 + C + 180.0);
     const double varpi = deg2rad(L0 + 180.0) - M;
     constexpr double A_AU = 1.000001018;
-    constexpr double GAUSS_K = 0.01720209895; // rad/day, the Gaussian gravitational constant
     const double k = GAUSS_K / std::sqrt(A_AU * (1.0 - e * e));
     const double vx = -k * (std::sin(theta) + e * std::sin(varpi));
     const double vy = k * (std::cos(theta) + e * std::cos(varpi));

@@ -104,9 +104,5 @@ double refraction_deg(double airless_alt_deg);
 
 /// Standard refraction at the horizon (34'), degrees, as rise and set tables use it.
 inline constexpr double HORIZON_REFRACTION_DEG = 34.0 / 60.0;
-/// Equatorial radius of the Moon (IAU), km: its semidiameter from its distance.
-inline constexpr double MOON_RADIUS_KM = 1737.4;
-/// Nominal solar radius (IAU 2015 B3), km.
-inline constexpr double SUN_RADIUS_KM = 695700.0;
 
 } // namespace astro

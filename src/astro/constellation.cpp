@@ -1,58 +1,18 @@
 #include "astro/constellation.hpp"
 
 #include "astro/constellation_table.hpp"
-#include "io/csv.hpp"
 
 #include <erfa.h>
 #include <erfam.h>
 
 #include <array>
-#include <charconv>
-#include <cmath>
-#include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace astro {
 namespace {
 
-struct Strip {
-    double ra_low_h;
-    double ra_high_h;
-    double dec_low_deg;
-    std::string abbr;
-};
-
-double number(const std::string& text) {
-    double v = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        throw std::runtime_error("constellation boundaries: bad number \"" + text + "\"");
-    }
-    return v;
-}
-
-// Roman (1987), "Identification of a constellation from a position", PASP 99, 695 (CDS VI/42):
-// each row is a strip from a lower declination up to the rows above it, in order of decreasing
-// lower declination; the first row that holds a B1875.0 position names its constellation.
-const std::vector<Strip>& strips() {
-    static const std::vector<Strip> table = [] {
-        std::vector<Strip> out;
-        const auto rows = csv::parse(detail::CONSTELLATION_BOUNDARIES_CSV);
-        for (std::size_t i = 1; i < rows.size(); ++i) { // the first row is the header
-            const auto& r = rows[i];
-            if (r.size() == 1 && r[0].empty()) {
-                continue;
-            }
-            if (r.size() != 4) {
-                throw std::runtime_error("constellation boundaries: a row without four fields");
-            }
-            out.push_back({number(r[0]), number(r[1]), number(r[2]), r[3]});
-        }
-        return out;
-    }();
-    return table;
-}
+using detail::CONSTELLATION_STRIPS;
+using detail::ConstellationStrip;
 
 // Mean equator and equinox J2000.0 to B1875.0, IAU 1976 precession.
 struct ToB1875 {
@@ -171,7 +131,9 @@ std::string constellation_abbr(double ra_hours, double dec_deg) {
 }
 
 std::string constellation_abbr_b1875(double ra_hours, double dec_deg) {
-    for (const Strip& s : strips()) {
+    // The strips run in order of decreasing lower declination: the first that holds a B1875.0
+    // position names its constellation.
+    for (const ConstellationStrip& s : CONSTELLATION_STRIPS) {
         if (dec_deg >= s.dec_low_deg && ra_hours >= s.ra_low_h && ra_hours < s.ra_high_h) {
             return s.abbr;
         }

@@ -76,7 +76,7 @@ double delta_t_seconds(double y) {
 }
 
 double decimal_year_of_jd(double jd) {
-    return 2000.0 + (jd - J2000_JD) / 365.25;
+    return 2000.0 + (jd - J2000_JD) / DAYS_PER_JULIAN_YEAR;
 }
 
 double tt_jd_from_utc(double utc_jd) {

@@ -170,6 +170,18 @@ double utc_to_jd(const CalendarTime& t) {
     return J2000_JD + seconds / 86400.0;
 }
 
+std::int64_t unix_ms_of_jd(double jd) {
+    return static_cast<std::int64_t>(std::llround((jd - UNIX_EPOCH_JD) * 86400000.0));
+}
+
+double unix_seconds_of_jd(double jd) {
+    return (jd - UNIX_EPOCH_JD) * 86400.0;
+}
+
+double jd_of_unix_ms(std::int64_t ms) {
+    return UNIX_EPOCH_JD + static_cast<double>(ms) / 86400000.0;
+}
+
 namespace {
 
 // Appends v with at least `width` digits, zero-padded; no locale takes part.

@@ -2,6 +2,8 @@
 // Julian Dates and calendar time in UTC. No dynamical-time correction anywhere: a JD is a UTC
 // instant. Representable instants are the years 1 to 9999.
 
+#include "astro/constants.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -9,8 +11,6 @@
 
 namespace astro {
 
-/// JD of J2000.0, 2000-01-01 12:00:00 UTC.
-inline constexpr double J2000_JD = 2451545.0;
 /// JD of 0001-01-01 00:00:00 UTC, the first representable instant.
 inline constexpr double MIN_JD = 1721425.5;
 /// JD of 10000-01-01 00:00:00 UTC, the first instant past the representable range.
@@ -64,5 +64,16 @@ std::optional<CalendarTime> parse_utc(const std::string& text);
 
 /// True when jd lies in the representable range [MIN_JD, END_JD).
 bool jd_in_range(double jd);
+
+/// JD of the Unix epoch, 1970-01-01 00:00:00 UTC.
+inline constexpr double UNIX_EPOCH_JD = 2440587.5;
+
+/// Milliseconds since the Unix epoch of a JD, as QDateTime counts them:
+/// llround((jd - UNIX_EPOCH_JD) * 86400000.0), to the nearest, halves away from zero.
+std::int64_t unix_ms_of_jd(double jd);
+/// Seconds since the Unix epoch of a JD, unrounded: (jd - UNIX_EPOCH_JD) * 86400.0.
+double unix_seconds_of_jd(double jd);
+/// The JD of a count of milliseconds since the Unix epoch: UNIX_EPOCH_JD + ms / 86400000.0.
+double jd_of_unix_ms(std::int64_t ms);
 
 } // namespace astro

@@ -10,6 +10,7 @@
 #include "events/oppositions.hpp"
 #include "io/control_text.hpp"
 #include "io/csv.hpp"
+#include "io/number_text.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_file_check.hpp"
@@ -214,12 +215,9 @@ void sky(std::ostream& out, const std::string& path, double jd) {
     const astro::Vec3 e = model.earth();
     print(out, {"name", "ra_hours", "dec_deg", "distance_au", "constellation"});
     auto row = [&](const std::string& name, const astro::Vec3& p) {
-        const double dx = p.x - e.x;
-        const double dy = p.y - e.y;
-        const double dz = p.z - e.z;
-        const astro::Equatorial q = astro::cartesian_to_equatorial(dx, dy, dz);
-        print(out, {name, real(q.ra_hours), real(q.dec_deg),
-                    real(std::sqrt(dx * dx + dy * dy + dz * dz)),
+        const astro::Vec3 d = p - e;
+        const astro::Equatorial q = astro::cartesian_to_equatorial(d.x, d.y, d.z);
+        print(out, {name, real(q.ra_hours), real(q.dec_deg), real(astro::norm(d)),
                     astro::constellation_es(q.ra_hours, q.dec_deg)});
     };
     // The Earth is the observer, as on the sky map.
@@ -365,20 +363,15 @@ void oppositions(std::ostream& out, const std::string& path, const std::string& 
         throw Refused("the database has no body named Tierra");
     }
     print(out, {"utc", "type", "distance_au"});
-    char distance[64];
     for (const auto& e : events::find_line_ups(model, body, year)) {
-        // Four decimals with '.', whatever the locale of the process that embeds this.
-        const auto res = std::to_chars(distance, distance + sizeof distance, e.distance_au,
-                                       std::chars_format::fixed, 4);
-        print(out, {events::line_up_time_text(e.jd), e.type, std::string(distance, res.ptr)});
+        print(out, {events::line_up_time_text(e.jd), e.type,
+                    io::number_text(e.distance_au, std::chars_format::fixed, 4)});
     }
 }
 
 /// A number with a fixed count of decimals and '.', whatever the locale.
 std::string fixed(double v, int decimals) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    return std::string(buf, res.ptr);
+    return io::number_text(v, std::chars_format::fixed, decimals);
 }
 
 /// A calendar date typed as YYYY-MM-DD (month and day of one or two digits).
@@ -428,8 +421,8 @@ public:
         if (!tz_) {
             return hours_ * 3600.0;
         }
-        const auto ms = static_cast<qint64>(std::llround((jd - UNIX_EPOCH_JD) * 86400000.0));
-        return tz_->offsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
+        return tz_->offsetFromUtc(
+            QDateTime::fromMSecsSinceEpoch(astro::unix_ms_of_jd(jd), QTimeZone::utc()));
     }
 
     /// The UTC JD of a local wall-clock time on a date.
@@ -440,7 +433,7 @@ public:
             return astro::utc_to_jd(t) - hours_ / 24.0;
         }
         const QDateTime local(QDate(date.year, date.month, date.day), QTime(hour, 0), *tz_);
-        return UNIX_EPOCH_JD + static_cast<double>(local.toMSecsSinceEpoch()) / 86400000.0;
+        return astro::jd_of_unix_ms(local.toMSecsSinceEpoch());
     }
 
     /// "YYYY-MM-DD HH:MM:SS" of the instant in this zone.
@@ -449,7 +442,6 @@ public:
     }
 
 private:
-    static constexpr double UNIX_EPOCH_JD = 2440587.5;
     std::optional<QTimeZone> tz_;
     double hours_ = 0.0;
     std::string name_;

@@ -1,7 +1,7 @@
 #include "common/float_delegate.hpp"
 
+#include "common/date_text.hpp"
 #include "common/sql_connection.hpp"
-#include "io/date_text.hpp"
 #include "io/number_text.hpp"
 
 #include <QComboBox>
@@ -15,8 +15,6 @@
 #include <QToolTip>
 #include <QValidator>
 
-#include <array>
-#include <charconv>
 #include <functional>
 #include <utility>
 
@@ -111,9 +109,7 @@ QString format_float_cell(double value) {
 }
 
 QString round_trip_text(double value) {
-    std::array<char, 32> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-    return QString::fromLatin1(buf.data(), static_cast<qsizetype>(res.ptr - buf.data()));
+    return QString::fromStdString(io::number_text(value));
 }
 
 bool is_real_cell(const QModelIndex& index) {
@@ -162,8 +158,8 @@ QWidget* FloatDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     if (is_utc_cell(index)) {
         const QString field = index.model()->headerData(index.column(), Qt::Horizontal).toString();
         return text_cell_editor(
-            parent, [](const QString& text) { return io::parse_typed_utc(text).has_value(); },
-            [field](const QString& text) { return io::date_refusal(field, text.trimmed()); });
+            parent, [](const QString& text) { return parse_typed_utc(text).has_value(); },
+            [field](const QString& text) { return date_refusal(field, text.trimmed()); });
     }
     if (!is_real_cell(index)) {
         return QStyledItemDelegate::createEditor(parent, option, index);
@@ -237,7 +233,7 @@ void FloatDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (utc) {
         if (text.trimmed().isEmpty()) {
             model->setData(index, QVariant(QMetaType::fromType<QString>()), Qt::EditRole);
-        } else if (const auto typed = io::parse_typed_utc(text)) {
+        } else if (const auto typed = parse_typed_utc(text)) {
             // Stored in the one form every other stored instant has.
             model->setData(index, typed->text, Qt::EditRole);
         }

@@ -8,6 +8,7 @@
 #include "events/lunar_seasons.hpp"
 #include "events/model_subset.hpp"
 #include "events/sun_times.hpp"
+#include "io/number_text.hpp"
 #include "simulation/body_names.hpp"
 
 #include <SQLiteCpp/Statement.h>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -31,11 +31,8 @@ std::string utc_text(double jd) {
     return astro::format_utc(astro::jd_to_utc(jd));
 }
 
-// Fixed notation with one decimal, independent of the process locale.
 std::string one_decimal(double v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
-    return std::string(buf, res.ptr);
+    return io::number_text(v, std::chars_format::fixed, 1);
 }
 
 struct Phase {

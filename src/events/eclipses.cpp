@@ -2,11 +2,11 @@
 
 #include "astro/angles.hpp"
 #include "events/root_search.hpp"
+#include "io/number_text.hpp"
 #include "simulation/lunar_theory.hpp"
 
 #include <erfa.h>
 
-#include <charconv>
 #include <cmath>
 
 namespace events {
@@ -14,21 +14,20 @@ namespace {
 
 using astro::Vec3;
 
-// The Earth's equatorial radius and flattening (WGS 84), the Sun's radius (IAU 1976: 696 000
-// km) and the Moon's radius in Earth radii (Espenak and Meeus, Five Millennium Canon: 0.2725076
-// for the penumbra and the Moon's disc, 0.272281 for the umbra, a mean radius below the highest
-// limb mountains).
-constexpr double EARTH_RADIUS_KM = 6378.137;
-constexpr double EARTH_FLATTENING = 1.0 / 298.257223563;
-constexpr double SUN_RADIUS_KM = 696000.0;
+// The Earth's equatorial radius and flattening (WGS 84), the Sun's nominal radius and the Moon's
+// radius in Earth radii (Espenak and Meeus, Five Millennium Canon: 0.2725076 for the penumbra and
+// the Moon's disc, 0.272281 for the umbra, a mean radius below the highest limb mountains).
+const double EARTH_RADIUS_KM = astro::wgs84().equatorial_radius_km;
+const double EARTH_FLATTENING = astro::wgs84().flattening;
+constexpr double SUN_RADIUS_KM = astro::SUN_RADIUS_KM;
 constexpr double K_PENUMBRA = 0.2725076;
 constexpr double K_UMBRA = 0.272281;
 // The Earth's shadow is larger than geometry says, its atmosphere adding to it: the customary
 // enlargement of 1/50 (Chauvenet; Explanatory Supplement to the Astronomical Almanac).
 constexpr double SHADOW_ENLARGEMENT = 1.02;
 
-constexpr double EARTH_RADIUS_AU = EARTH_RADIUS_KM / astro::KM_PER_AU;
-constexpr double SUN_RADIUS_EARTHS = SUN_RADIUS_KM / EARTH_RADIUS_KM;
+const double EARTH_RADIUS_AU = EARTH_RADIUS_KM / astro::KM_PER_AU;
+const double SUN_RADIUS_EARTHS = SUN_RADIUS_KM / EARTH_RADIUS_KM;
 
 // Contacts are searched hour by hour from greatest eclipse: no eclipse lasts 12 hours each way.
 constexpr double CONTACT_STEP_DAYS = 1.0 / 24.0;
@@ -37,28 +36,6 @@ constexpr int CONTACT_MAX_STEPS = 12;
 // cosine of its path's tilt to the ecliptic (about 5.5 degrees): below 0.98 of that distance an
 // eclipse is possible.
 constexpr double SYZYGY_MARGIN = 0.98;
-
-Vec3 sub(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec3 add(const Vec3& a, const Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 scale(const Vec3& a, double k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-double dot(const Vec3& a, const Vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-double norm(const Vec3& a) {
-    return std::sqrt(dot(a, a));
-}
-Vec3 unit(const Vec3& a) {
-    return scale(a, 1.0 / norm(a));
-}
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 // The Sun and the Moon seen from the Earth's centre, AU, on the model's ecliptic axes.
 struct SunMoon {
@@ -69,7 +46,7 @@ struct SunMoon {
 SunMoon geocentric(sim::SolarSystem& model, double jd) {
     model.update_positions(jd);
     const Vec3 e = model.earth();
-    return {sub(model.sun_pos, e), sub(model.moon_pos, e)};
+    return {model.sun_pos - e, model.moon_pos - e};
 }
 
 // ---- The Earth's shadow at the Moon --------------------------------------------------------
@@ -91,7 +68,7 @@ EarthShadow earth_shadow(const SunMoon& g) {
     const double sun_semi = std::asin(SUN_RADIUS_KM / astro::KM_PER_AU / ds);
     // The chord between the Moon's direction and the anti-Sun's gives the angle without the
     // loss of precision of an arc cosine near zero.
-    const double chord = norm(add(scale(g.moon, 1.0 / dm), scale(g.sun, 1.0 / ds)));
+    const double chord = norm(g.moon * (1.0 / dm) + g.sun * (1.0 / ds));
     return {2 * std::asin(std::fmin(1.0, chord / 2)),
             SHADOW_ENLARGEMENT * (moon_parallax + sun_parallax + sun_semi),
             SHADOW_ENLARGEMENT * (moon_parallax + sun_parallax - sun_semi),
@@ -117,13 +94,13 @@ struct MoonShadow {
 };
 
 MoonShadow moon_shadow(const SunMoon& g) {
-    const Vec3 s = scale(sim::ecliptic_to_equatorial(g.sun), 1.0 / EARTH_RADIUS_AU);
-    const Vec3 m = scale(sim::ecliptic_to_equatorial(g.moon), 1.0 / EARTH_RADIUS_AU);
-    const Vec3 d = sub(s, m);
+    const Vec3 s = sim::ecliptic_to_equatorial(g.sun) * (1.0 / EARTH_RADIUS_AU);
+    const Vec3 m = sim::ecliptic_to_equatorial(g.moon) * (1.0 / EARTH_RADIUS_AU);
+    const Vec3 d = s - m;
     const double sun_moon = norm(d);
     MoonShadow out{};
-    out.axis = scale(d, 1.0 / sun_moon);
-    out.xhat = unit({-out.axis.y, out.axis.x, 0.0});
+    out.axis = d * (1.0 / sun_moon);
+    out.xhat = astro::unit({-out.axis.y, out.axis.x, 0.0});
     out.yhat = cross(out.axis, out.xhat);
     out.x = dot(m, out.xhat);
     const double y = dot(m, out.yhat);
@@ -177,12 +154,9 @@ Place surface_point(const Vec3& v, double jd) {
     return p;
 }
 
-// Whole degrees without sign, written the same way whatever the process locale.
+// Whole degrees without sign.
 std::string whole(double v) {
-    char buf[32];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(std::round(v)), std::chars_format::fixed, 0);
-    return std::string(buf, res.ptr);
+    return io::number_text(std::fabs(std::round(v)), std::chars_format::fixed, 0);
 }
 
 // "25° N, 104° O": the hemisphere of the rounded value, so that nothing reads "0° S".
@@ -203,7 +177,7 @@ std::optional<Eclipse> lunar_eclipse_near(sim::SolarSystem& model, double full_m
     const double max_jd = closest_approach_jd(
         [&model](double t) {
             const SunMoon g = geocentric(model, t);
-            return add(unit(g.moon), unit(g.sun));
+            return unit(g.moon) + unit(g.sun);
         },
         full_moon_jd);
     const EarthShadow m = shadow_at(max_jd);
@@ -267,14 +241,14 @@ std::optional<Eclipse> solar_eclipse_near(sim::SolarSystem& model, double new_mo
         // Total where the axis meets the Earth; a shadow that ends before the Earth's edge,
         // where the path begins and ends, is annular there.
         e.subtype = L2 < 0 ? (m.l2 > 0 ? "Híbrido" : "Total") : "Anular";
-        point = add(add(scale(m.xhat, m.x), scale(m.yhat, m.y1)), scale(m.axis, zeta));
+        point = m.xhat * m.x + m.yhat * m.y1 + m.axis * zeta;
         e.sun_altitude_deg = astro::rad2deg(std::asin(zeta));
     } else {
         // The axis misses the Earth: greatest eclipse on the Earth's edge nearest to it.
         e.magnitude = (m.l1 - (m.delta - 1)) / (m.l1 + m.l2);
         const bool umbra_touches = m.delta < 1 + std::fabs(m.l2);
         e.subtype = !umbra_touches ? "Parcial" : (m.l2 < 0 ? "Total" : "Anular");
-        point = add(scale(m.xhat, m.x / m.delta), scale(m.yhat, m.y1 / m.delta));
+        point = m.xhat * (m.x / m.delta) + m.yhat * (m.y1 / m.delta);
         e.sun_altitude_deg = 0.0;
     }
     auto outside = [&shadow_at](double t) {

@@ -19,10 +19,6 @@ double year_start_jd(int year) {
     return astro::utc_to_jd(t);
 }
 
-double norm(const astro::Vec3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 } // namespace
 
 bool oppositions_year_supported(int year) {
@@ -119,7 +115,7 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
         model.update_positions(f.jd);
         const astro::Vec3 e = model.positions[static_cast<std::size_t>(e_idx)];
         const astro::Vec3 b = model.positions[static_cast<std::size_t>(t_idx)];
-        const astro::Vec3 rel{b.x - e.x, b.y - e.y, b.z - e.z};
+        const astro::Vec3 rel = b - e;
         const bool farther = norm(b) > norm(e);
         const char* type = f.across_pi ? (farther ? "Conjunción" : "Conjunción superior")
                                        : (farther ? "Oposición" : "Conjunción inferior");

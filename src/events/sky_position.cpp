@@ -16,18 +16,6 @@ namespace {
 
 using astro::Vec3;
 
-constexpr double C_AU_PER_DAY = 173.1446326846693;
-
-Vec3 add(const Vec3& a, const Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 sub(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double norm(const Vec3& a) {
-    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-}
-
 bool same_ascii_ci(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
@@ -114,9 +102,9 @@ Vec3 SkyEphemeris::heliocentric_au(int index, double tt_jd) const {
         if (i == moon_index_ && earth_index_ >= 0) {
             // The Moon's body stands where the Moon is.
             const Vec3 m = sim::equatorial_to_ecliptic(moon_geocentric_au(tt_jd));
-            return add(add(p, m), heliocentric_au(earth_index_, tt_jd));
+            return p + m + heliocentric_au(earth_index_, tt_jd);
         }
-        p = add(p, prepared_[static_cast<std::size_t>(i)].position(tt_jd));
+        p = p + prepared_[static_cast<std::size_t>(i)].position(tt_jd);
     }
     return p;
 }
@@ -144,10 +132,10 @@ Vec3 SkyEphemeris::geocentric_j2000_au(const SkyTarget& target, double tt_jd) co
     }
     const Vec3 earth = earth_index_ >= 0 ? heliocentric_au(earth_index_, tt_jd) : Vec3{};
     // Where the body was when the light now arriving left it.
-    Vec3 g = sub(heliocentric_au(index, tt_jd), earth);
+    Vec3 g = heliocentric_au(index, tt_jd) - earth;
     for (int k = 0; k < 2; ++k) {
-        const double tau = norm(g) / C_AU_PER_DAY;
-        g = sub(heliocentric_au(index, tt_jd - tau), earth);
+        const double tau = norm(g) / astro::C_AU_PER_DAY;
+        g = heliocentric_au(index, tt_jd - tau) - earth;
     }
     return sim::ecliptic_to_equatorial(g);
 }
@@ -175,8 +163,7 @@ double moon_illuminated_fraction(const SkyEphemeris& eph, double utc_jd) {
     if (!(rs > 0 && rm > 0)) {
         return 0.0;
     }
-    const double cos_psi =
-        std::fmax(-1.0, std::fmin(1.0, (s.x * m.x + s.y * m.y + s.z * m.z) / (rs * rm)));
+    const double cos_psi = std::fmax(-1.0, std::fmin(1.0, dot(s, m) / (rs * rm)));
     const double psi = std::acos(cos_psi);
     const double i = std::atan2(rs * std::sin(psi), rm - rs * cos_psi);
     return (1.0 + std::cos(i)) / 2.0;

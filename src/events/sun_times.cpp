@@ -79,7 +79,7 @@ double sun_declination_deg(double jd) {
 }
 
 double equation_of_time_deg(double jd) {
-    const double T = (jd - 2451545.0) / 36525.0;
+    const double T = (jd - astro::J2000_JD) / astro::DAYS_PER_JULIAN_CENTURY;
     // The same mean longitude and nutation term as the apparent longitude is built from.
     const double L0 = normalize_deg(280.46646 + T * (36000.76983 + 0.0003032 * T));
     const double omega = 125.04 - 1934.136 * T;

@@ -1,10 +1,10 @@
 #include "forms/active_session_form.hpp"
 
 #include "common/clock.hpp"
+#include "common/date_text.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 #include "forms/new_session_wizard.hpp"
-#include "io/date_text.hpp"
 #include "observations/observation_log.hpp"
 
 #include <QComboBox>
@@ -186,10 +186,10 @@ void ActiveSessionForm::save_session() {
     if (!id) {
         return;
     }
-    const auto date = io::parse_typed_utc(txt_date->text());
+    const auto date = parse_typed_utc(txt_date->text());
     if (!date) {
         prompts().warning(this, QStringLiteral("Atención"),
-                          io::date_refusal(QStringLiteral("Fecha (UTC)"), txt_date->text()));
+                          date_refusal(QStringLiteral("Fecha (UTC)"), txt_date->text()));
         return;
     }
     try {
@@ -248,10 +248,10 @@ void ActiveSessionForm::add_observation() {
                           QStringLiteral("Introduzca el nombre del objeto."));
         return;
     }
-    const auto when = io::parse_typed_utc(txt_obs_time->text());
+    const auto when = parse_typed_utc(txt_obs_time->text());
     if (!when) {
         prompts().warning(this, QStringLiteral("Atención"),
-                          io::date_refusal(QStringLiteral("Hora (UTC)"), txt_obs_time->text()));
+                          date_refusal(QStringLiteral("Hora (UTC)"), txt_obs_time->text()));
         return;
     }
     try {

@@ -85,16 +85,16 @@ bool SessionInfoPage::isComplete() const {
 }
 
 bool SessionInfoPage::validatePage() {
-    if (io::parse_typed_utc(txt_date->text())) {
+    if (parse_typed_utc(txt_date->text())) {
         return true;
     }
     prompts().warning(this, QStringLiteral("Atención"),
-                      io::date_refusal(QStringLiteral("Fecha (UTC)"), txt_date->text()));
+                      date_refusal(QStringLiteral("Fecha (UTC)"), txt_date->text()));
     txt_date->setFocus();
     return false;
 }
 
-observations::NewSession SessionInfoPage::session(const io::TypedUtc& date) const {
+observations::NewSession SessionInfoPage::session(const TypedUtc& date) const {
     observations::NewSession out;
     out.name = txt_name->text();
     if (const auto location = location_id()) {
@@ -167,7 +167,7 @@ void ObservationsPage::prefill(const QString& object, const QString& category,
 }
 
 std::optional<observations::NewObservation>
-ObservationsPage::first_observation(const io::TypedUtc& date) const {
+ObservationsPage::first_observation(const TypedUtc& date) const {
     const QString object_name = txt_obj->text().trimmed();
     if (object_name.isEmpty()) {
         return std::nullopt; // no object, no observation, whatever the other fields hold
@@ -218,10 +218,10 @@ void NewSessionWizard::set_sky_position_lookup(SkyPositionLookup lookup) {
 }
 
 void NewSessionWizard::accept() {
-    const auto date = io::parse_typed_utc(page1->date_text());
+    const auto date = parse_typed_utc(page1->date_text());
     if (!date) {
         prompts().warning(this, QStringLiteral("Atención"),
-                          io::date_refusal(QStringLiteral("Fecha (UTC)"), page1->date_text()));
+                          date_refusal(QStringLiteral("Fecha (UTC)"), page1->date_text()));
         return; // nothing stored; the wizard stays open
     }
     const auto first = page2->first_observation(*date);

@@ -2,8 +2,8 @@
 // Creates an observing session in two steps: the session's name, place, date and notes, then,
 // optionally, a first observed object with its category and a description.
 
+#include "common/date_text.hpp"
 #include "database/database.hpp"
-#include "io/date_text.hpp"
 #include "observations/observation_log.hpp"
 
 #include <QString>
@@ -33,7 +33,7 @@ public:
     bool validatePage() override;
 
     /// The session as typed on this page, dated `date`.
-    observations::NewSession session(const io::TypedUtc& date) const;
+    observations::NewSession session(const TypedUtc& date) const;
     /// The typed date, as it stands.
     QString date_text() const;
     /// The chosen location's id; none when the list is empty.
@@ -61,7 +61,7 @@ public:
     /// Fills in the first observation; a category the list does not hold is left as it is.
     void prefill(const QString& object, const QString& category, const QString& description);
     /// The first observation as typed, at `date`; none when no object is named.
-    std::optional<observations::NewObservation> first_observation(const io::TypedUtc& date) const;
+    std::optional<observations::NewObservation> first_observation(const TypedUtc& date) const;
 
 private:
     QLineEdit* txt_obj = nullptr;

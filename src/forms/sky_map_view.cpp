@@ -387,7 +387,8 @@ void SkyMapView::update_sky() {
 
     const astro::Vec3 earth = sim.earth();
     auto place = [&](const astro::Vec3& p) {
-        const auto eq = astro::cartesian_to_equatorial(p.x - earth.x, p.y - earth.y, p.z - earth.z);
+        const astro::Vec3 d = p - earth;
+        const auto eq = astro::cartesian_to_equatorial(d.x, d.y, d.z);
         return std::pair{eq, QPointF(eq.ra_hours * scale_ra, eq.dec_deg * scale_dec)};
     };
     auto record = [](const QString& name, const astro::Equatorial& eq) {

@@ -1,5 +1,6 @@
 #include "forms/tonight_form.hpp"
 
+#include "astro/time.hpp"
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
@@ -38,15 +39,13 @@ constexpr int SORT_ROLE = Qt::UserRole + 1;
 // Which list entry a row shows (0 for the Sun, the Moon and the planets).
 constexpr int LIST_ID_ROLE = Qt::UserRole + 2;
 
-constexpr double UNIX_EPOCH_JD = 2440587.5;
-
 qint64 msecs_of_jd(double jd) {
-    return static_cast<qint64>(std::llround((jd - UNIX_EPOCH_JD) * 86400000.0));
+    return astro::unix_ms_of_jd(jd);
 }
 
 // The plot's keys are seconds since 1970, as QCustomPlot's date-time ticker reads them.
 double plot_key(double jd) {
-    return (jd - UNIX_EPOCH_JD) * 86400.0;
+    return astro::unix_seconds_of_jd(jd);
 }
 
 QString degrees_text(const std::optional<double>& deg) {

@@ -1,6 +1,7 @@
 #include "io/csv.hpp"
 
-#include <charconv>
+#include "io/number_text.hpp"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -14,9 +15,7 @@ std::string format_real(double value) {
         return value < 0 ? "-inf" : "inf";
     }
     // Shortest round-trip digits in scientific form, then laid out by the repr rule.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
+    const std::string sci = io::number_text(value, std::chars_format::scientific);
     const auto epos = sci.find('e');
     std::string mant = sci.substr(0, epos);
     const int exp = std::stoi(sci.substr(epos + 1));

@@ -1,10 +1,36 @@
 #include "io/number_text.hpp"
 
-#include <charconv>
+#include <array>
 #include <cmath>
-#include <string>
 
 namespace io {
+namespace {
+
+// Room for any double in fixed form (309 integer digits) with the decimals asked for.
+using NumberBuffer = std::array<char, 512>;
+
+template <class... Format> std::string chars_text(double value, Format... format) {
+    if (std::isnan(value)) {
+        return "nan"; // to_chars would write "-nan" for a NaN with its sign bit set
+    }
+    NumberBuffer buf;
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, format...);
+    return res.ec == std::errc() ? std::string(buf.data(), res.ptr) : std::string();
+}
+
+} // namespace
+
+std::string number_text(double value) {
+    return chars_text(value);
+}
+
+std::string number_text(double value, std::chars_format format) {
+    return chars_text(value, format);
+}
+
+std::string number_text(double value, std::chars_format format, int precision) {
+    return chars_text(value, format, precision);
+}
 
 std::optional<double> parse_decimal(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };

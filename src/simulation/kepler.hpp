@@ -3,17 +3,18 @@
 // and the orbit view: mean motion, period and mean anomaly. Every caller that must agree with the
 // model to the last bit uses these, so the order of operations lives here only.
 
+#include "astro/constants.hpp"
+
 #include <optional>
 #include <string>
 
 namespace sim {
 
-/// Gaussian gravitational constant, rad/day: the mean motion of an orbit with a = 1 AU about one
-/// solar mass (Gauss, Theoria motus, 1809; adopted by the IAU).
-inline constexpr double K_GAUSS = 0.01720209895;
+/// Gaussian gravitational constant, rad/day.
+inline constexpr double K_GAUSS = astro::GAUSS_K;
 
 /// Days of one orbit with a = 1 AU as the orbit paths sample it: the Julian year.
-inline constexpr double DAYS_PER_UNIT_ORBIT = 365.25;
+inline constexpr double DAYS_PER_UNIT_ORBIT = astro::DAYS_PER_JULIAN_YEAR;
 
 /// Mass of the Earth with the Moon in solar masses (IAU 2009: Sun / (Earth + Moon) = 328900.561).
 inline constexpr double EARTH_MOON_MASS = 1.0 / 3.28900561e5;

@@ -1,27 +1,15 @@
 #include "simulation/orbit_bounds.hpp"
 
-#include <charconv>
+#include "io/number_text.hpp"
+
 #include <cmath>
 
 namespace sim {
 
 namespace {
 
-// Shortest round-trip text, whatever the process locale.
-std::string number_text(double v) {
-    if (std::isnan(v)) {
-        return "nan";
-    }
-    if (std::isinf(v)) {
-        return v < 0 ? "-inf" : "inf";
-    }
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
-
 std::string quoted(double v) {
-    return "«" + number_text(v) + "»";
+    return "«" + io::number_text(v) + "»";
 }
 
 } // namespace
@@ -43,7 +31,7 @@ std::string orbit_problem(const OrbitalEl& el, OrbitCentre centre) {
     const double size = std::fabs(el.a);
     if (!std::isfinite(el.a) || size < low || size > MAX_A_AU) {
         return "el semieje mayor " + quoted(el.a) + " UA está fuera de los límites (" +
-               number_text(low) + " a " + number_text(MAX_A_AU) + " UA)";
+               io::number_text(low) + " a " + io::number_text(MAX_A_AU) + " UA)";
     }
     const double q = el.e < 1.0 ? el.a * (1.0 - el.e) : el.e == 1.0 ? size : size * (el.e - 1.0);
     if (!(q > 0) || !std::isfinite(q)) {

@@ -170,17 +170,16 @@ Vec3 position_at(const std::string& name, const OrbitalEl& el, double t) {
     }
     double w = el.omega_deg;
     if (name == body::MERCURY && el.prec_deg_cent != 0) {
-        w = w + el.prec_deg_cent * (t - el.epoch_jd) / 36525.0;
+        w = w + el.prec_deg_cent * (t - el.epoch_jd) / astro::DAYS_PER_JULIAN_CENTURY;
     }
     return astro::rotate_orbit(x, y, el.i_deg, el.Omega_deg, w);
 }
 
 OrbitalEl osculating_elements(const Vec3& r, const Vec3& v, double mass, double epoch_jd) {
-    auto dot = [](const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
     const double gm = K_GAUSS * K_GAUSS * mass;
     const double rn = std::sqrt(dot(r, r));
     const double v2 = dot(v, v);
-    const Vec3 h{r.y * v.z - r.z * v.y, r.z * v.x - r.x * v.z, r.x * v.y - r.y * v.x};
+    const Vec3 h = astro::cross(r, v);
     const double hn = std::sqrt(dot(h, h));
     // Eccentricity vector, towards perihelion.
     const double rv = dot(r, v);
@@ -194,8 +193,8 @@ OrbitalEl osculating_elements(const Vec3& r, const Vec3& v, double mass, double 
     // degrees on in the direction of motion); an orbit in the reference plane takes x as node.
     const double node = std::hypot(h.x, h.y) > 0 ? std::atan2(h.x, -h.y) : 0.0;
     const Vec3 n{std::cos(node), std::sin(node), 0.0};
-    const Vec3 q{(h.y * n.z - h.z * n.y) / hn, (h.z * n.x - h.x * n.z) / hn,
-                 (h.x * n.y - h.y * n.x) / hn};
+    const Vec3 hxn = astro::cross(h, n);
+    const Vec3 q{hxn.x / hn, hxn.y / hn, hxn.z / hn};
     const double w = el.e > 0 ? std::atan2(dot(ev, q), dot(ev, n)) : 0.0;
     const double u = std::atan2(dot(r, q), dot(r, n)); // argument of latitude
     const double nu = u - w;
@@ -452,7 +451,7 @@ void SolarSystem::update_positions(double jd) {
         // the centre.
         const Vec3 e_now =
             earth_idx >= 0 ? positions[static_cast<std::size_t>(earth_idx)] : sun_pos;
-        moon_pos = {e_now.x + rel.x, e_now.y + rel.y, e_now.z + rel.z};
+        moon_pos = e_now + rel;
         if (moon_idx >= 0) {
             positions[static_cast<std::size_t>(moon_idx)] = moon_pos;
         }

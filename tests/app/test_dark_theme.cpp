@@ -2,7 +2,7 @@
 // widgets stand out from the background, and the spectrum plot follows the theme.
 #include "app/main_window.hpp"
 #include "forms/spectroscopy_form.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/temp_root.hpp"
 
 #include <QApplication>
@@ -76,8 +76,7 @@ TEST(SpectrumPlotTheme, PlotColoursFollowTheTheme) {
     for (const auto& c : cases) {
         qApp->setStyleSheet(c.dark ? dark_style_sheet() : QString());
         SpectroscopyForm form;
-        auto* canvas = child<QCustomPlot>(form, "canvas");
-        ASSERT_NE(canvas, nullptr);
+        auto* canvas = require<QCustomPlot>(form, "canvas");
         const QImage plot = canvas->toPixmap(200, 100).toImage();
         EXPECT_EQ(QColor(plot.pixel(3, 3)), c.background) << c.dark;
         for (QCPAxis* axis : {canvas->xAxis, canvas->yAxis}) {

@@ -352,8 +352,7 @@ TEST_F(MainWindowTest, ThemesSwitchTheStyleSheetAndTheViewColours) {
 
 TEST_F(MainWindowTest, VisualOptionBoxesReachTheView) {
     // "Mostrar Cuerpos Menores" comes checked, after the orbits' box.
-    auto* chk_show_minor = child<QCheckBox>(*window, "chk_show_minor");
-    ASSERT_NE(chk_show_minor, nullptr);
+    auto* chk_show_minor = require<QCheckBox>(*window, "chk_show_minor");
     EXPECT_EQ(chk_show_minor->text(), "Mostrar Cuerpos Menores");
     EXPECT_TRUE(chk_show_minor->isChecked());
     EXPECT_EQ(chk_show_minor->parentWidget(), ui.chk_show_orbits->parentWidget());

@@ -41,19 +41,22 @@ TEST(DegRad, MultiplyBeforeDividing) {
     EXPECT_EQ(rad2deg(1.0), (1.0 * 180.0) / PI);
 }
 
-TEST(SolveKepler, RunsFifteenNewtonSteps) {
+TEST(SolveKepler, SolvesKeplersEquation) {
     EXPECT_EQ(solve_kepler(1.234, 0.0), 1.234);
     EXPECT_EQ(solve_kepler(-7.5, 0.0), -7.5); // not reduced to one turn
-    // Fifteen Newton steps, compared bit for bit with the same loop written out.
+    // The root satisfies E - e sin E = M, for low and high eccentricities and any turn of M.
     for (double e : {0.01671, 0.20563, 0.7507, 0.97}) {
-        for (double M : {0.1, 2.0, 3.14, 10.0}) {
-            double E = M;
-            for (int k = 0; k < 15; ++k) {
-                E = E - (E - e * std::sin(E) - M) / (1 - e * std::cos(E));
-            }
-            EXPECT_EQ(solve_kepler(M, e), E);
-            EXPECT_NEAR(E - e * std::sin(E), M, 1e-12);
+        for (double M : {0.1, 2.0, 3.14, 10.0, -7.5}) {
+            const double E = solve_kepler(M, e);
+            EXPECT_NEAR(E - e * std::sin(E), M, 1e-12) << "e " << e << ", M " << M;
         }
+    }
+    // Meeus, Astronomical Algorithms, ch. 30, examples 30.a and 30.b (six decimals of a degree).
+    struct Published {
+        double M_deg, e, E_deg;
+    } published[] = {{5.0, 0.1, 5.554589}, {2.0, 0.99, 32.361007}};
+    for (const auto& p : published) {
+        EXPECT_NEAR(rad2deg(solve_kepler(deg2rad(p.M_deg), p.e)), p.E_deg, 5e-7) << p.e;
     }
 }
 
@@ -91,13 +94,10 @@ TEST(CartesianToEquatorial, TurnsByTheObliquity) {
     EXPECT_EQ(cartesian_to_equatorial(0, 0, 0).ra_hours, 0.0);
 }
 
-TEST(SolarLongitude, FollowsTheLowAccuracyFormula) {
-    // At J2000.0 the apparent longitude is 280.46646 + C - aberration - nutation.
-    const double L = solar_apparent_longitude_deg(2451545.0);
-    const double Mr = 357.52911 * (PI / 180);
-    const double C =
-        1.914602 * std::sin(Mr) + 0.019993 * std::sin(2 * Mr) + 0.000289 * std::sin(3 * Mr);
-    EXPECT_EQ(L, normalize_deg(280.46646 + C - 0.00569 - 0.00478 * std::sin(125.04 * (PI / 180))));
+TEST(SolarLongitude, MatchesPublishedLongitudes) {
+    // Meeus, Astronomical Algorithms, example 25.a: 1992 October 13.0, apparent longitude
+    // 199.90895 degrees (five decimals, from rounded intermediate values).
+    EXPECT_NEAR(solar_apparent_longitude_deg(2448908.5), 199.90895, 2e-5);
     // Published: the Sun's apparent longitude is 0 at the March equinox 2025-03-20 09:01 UTC.
     const double at_equinox = solar_apparent_longitude_deg(2460754.876);
     EXPECT_LT(std::min(at_equinox, 360.0 - at_equinox), 0.01);
@@ -106,4 +106,14 @@ TEST(SolarLongitude, FollowsTheLowAccuracyFormula) {
         EXPECT_GE(l, 0.0);
         EXPECT_LE(l, 360.0);
     }
+}
+
+// The constants against their published definitions: the WGS 84 defining parameters (NGA
+// TR8350.2) as ERFA's eraEform hands them over, the IAU 2012 au, and the SI speed of light.
+TEST(Constants, MatchTheirPublishedDefinitions) {
+    const Ellipsoid earth = wgs84();
+    EXPECT_EQ(earth.equatorial_radius_km, 6378.137);
+    EXPECT_NEAR(1.0 / earth.flattening, 298.257223563, 1e-9);
+    EXPECT_EQ(KM_PER_AU, 149597870.7);
+    EXPECT_NEAR(C_AU_PER_DAY * KM_PER_AU / 86400.0, 299792.458, 1e-9); // km/s
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 using astro::CalendarTime;
 using astro::jd_to_utc;
@@ -118,6 +119,29 @@ TEST(UtcToJd, RoundTripsWithinTheResolutionOfADouble) {
             const double jd_b = utc_to_jd(back);
             EXPECT_LE(std::fabs(jd_a - jd_b) * 86400e6, 1000.0) << y << " " << us;
         }
+    }
+}
+
+// Unix time counts 86400 seconds a day from 1970-01-01 00:00:00 UTC (POSIX); the counts below
+// are those of the calendar dates beside them.
+TEST(UnixTime, CountsMillisecondsFromTheEpochBothWays) {
+    struct Case {
+        CalendarTime t;
+        std::int64_t ms;
+    } cases[] = {
+        {utc(1970, 1, 1, 0, 0, 0), 0},
+        {utc(1969, 12, 31, 23, 59, 59), -1000},
+        {utc(2000, 1, 1, 12, 0, 0), 946728000000},
+        {utc(2025, 3, 7, 21, 30, 0, 250000), 1741383000250},
+        {utc(2026, 12, 16, 20, 0, 0), 1797451200000},
+    };
+    for (const auto& c : cases) {
+        const double jd = utc_to_jd(c.t);
+        EXPECT_EQ(astro::unix_ms_of_jd(jd), c.ms) << astro::format_utc(c.t);
+        EXPECT_NEAR(astro::unix_seconds_of_jd(jd), static_cast<double>(c.ms) / 1000.0, 1e-4);
+        // Back to the same instant, within the resolution of a double near JD 2.4e6 (40 us).
+        EXPECT_NEAR(astro::jd_of_unix_ms(c.ms), jd, 1e-9) << astro::format_utc(c.t);
+        EXPECT_EQ(astro::unix_ms_of_jd(astro::jd_of_unix_ms(c.ms)), c.ms);
     }
 }
 

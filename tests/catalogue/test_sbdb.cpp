@@ -31,6 +31,8 @@ double radius_at(const sbdb::ObjectElements& o, double t) {
 
 } // namespace
 
+// The elements are those of JPL's Small-Body Database answers (433 Eros, 1P/Halley), as text: the
+// reader must give each one back as the double it names.
 TEST(SbdbObject, ReadsTheElementsOfAnAsteroid) {
     const QByteArray body = object_answer(
         QStringLiteral("433 Eros (A898 PA)"), QStringLiteral("an"),

@@ -362,6 +362,8 @@ TEST(Cli, DefaultDatabaseIsTheProgramsOwnCreatedWhenAbsent) {
     const auto rows = r.rows();
     ASSERT_EQ(rows.size(), 1U + 31U + 1U); // header, the bodies (the Moon among them), the Sun
     EXPECT_EQ(rows[3][0], "Tierra");
+    // Pins two of the program's paths together: the Earth's x at J2000.0 as the model's pinned
+    // propagation gives it (test_solar_system), through the companion's CSV text and back.
     EXPECT_EQ(num(rows[3][1]), -0.1771618150749978);
 }
 

@@ -4,7 +4,7 @@
 // the widgets of the observation log's windows found by their names.
 
 #include "database/database.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -98,13 +98,15 @@ inline QString pdf_text(const QString& pdf) {
 /// The new session wizard's pages and fields.
 struct WizardWidgets {
     explicit WizardWidgets(QObject& wizard)
-        : page1(child<QWizardPage>(wizard, "page1")), page2(child<QWizardPage>(wizard, "page2")),
-          txt_name(child<QLineEdit>(wizard, "txt_name")),
-          cb_loc(child<QComboBox>(wizard, "cb_loc")),
-          txt_date(child<QLineEdit>(wizard, "txt_date")),
-          txt_notes(child<QTextEdit>(wizard, "txt_notes")),
-          txt_obj(child<QLineEdit>(wizard, "txt_obj")), cb_cat(child<QComboBox>(wizard, "cb_cat")),
-          txt_desc(child<QTextEdit>(wizard, "txt_desc")) {}
+        : page1(require<QWizardPage>(wizard, "page1")),
+          page2(require<QWizardPage>(wizard, "page2")),
+          txt_name(require<QLineEdit>(wizard, "txt_name")),
+          cb_loc(require<QComboBox>(wizard, "cb_loc")),
+          txt_date(require<QLineEdit>(wizard, "txt_date")),
+          txt_notes(require<QTextEdit>(wizard, "txt_notes")),
+          txt_obj(require<QLineEdit>(wizard, "txt_obj")),
+          cb_cat(require<QComboBox>(wizard, "cb_cat")),
+          txt_desc(require<QTextEdit>(wizard, "txt_desc")) {}
     bool found() const {
         return page1 && page2 && txt_name && cb_loc && txt_date && txt_notes && txt_obj && cb_cat &&
                txt_desc;
@@ -123,18 +125,18 @@ struct WizardWidgets {
 /// The active session form's fields and buttons.
 struct ActiveFormWidgets {
     explicit ActiveFormWidgets(QObject& form)
-        : cb_sessions(child<QComboBox>(form, "cb_sessions")),
-          txt_name(child<QLineEdit>(form, "txt_name")),
-          txt_date(child<QLineEdit>(form, "txt_date")),
-          txt_notes(child<QTextEdit>(form, "txt_notes")),
-          txt_obj_name(child<QLineEdit>(form, "txt_obj_name")),
-          cb_cat(child<QComboBox>(form, "cb_cat")),
-          txt_obs_time(child<QLineEdit>(form, "txt_obs_time")),
-          lbl_img_path(child<QLabel>(form, "lbl_img_path")),
-          txt_obs_desc(child<QTextEdit>(form, "txt_obs_desc")),
-          btn_save_session(child<QPushButton>(form, "btn_save_session")),
-          btn_attach(child<QPushButton>(form, "btn_attach")),
-          btn_add_observation(child<QPushButton>(form, "btn_add_observation")) {}
+        : cb_sessions(require<QComboBox>(form, "cb_sessions")),
+          txt_name(require<QLineEdit>(form, "txt_name")),
+          txt_date(require<QLineEdit>(form, "txt_date")),
+          txt_notes(require<QTextEdit>(form, "txt_notes")),
+          txt_obj_name(require<QLineEdit>(form, "txt_obj_name")),
+          cb_cat(require<QComboBox>(form, "cb_cat")),
+          txt_obs_time(require<QLineEdit>(form, "txt_obs_time")),
+          lbl_img_path(require<QLabel>(form, "lbl_img_path")),
+          txt_obs_desc(require<QTextEdit>(form, "txt_obs_desc")),
+          btn_save_session(require<QPushButton>(form, "btn_save_session")),
+          btn_attach(require<QPushButton>(form, "btn_attach")),
+          btn_add_observation(require<QPushButton>(form, "btn_add_observation")) {}
     bool found() const {
         return cb_sessions && txt_name && txt_date && txt_notes && txt_obj_name && cb_cat &&
                txt_obs_time && lbl_img_path && txt_obs_desc && btn_save_session && btn_attach &&
@@ -154,20 +156,25 @@ struct ActiveFormWidgets {
     QPushButton* btn_add_observation;
 };
 
-/// The diary's grid on tab `tab` ("Sesiones" is 0), reached as the user reaches it: through the
-/// tab; null when the diary has no such tab.
-inline QTableView* diary_view(QObject& diary, int tab) {
-    auto* tabs = child<QTabWidget>(diary, "tabs");
-    if (tabs == nullptr || tabs->widget(tab) == nullptr) {
-        return nullptr;
-    }
-    return tabs->widget(tab)->findChild<QTableView*>();
+/// The number of the diary's tabs.
+inline int diary_tab_count(QObject& diary) {
+    return require<QTabWidget>(diary, "tabs")->count();
 }
 
-/// The model behind diary_view.
-inline QSqlTableModel* diary_model(QObject& diary, int tab) {
-    QTableView* view = diary_view(diary, tab);
-    return view ? qobject_cast<QSqlTableModel*>(view->model()) : nullptr;
+/// The diary's grid on tab `tab` ("Sesiones" is 0), reached as the user reaches it: through the
+/// tab. A tab that is missing or holds no grid fails the test.
+inline QTableView* diary_view(QObject& diary, int tab,
+                              std::source_location where = std::source_location::current()) {
+    QWidget* page = require<QTabWidget>(diary, "tabs", where)->widget(tab);
+    return require_found(page != nullptr ? page->findChild<QTableView*>() : nullptr,
+                         "a grid on the diary's tab " + std::to_string(tab), where);
+}
+
+/// The model behind diary_view; a grid without a table model fails the test.
+inline QSqlTableModel* diary_model(QObject& diary, int tab,
+                                   std::source_location where = std::source_location::current()) {
+    return require_found(qobject_cast<QSqlTableModel*>(diary_view(diary, tab, where)->model()),
+                         "a table model behind the diary's tab " + std::to_string(tab), where);
 }
 
 } // namespace obslog_test

@@ -1,7 +1,7 @@
 // The events window and the command-line companion store the same rows for the same year and
 // place: the companion prints the same bytes as the window exports.
 #include "forms/events_form.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -26,12 +26,9 @@ TEST(CliExports, EventsTablesEqualTheWindowsCsvExport) {
         testing_support::ScriptedPrompts prompts;
         {
             EventsForm form(2460737.5);
-            auto* txt_year = child<QLineEdit>(form, "txt_year");
-            ASSERT_NE(txt_year, nullptr);
-            auto* cb_loc = child<QComboBox>(form, "cb_loc");
-            ASSERT_NE(cb_loc, nullptr);
-            auto* btn_calculate = child<QPushButton>(form, "btn_calculate");
-            ASSERT_NE(btn_calculate, nullptr);
+            auto* txt_year = require<QLineEdit>(form, "txt_year");
+            auto* cb_loc = require<QComboBox>(form, "cb_loc");
+            auto* btn_calculate = require<QPushButton>(form, "btn_calculate");
             txt_year->setText("2025");
             cb_loc->setCurrentIndex(cb_loc->findText("Sevilla"));
             QTest::mouseClick(btn_calculate, Qt::LeftButton);
@@ -40,7 +37,7 @@ TEST(CliExports, EventsTablesEqualTheWindowsCsvExport) {
                     (fixture.path() / ("tab" + std::to_string(k) + ".csv")).string());
                 prompts.files.push_back(file);
                 auto* export_button =
-                    child<QPushButton>(form, (std::string("btn_export_") + tables[k]).c_str());
+                    require<QPushButton>(form, (std::string("btn_export_") + tables[k]).c_str());
                 ASSERT_NE(export_button, nullptr) << tables[k];
                 QTest::mouseClick(export_button, Qt::LeftButton);
                 QFile f(file);

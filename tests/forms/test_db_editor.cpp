@@ -5,7 +5,7 @@
 #include "forms/observation_log_support.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -14,7 +14,6 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -88,7 +87,7 @@ protected:
 
     // The grid over `table` and the table's model.
     QTableView* grid(const char* table) {
-        auto* view = child<QTableView>(*form, (std::string("view_") + table).c_str());
+        auto* view = require<QTableView>(*form, (std::string("view_") + table).c_str());
         EXPECT_NE(view, nullptr) << table;
         return view;
     }
@@ -97,7 +96,7 @@ protected:
         return view != nullptr ? qobject_cast<QSqlTableModel*>(view->model()) : nullptr;
     }
     QTabWidget* tabs() {
-        auto* tabs = child<QTabWidget>(*form, "tabs");
+        auto* tabs = require<QTabWidget>(*form, "tabs");
         EXPECT_NE(tabs, nullptr);
         return tabs;
     }
@@ -139,14 +138,12 @@ TEST_F(EditorTest, ElevenTabsWithTheirTablesAndButtons) {
         {"Estaciones", "seasons"},
         {"Estrellas", "stars"},
     };
-    auto* tabs = child<QTabWidget>(*form, "tabs");
-    ASSERT_NE(tabs, nullptr);
+    auto* tabs = require<QTabWidget>(*form, "tabs");
     ASSERT_EQ(tabs->count(), 11);
     ASSERT_EQ(form->findChildren<QTableView*>().size(), 11);
     for (int k = 0; k < 11; ++k) {
         EXPECT_EQ(tabs->tabText(k), QString::fromUtf8(expected[k].first));
         QTableView* view = grid(expected[k].second);
-        ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->parentWidget(), tabs->widget(k)) << k;
         auto* table = qobject_cast<QSqlTableModel*>(view->model());
         ASSERT_NE(table, nullptr) << k;
@@ -159,10 +156,8 @@ TEST_F(EditorTest, ElevenTabsWithTheirTablesAndButtons) {
         EXPECT_EQ(button_texts(tabs->widget(k)), want) << k;
     }
     EXPECT_EQ(model("observer_locations")->rowCount(), 10);
-    auto* btn_apply = child<QPushButton>(*form, "btn_apply");
-    auto* btn_import_jpl = child<QPushButton>(*form, "btn_import_jpl");
-    ASSERT_NE(btn_apply, nullptr);
-    ASSERT_NE(btn_import_jpl, nullptr);
+    auto* btn_apply = require<QPushButton>(*form, "btn_apply");
+    auto* btn_import_jpl = require<QPushButton>(*form, "btn_import_jpl");
     EXPECT_EQ(btn_apply->text(), "Aplicar al motor");
     EXPECT_EQ(btn_import_jpl->text(), "Importar de JPL");
 }
@@ -529,7 +524,6 @@ TEST_F(EditorTest, OrbitEditsOutsideThePhysicalBoundsAreRefusedInPlace) {
 TEST_F(EditorTest, AddAndDeleteRows) {
     auto* m = model("observer_locations");
     auto* view = grid("observer_locations");
-    ASSERT_NE(view, nullptr);
     QTest::mouseClick(button(4, "Añadir Fila"), Qt::LeftButton);
     ASSERT_EQ(m->rowCount(), 11);
     ASSERT_TRUE(m->setData(m->index(10, 1), "Teruel"));
@@ -725,8 +719,7 @@ TEST_F(EditorTest, RefusedWritesAreUndoneAndReported) {
 
 TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     // Without a callback (not opened from the main window): nothing, no box.
-    auto* btn_apply = child<QPushButton>(*form, "btn_apply");
-    ASSERT_NE(btn_apply, nullptr);
+    auto* btn_apply = require<QPushButton>(*form, "btn_apply");
     QTest::mouseClick(btn_apply, Qt::LeftButton);
     EXPECT_TRUE(prompts.shown.empty());
 
@@ -753,8 +746,7 @@ TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     const int col_M0 = orbits->fieldIndex("M0_deg");
     ASSERT_TRUE(orbits->setData(orbits->index(row, col_M0),
                                 orbits->data(orbits->index(row, col_M0)).toDouble() + 90.0));
-    btn_apply = child<QPushButton>(*form, "btn_apply");
-    ASSERT_NE(btn_apply, nullptr);
+    btn_apply = require<QPushButton>(*form, "btn_apply");
     QTest::mouseClick(btn_apply, Qt::LeftButton);
     EXPECT_EQ(calls, 1);
     const astro::Vec3 after = model_in_use.positions[static_cast<std::size_t>(mars)];
@@ -767,8 +759,7 @@ TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     form.reset();
     form = std::make_unique<DatabaseEditorForm>(nullptr,
                                                 [] { throw std::runtime_error("sin modelo"); });
-    btn_apply = child<QPushButton>(*form, "btn_apply");
-    ASSERT_NE(btn_apply, nullptr);
+    btn_apply = require<QPushButton>(*form, "btn_apply");
     QTest::mouseClick(btn_apply, Qt::LeftButton);
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_EQ(prompts.last().text, "sin modelo");
@@ -793,7 +784,8 @@ TEST_F(EditorTest, ClosingTheSmallBodyImportWithCerrarRefreshesTheCurrentPage) {
             ASSERT_NE(dlg, nullptr);
             seen = true;
             EXPECT_EQ(dlg->windowTitle(), "Importar de JPL Small-Body Database");
-            auto* btn_close = child<QPushButton>(*dlg, "btn_close");
+            // In the dialog's own event loop: checked here, nothing thrown.
+            auto* btn_close = dlg->findChild<QPushButton*>(QStringLiteral("btn_close"));
             EXPECT_NE(btn_close, nullptr);
             if (c.by_cerrar && btn_close != nullptr) {
                 QTest::mouseClick(btn_close, Qt::LeftButton);
@@ -801,8 +793,7 @@ TEST_F(EditorTest, ClosingTheSmallBodyImportWithCerrarRefreshesTheCurrentPage) {
                 dlg->close(); // the window's close button
             }
         });
-        auto* btn_import_jpl = child<QPushButton>(*form, "btn_import_jpl");
-        ASSERT_NE(btn_import_jpl, nullptr);
+        auto* btn_import_jpl = require<QPushButton>(*form, "btn_import_jpl");
         QTest::mouseClick(btn_import_jpl, Qt::LeftButton);
         EXPECT_TRUE(seen);
         EXPECT_EQ(model("observer_locations")->rowCount(), c.rows_after) << c.by_cerrar;
@@ -820,7 +811,7 @@ TEST(EditorOpenFailure, ShowsTheErrorAndAnEmptyWindow) {
         EXPECT_EQ(prompts.last().kind, "critical");
         EXPECT_EQ(prompts.last().title, "Error");
         EXPECT_EQ(prompts.last().text, "No se pudo abrir la base de datos.");
-        EXPECT_EQ(child<QTabWidget>(form, "tabs"), nullptr);
+        EXPECT_EQ(form.findChild<QTabWidget*>(QStringLiteral("tabs")), nullptr);
         EXPECT_TRUE(form.findChildren<QTableView*>().isEmpty());
         form.show();
         form.close();
@@ -845,11 +836,8 @@ TEST(EditorLocks, AnOpenEditorDoesNotBlockTheSmallBodyImport) {
     el.a_au = 1.458;
     el.e = 0.2228;
     el.epoch_jd = 2460600.5;
-    QElapsedTimer clock;
-    clock.start();
+    // A grid holding a read lock would make the write wait out its busy time-out and fail.
     EXPECT_TRUE(jpl.save_to_db(el));
-    EXPECT_LT(clock.elapsed(), 2000);
-    auto* log_area = child<QTextEdit>(jpl, "log_area");
-    ASSERT_NE(log_area, nullptr);
+    auto* log_area = require<QTextEdit>(jpl, "log_area");
     EXPECT_TRUE(log_area->toPlainText().startsWith("Añadido a la base de datos: "));
 }

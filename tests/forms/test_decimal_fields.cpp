@@ -3,7 +3,7 @@
 #include "app/main_window.hpp"
 #include "forms/search_form.hpp"
 #include "forms/spectroscopy_form.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -36,8 +36,7 @@ protected:
                     "('qqAlto', 'asteroid', 2.26, 0.16, 1, 2, 3, 4, 2451545.0)");
         }
         window = std::make_unique<MainWindow>();
-        auto* timer = child<QTimer>(*window, "timer");
-        ASSERT_NE(timer, nullptr);
+        auto* timer = require<QTimer>(*window, "timer");
         timer->stop();
     }
     void TearDown() override {
@@ -79,20 +78,13 @@ TEST_F(DecimalFieldsTest, CommaOrPointInEveryNumberField) {
             // The other three points are chosen so that the fitted line gives the typed number
             // back exactly: b = λ1, a = λ2, a = 1 / x2, a = -1 / x1.
             SpectroscopyForm form;
-            auto* txt_x1 = child<QLineEdit>(form, "txt_x1");
-            auto* txt_l1 = child<QLineEdit>(form, "txt_l1");
-            auto* txt_x2 = child<QLineEdit>(form, "txt_x2");
-            auto* txt_l2 = child<QLineEdit>(form, "txt_l2");
-            auto* btn_calc = child<QPushButton>(form, "btn_calc");
-            auto* lbl_a = child<QLabel>(form, "lbl_a");
-            auto* lbl_b = child<QLabel>(form, "lbl_b");
-            ASSERT_NE(txt_x1, nullptr);
-            ASSERT_NE(txt_l1, nullptr);
-            ASSERT_NE(txt_x2, nullptr);
-            ASSERT_NE(txt_l2, nullptr);
-            ASSERT_NE(btn_calc, nullptr);
-            ASSERT_NE(lbl_a, nullptr);
-            ASSERT_NE(lbl_b, nullptr);
+            auto* txt_x1 = require<QLineEdit>(form, "txt_x1");
+            auto* txt_l1 = require<QLineEdit>(form, "txt_l1");
+            auto* txt_x2 = require<QLineEdit>(form, "txt_x2");
+            auto* txt_l2 = require<QLineEdit>(form, "txt_l2");
+            auto* btn_calc = require<QPushButton>(form, "btn_calc");
+            auto* lbl_a = require<QLabel>(form, "lbl_a");
+            auto* lbl_b = require<QLabel>(form, "lbl_b");
             txt_x1->setText(field == "x1" ? c.typed : "0");
             txt_l1->setText(field == "λ1" ? c.typed : "0");
             txt_x2->setText(field == "x2" ? c.typed : field == "x1" ? "0" : "1");
@@ -116,18 +108,13 @@ TEST_F(DecimalFieldsTest, CommaOrPointInEveryNumberField) {
             continue;
         }
         SearchForm form(window.get());
-        auto* txt_name = child<QLineEdit>(form, "txt_name");
-        auto* chk_filters = child<QCheckBox>(form, "chk_filters");
-        auto* bound = child<QLineEdit>(form, field == "a_min"   ? "txt_amin"
-                                             : field == "a_max" ? "txt_amax"
-                                                                : "txt_emax");
-        auto* btn_apply = child<QPushButton>(form, "btn_apply");
-        auto* list_results = child<QListWidget>(form, "list_results");
-        ASSERT_NE(txt_name, nullptr);
-        ASSERT_NE(chk_filters, nullptr);
-        ASSERT_NE(bound, nullptr);
-        ASSERT_NE(btn_apply, nullptr);
-        ASSERT_NE(list_results, nullptr);
+        auto* txt_name = require<QLineEdit>(form, "txt_name");
+        auto* chk_filters = require<QCheckBox>(form, "chk_filters");
+        auto* bound = require<QLineEdit>(form, field == "a_min"   ? "txt_amin"
+                                               : field == "a_max" ? "txt_amax"
+                                                                  : "txt_emax");
+        auto* btn_apply = require<QPushButton>(form, "btn_apply");
+        auto* list_results = require<QListWidget>(form, "list_results");
         txt_name->setText("qq");
         chk_filters->setChecked(true);
         bound->setText(c.typed);

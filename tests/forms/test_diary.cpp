@@ -5,7 +5,7 @@
 #include "forms/grid_edit_support.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/observation_log_support.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -70,15 +70,11 @@ protected:
 
     // The diary's widgets, found as a user finds them: the tabs, the grid on each tab, the
     // buttons by name.
-    static QTabWidget* tabs(DiaryForm& d) { return child<QTabWidget>(d, "tabs"); }
+    static QTabWidget* tabs(DiaryForm& d) { return require<QTabWidget>(d, "tabs"); }
     static QTableView* view(DiaryForm& d, int tab) { return obslog_test::diary_view(d, tab); }
     static QSqlTableModel* model(DiaryForm& d, int tab) { return obslog_test::diary_model(d, tab); }
     static QPushButton* named_button(QWidget& parent, const char* name) {
-        auto* b = child<QPushButton>(parent, name);
-        if (b == nullptr) {
-            ADD_FAILURE() << "no button named " << name;
-        }
-        return b;
+        return require<QPushButton>(parent, name);
     }
 
     std::vector<int> row_counts(DiaryForm& d) {
@@ -98,7 +94,6 @@ TEST_F(DiaryTest, ShowsTheFiveObservationTablesAsGrids) {
     obslog_test::add_session(path, "Primera");
     TestDiary d;
     EXPECT_EQ(d.windowTitle(), "Diario de Observación");
-    ASSERT_NE(tabs(d), nullptr);
     ASSERT_EQ(tabs(d)->count(), 5);
     const char* titles[] = {"Sesiones", "Objetos", "Observaciones", "Imágenes/Capturas",
                             "Espectros"};
@@ -107,7 +102,6 @@ TEST_F(DiaryTest, ShowsTheFiveObservationTablesAsGrids) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(tabs(d)->tabText(i), titles[i]);
         EXPECT_EQ(tabs(d)->widget(i)->findChildren<QTableView*>().size(), 1); // one grid a tab
-        ASSERT_NE(model(d, i), nullptr);
         EXPECT_EQ(model(d, i)->database().connectionName(), "diary_conn");
         EXPECT_EQ(model(d, i)->tableName(), tables[i]);
         EXPECT_EQ(model(d, i)->editStrategy(), QSqlTableModel::OnFieldChange);
@@ -128,7 +122,7 @@ TEST_F(DiaryTest, ActiveFormGetsTheSessionsGridSelectionWhicheverTabShows) {
     d.on_modal = [&](QDialog& dialog) {
         auto& form = dynamic_cast<ActiveSessionForm&>(dialog);
         given = form.session_id();
-        shown = child<QComboBox>(form, "cb_sessions")->currentData().toLongLong();
+        shown = require<QComboBox>(form, "cb_sessions")->currentData().toLongLong();
         return int(QDialog::Rejected);
     };
     QTest::mouseClick(named_button(d, "btn_active_session"), Qt::LeftButton);
@@ -161,9 +155,9 @@ TEST_F(DiaryTest, GridsReloadAfterAnAcceptedWizardOrAnyClosedActiveForm) {
     d.on_modal = [&](QDialog& dialog) {
         auto& w = dynamic_cast<NewSessionWizard&>(dialog);
         w.show();
-        child<QLineEdit>(w, "txt_name")->setText("Desde el asistente");
+        require<QLineEdit>(w, "txt_name")->setText("Desde el asistente");
         w.next();
-        child<QLineEdit>(w, "txt_obj")->setText("Saturno");
+        require<QLineEdit>(w, "txt_obj")->setText("Saturno");
         QTest::mouseClick(w.button(QWizard::FinishButton), Qt::LeftButton);
         return w.result();
     };
@@ -202,8 +196,8 @@ TEST_F(DiaryTest, ActiveFormSavesWhileTheDiaryShowsLongGrids) {
     d.on_modal = [&](QDialog& dialog) {
         auto& form = dynamic_cast<ActiveSessionForm&>(dialog);
         form.busy_timeout_ms = 200;
-        child<QLineEdit>(form, "txt_obj_name")->setText("Luna");
-        QTest::mouseClick(child<QPushButton>(form, "btn_add_observation"), Qt::LeftButton);
+        require<QLineEdit>(form, "txt_obj_name")->setText("Luna");
+        QTest::mouseClick(require<QPushButton>(form, "btn_add_observation"), Qt::LeftButton);
         return int(QDialog::Accepted);
     };
     QTest::mouseClick(named_button(d, "btn_active_session"), Qt::LeftButton);
@@ -459,7 +453,7 @@ TEST_F(DiaryTest, UnopenableDatabaseLeavesAnEmptyWindow) {
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_EQ(prompts.last().title, "Error");
     EXPECT_EQ(prompts.last().text, "No se pudo abrir la base de datos.");
-    EXPECT_EQ(tabs(d), nullptr);
+    EXPECT_EQ(d.findChild<QTabWidget*>(QStringLiteral("tabs")), nullptr);
     EXPECT_TRUE(d.findChildren<QPushButton*>().isEmpty());
 }
 

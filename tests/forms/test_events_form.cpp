@@ -3,8 +3,8 @@
 #include "forms/events_form.hpp"
 #include "forms/grid_edit_support.hpp"
 #include "io/csv.hpp"
-#include "support/find_child.hpp"
 #include "support/jd.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -63,26 +63,18 @@ protected:
     void open_form() {
         form = std::make_unique<EventsForm>(jd_of(2025, 3, 1, 18));
         form->show();
-        cb_loc = child<QComboBox>(*form, "cb_loc");
-        ASSERT_NE(cb_loc, nullptr);
-        txt_year = child<QLineEdit>(*form, "txt_year");
-        ASSERT_NE(txt_year, nullptr);
-        btn_current_year = child<QPushButton>(*form, "btn_current_year");
-        ASSERT_NE(btn_current_year, nullptr);
-        btn_calculate = child<QPushButton>(*form, "btn_calculate");
-        ASSERT_NE(btn_calculate, nullptr);
-        btn_clear = child<QPushButton>(*form, "btn_clear");
-        ASSERT_NE(btn_clear, nullptr);
-        tabs = child<QTabWidget>(*form, "tabs");
-        ASSERT_NE(tabs, nullptr);
+        cb_loc = require<QComboBox>(*form, "cb_loc");
+        txt_year = require<QLineEdit>(*form, "txt_year");
+        btn_current_year = require<QPushButton>(*form, "btn_current_year");
+        btn_calculate = require<QPushButton>(*form, "btn_calculate");
+        btn_clear = require<QPushButton>(*form, "btn_clear");
+        tabs = require<QTabWidget>(*form, "tabs");
         for (std::size_t k = 0; k < 4; ++k) {
             const std::string table = TABLES[k];
-            views[k] = child<QTableView>(*form, ("view_" + table).c_str());
-            ASSERT_NE(views[k], nullptr) << table;
+            views[k] = require<QTableView>(*form, ("view_" + table).c_str());
             models[k] = qobject_cast<QSqlTableModel*>(views[k]->model());
             ASSERT_NE(models[k], nullptr) << table;
-            export_buttons[k] = child<QPushButton>(*form, ("btn_export_" + table).c_str());
-            ASSERT_NE(export_buttons[k], nullptr) << table;
+            export_buttons[k] = require<QPushButton>(*form, ("btn_export_" + table).c_str());
         }
     }
     void compute(const QString& year, const QString& place = QStringLiteral("Madrid")) {

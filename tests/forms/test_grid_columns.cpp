@@ -9,7 +9,7 @@
 #include "forms/events_form.hpp"
 #include "forms/grid_edit_support.hpp"
 #include "forms/observation_log_support.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -60,12 +60,11 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
     EventsForm events(2460676.5);
     DatabaseEditorForm editor;
     std::map<QString, const QTableView*> grids;
-    for (int i = 0; obslog_test::diary_view(diary, i) != nullptr; ++i) {
+    for (int i = 0; i < obslog_test::diary_tab_count(diary); ++i) {
         grids[obslog_test::diary_model(diary, i)->tableName()] = obslog_test::diary_view(diary, i);
     }
     for (const char* table : {"lunar_phases", "sun_events", "eclipses_global", "seasons"}) {
-        const auto* view = child<QTableView>(events, (std::string("view_") + table).c_str());
-        ASSERT_NE(view, nullptr) << table;
+        const auto* view = require<QTableView>(events, (std::string("view_") + table).c_str());
         grids[QString::fromLatin1(table)] = view;
     }
     for (const QTableView* view : editor.findChildren<QTableView*>()) {
@@ -125,9 +124,9 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
         EXPECT_EQ(headers(*view), it->second);
     }
     // The editor's copy of an events table reads as the events window's.
-    auto* editor_sun_events = child<QTableView>(editor, "view_sun_events");
-    ASSERT_NE(editor_sun_events, nullptr);
-    EXPECT_EQ(headers(*editor_sun_events), headers(*child<QTableView>(events, "view_sun_events")));
+    auto* editor_sun_events = require<QTableView>(editor, "view_sun_events");
+    EXPECT_EQ(headers(*editor_sun_events),
+              headers(*require<QTableView>(events, "view_sun_events")));
 }
 
 // A key is shown as the related row's name, rows whose key is empty or points nowhere stay, and
@@ -139,7 +138,7 @@ TEST_F(GridColumnsTest, KeysShowNamesAndAreEditedByName) {
                "(1, 1, 7, 'con nombres'), (2, NULL, NULL, 'sin claves'), (3, 99, 7, 'huérfana')");
     DiaryForm d;
     d.show();
-    child<QTabWidget>(d, "tabs")->setCurrentIndex(2);
+    require<QTabWidget>(d, "tabs")->setCurrentIndex(2);
     QTableView& view = *obslog_test::diary_view(d, 2);
     auto* m = obslog_test::diary_model(d, 2);
     const int session = 1;

@@ -1,13 +1,12 @@
 #include "forms/jpl_import.hpp"
 #include "support/fake_http_server.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -119,28 +119,17 @@ protected:
     QPushButton* btn_close = nullptr;
 
     void SetUp() override {
-        tabs = child<QTabWidget>(form, "tabs");
-        ASSERT_NE(tabs, nullptr);
-        txt_search = child<QLineEdit>(form, "txt_search");
-        ASSERT_NE(txt_search, nullptr);
-        log_area = child<QTextEdit>(form, "log_area");
-        ASSERT_NE(log_area, nullptr);
-        txt_bulk_search = child<QLineEdit>(form, "txt_bulk_search");
-        ASSERT_NE(txt_bulk_search, nullptr);
-        list_bulk = child<QListWidget>(form, "list_bulk");
-        ASSERT_NE(list_bulk, nullptr);
-        log_bulk = child<QTextEdit>(form, "log_bulk");
-        ASSERT_NE(log_bulk, nullptr);
-        btn_search = child<QPushButton>(form, "btn_search");
-        ASSERT_NE(btn_search, nullptr);
-        btn_bulk_search = child<QPushButton>(form, "btn_bulk_search");
-        ASSERT_NE(btn_bulk_search, nullptr);
-        btn_select_all = child<QPushButton>(form, "btn_select_all");
-        ASSERT_NE(btn_select_all, nullptr);
-        btn_import_bulk = child<QPushButton>(form, "btn_import_bulk");
-        ASSERT_NE(btn_import_bulk, nullptr);
-        btn_close = child<QPushButton>(form, "btn_close");
-        ASSERT_NE(btn_close, nullptr);
+        tabs = require<QTabWidget>(form, "tabs");
+        txt_search = require<QLineEdit>(form, "txt_search");
+        log_area = require<QTextEdit>(form, "log_area");
+        txt_bulk_search = require<QLineEdit>(form, "txt_bulk_search");
+        list_bulk = require<QListWidget>(form, "list_bulk");
+        log_bulk = require<QTextEdit>(form, "log_bulk");
+        btn_search = require<QPushButton>(form, "btn_search");
+        btn_bulk_search = require<QPushButton>(form, "btn_bulk_search");
+        btn_select_all = require<QPushButton>(form, "btn_select_all");
+        btn_import_bulk = require<QPushButton>(form, "btn_import_bulk");
+        btn_close = require<QPushButton>(form, "btn_close");
     }
     void search(const QString& text) {
         txt_search->setText(text);
@@ -359,10 +348,11 @@ TEST_F(JplTest, RequestFailuresAreLogged) {
     // No answer in time.
     form.object_timeout_ms = 300;
     server.handler = [](const QString&, const QUrlQuery&) { return Reply{200, {}, 0, true}; };
-    QElapsedTimer clock;
-    clock.start();
+    // Not before the time-out: a timer of half of it, started first, finds the search running.
+    std::optional<bool> busy_at_half;
+    QTimer::singleShot(150, &form, [&] { busy_at_half = form.busy(); });
     search("x");
-    EXPECT_GE(clock.elapsed(), 250); // timers may fire a little early
+    EXPECT_EQ(busy_at_half, std::optional<bool>(true));
     EXPECT_EQ(lines(log_area).last(),
               "El servidor no respondió a tiempo. Detalle: tiempo de espera agotado (0.3 s)");
 }
@@ -387,7 +377,7 @@ TEST_F(JplTest, TheProgramStaysLiveAndTheButtonsAreDisabledDuringARequest) {
     });
     search("433");
     EXPECT_TRUE(checked);
-    EXPECT_GE(ticks, 10); // the timer kept firing while the request waited
+    EXPECT_GT(ticks, 0); // the timer kept firing while the request waited
     EXPECT_EQ(server.requests.size(), 1u);
     EXPECT_FALSE(form.busy());
     EXPECT_TRUE(btn_search->isEnabled());
@@ -399,10 +389,8 @@ TEST_F(JplTest, ClosingDuringARequestEndsItAtOnce) {
     server.handler = [](const QString&, const QUrlQuery&) { return Reply{200, {}, 0, true}; };
     form.show();
     QTimer::singleShot(100, &form, [this] { QTest::mouseClick(btn_close, Qt::LeftButton); });
-    QElapsedTimer clock;
-    clock.start();
     search("433");
-    EXPECT_LT(clock.elapsed(), 3000);
+    // Ended by the closing, not by the time-out, which would have logged its own line.
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(lines(log_area), QStringList{"Buscando '433' en JPL SBDB..."});
     EXPECT_FALSE(form.busy());

@@ -203,7 +203,7 @@ TEST_F(NewSessionWizardTest, FirstObjectAndObservationFollowTheSession) {
         ASSERT_TRUE(s.executeStep());
         const long long session = s.getColumn(0).getInt64();
         EXPECT_EQ(s.getColumn(1).getString(), c.date);
-        EXPECT_DOUBLE_EQ(s.getColumn(2).getDouble(), io::parse_typed_utc(c.date)->jd);
+        EXPECT_DOUBLE_EQ(s.getColumn(2).getDouble(), parse_typed_utc(c.date)->jd);
         EXPECT_EQ(s.getColumn(3).getString(), "Seeing: 3/5");
 
         SQLite::Statement o(conn,
@@ -223,7 +223,7 @@ TEST_F(NewSessionWizardTest, FirstObjectAndObservationFollowTheSession) {
         EXPECT_EQ(o.getColumn(4).getInt64(), session);
         EXPECT_EQ(o.getColumn(5).getString(), "  Nebulosa brillante\n"); // as typed
         EXPECT_EQ(o.getColumn(6).getString(), c.date);
-        EXPECT_DOUBLE_EQ(o.getColumn(7).getDouble(), io::parse_typed_utc(c.date)->jd);
+        EXPECT_DOUBLE_EQ(o.getColumn(7).getDouble(), parse_typed_utc(c.date)->jd);
         EXPECT_FALSE(o.executeStep());
     }
 }

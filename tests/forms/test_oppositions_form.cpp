@@ -1,7 +1,7 @@
 // The oppositions window driven offscreen.
 #include "astro/time.hpp"
 #include "forms/oppositions_form.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -33,14 +33,10 @@ protected:
     void SetUp() override {
         form = std::make_unique<OppositionsForm>(jd_2025());
         form->show();
-        cb_obj = child<QComboBox>(*form, "cb_obj");
-        ASSERT_NE(cb_obj, nullptr);
-        txt_year = child<QLineEdit>(*form, "txt_year");
-        ASSERT_NE(txt_year, nullptr);
-        btn_calculate = child<QPushButton>(*form, "btn_calculate");
-        ASSERT_NE(btn_calculate, nullptr);
-        table = child<QTableWidget>(*form, "table");
-        ASSERT_NE(table, nullptr);
+        cb_obj = require<QComboBox>(*form, "cb_obj");
+        txt_year = require<QLineEdit>(*form, "txt_year");
+        btn_calculate = require<QPushButton>(*form, "btn_calculate");
+        table = require<QTableWidget>(*form, "table");
     }
     void run(const QString& body, const QString& year) {
         cb_obj->setCurrentIndex(cb_obj->findText(body));

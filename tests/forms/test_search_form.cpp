@@ -3,7 +3,7 @@
 
 #include "app/main_window.hpp"
 #include "app/simulation_view.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -61,15 +61,11 @@ protected:
             }
         }
         window = std::make_unique<MainWindow>();
-        auto* timer = child<QTimer>(*window, "timer");
-        ASSERT_NE(timer, nullptr);
+        auto* timer = require<QTimer>(*window, "timer");
         timer->stop();
-        cb_center = child<QComboBox>(*window, "cb_center");
-        ASSERT_NE(cb_center, nullptr);
-        txt_info = child<QTextEdit>(*window, "txt_info");
-        ASSERT_NE(txt_info, nullptr);
-        view = child<SimulationView>(*window, "view");
-        ASSERT_NE(view, nullptr);
+        cb_center = require<QComboBox>(*window, "cb_center");
+        txt_info = require<QTextEdit>(*window, "txt_info");
+        view = require<SimulationView>(*window, "view");
         ASSERT_NO_FATAL_FAILURE(new_form());
     }
     void TearDown() override {
@@ -81,26 +77,16 @@ protected:
     // A new search window over the main window, as the main window opens it, and its widgets.
     void new_form() {
         form = window->new_search_form();
-        txt_name = child<QLineEdit>(*form, "txt_name");
-        ASSERT_NE(txt_name, nullptr);
-        cb_class = child<QComboBox>(*form, "cb_class");
-        ASSERT_NE(cb_class, nullptr);
-        chk_filters = child<QCheckBox>(*form, "chk_filters");
-        ASSERT_NE(chk_filters, nullptr);
-        txt_amin = child<QLineEdit>(*form, "txt_amin");
-        ASSERT_NE(txt_amin, nullptr);
-        txt_amax = child<QLineEdit>(*form, "txt_amax");
-        ASSERT_NE(txt_amax, nullptr);
-        txt_emax = child<QLineEdit>(*form, "txt_emax");
-        ASSERT_NE(txt_emax, nullptr);
-        btn_apply = child<QPushButton>(*form, "btn_apply");
-        ASSERT_NE(btn_apply, nullptr);
-        list_results = child<QListWidget>(*form, "list_results");
-        ASSERT_NE(list_results, nullptr);
-        btn_select = child<QPushButton>(*form, "btn_select");
-        ASSERT_NE(btn_select, nullptr);
-        btn_close = child<QPushButton>(*form, "btn_close");
-        ASSERT_NE(btn_close, nullptr);
+        txt_name = require<QLineEdit>(*form, "txt_name");
+        cb_class = require<QComboBox>(*form, "cb_class");
+        chk_filters = require<QCheckBox>(*form, "chk_filters");
+        txt_amin = require<QLineEdit>(*form, "txt_amin");
+        txt_amax = require<QLineEdit>(*form, "txt_amax");
+        txt_emax = require<QLineEdit>(*form, "txt_emax");
+        btn_apply = require<QPushButton>(*form, "btn_apply");
+        list_results = require<QListWidget>(*form, "list_results");
+        btn_select = require<QPushButton>(*form, "btn_select");
+        btn_close = require<QPushButton>(*form, "btn_close");
     }
     QStringList listed() const {
         QStringList out;
@@ -330,8 +316,9 @@ TEST_F(SearchFormTest, MainWindowOpensTheSearchModally) {
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<SearchForm*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        auto* results = child<QListWidget>(*dialog, "list_results");
-        auto* name = child<QLineEdit>(*dialog, "txt_name");
+        // Inside the dialog's own event loop nothing may be thrown: the lookups are checked here.
+        auto* results = dialog->findChild<QListWidget*>(QStringLiteral("list_results"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("txt_name"));
         if (results == nullptr || name == nullptr) {
             ADD_FAILURE() << "the search window's list or name field is missing";
             dialog->reject(); // a modal window left open would hang the test
@@ -342,8 +329,7 @@ TEST_F(SearchFormTest, MainWindowOpensTheSearchModally) {
         results->setCurrentRow(0);
         dialog->select_object();
     });
-    auto* btn_search = child<QPushButton>(*window, "btn_search");
-    ASSERT_NE(btn_search, nullptr);
+    auto* btn_search = require<QPushButton>(*window, "btn_search");
     QTest::mouseClick(btn_search, Qt::LeftButton);
     EXPECT_TRUE(seen);
     EXPECT_EQ(cb_center->currentText(), "Saturno");

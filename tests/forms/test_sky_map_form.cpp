@@ -7,7 +7,7 @@
 #include "observations/observation_log.hpp"
 #include "sky_map_fixture.hpp"
 #include "store/model_store.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 
 #include <QCheckBox>
@@ -58,9 +58,9 @@ protected:
         auto* form = dynamic_cast<ActiveSessionForm*>(&dialog);
         EXPECT_NE(nullptr, form);
         if (form != nullptr) {
-            seen.push_back({child<QLineEdit>(*form, "txt_obj_name")->text(),
-                            child<QComboBox>(*form, "cb_cat")->currentText(),
-                            child<QTextEdit>(*form, "txt_obs_desc")->toPlainText(),
+            seen.push_back({require<QLineEdit>(*form, "txt_obj_name")->text(),
+                            require<QComboBox>(*form, "cb_cat")->currentText(),
+                            require<QTextEdit>(*form, "txt_obs_desc")->toPlainText(),
                             form->parentWidget() == this});
         }
         return QDialog::Rejected;
@@ -100,20 +100,15 @@ struct SkyMapWidgets {
     QPushButton* btn_add_observation = nullptr;
 };
 
-template <class T> void find_widget(SkyMapForm& form, const char* name, T*& out) {
-    out = child<T>(form, name);
-    ASSERT_NE(out, nullptr) << name;
-}
-
-// Each widget missing fails the test; call it under ASSERT_NO_FATAL_FAILURE.
+// Finds every widget of the window; a missing one fails the test (require).
 void find_widgets(SkyMapForm& form, SkyMapWidgets& ui) {
-    find_widget(form, "view", ui.view);
-    find_widget(form, "chk_constellations", ui.chk_constellations);
-    find_widget(form, "chk_names", ui.chk_names);
-    find_widget(form, "chk_grid", ui.chk_grid);
-    find_widget(form, "chk_minor", ui.chk_minor);
-    find_widget(form, "txt_info", ui.txt_info);
-    find_widget(form, "btn_add_observation", ui.btn_add_observation);
+    ui.view = require<SkyMapView>(form, "view");
+    ui.chk_constellations = require<QCheckBox>(form, "chk_constellations");
+    ui.chk_names = require<QCheckBox>(form, "chk_names");
+    ui.chk_grid = require<QCheckBox>(form, "chk_grid");
+    ui.chk_minor = require<QCheckBox>(form, "chk_minor");
+    ui.txt_info = require<QTextEdit>(form, "txt_info");
+    ui.btn_add_observation = require<QPushButton>(form, "btn_add_observation");
 }
 
 void wheel(SkyMapView& view, int delta) {
@@ -403,9 +398,9 @@ public:
 protected:
     int run_modal(QDialog& dialog) override {
         if (auto* wizard = dynamic_cast<NewSessionWizard*>(&dialog)) {
-            seen.push_back({"wizard", child<QLineEdit>(*wizard, "txt_obj")->text(),
-                            child<QComboBox>(*wizard, "cb_cat")->currentText(),
-                            child<QTextEdit>(*wizard, "txt_desc")->toPlainText(), std::nullopt});
+            seen.push_back({"wizard", require<QLineEdit>(*wizard, "txt_obj")->text(),
+                            require<QComboBox>(*wizard, "cb_cat")->currentText(),
+                            require<QTextEdit>(*wizard, "txt_desc")->toPlainText(), std::nullopt});
             if (!finish_wizard) {
                 return QDialog::Rejected;
             }
@@ -415,9 +410,9 @@ protected:
         auto* form = dynamic_cast<ActiveSessionForm*>(&dialog);
         EXPECT_NE(nullptr, form);
         if (form != nullptr) {
-            seen.push_back({"session", child<QLineEdit>(*form, "txt_obj_name")->text(),
-                            child<QComboBox>(*form, "cb_cat")->currentText(),
-                            child<QTextEdit>(*form, "txt_obs_desc")->toPlainText(),
+            seen.push_back({"session", require<QLineEdit>(*form, "txt_obj_name")->text(),
+                            require<QComboBox>(*form, "cb_cat")->currentText(),
+                            require<QTextEdit>(*form, "txt_obs_desc")->toPlainText(),
                             form->selected_session()});
         }
         return QDialog::Rejected;

@@ -3,7 +3,7 @@
 
 #include "common/clock.hpp"
 #include "forms/spectroscopy_form.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -73,32 +73,27 @@ struct SpectroscopyWidgets {
     QCheckBox* chk_oiii = nullptr;
 };
 
-template <class T> void find_widget(SpectroscopyForm& form, const char* name, T*& out) {
-    out = child<T>(form, name);
-    ASSERT_NE(out, nullptr) << name;
-}
-
-// Each widget missing fails the test; call it under ASSERT_NO_FATAL_FAILURE.
+// Finds every widget of the window; a missing one fails the test (require).
 void find_widgets(SpectroscopyForm& form, SpectroscopyWidgets& ui) {
-    find_widget(form, "cb_object", ui.cb_object);
-    find_widget(form, "txt_row", ui.txt_row);
-    find_widget(form, "txt_band", ui.txt_band);
-    find_widget(form, "txt_bg", ui.txt_bg);
-    find_widget(form, "btn_import", ui.btn_import);
-    find_widget(form, "btn_process", ui.btn_process);
-    find_widget(form, "btn_save", ui.btn_save);
-    find_widget(form, "txt_x1", ui.txt_x1);
-    find_widget(form, "txt_l1", ui.txt_l1);
-    find_widget(form, "txt_x2", ui.txt_x2);
-    find_widget(form, "txt_l2", ui.txt_l2);
-    find_widget(form, "btn_calc", ui.btn_calc);
-    find_widget(form, "lbl_a", ui.lbl_a);
-    find_widget(form, "lbl_b", ui.lbl_b);
-    find_widget(form, "canvas", ui.canvas);
-    find_widget(form, "chk_balmer", ui.chk_balmer);
-    find_widget(form, "chk_na", ui.chk_na);
-    find_widget(form, "chk_he", ui.chk_he);
-    find_widget(form, "chk_oiii", ui.chk_oiii);
+    ui.cb_object = require<QComboBox>(form, "cb_object");
+    ui.txt_row = require<QLineEdit>(form, "txt_row");
+    ui.txt_band = require<QLineEdit>(form, "txt_band");
+    ui.txt_bg = require<QLineEdit>(form, "txt_bg");
+    ui.btn_import = require<QPushButton>(form, "btn_import");
+    ui.btn_process = require<QPushButton>(form, "btn_process");
+    ui.btn_save = require<QPushButton>(form, "btn_save");
+    ui.txt_x1 = require<QLineEdit>(form, "txt_x1");
+    ui.txt_l1 = require<QLineEdit>(form, "txt_l1");
+    ui.txt_x2 = require<QLineEdit>(form, "txt_x2");
+    ui.txt_l2 = require<QLineEdit>(form, "txt_l2");
+    ui.btn_calc = require<QPushButton>(form, "btn_calc");
+    ui.lbl_a = require<QLabel>(form, "lbl_a");
+    ui.lbl_b = require<QLabel>(form, "lbl_b");
+    ui.canvas = require<QCustomPlot>(form, "canvas");
+    ui.chk_balmer = require<QCheckBox>(form, "chk_balmer");
+    ui.chk_na = require<QCheckBox>(form, "chk_na");
+    ui.chk_he = require<QCheckBox>(form, "chk_he");
+    ui.chk_oiii = require<QCheckBox>(form, "chk_oiii");
 }
 
 class SpectroscopyFormTest : public testing::Test {

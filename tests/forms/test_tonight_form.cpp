@@ -11,7 +11,7 @@
 #include "observations/observing_list.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -41,7 +41,7 @@ namespace {
 using Column = TonightForm::Column;
 
 QTableView* table_of(TonightForm& form) {
-    return child<QTableView>(form, "table");
+    return require<QTableView>(form, "table");
 }
 
 QString cell(TonightForm& form, int row, int column) {
@@ -70,12 +70,12 @@ int minutes_of(const QString& text) {
 }
 
 void choose(TonightForm& form, const QString& place, QDate date, const QString& zone) {
-    auto* cb_place = child<QComboBox>(form, "cb_place");
-    auto* cb_zone = child<QComboBox>(form, "cb_zone");
+    auto* cb_place = require<QComboBox>(form, "cb_place");
+    auto* cb_zone = require<QComboBox>(form, "cb_zone");
     ASSERT_GE(cb_place->findText(place), 0) << place.toStdString();
     ASSERT_GE(cb_zone->findText(zone), 0) << zone.toStdString();
     cb_place->setCurrentIndex(cb_place->findText(place));
-    child<QDateEdit>(form, "date_edit")->setDate(date);
+    require<QDateEdit>(form, "date_edit")->setDate(date);
     cb_zone->setCurrentIndex(cb_zone->findText(zone));
 }
 
@@ -121,11 +121,11 @@ protected:
             return QDialog::Rejected;
         }
         wizard->show();
-        seen = Seen{child<QLineEdit>(*wizard, "txt_name")->text(),
-                    child<QComboBox>(*wizard, "cb_loc")->currentText(),
-                    child<QLineEdit>(*wizard, "txt_date")->text(),
-                    child<QLineEdit>(*wizard, "txt_obj")->text(),
-                    child<QComboBox>(*wizard, "cb_cat")->currentText()};
+        seen = Seen{require<QLineEdit>(*wizard, "txt_name")->text(),
+                    require<QComboBox>(*wizard, "cb_loc")->currentText(),
+                    require<QLineEdit>(*wizard, "txt_date")->text(),
+                    require<QLineEdit>(*wizard, "txt_obj")->text(),
+                    require<QComboBox>(*wizard, "cb_cat")->currentText()};
         if (finish) {
             QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
             QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
@@ -146,7 +146,7 @@ TEST_F(TonightFormTest, FillsTheNightFromTheDatabase) {
     TonightForm form(db);
     EXPECT_EQ(form.windowTitle(), "Esta Noche");
     // The current observer's place, not the first by name (Barcelona).
-    EXPECT_EQ(child<QComboBox>(form, "cb_place")->currentText(), "Madrid");
+    EXPECT_EQ(require<QComboBox>(form, "cb_place")->currentText(), "Madrid");
     choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
     EXPECT_EQ(prompts.shown.size(), 0u);
 
@@ -172,7 +172,7 @@ TEST_F(TonightFormTest, FillsTheNightFromTheDatabase) {
     }
     // The summary names every value, with the table's sunset, "." decimals and HH:MM whatever
     // the locale.
-    const QString summary = child<QLabel>(form, "lbl_summary")->text();
+    const QString summary = require<QLabel>(form, "lbl_summary")->text();
     const QString sunset = QStringLiteral("Puesta del Sol ") + cell(form, sun, Column::col_set);
     for (const QString& part :
          {sunset, QStringLiteral("Fin del crepúsculo astronómico "),
@@ -267,16 +267,16 @@ TEST_F(TonightFormTest, SortingFollowsTheInstantsWithEmptyCellsLast) {
 TEST_F(TonightFormTest, TheListIsKeptAcrossRunsAndUnknownNamesAreRefused) {
     {
         TonightForm form(db);
-        auto* field = child<QLineEdit>(form, "txt_object");
+        auto* field = require<QLineEdit>(form, "txt_object");
         field->setText("  vega ");
-        QTest::mouseClick(child<QPushButton>(form, "btn_add"), Qt::LeftButton);
+        QTest::mouseClick(require<QPushButton>(form, "btn_add"), Qt::LeftButton);
         EXPECT_TRUE(field->text().isEmpty());
         EXPECT_TRUE(form.add_by_name("Marte")); // a planet is listed too
         EXPECT_TRUE(form.add_by_name("Vega"));  // already there: once only
         EXPECT_EQ(prompts.shown.size(), 0u);
 
         field->setText("Planeta X");
-        QTest::mouseClick(child<QPushButton>(form, "btn_add"), Qt::LeftButton);
+        QTest::mouseClick(require<QPushButton>(form, "btn_add"), Qt::LeftButton);
         EXPECT_EQ(field->text(), "Planeta X"); // kept, to be corrected
         ASSERT_EQ(prompts.count("warning"), 1);
         EXPECT_EQ(prompts.last().title, "Atención");
@@ -294,10 +294,10 @@ TEST_F(TonightFormTest, TheListIsKeptAcrossRunsAndUnknownNamesAreRefused) {
 
         // Removing: the Sun stays whatever is selected; Vega goes.
         table_of(form)->selectRow(row_of(form, "Sol"));
-        QTest::mouseClick(child<QPushButton>(form, "btn_remove"), Qt::LeftButton);
+        QTest::mouseClick(require<QPushButton>(form, "btn_remove"), Qt::LeftButton);
         EXPECT_GE(row_of(form, "Sol"), 0);
         table_of(form)->selectRow(row_of(form, "Vega (HR 7001)"));
-        QTest::mouseClick(child<QPushButton>(form, "btn_remove"), Qt::LeftButton);
+        QTest::mouseClick(require<QPushButton>(form, "btn_remove"), Qt::LeftButton);
         EXPECT_EQ(row_of(form, "Vega (HR 7001)"), -1);
     }
     TonightForm reopened(db);
@@ -309,16 +309,15 @@ TEST_F(TonightFormTest, TheSearchAndTheSkyMapAddToTheList) {
     {
         TonightForm form(db);
         auto search = form.new_search_form();
-        auto* results = child<QListWidget>(*search, "list_results");
+        auto* results = require<QListWidget>(*search, "list_results");
         const auto found = results->findItems("Jupiter", Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty());
         results->setCurrentItem(found.first());
-        QTest::mouseClick(child<QPushButton>(*search, "btn_select"), Qt::LeftButton);
+        QTest::mouseClick(require<QPushButton>(*search, "btn_select"), Qt::LeftButton);
     }
     sim::SolarSystem model = store::load_model(root.db_path());
     SkyMapForm map(model);
-    auto* add = child<QPushButton>(map, "btn_add_tonight");
-    ASSERT_NE(add, nullptr);
+    auto* add = require<QPushButton>(map, "btn_add_tonight");
     QTest::mouseClick(add, Qt::LeftButton); // nothing picked yet
     ASSERT_EQ(prompts.count("warning"), 1);
     map.show_object_info({{"name", "Sirius (HR 2491)"},
@@ -344,12 +343,12 @@ TEST_F(TonightFormTest, StartingASessionPrefillsTheWizardAndStoresWhereTheObject
     ASSERT_TRUE(form.add_by_name("Vega"));
     // In UTC, the summary's end of twilight is the session's date to the minute.
     choose(form, "Madrid", QDate(2026, 12, 16), "UTC");
-    const QString summary = child<QLabel>(form, "lbl_summary")->text();
+    const QString summary = require<QLabel>(form, "lbl_summary")->text();
     const auto dusk =
         QRegularExpression("Fin del crepúsculo astronómico ([0-9:]{5})").match(summary);
     ASSERT_TRUE(dusk.hasMatch()) << summary.toStdString();
     form.finish = true;
-    QTest::mouseClick(child<QPushButton>(form, "btn_start_session"), Qt::LeftButton);
+    QTest::mouseClick(require<QPushButton>(form, "btn_start_session"), Qt::LeftButton);
     ASSERT_TRUE(form.seen.has_value());
     EXPECT_EQ(form.seen->name, "Sesión 2026-12-16");
     EXPECT_EQ(form.seen->place, "Madrid");

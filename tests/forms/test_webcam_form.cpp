@@ -4,7 +4,7 @@
 
 #include "common/clock.hpp"
 #include "forms/webcam_form.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -130,21 +130,16 @@ struct WebcamWidgets {
     QPushButton* btn_close = nullptr;
 };
 
-template <class T> void find_widget(WebcamForm& form, const char* name, T*& out) {
-    out = child<T>(form, name);
-    ASSERT_NE(out, nullptr) << name;
-}
-
-// Each widget missing fails the test; call it under ASSERT_NO_FATAL_FAILURE.
+// Finds every widget of the window; a missing one fails the test (require).
 void find_widgets(WebcamForm& form, WebcamWidgets& ui) {
-    find_widget(form, "timer", ui.timer);
-    find_widget(form, "cb_cams", ui.cb_cams);
-    find_widget(form, "txt_exp", ui.txt_exp);
-    find_widget(form, "lbl_video", ui.lbl_video);
-    find_widget(form, "btn_start", ui.btn_start);
-    find_widget(form, "btn_stop", ui.btn_stop);
-    find_widget(form, "btn_capture", ui.btn_capture);
-    find_widget(form, "btn_close", ui.btn_close);
+    ui.timer = require<QTimer>(form, "timer");
+    ui.cb_cams = require<QComboBox>(form, "cb_cams");
+    ui.txt_exp = require<QLineEdit>(form, "txt_exp");
+    ui.lbl_video = require<QLabel>(form, "lbl_video");
+    ui.btn_start = require<QPushButton>(form, "btn_start");
+    ui.btn_stop = require<QPushButton>(form, "btn_stop");
+    ui.btn_capture = require<QPushButton>(form, "btn_capture");
+    ui.btn_close = require<QPushButton>(form, "btn_close");
 }
 
 class WebcamFormTest : public testing::Test {
@@ -222,9 +217,8 @@ TEST_F(WebcamFormTest, ProbeSilencesStandardErrorAndAlwaysRestoresIt) {
     cams->noisy = true;
     {
         WebcamForm form(nullptr, fake_factory(cams));
-        const auto* cb_cams = child<QComboBox>(form, "cb_cams");
-        EXPECT_NE(cb_cams, nullptr);
-        EXPECT_EQ(cb_cams != nullptr ? cb_cams->count() : -1, 2);
+        const auto* cb_cams = require<QComboBox>(form, "cb_cams");
+        EXPECT_EQ(cb_cams->count(), 2);
     }
     std::fputs("tras la busqueda\n", stderr);
     std::fflush(stderr);

@@ -95,6 +95,8 @@ TEST_F(ObservationLogTest, ASessionIsStoredWithItsFirstObservationOrAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         exec("DELETE FROM obs_sessions; DELETE FROM obs_objects; DELETE FROM obs_observations;");
+        // The JD is what astro::utc_to_jd gives for the date beside it; the store keeps both as
+        // given, to the last bit.
         NewSession s{"Noche en la sierra", c.place, "2025-03-07 21:30:00", 2460742.3958333335,
                      "Seeing: 3/5"};
         const long long id = log.create_session(s, c.first);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The generator's own recorded rows, with no outside reference: pinned bit for bit so that a
+// change of its random sequence or of the order of its arithmetic shows at once (the belt every
+// database gets must stay the same).
 TEST(BeltGenerator, ReproducesTheReferenceRows) {
     const auto rows = sim::generate_belt_seeds();
     ASSERT_EQ(rows.size(), 3300U);

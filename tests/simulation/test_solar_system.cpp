@@ -173,6 +173,8 @@ TEST(BodyModel, DatabaseErrorsGiveAPartialUsableModel) {
     EXPECT_NE(out.find("catalog"), std::string::npos) << out;
     ASSERT_EQ(s.bodies.size(), 1U); // the planet read before the missing catalog table
     s.update_positions(2451545.0);
+    // The Earth's pinned x at J2000.0 (Propagation.ReproducesThePinnedPositionsAtJ2000): the rows
+    // read before the failure propagate as a whole database does.
     EXPECT_EQ(s.positions[0].x, -0.1771618150749978);
     EXPECT_TRUE(all_finite(s));
 }
@@ -314,8 +316,9 @@ TEST(Propagation, ReproducesThePinnedPositionsIn2023) {
 }
 
 // The Moon of the lunar theory (eraMoon98 turned onto the model's ecliptic) about the Earth of
-// its elements, and the planets whose seed rows carry the published mean longitudes: values
-// pinned to 1e-12 AU in the model's frame, Sun-centred and Earth-centred.
+// its elements, and the planets whose seed rows carry the published mean longitudes: the model's
+// own recorded outputs (no outside reference, as for Pinned above), to 1e-12 AU in the model's
+// frame, Sun-centred and Earth-centred.
 TEST(Propagation, TheLunarTheoryAndTheSeedRowsGiveThePinnedPositions) {
     SeededDb fixture;
     SolarSystem s = store::load_model();

@@ -7,7 +7,7 @@
 #include "app/main_window.hpp"
 #include "app/simulation_view.hpp"
 #include "common/clock.hpp"
-#include "support/find_child.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -50,32 +50,24 @@ struct MainWindowWidgets {
     QTextEdit* txt_info = nullptr;
 };
 
-namespace detail {
-template <class T> void find_widget(MainWindow& window, const char* name, T*& out) {
-    out = child<T>(window, name);
-    ASSERT_NE(out, nullptr) << name;
-}
-} // namespace detail
-
-/// Finds every widget of `window`; each one missing fails the test. Call it under
-/// ASSERT_NO_FATAL_FAILURE.
+/// Finds every widget of `window`; a missing one fails the test (require).
 inline void find_widgets(MainWindow& window, MainWindowWidgets& ui) {
-    detail::find_widget(window, "timer", ui.timer);
-    detail::find_widget(window, "view", ui.view);
-    detail::find_widget(window, "lbl_date", ui.lbl_date);
-    detail::find_widget(window, "date_edit", ui.date_edit);
-    detail::find_widget(window, "cb_speed", ui.cb_speed);
-    detail::find_widget(window, "btn_play_pause", ui.btn_play_pause);
-    detail::find_widget(window, "btn_now", ui.btn_now);
-    detail::find_widget(window, "btn_center_view", ui.btn_center_view);
-    detail::find_widget(window, "cb_center", ui.cb_center);
-    detail::find_widget(window, "btn_search", ui.btn_search);
-    detail::find_widget(window, "chk_show_labels", ui.chk_show_labels);
-    detail::find_widget(window, "chk_show_orbits", ui.chk_show_orbits);
-    detail::find_widget(window, "chk_theme", ui.chk_theme);
-    detail::find_widget(window, "lbl_obj_image", ui.lbl_obj_image);
-    detail::find_widget(window, "btn_assign_image", ui.btn_assign_image);
-    detail::find_widget(window, "txt_info", ui.txt_info);
+    ui.timer = require<QTimer>(window, "timer");
+    ui.view = require<SimulationView>(window, "view");
+    ui.lbl_date = require<QLabel>(window, "lbl_date");
+    ui.date_edit = require<QDateTimeEdit>(window, "date_edit");
+    ui.cb_speed = require<QComboBox>(window, "cb_speed");
+    ui.btn_play_pause = require<QPushButton>(window, "btn_play_pause");
+    ui.btn_now = require<QPushButton>(window, "btn_now");
+    ui.btn_center_view = require<QPushButton>(window, "btn_center_view");
+    ui.cb_center = require<QComboBox>(window, "cb_center");
+    ui.btn_search = require<QPushButton>(window, "btn_search");
+    ui.chk_show_labels = require<QCheckBox>(window, "chk_show_labels");
+    ui.chk_show_orbits = require<QCheckBox>(window, "chk_show_orbits");
+    ui.chk_theme = require<QCheckBox>(window, "chk_theme");
+    ui.lbl_obj_image = require<QLabel>(window, "lbl_obj_image");
+    ui.btn_assign_image = require<QPushButton>(window, "btn_assign_image");
+    ui.txt_info = require<QTextEdit>(window, "txt_info");
 }
 
 class MainWindowFixture : public testing::Test {

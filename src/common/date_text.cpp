@@ -1,8 +1,6 @@
-#include "io/date_text.hpp"
+#include "common/date_text.hpp"
 
 #include "astro/time.hpp"
-
-namespace io {
 
 std::optional<TypedUtc> parse_typed_utc(const QString& text) {
     const auto parsed = astro::parse_utc(text.trimmed().toStdString());
@@ -25,5 +23,3 @@ QString date_refusal(const QString& field, const QString& text) {
     return field + QStringLiteral(": «") + text.trimmed() +
            QStringLiteral("» no es una fecha válida. ") + how;
 }
-
-} // namespace io

@@ -5,8 +5,6 @@
 
 #include <optional>
 
-namespace io {
-
 /// A typed instant that names a real date.
 struct TypedUtc {
     QString text; ///< "yyyy-MM-dd HH:mm:ss", two digits for every field after the year
@@ -21,5 +19,3 @@ std::optional<TypedUtc> parse_typed_utc(const QString& text);
 /// The message that refuses a date field, naming it by its label: "Fecha (UTC): «2026-02-30
 /// 22:00:00» no es una fecha válida. Escríbala como AAAA-MM-DD HH:MM:SS.".
 QString date_refusal(const QString& field, const QString& text);
-
-} // namespace io

@@ -1,0 +1,3 @@
+#pragma once
+#include "forms/search_form.hpp"
+#include "simulation/solar_system.hpp"

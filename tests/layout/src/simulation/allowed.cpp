@@ -1,0 +1,2 @@
+#include "astro/angles.hpp"
+#include "io/number_text.hpp"

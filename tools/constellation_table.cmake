@@ -1,0 +1,37 @@
+# Writes the constellation boundary strips of data/catalogue/constellation_boundaries.csv as a C++
+# array, so that the program holds the table without reading or parsing a file at run time.
+# Used at configure time: astralda_write_constellation_table(<csv> <header to write>). A row that is
+# not four plain fields (two right ascensions in hours, a declination in degrees, an IAU
+# abbreviation) stops the configuration, naming its line.
+function(astralda_write_constellation_table csv out)
+  file(STRINGS "${csv}" lines)
+  list(POP_FRONT lines header)
+  string(STRIP "${header}" header)
+  if(NOT header STREQUAL "ra_low_h,ra_high_h,dec_low_deg,abbr")
+    message(FATAL_ERROR "${csv}: unexpected header \"${header}\"")
+  endif()
+  set(number "-?[0-9]+(\\.[0-9]+)?")
+  set(rows "")
+  set(count 0)
+  set(line_no 1)
+  foreach(line IN LISTS lines)
+    math(EXPR line_no "${line_no} + 1")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^(${number}),(${number}),(${number}),([A-Za-z]+)$")
+      message(FATAL_ERROR "${csv} line ${line_no}: not a boundary row: \"${line}\"")
+    endif()
+    string(APPEND rows "    {${CMAKE_MATCH_1}, ${CMAKE_MATCH_3}, ${CMAKE_MATCH_5}, \"${CMAKE_MATCH_7}\"},\n")
+    math(EXPR count "${count} + 1")
+  endforeach()
+  set(text "#pragma once\n// Generated at configure time by tools/constellation_table.cmake from\n")
+  string(APPEND text "// data/catalogue/constellation_boundaries.csv: do not edit.\n\n")
+  string(APPEND text "#include \"astro/constellation_strip.hpp\"\n\n")
+  string(APPEND text "namespace astro::detail {\n")
+  string(APPEND text "inline constexpr ConstellationStrip CONSTELLATION_STRIPS[${count}] = {\n")
+  string(APPEND text "${rows}};\n} // namespace astro::detail\n")
+  # Rewritten only when it changes, so that a reconfiguration rebuilds nothing needlessly.
+  file(CONFIGURE OUTPUT "${out}" CONTENT "${text}" @ONLY)
+endfunction()
