@@ -16,7 +16,7 @@
 
 namespace {
 
-const astro::GeoPlace MADRID{40.4168, -3.7038, 0.0};
+const astro::ObserverSite MADRID{.lat_deg = 40.4168, .lon_deg = -3.7038, .height_m = 0.0};
 
 void BM_NightTable(benchmark::State& state) {
     testing_support::SeededDb fixture;

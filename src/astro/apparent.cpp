@@ -104,7 +104,7 @@ ApparentPlace apparent_place(const ApparentFrame& frame, const Vec3& geocentric_
 }
 
 ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace& geocentric,
-                                double utc_jd, const GeoPlace& place) {
+                                double utc_jd, const ObserverSite& place) {
     if (!(geocentric.distance_au > 0)) {
         return geocentric;
     }
@@ -127,13 +127,13 @@ ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace&
 }
 
 double hour_angle_deg(const ApparentFrame& frame, const ApparentPlace& p, double utc_jd,
-                      const GeoPlace& place) {
+                      const ObserverSite& place) {
     return wrap_deg_180(apparent_sidereal_time_deg(frame, utc_jd) + place.lon_deg -
                         p.ra_hours * 15.0);
 }
 
 Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocentric, double utc_jd,
-                         const GeoPlace& place) {
+                         const ObserverSite& place) {
     const ApparentPlace topo = topocentric_place(frame, geocentric, utc_jd, place);
     const double h = deg2rad(hour_angle_deg(frame, topo, utc_jd, place));
     const double dec = deg2rad(topo.dec_deg);

@@ -14,16 +14,9 @@
 // less than 0.4" a day).
 
 #include "astro/angles.hpp"
+#include "astro/observer_site.hpp"
 
 namespace astro {
-
-/// A place on the Earth: geodetic latitude (north positive, [-90, 90]) and longitude (east
-/// positive) in degrees on WGS84, height above the ellipsoid in metres.
-struct GeoPlace {
-    double lat_deg = 0.0;
-    double lon_deg = 0.0;
-    double height_m = 0.0;
-};
 
 /// Altitude above the horizon and azimuth, degrees. Azimuth from the north through the east,
 /// in [0, 360).
@@ -85,17 +78,17 @@ ApparentPlace apparent_place(const ApparentFrame& frame, const Vec3& geocentric_
 /// included) subtracted when the distance is known (above 0). Right ascension and declination
 /// of date, topocentric.
 ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace& geocentric,
-                                double utc_jd, const GeoPlace& place);
+                                double utc_jd, const ObserverSite& place);
 
 /// Local apparent hour angle of a place of date, degrees in (-180, 180]: sidereal time plus
 /// longitude minus right ascension.
 double hour_angle_deg(const ApparentFrame& frame, const ApparentPlace& p, double utc_jd,
-                      const GeoPlace& place);
+                      const ObserverSite& place);
 
 /// Altitude (airless: no refraction) and azimuth of a place of date at utc_jd for `place`,
 /// after topocentric_place.
 Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocentric, double utc_jd,
-                         const GeoPlace& place);
+                         const ObserverSite& place);
 
 /// Atmospheric refraction in degrees to add to an airless altitude (degrees) to get the
 /// observed one, at 10 °C and 1010 hPa: Saemundsson's formula (Meeus, Astronomical Algorithms,

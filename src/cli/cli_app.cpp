@@ -11,22 +11,23 @@
 #include "io/control_text.hpp"
 #include "io/csv.hpp"
 #include "io/number_text.hpp"
+#include "planner/night.hpp"
+#include "planner/places_store.hpp"
+#include "planner/targets.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_file_check.hpp"
 #include "store/model_store.hpp"
 
 #include <CLI/CLI.hpp>
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
-#include <QTimeZone>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -72,17 +73,25 @@ std::string problem_text(const db::FileCheck& c) {
     return "unusable";
 }
 
-/// A refusal of bad input: reported on one line with exit status 2; nothing is written.
-class Refused : public std::runtime_error {
+/// Why a command stops: its one-line message and its exit status (EXIT_REFUSED for bad input,
+/// nothing written; EXIT_FAILED for a file that cannot be read or written).
+class CliError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    CliError(int status, const std::string& message)
+        : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
 };
 
-/// A file that cannot be read or written: reported on one line with exit status 1.
-class Failed : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+CliError refused(const std::string& message) {
+    return {EXIT_REFUSED, message};
+}
+
+CliError failed(const std::string& message) {
+    return {EXIT_FAILED, message};
+}
 
 /// A decimal integer: optional sign and digits, nothing else. Leading zeros do not make it octal
 /// and "0x" does not make it hexadecimal.
@@ -92,7 +101,7 @@ int decimal_int(const std::string& text, const std::string& what) {
     const char* first = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
     const char* last = text.data() + text.size();
     if (!std::regex_match(text, form) || std::from_chars(first, last, v).ec != std::errc()) {
-        throw Refused(what + " must be a decimal integer: " + quote_input(text));
+        throw refused(what + " must be a decimal integer: " + quote_input(text));
     }
     return v;
 }
@@ -107,7 +116,7 @@ double decimal_real(const std::string& text, const std::string& what) {
     const bool ok = std::regex_match(text, form) &&
                     std::from_chars(first, last, v).ec == std::errc() && std::isfinite(v);
     if (!ok) {
-        throw Refused(what + " must be a decimal number: " + quote_input(text));
+        throw refused(what + " must be a decimal number: " + quote_input(text));
     }
     return v;
 }
@@ -132,21 +141,21 @@ struct Instant {
     double resolve() const {
         const std::optional<double> jd = decimal_real(jd_text, "--jd");
         if (jd && utc) {
-            throw Refused("give either --jd or --utc, not both");
+            throw refused("give either --jd or --utc, not both");
         }
         if (utc) {
             const auto t = astro::parse_utc(*utc);
             if (!t) {
-                throw Refused("unparseable date " + quote_input(*utc) +
+                throw refused("unparseable date " + quote_input(*utc) +
                               " (expected YYYY-MM-DD HH:MM:SS)");
             }
             return astro::utc_to_jd(*t);
         }
         if (!jd) {
-            throw Refused("an instant is required: --jd JD or --utc \"YYYY-MM-DD HH:MM:SS\"");
+            throw refused("an instant is required: --jd JD or --utc \"YYYY-MM-DD HH:MM:SS\"");
         }
         if (!astro::jd_in_range(*jd)) {
-            throw Refused("Julian Date out of range (years 1 to 9999)");
+            throw refused("Julian Date out of range (years 1 to 9999)");
         }
         return *jd;
     }
@@ -167,7 +176,7 @@ void print(std::ostream& out, const std::vector<std::string>& fields) {
 /// program does. Either must be readable as the program's database.
 std::string database_path(const std::optional<std::string>& given) {
     if (given && given->empty()) {
-        throw Refused("--db needs a file name");
+        throw refused("--db needs a file name");
     }
     std::string path;
     if (given) {
@@ -179,7 +188,7 @@ std::string database_path(const std::optional<std::string>& given) {
     const db::FileCheck check =
         store::check_model_database(path, std::chrono::milliseconds(db::BUSY_TIMEOUT_MS));
     if (!check.ok()) {
-        throw Failed("cannot use the database " + quote_input(path) + ": " + problem_text(check));
+        throw failed("cannot use the database " + quote_input(path) + ": " + problem_text(check));
     }
     return path;
 }
@@ -191,7 +200,7 @@ sim::SolarSystem load_model(const std::string& path) {
 void positions(std::ostream& out, const std::string& path, double jd, const std::string& center) {
     sim::SolarSystem model = load_model(path);
     if (center != sim::body::SUN && model.index_of(center) < 0) {
-        throw Refused("unknown body: " + quote_input(center));
+        throw refused("unknown body: " + quote_input(center));
     }
     model.central = center;
     model.update_positions(jd);
@@ -242,7 +251,7 @@ void moon(std::ostream& out, const std::string& path, double jd) {
 
 void check_year(int year) {
     if (year < 1 || year > 9999) {
-        throw Refused("year out of range (1 to 9999): " + std::to_string(year));
+        throw refused("year out of range (1 to 9999): " + std::to_string(year));
     }
 }
 
@@ -254,44 +263,41 @@ void seasons(std::ostream& out, int year) {
     }
 }
 
-struct Place {
-    double lat = 0.0;
-    double lon = 0.0;
-};
-
 /// The place of the computation: a named observer location, explicit coordinates, or (as the
 /// events window starts) the first location by name, or 0, 0 when there is none.
-Place resolve_place(const std::string& path, const std::optional<std::string>& name,
-                    const std::optional<double>& lat, const std::optional<double>& lon) {
+planner::ObserverSite resolve_place(const std::string& path, const std::optional<std::string>& name,
+                                    const std::optional<double>& lat,
+                                    const std::optional<double>& lon) {
     if (name && (lat || lon)) {
-        throw Refused("give either --place or --lat and --lon, not both");
+        throw refused("give either --place or --lat and --lon, not both");
     }
     if (lat.has_value() != lon.has_value()) {
-        throw Refused("--lat and --lon go together");
+        throw refused("--lat and --lon go together");
     }
     if (lat) {
         if (!std::isfinite(*lat) || *lat < -90.0 || *lat > 90.0 || !std::isfinite(*lon)) {
-            throw Refused("latitude must lie in -90..90 and longitude be a number");
+            throw refused("latitude must lie in -90..90 and longitude be a number");
         }
-        return {*lat, *lon};
+        planner::ObserverSite typed;
+        typed.lat_deg = *lat;
+        typed.lon_deg = *lon;
+        return typed;
     }
-    SQLite::Database db = db::open_database(path, SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, name ? "SELECT lat, lon FROM observer_locations WHERE name = ? "
-                                   "ORDER BY name LIMIT 1"
-                                 : "SELECT lat, lon FROM observer_locations ORDER BY name LIMIT 1");
-    if (name) {
-        q.bind(1, *name);
-    }
-    if (!q.executeStep()) {
+    const std::vector<planner::ObserverSite> places = planner::PlacesStore(path).all();
+    const auto it =
+        name ? std::find_if(places.begin(), places.end(),
+                            [&](const planner::ObserverSite& p) { return p.name == *name; })
+             : places.begin();
+    if (it == places.end()) {
         if (name) {
-            throw Refused("unknown place: " + quote_input(*name));
+            throw refused("unknown place: " + quote_input(*name));
         }
         return {};
     }
-    if (q.getColumn(0).isNull() || q.getColumn(1).isNull()) {
-        throw Refused("the place has no latitude or longitude");
+    if (!it->has_coordinates) {
+        throw refused("the place has no latitude or longitude");
     }
-    return {q.getColumn(0).getDouble(), q.getColumn(1).getDouble()};
+    return *it;
 }
 
 std::string column_text(const SQLite::Column& c) {
@@ -309,25 +315,25 @@ std::string column_text(const SQLite::Column& c) {
 
 void check_events_year(int year) {
     if (!events::events_year_supported(year)) {
-        throw Refused("year out of range (" + std::to_string(events::MIN_EVENTS_YEAR) + " to " +
+        throw refused("year out of range (" + std::to_string(events::MIN_EVENTS_YEAR) + " to " +
                       std::to_string(events::MAX_EVENTS_YEAR) + "): " + std::to_string(year));
     }
 }
 
 void check_oppositions_year(int year) {
     if (!events::oppositions_year_supported(year)) {
-        throw Refused("year out of range (" + std::to_string(events::MIN_OPPOSITIONS_YEAR) +
+        throw refused("year out of range (" + std::to_string(events::MIN_OPPOSITIONS_YEAR) +
                       " to " + std::to_string(events::MAX_OPPOSITIONS_YEAR) +
                       "): " + std::to_string(year));
     }
 }
 
-void events_year(std::ostream& out, const std::string& path, int year, const Place& place,
-                 const std::string& table) {
+void events_year(std::ostream& out, const std::string& path, int year,
+                 const planner::ObserverSite& place, const std::string& table) {
     const sim::SolarSystem model = load_model(path);
     // The same rows as "Calcular Eventos": exact phases, then the daily rows.
-    const events::YearEvents ev = events::compute_year_events(year, place.lat, place.lon, model,
-                                                              events::PhaseRows::ExactAndDaily);
+    const events::YearEvents ev = events::compute_year_events(
+        year, place.lat_deg, place.lon_deg, model, events::PhaseRows::ExactAndDaily);
     events::store_year_events(path, ev);
 
     // The table name comes from a fixed list, never from free text.
@@ -354,13 +360,13 @@ void events_year(std::ostream& out, const std::string& path, int year, const Pla
 void oppositions(std::ostream& out, const std::string& path, const std::string& body, int year) {
     const sim::SolarSystem model = load_model(path);
     if (!events::has_line_ups(body)) {
-        throw Refused("no oppositions for " + quote_input(body));
+        throw refused("no oppositions for " + quote_input(body));
     }
     if (events::last_index_of(model, body) < 0) {
-        throw Refused("unknown body: " + quote_input(body));
+        throw refused("unknown body: " + quote_input(body));
     }
     if (events::last_index_of(model, sim::body::EARTH) < 0) {
-        throw Refused("the database has no body named Tierra");
+        throw refused("the database has no body named Tierra");
     }
     print(out, {"utc", "type", "distance_au"});
     for (const auto& e : events::find_line_ups(model, body, year)) {
@@ -387,65 +393,10 @@ astro::CalendarTime parse_date(const std::string& text, const std::string& what)
             return t;
         }
     }
-    throw Refused(what + ": unparseable date " + quote_input(text) + " (expected YYYY-MM-DD)");
+    throw refused(what + ": unparseable date " + quote_input(text) + " (expected YYYY-MM-DD)");
 }
 
-/// The zone the times are also shown in: a time zone by its IANA name (with its daylight
-/// saving), or a fixed offset (the place's stored one).
-class Zone {
-public:
-    static Zone named(const std::string& id) {
-        Zone z;
-        z.tz_ = QTimeZone(QByteArray::fromStdString(id));
-        if (id.empty() || !z.tz_->isValid()) {
-            throw Refused("unknown time zone: " + quote_input(id));
-        }
-        z.name_ = id;
-        return z;
-    }
-    static Zone fixed_hours(double hours) {
-        Zone z;
-        z.hours_ = hours;
-        const int minutes = static_cast<int>(std::lround(std::fabs(hours) * 60.0));
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "UTC%c%02d:%02d", hours < 0 ? '-' : '+', minutes / 60,
-                      minutes % 60);
-        z.name_ = buf;
-        return z;
-    }
-
-    const std::string& name() const { return name_; }
-
-    /// Seconds east of UTC at the instant jd.
-    double offset_seconds(double jd) const {
-        if (!tz_) {
-            return hours_ * 3600.0;
-        }
-        return tz_->offsetFromUtc(
-            QDateTime::fromMSecsSinceEpoch(astro::unix_ms_of_jd(jd), QTimeZone::utc()));
-    }
-
-    /// The UTC JD of a local wall-clock time on a date.
-    double jd_of_local(const astro::CalendarTime& date, int hour) const {
-        if (!tz_) {
-            astro::CalendarTime t = date;
-            t.hour = hour;
-            return astro::utc_to_jd(t) - hours_ / 24.0;
-        }
-        const QDateTime local(QDate(date.year, date.month, date.day), QTime(hour, 0), *tz_);
-        return astro::jd_of_unix_ms(local.toMSecsSinceEpoch());
-    }
-
-    /// "YYYY-MM-DD HH:MM:SS" of the instant in this zone.
-    std::string local_text(double jd) const {
-        return astro::format_utc(astro::jd_to_utc(jd + offset_seconds(jd) / 86400.0));
-    }
-
-private:
-    std::optional<QTimeZone> tz_;
-    double hours_ = 0.0;
-    std::string name_;
-};
+using planner::Zone;
 
 std::string utc_text(double jd) {
     return astro::format_utc(astro::jd_to_utc(jd));
@@ -477,14 +428,20 @@ const std::vector<std::string> EVENT_COLUMNS = {
     "transit_alt_deg", "set_utc",    "set_local",   "set_az_deg",  "note"};
 
 /// The observing place by name, and the zone of the times: --tz, else the place's offset.
-std::pair<events::ObserverPlace, Zone> place_and_zone(const std::string& path,
+std::pair<planner::ObserverSite, Zone> place_and_zone(const std::string& path,
                                                       const std::string& place_name,
                                                       const std::optional<std::string>& tz) {
-    const auto place = events::find_observer_place(path, place_name);
+    auto place = planner::PlacesStore(path).find(place_name);
     if (!place) {
-        throw Refused("unknown place: " + quote_input(place_name));
+        throw refused("unknown place: " + quote_input(place_name));
     }
-    return {*place, tz ? Zone::named(*tz) : Zone::fixed_hours(place->tz_hours)};
+    if (tz) {
+        if (!Zone::named(*tz)) {
+            throw refused("unknown time zone: " + quote_input(*tz));
+        }
+        place->zone_id = *tz;
+    }
+    return {*place, Zone::of_site(*place)};
 }
 
 void tonight(std::ostream& out, const std::string& path, const std::string& place_name,
@@ -494,15 +451,15 @@ void tonight(std::ostream& out, const std::string& path, const std::string& plac
     const events::SkyEphemeris eph(load_model(path));
     std::vector<events::SkyTarget> extra;
     for (const auto& name : object_names) {
-        const auto target = events::resolve_target(eph, path, name);
+        const auto target = planner::resolve_target(eph, path, name);
         if (!target) {
-            throw Refused("unknown object: " + quote_input(name));
+            throw refused("unknown object: " + quote_input(name));
         }
         extra.push_back(*target);
     }
     // The night that starts on the evening of the date: from local noon to the next noon.
-    const double from = zone.jd_of_local(date, 12);
-    const events::NightTable table = events::plan_night(eph, place.place, from, extra);
+    const events::NightTable table =
+        events::plan_night(eph, place, planner::night_window(date, zone), extra);
     const events::NightSummary& s = table.summary;
 
     print(out, {"item", "value", "local"});
@@ -550,14 +507,14 @@ void riseset(std::ostream& out, const std::string& path, const std::string& body
              const std::string& place_name, const astro::CalendarTime& first, int days,
              const std::optional<std::string>& tz) {
     if (days < 1 || days > MAX_RISESET_DAYS) {
-        throw Refused("--days must lie in 1.." + std::to_string(MAX_RISESET_DAYS) + ": " +
+        throw refused("--days must lie in 1.." + std::to_string(MAX_RISESET_DAYS) + ": " +
                       std::to_string(days));
     }
     const auto [place, zone] = place_and_zone(path, place_name, tz);
     const events::SkyEphemeris eph(load_model(path));
-    const auto target = events::resolve_target(eph, path, body);
+    const auto target = planner::resolve_target(eph, path, body);
     if (!target) {
-        throw Refused("unknown body: " + quote_input(body));
+        throw refused("unknown body: " + quote_input(body));
     }
     std::vector<std::string> header{"date"};
     header.insert(header.end(), EVENT_COLUMNS.begin(), EVENT_COLUMNS.end());
@@ -575,10 +532,155 @@ void riseset(std::ostream& out, const std::string& path, const std::string& body
         const double from = zone.jd_of_local(day, 0);
         const double to = zone.jd_of_local(next, 0);
         std::vector<std::string> fields{astro::format_date(day)};
-        add_events(fields, events::rise_transit_set(eph, *target, place.place, from, to), zone);
+        add_events(fields, events::rise_transit_set(eph, *target, place, from, to), zone);
         print(out, fields);
     }
 }
+/// The values the options bind to, as typed: numbers are taken as text and read by the handlers
+/// (decimal only, whatever the prefix or leading zeros).
+struct Options {
+    std::optional<std::string> db_file;
+
+    Instant positions_at;
+    std::string center = sim::body::SUN;
+
+    Instant sky_at;
+
+    Instant moon_at;
+
+    std::string season_year;
+
+    std::string events_year;
+    std::optional<std::string> place_name;
+    std::optional<std::string> place_lat;
+    std::optional<std::string> place_lon;
+    std::string table = "lunar_phases";
+
+    std::string opposition_body;
+    std::string opposition_year;
+
+    std::string tonight_place;
+    std::string tonight_date;
+    std::optional<std::string> tonight_tz;
+    std::vector<std::string> tonight_objects;
+
+    std::string riseset_body;
+    std::string riseset_place;
+    std::string riseset_from;
+    std::string riseset_days = "1";
+    std::optional<std::string> riseset_tz;
+};
+
+/// One subcommand: its name and description, the options it takes, and what it writes. A handler
+/// stops with a CliError (or a core error, see run) when it cannot answer.
+struct Subcommand {
+    const char* name;
+    const char* description;
+    std::function<void(CLI::App&)> set_up;
+    std::function<void(std::ostream&)> handle;
+};
+
+std::vector<Subcommand> subcommands(Options& o) {
+    return {
+        {"positions", "x, y, z in AU of every body, the Moon and the Sun",
+         [&o](CLI::App& cmd) {
+             o.positions_at.add_to(&cmd);
+             cmd.add_option("--center", o.center, "body at the origin (default Sol)");
+         },
+         [&o](std::ostream& out) {
+             const double jd = o.positions_at.resolve();
+             positions(out, database_path(o.db_file), jd, o.center);
+         }},
+        {"sky", "right ascension, declination and distance of every body seen from the Earth",
+         [&o](CLI::App& cmd) { o.sky_at.add_to(&cmd); },
+         [&o](std::ostream& out) {
+             const double jd = o.sky_at.resolve();
+             sky(out, database_path(o.db_file), jd);
+         }},
+        {"moon", "the Moon's phase name, illumination and age",
+         [&o](CLI::App& cmd) { o.moon_at.add_to(&cmd); },
+         [&o](std::ostream& out) {
+             const double jd = o.moon_at.resolve();
+             moon(out, database_path(o.db_file), jd);
+         }},
+        {"seasons", "equinoxes and solstices of a year",
+         [&o](CLI::App& cmd) {
+             cmd.add_option("YEAR", o.season_year, "calendar year, decimal")->required();
+         },
+         [&o](std::ostream& out) { seasons(out, decimal_int(o.season_year, "YEAR")); }},
+        {"events",
+         "compute a year's events into the database, as \"Calcular Eventos\" does, and print one "
+         "table's rows of that year",
+         [&o](CLI::App& cmd) {
+             cmd.add_option("YEAR", o.events_year, "calendar year, decimal")->required();
+             auto* opt_place = cmd.add_option("--place", o.place_name, "observer location by name");
+             auto* opt_lat =
+                 cmd.add_option("--lat", o.place_lat, "latitude, degrees north, a decimal number");
+             auto* opt_lon =
+                 cmd.add_option("--lon", o.place_lon, "longitude, degrees east, a decimal number");
+             opt_place->excludes(opt_lat)->excludes(opt_lon);
+             cmd.add_option("--table", o.table, "table to print")
+                 ->check(
+                     CLI::IsMember({"lunar_phases", "sun_events", "eclipses_global", "seasons"}));
+         },
+         [&o](std::ostream& out) {
+             const int year = decimal_int(o.events_year, "YEAR");
+             const std::optional<double> lat = decimal_real(o.place_lat, "--lat");
+             const std::optional<double> lon = decimal_real(o.place_lon, "--lon");
+             check_events_year(year);
+             const std::string path = database_path(o.db_file);
+             const planner::ObserverSite place = resolve_place(path, o.place_name, lat, lon);
+             events_year(out, path, year, place, o.table);
+         }},
+        {"oppositions", "oppositions and conjunctions of a body with the Earth in a year",
+         [&o](CLI::App& cmd) {
+             cmd.add_option("BODY", o.opposition_body, "body name, as in the database")->required();
+             cmd.add_option("YEAR", o.opposition_year, "calendar year, decimal")->required();
+         },
+         [&o](std::ostream& out) {
+             const int year = decimal_int(o.opposition_year, "YEAR");
+             check_oppositions_year(year);
+             oppositions(out, database_path(o.db_file), o.opposition_body, year);
+         }},
+        {"tonight",
+         "the night that starts on the evening of a date at a place: sunset, twilights, the Moon "
+         "and the dark hours, then rise, transit and set of the Sun, the Moon, the planets and "
+         "any --object",
+         [&o](CLI::App& cmd) {
+             cmd.add_option("--place", o.tonight_place, "observer location by name")->required();
+             cmd.add_option("--date", o.tonight_date, "local date YYYY-MM-DD")->required();
+             cmd.add_option("--tz", o.tonight_tz,
+                            "time zone of the local times, e.g. Europe/Madrid (default: the "
+                            "place's stored offset)");
+             cmd.add_option("--object", o.tonight_objects,
+                            "a star, planet or catalogue body to add to the table (repeatable)");
+         },
+         [&o](std::ostream& out) {
+             const astro::CalendarTime date = parse_date(o.tonight_date, "--date");
+             tonight(out, database_path(o.db_file), o.tonight_place, date, o.tonight_tz,
+                     o.tonight_objects);
+         }},
+        {"riseset", "rise, transit (with altitude) and set of a body, one row per local day",
+         [&o](CLI::App& cmd) {
+             cmd.add_option("BODY", o.riseset_body,
+                            "Sol, Luna, a planet, a catalogue body or a star")
+                 ->required();
+             cmd.add_option("--place", o.riseset_place, "observer location by name")->required();
+             cmd.add_option("--from", o.riseset_from, "first local date YYYY-MM-DD")->required();
+             cmd.add_option("--days", o.riseset_days, "number of days, decimal (default 1)");
+             cmd.add_option("--tz", o.riseset_tz,
+                            "time zone of the local times and days, e.g. Europe/Madrid "
+                            "(default: the place's stored offset)");
+         },
+         [&o](std::ostream& out) {
+             const astro::CalendarTime first = parse_date(o.riseset_from, "--from");
+             const int days = decimal_int(o.riseset_days, "--days");
+             riseset(out, database_path(o.db_file), o.riseset_body, o.riseset_place, first, days,
+                     o.riseset_tz);
+         }},
+    };
+}
+
 } // namespace
 
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -589,91 +691,17 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                  "astralda-cli"};
     app.require_subcommand(1);
     app.footer(exit_status);
-    std::optional<std::string> db_file;
-    app.add_option("--db", db_file, "database file (default: the program's data/objects.db)");
+    Options options;
+    app.add_option("--db", options.db_file,
+                   "database file (default: the program's data/objects.db)");
 
-    Instant positions_at;
-    std::string center = sim::body::SUN;
-    CLI::App* cmd_positions =
-        app.add_subcommand("positions", "x, y, z in AU of every body, the Moon and the Sun");
-    positions_at.add_to(cmd_positions);
-    cmd_positions->add_option("--center", center, "body at the origin (default Sol)");
-
-    Instant sky_at;
-    CLI::App* cmd_sky = app.add_subcommand(
-        "sky", "right ascension, declination and distance of every body seen from the Earth");
-    sky_at.add_to(cmd_sky);
-
-    Instant moon_at;
-    CLI::App* cmd_moon = app.add_subcommand("moon", "the Moon's phase name, illumination and age");
-    moon_at.add_to(cmd_moon);
-
-    // Numbers are taken as text and read here: decimal only, whatever the prefix or leading zeros.
-    std::string season_year;
-    CLI::App* cmd_seasons = app.add_subcommand("seasons", "equinoxes and solstices of a year");
-    cmd_seasons->add_option("YEAR", season_year, "calendar year, decimal")->required();
-
-    std::string events_year_arg;
-    std::optional<std::string> place_name;
-    std::optional<std::string> place_lat;
-    std::optional<std::string> place_lon;
-    std::string table = "lunar_phases";
-    CLI::App* cmd_events = app.add_subcommand(
-        "events", "compute a year's events into the database, as \"Calcular Eventos\" does, and "
-                  "print one table's rows of that year");
-    cmd_events->add_option("YEAR", events_year_arg, "calendar year, decimal")->required();
-    auto* opt_place = cmd_events->add_option("--place", place_name, "observer location by name");
-    auto* opt_lat =
-        cmd_events->add_option("--lat", place_lat, "latitude, degrees north, a decimal number");
-    auto* opt_lon =
-        cmd_events->add_option("--lon", place_lon, "longitude, degrees east, a decimal number");
-    opt_place->excludes(opt_lat)->excludes(opt_lon);
-    cmd_events->add_option("--table", table, "table to print")
-        ->check(CLI::IsMember({"lunar_phases", "sun_events", "eclipses_global", "seasons"}));
-
-    std::string opposition_body;
-    std::string opposition_year;
-    CLI::App* cmd_oppositions = app.add_subcommand(
-        "oppositions", "oppositions and conjunctions of a body with the Earth in a year");
-    cmd_oppositions->add_option("BODY", opposition_body, "body name, as in the database")
-        ->required();
-    cmd_oppositions->add_option("YEAR", opposition_year, "calendar year, decimal")->required();
-
-    std::string tonight_place;
-    std::string tonight_date;
-    std::optional<std::string> tonight_tz;
-    std::vector<std::string> tonight_objects;
-    CLI::App* cmd_tonight = app.add_subcommand(
-        "tonight", "the night that starts on the evening of a date at a place: sunset, twilights, "
-                   "the Moon and the dark hours, then rise, transit and set of the Sun, the Moon, "
-                   "the planets and any --object");
-    cmd_tonight->add_option("--place", tonight_place, "observer location by name")->required();
-    cmd_tonight->add_option("--date", tonight_date, "local date YYYY-MM-DD")->required();
-    cmd_tonight->add_option("--tz", tonight_tz,
-                            "time zone of the local times, e.g. Europe/Madrid (default: the "
-                            "place's stored offset)");
-    cmd_tonight->add_option("--object", tonight_objects,
-                            "a star, planet or catalogue body to add to the table (repeatable)");
-
-    std::string riseset_body;
-    std::string riseset_place;
-    std::string riseset_from;
-    std::string riseset_days = "1";
-    std::optional<std::string> riseset_tz;
-    CLI::App* cmd_riseset = app.add_subcommand(
-        "riseset", "rise, transit (with altitude) and set of a body, one row per local day");
-    cmd_riseset->add_option("BODY", riseset_body, "Sol, Luna, a planet, a catalogue body or a star")
-        ->required();
-    cmd_riseset->add_option("--place", riseset_place, "observer location by name")->required();
-    cmd_riseset->add_option("--from", riseset_from, "first local date YYYY-MM-DD")->required();
-    cmd_riseset->add_option("--days", riseset_days, "number of days, decimal (default 1)");
-    cmd_riseset->add_option("--tz", riseset_tz,
-                            "time zone of the local times and days, e.g. Europe/Madrid "
-                            "(default: the place's stored offset)");
-
-    for (CLI::App* cmd : {cmd_positions, cmd_sky, cmd_moon, cmd_seasons, cmd_events,
-                          cmd_oppositions, cmd_tonight, cmd_riseset}) {
+    const std::vector<Subcommand> table = subcommands(options);
+    std::vector<CLI::App*> commands;
+    for (const Subcommand& sub : table) {
+        CLI::App* cmd = app.add_subcommand(sub.name, sub.description);
+        sub.set_up(*cmd);
         cmd->footer(exit_status);
+        commands.push_back(cmd);
     }
 
     // Every error is one line: whatever the user typed is echoed with its control characters
@@ -696,52 +724,22 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     // The CSV is gathered first and printed whole, so a failure half way prints no partial table.
     std::ostringstream csv_out;
     try {
-        if (db_file && db_file->empty()) {
-            throw Refused("--db needs a file name");
+        if (options.db_file && options.db_file->empty()) {
+            throw refused("--db needs a file name");
         }
-        if (cmd_positions->parsed()) {
-            const double jd = positions_at.resolve();
-            positions(csv_out, database_path(db_file), jd, center);
-        } else if (cmd_sky->parsed()) {
-            const double jd = sky_at.resolve();
-            sky(csv_out, database_path(db_file), jd);
-        } else if (cmd_moon->parsed()) {
-            const double jd = moon_at.resolve();
-            moon(csv_out, database_path(db_file), jd);
-        } else if (cmd_seasons->parsed()) {
-            seasons(csv_out, decimal_int(season_year, "YEAR"));
-        } else if (cmd_events->parsed()) {
-            const int year = decimal_int(events_year_arg, "YEAR");
-            const std::optional<double> lat = decimal_real(place_lat, "--lat");
-            const std::optional<double> lon = decimal_real(place_lon, "--lon");
-            check_events_year(year);
-            const std::string path = database_path(db_file);
-            const Place place = resolve_place(path, place_name, lat, lon);
-            events_year(csv_out, path, year, place, table);
-        } else if (cmd_oppositions->parsed()) {
-            const int year = decimal_int(opposition_year, "YEAR");
-            check_oppositions_year(year);
-            oppositions(csv_out, database_path(db_file), opposition_body, year);
-        } else if (cmd_tonight->parsed()) {
-            const astro::CalendarTime date = parse_date(tonight_date, "--date");
-            tonight(csv_out, database_path(db_file), tonight_place, date, tonight_tz,
-                    tonight_objects);
-        } else if (cmd_riseset->parsed()) {
-            const astro::CalendarTime first = parse_date(riseset_from, "--from");
-            const int days = decimal_int(riseset_days, "--days");
-            riseset(csv_out, database_path(db_file), riseset_body, riseset_place, first, days,
-                    riseset_tz);
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (commands[i]->parsed()) {
+                table[i].handle(csv_out);
+            }
         }
-    } catch (const Refused& e) {
-        return fail(e.what(), EXIT_REFUSED);
+    } catch (const CliError& e) {
+        return fail(e.what(), e.status());
     } catch (const events::EventsError& e) {
         return fail(e.what(), EXIT_REFUSED);
     } catch (const events::OppositionsError& e) {
         return fail(e.what(), EXIT_REFUSED);
     } catch (const astro::TimeRangeError& e) {
         return fail(e.what(), EXIT_REFUSED);
-    } catch (const Failed& e) {
-        return fail(e.what(), EXIT_FAILED);
     } catch (const SQLite::Exception& e) {
         return fail(std::string("database error: ") + e.what(), EXIT_FAILED);
     } catch (const std::filesystem::filesystem_error& e) {

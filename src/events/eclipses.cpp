@@ -1,6 +1,7 @@
 #include "events/eclipses.hpp"
 
 #include "astro/angles.hpp"
+#include "astro/observer_site.hpp"
 #include "events/root_search.hpp"
 #include "io/number_text.hpp"
 #include "simulation/lunar_theory.hpp"
@@ -123,14 +124,11 @@ MoonShadow moon_shadow(const SunMoon& g) {
 
 // ---- Places on the Earth --------------------------------------------------------------------
 
-struct Place {
-    double lat_deg;
-    double lon_deg;
-};
+using astro::ObserverSite;
 
 // The direction v (mean equator of J2000.0) at jd: its declination and the longitude over which
 // it stands, on the equator and equinox of the date.
-Place overhead(const Vec3& v, double jd) {
+ObserverSite overhead(const Vec3& v, double jd) {
     double rbp[3][3];
     eraPmat06(jd, 0.0, rbp);
     const Vec3 d{rbp[0][0] * v.x + rbp[0][1] * v.y + rbp[0][2] * v.z,
@@ -142,12 +140,15 @@ Place overhead(const Vec3& v, double jd) {
     if (lon > 180.0) {
         lon -= 360.0;
     }
-    return {astro::rad2deg(dec), lon};
+    ObserverSite p;
+    p.lat_deg = astro::rad2deg(dec);
+    p.lon_deg = lon;
+    return p;
 }
 
 // A point on the Earth's surface given by its geocentric direction: geodetic latitude.
-Place surface_point(const Vec3& v, double jd) {
-    Place p = overhead(v, jd);
+ObserverSite surface_point(const Vec3& v, double jd) {
+    ObserverSite p = overhead(v, jd);
     const double one_minus_f = 1 - EARTH_FLATTENING;
     p.lat_deg = astro::rad2deg(
         std::atan(std::tan(astro::deg2rad(p.lat_deg)) / (one_minus_f * one_minus_f)));
@@ -206,7 +207,8 @@ std::optional<Eclipse> lunar_eclipse_near(sim::SolarSystem& model, double full_m
     };
     e.start_jd = first_crossing_jd(outside, max_jd, -CONTACT_STEP_DAYS, CONTACT_MAX_STEPS);
     e.end_jd = first_crossing_jd(outside, max_jd, CONTACT_STEP_DAYS, CONTACT_MAX_STEPS);
-    const Place p = overhead(sim::ecliptic_to_equatorial(geocentric(model, max_jd).moon), max_jd);
+    const ObserverSite p =
+        overhead(sim::ecliptic_to_equatorial(geocentric(model, max_jd).moon), max_jd);
     e.lat_deg = p.lat_deg;
     e.lon_deg = p.lon_deg;
     return e;
@@ -257,7 +259,7 @@ std::optional<Eclipse> solar_eclipse_near(sim::SolarSystem& model, double new_mo
     };
     e.start_jd = first_crossing_jd(outside, max_jd, -CONTACT_STEP_DAYS, CONTACT_MAX_STEPS);
     e.end_jd = first_crossing_jd(outside, max_jd, CONTACT_STEP_DAYS, CONTACT_MAX_STEPS);
-    const Place p = surface_point(point, max_jd);
+    const ObserverSite p = surface_point(point, max_jd);
     e.lat_deg = p.lat_deg;
     e.lon_deg = p.lon_deg;
     return e;

@@ -15,7 +15,7 @@ namespace events {
 namespace {
 
 using astro::ApparentFrame;
-using astro::GeoPlace;
+using astro::ObserverSite;
 
 // Root tolerance of every event: 0.09 s, far below the minute the tables show.
 constexpr double TOL_DAYS = 1e-6;
@@ -33,7 +33,7 @@ struct Sample {
 // One object seen from one place: samples of its altitude, and the frame they are taken in.
 class Observer {
 public:
-    Observer(const SkyEphemeris& eph, const SkyTarget& target, const GeoPlace& place,
+    Observer(const SkyEphemeris& eph, const SkyTarget& target, const ObserverSite& place,
              const ApparentFrame& frame)
         : eph_(eph), target_(target), place_(place), frame_(frame) {}
 
@@ -140,7 +140,7 @@ private:
 
     const SkyEphemeris& eph_;
     const SkyTarget& target_;
-    const GeoPlace& place_;
+    const ObserverSite& place_;
     ApparentFrame frame_;
     std::vector<std::pair<long long, astro::Vec3>> moon_nodes_;
 };
@@ -232,7 +232,7 @@ RiseTransitSet events_in(Observer& obs, double from_jd, double to_jd) {
 }
 
 std::optional<HorizonEvent> next_horizon_event(const SkyEphemeris& eph, const SkyTarget& target,
-                                               const GeoPlace& place, double from_jd,
+                                               const ObserverSite& place, double from_jd,
                                                double max_days, bool rising) {
     Observer obs(eph, target, place, frame_for_window(from_jd, from_jd + max_days));
     double az = 0.0;
@@ -264,16 +264,16 @@ double horizon_altitude_deg(const SkyTarget& target, double distance_au) {
 }
 
 std::optional<HorizonEvent> next_rise(const SkyEphemeris& eph, const SkyTarget& target,
-                                      const GeoPlace& place, double from_jd, double max_days) {
+                                      const ObserverSite& place, double from_jd, double max_days) {
     return next_horizon_event(eph, target, place, from_jd, max_days, true);
 }
 
 std::optional<HorizonEvent> next_set(const SkyEphemeris& eph, const SkyTarget& target,
-                                     const GeoPlace& place, double from_jd, double max_days) {
+                                     const ObserverSite& place, double from_jd, double max_days) {
     return next_horizon_event(eph, target, place, from_jd, max_days, false);
 }
 
-Transit next_transit(const SkyEphemeris& eph, const SkyTarget& target, const GeoPlace& place,
+Transit next_transit(const SkyEphemeris& eph, const SkyTarget& target, const ObserverSite& place,
                      double from_jd) {
     Observer obs(eph, target, place, frame_for_window(from_jd, from_jd + 1.0));
     bool upper = false;
@@ -285,20 +285,20 @@ Transit next_transit(const SkyEphemeris& eph, const SkyTarget& target, const Geo
 }
 
 std::optional<double> next_altitude_crossing(const SkyEphemeris& eph, const SkyTarget& target,
-                                             const GeoPlace& place, double from_jd, double to_jd,
-                                             double alt_deg, bool rising) {
+                                             const ObserverSite& place, double from_jd,
+                                             double to_jd, double alt_deg, bool rising) {
     Observer obs(eph, target, place, frame_for_window(from_jd, to_jd));
     return first_crossing(obs, alt_deg, from_jd, to_jd, rising);
 }
 
 RiseTransitSet rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
-                                const GeoPlace& place, double from_jd, double to_jd) {
+                                const ObserverSite& place, double from_jd, double to_jd) {
     Observer obs(eph, target, place, frame_for_window(from_jd, to_jd));
     return events_in(obs, from_jd, to_jd);
 }
 
 std::vector<RiseTransitSet> daily_rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
-                                                   const GeoPlace& place, double start_jd,
+                                                   const ObserverSite& place, double start_jd,
                                                    int days) {
     std::vector<RiseTransitSet> out(static_cast<std::size_t>(std::max(days, 0)));
     if (days <= 0) {
@@ -359,11 +359,11 @@ double NightSummary::moonless_hours() const {
 
 namespace {
 
-NightSummary summary_in(const SkyEphemeris& eph, const GeoPlace& place, double from_jd,
-                        const ApparentFrame& frame) {
+NightSummary summary_in(const SkyEphemeris& eph, const ObserverSite& place, double from_jd,
+                        double to_jd, const ApparentFrame& frame) {
     NightSummary n;
     n.from_jd = from_jd;
-    n.to_jd = from_jd + 1.0;
+    n.to_jd = to_jd;
     const SkyTarget sun = sun_target();
     const SkyTarget moon = moon_target();
     Observer sun_obs(eph, sun, place, frame);
@@ -425,8 +425,8 @@ NightSummary summary_in(const SkyEphemeris& eph, const GeoPlace& place, double f
 
 } // namespace
 
-NightSummary night_summary(const SkyEphemeris& eph, const GeoPlace& place, double from_jd) {
-    return summary_in(eph, place, from_jd, astro::apparent_frame_at(from_jd + 0.5));
+NightSummary night_summary(const SkyEphemeris& eph, const ObserverSite& place, double from_jd) {
+    return summary_in(eph, place, from_jd, from_jd + 1.0, astro::apparent_frame_at(from_jd + 0.5));
 }
 
 std::vector<SkyTarget> planet_targets(const SkyEphemeris& eph) {
@@ -443,11 +443,18 @@ std::vector<SkyTarget> planet_targets(const SkyEphemeris& eph) {
     return out;
 }
 
-NightTable plan_night(const SkyEphemeris& eph, const GeoPlace& place, double from_jd,
+NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place, double from_jd,
                       const std::vector<SkyTarget>& extra) {
+    return plan_night(eph, place, TimeInterval{from_jd, from_jd + 1.0}, extra);
+}
+
+NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place,
+                      const TimeInterval& window, const std::vector<SkyTarget>& extra) {
+    const double from_jd = window.start_jd;
+    const double to_jd = window.end_jd;
     const ApparentFrame frame = astro::apparent_frame_at(from_jd + 0.5);
     NightTable table;
-    table.summary = summary_in(eph, place, from_jd, frame);
+    table.summary = summary_in(eph, place, from_jd, to_jd, frame);
     std::vector<SkyTarget> targets{sun_target(), moon_target()};
     for (auto& p : planet_targets(eph)) {
         targets.push_back(std::move(p));
@@ -460,7 +467,7 @@ NightTable plan_night(const SkyEphemeris& eph, const GeoPlace& place, double fro
     table.rows.reserve(targets.size());
     for (const auto& t : targets) {
         Observer obs(eph, t, place, frame);
-        table.rows.push_back({t, events_in(obs, from_jd, from_jd + 1.0)});
+        table.rows.push_back({t, events_in(obs, from_jd, to_jd)});
     }
     return table;
 }
@@ -475,7 +482,7 @@ double local_noon_jd(int year, int month, int day, double utc_offset_hours) {
 }
 
 std::vector<AltAzSample> altitude_track(const SkyEphemeris& eph, const SkyTarget& target,
-                                        const GeoPlace& place, double from_jd, double to_jd,
+                                        const ObserverSite& place, double from_jd, double to_jd,
                                         double step_minutes) {
     std::vector<AltAzSample> out;
     if (!(step_minutes > 0) || !(to_jd >= from_jd)) {

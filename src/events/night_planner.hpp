@@ -54,34 +54,34 @@ double horizon_altitude_deg(const SkyTarget& target, double distance_au);
 
 /// The first rise of the target after from_jd (strictly) and no later than from_jd + max_days.
 std::optional<HorizonEvent> next_rise(const SkyEphemeris& eph, const SkyTarget& target,
-                                      const astro::GeoPlace& place, double from_jd,
+                                      const astro::ObserverSite& place, double from_jd,
                                       double max_days = 2.0);
 /// The first set of the target after from_jd (strictly) and no later than from_jd + max_days.
 std::optional<HorizonEvent> next_set(const SkyEphemeris& eph, const SkyTarget& target,
-                                     const astro::GeoPlace& place, double from_jd,
+                                     const astro::ObserverSite& place, double from_jd,
                                      double max_days = 2.0);
 /// The first upper culmination (meridian passage) after from_jd (strictly); always exists
 /// within about a day and a half.
-Transit next_transit(const SkyEphemeris& eph, const SkyTarget& target, const astro::GeoPlace& place,
-                     double from_jd);
+Transit next_transit(const SkyEphemeris& eph, const SkyTarget& target,
+                     const astro::ObserverSite& place, double from_jd);
 
 /// The first instant after from_jd and before to_jd where the centre of the target (airless,
 /// topocentric) crosses alt_deg going up (rising true) or down; for the twilights with the Sun.
 std::optional<double> next_altitude_crossing(const SkyEphemeris& eph, const SkyTarget& target,
-                                             const astro::GeoPlace& place, double from_jd,
+                                             const astro::ObserverSite& place, double from_jd,
                                              double to_jd, double alt_deg, bool rising);
 
 /// Rise, transit and set in [from_jd, to_jd), each the first of its kind there (so a set may
 /// come before the rise), with the flags circumpolar and never_rises.
 RiseTransitSet rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
-                                const astro::GeoPlace& place, double from_jd, double to_jd);
+                                const astro::ObserverSite& place, double from_jd, double to_jd);
 
 /// Rise, transit and set of each of `days` consecutive windows of one day, the first starting at
 /// start_jd: element k holds what rise_transit_set gives for [start_jd + k, start_jd + k + 1),
 /// found in one pass over the whole span.
 std::vector<RiseTransitSet> daily_rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
-                                                   const astro::GeoPlace& place, double start_jd,
-                                                   int days);
+                                                   const astro::ObserverSite& place,
+                                                   double start_jd, int days);
 
 /// An interval of time [start_jd, end_jd].
 struct TimeInterval {
@@ -119,7 +119,8 @@ struct NightSummary {
 };
 
 /// The summary of the night in [from_jd, from_jd + 1).
-NightSummary night_summary(const SkyEphemeris& eph, const astro::GeoPlace& place, double from_jd);
+NightSummary night_summary(const SkyEphemeris& eph, const astro::ObserverSite& place,
+                           double from_jd);
 
 /// One row of the night table.
 struct NightRow {
@@ -139,8 +140,12 @@ std::vector<SkyTarget> planet_targets(const SkyEphemeris& eph);
 /// The night table for [from_jd, from_jd + 1): summary, then rows for the Sun, the Moon, the
 /// planets and `extra` in the order given. Extra model bodies the ephemeris does not know are
 /// left out.
-NightTable plan_night(const SkyEphemeris& eph, const astro::GeoPlace& place, double from_jd,
+NightTable plan_night(const SkyEphemeris& eph, const astro::ObserverSite& place, double from_jd,
                       const std::vector<SkyTarget>& extra = {});
+/// The same for the night in [window.start_jd, window.end_jd) (a day long but for the nights
+/// the clocks change; see planner/night.hpp).
+NightTable plan_night(const SkyEphemeris& eph, const astro::ObserverSite& place,
+                      const TimeInterval& window, const std::vector<SkyTarget>& extra = {});
 
 /// UTC JD of 12:00 local time on a calendar date in a zone utc_offset_hours east of UTC: the
 /// start of the night table of that date.
@@ -156,7 +161,7 @@ struct AltAzSample {
 /// The target's altitude and azimuth from from_jd to to_jd (both included) every step_minutes
 /// (> 0), for plots.
 std::vector<AltAzSample> altitude_track(const SkyEphemeris& eph, const SkyTarget& target,
-                                        const astro::GeoPlace& place, double from_jd, double to_jd,
-                                        double step_minutes);
+                                        const astro::ObserverSite& place, double from_jd,
+                                        double to_jd, double step_minutes);
 
 } // namespace events

@@ -1,11 +1,8 @@
 #include "events/sky_position.hpp"
 
 #include "astro/delta_t.hpp"
-#include "database/database.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/lunar_theory.hpp"
-
-#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,34 +12,6 @@ namespace events {
 namespace {
 
 using astro::Vec3;
-
-bool same_ascii_ci(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-               return low(x) == low(y);
-           });
-}
-
-// A catalogue body's name without its designation: "Ceres" of "1 Ceres", "Halley" of
-// "1P/Halley"; the whole name when it has none. What follows a designation is a name only when
-// it has a lower-case letter: "AB" of "2025 AB" and "2020 F3" of "C/2020 F3" are designations.
-std::string name_after_designation(const std::string& name) {
-    auto named = [](const std::string& rest) {
-        return std::any_of(rest.begin(), rest.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    };
-    const std::size_t slash = name.find('/');
-    if (slash != std::string::npos && named(name.substr(slash + 1))) {
-        return name.substr(slash + 1);
-    }
-    const std::size_t space = name.find(' ');
-    if (space != std::string::npos && space > 0 &&
-        std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(space),
-                    [](char c) { return c >= '0' && c <= '9'; }) &&
-        named(name.substr(space + 1))) {
-        return name.substr(space + 1);
-    }
-    return name;
-}
 
 } // namespace
 
@@ -150,7 +119,7 @@ astro::ApparentPlace SkyEphemeris::apparent_place(const SkyTarget& target,
 
 astro::Horizontal SkyEphemeris::horizontal(const SkyTarget& target,
                                            const astro::ApparentFrame& frame, double utc_jd,
-                                           const astro::GeoPlace& place) const {
+                                           const astro::ObserverSite& place) const {
     return astro::horizontal_of(frame, apparent_place(target, frame, utc_jd), utc_jd, place);
 }
 
@@ -167,106 +136,6 @@ double moon_illuminated_fraction(const SkyEphemeris& eph, double utc_jd) {
     const double psi = std::acos(cos_psi);
     const double i = std::atan2(rs * std::sin(psi), rm - rs * cos_psi);
     return (1.0 + std::cos(i)) / 2.0;
-}
-
-namespace {
-
-// One row of "SELECT name, country, lat, lon, tz FROM observer_locations".
-ObserverPlace place_row(SQLite::Statement& q) {
-    ObserverPlace p;
-    p.name = q.getColumn(0).getString();
-    p.country = q.getColumn(1).getString();
-    p.place.lat_deg = q.getColumn(2).getDouble();
-    p.place.lon_deg = q.getColumn(3).getDouble();
-    p.tz_hours = q.getColumn(4).getDouble();
-    return p;
-}
-
-} // namespace
-
-std::vector<ObserverPlace> observer_places(const std::string& db_path) {
-    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, "SELECT name, country, lat, lon, tz FROM observer_locations "
-                            "ORDER BY name, id");
-    std::vector<ObserverPlace> out;
-    while (q.executeStep()) {
-        out.push_back(place_row(q));
-    }
-    return out;
-}
-
-std::optional<ObserverPlace> find_observer_place(const std::string& db_path,
-                                                 const std::string& name) {
-    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, "SELECT name, country, lat, lon, tz FROM observer_locations "
-                            "ORDER BY id");
-    std::optional<ObserverPlace> loose;
-    while (q.executeStep()) {
-        ObserverPlace p = place_row(q);
-        if (p.name == name) {
-            return p;
-        }
-        if (!loose && same_ascii_ci(p.name, name)) {
-            loose = std::move(p);
-        }
-    }
-    return loose;
-}
-
-std::optional<SkyTarget> resolve_target(const SkyEphemeris& eph, const std::string& db_path,
-                                        const std::string& name) {
-    if (name.empty()) {
-        return std::nullopt;
-    }
-    if (same_ascii_ci(name, sim::body::SUN) || same_ascii_ci(name, "Sun")) {
-        return sun_target();
-    }
-    if (same_ascii_ci(name, sim::body::MOON) || same_ascii_ci(name, sim::body::MOON_EN)) {
-        return moon_target();
-    }
-    const std::vector<std::string> bodies = eph.body_names();
-    for (const auto& b : bodies) {
-        if (b == name) {
-            return body_target(b);
-        }
-    }
-    for (const auto& b : bodies) {
-        if (same_ascii_ci(b, name)) {
-            return body_target(b);
-        }
-    }
-    for (const auto& b : bodies) {
-        if (same_ascii_ci(name_after_designation(b), name)) {
-            return body_target(b);
-        }
-    }
-    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, "SELECT name, ra_hours, dec_deg FROM stars "
-                            "WHERE name IS NOT NULL ORDER BY id");
-    // Best match kind: 0 exact, 1 short name exact, 2 either ignoring case.
-    std::optional<SkyTarget> found;
-    int found_rank = 3;
-    while (q.executeStep()) {
-        const std::string full = q.getColumn(0).getString();
-        const std::size_t paren = full.find(" (");
-        const std::string short_name = paren == std::string::npos ? full : full.substr(0, paren);
-        int rank = 3;
-        if (full == name) {
-            rank = 0;
-        } else if (short_name == name) {
-            rank = 1;
-        } else if (same_ascii_ci(full, name) || same_ascii_ci(short_name, name)) {
-            rank = 2;
-        }
-        if (rank < found_rank) {
-            found_rank = rank;
-            found = star_target(full, q.getColumn(1).getDouble(), q.getColumn(2).getDouble());
-            if (rank == 0) {
-                break;
-            }
-        }
-    }
-    return found;
 }
 
 } // namespace events

@@ -1,13 +1,12 @@
 #pragma once
 // What an observer can point at and where it stands in the sky: the Sun, the Moon and the
 // model's bodies (planets, satellites, catalogue bodies) from the body model, stars from their
-// J2000.0 right ascension and declination, and the observing places of the database.
+// J2000.0 right ascension and declination.
 // Times are UTC Julian Dates throughout; the model is evaluated at the matching TT.
 
 #include "astro/apparent.hpp"
 #include "simulation/solar_system.hpp"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +56,7 @@ public:
 
     /// Airless topocentric altitude and azimuth of the target's centre at utc_jd.
     astro::Horizontal horizontal(const SkyTarget& target, const astro::ApparentFrame& frame,
-                                 double utc_jd, const astro::GeoPlace& place) const;
+                                 double utc_jd, const astro::ObserverSite& place) const;
 
     /// Names of the model's bodies, in model order.
     std::vector<std::string> body_names() const;
@@ -77,31 +76,5 @@ private:
 /// Fraction of the Moon's disc lit by the Sun at utc_jd, [0, 1], from the geocentric
 /// Sun–Moon elongation and distances (Meeus, Astronomical Algorithms, eq. 48.2 and 48.3).
 double moon_illuminated_fraction(const SkyEphemeris& eph, double utc_jd);
-
-/// A row of the observer_locations table.
-struct ObserverPlace {
-    std::string name;
-    std::string country;
-    astro::GeoPlace place; ///< height 0: the table has no heights
-    double tz_hours = 0.0; ///< the stored offset from UTC, hours east positive
-};
-
-/// Every row of observer_locations of the database at db_path, by name. Throws the database
-/// error (SQLite::Exception) when the file cannot be read.
-std::vector<ObserverPlace> observer_places(const std::string& db_path);
-
-/// The first observer_locations row whose name equals `name` exactly, else the first equal to it
-/// ignoring ASCII case; none when there is no such place.
-std::optional<ObserverPlace> find_observer_place(const std::string& db_path,
-                                                 const std::string& name);
-
-/// A target by name: "Sol"/"Sun" and "Luna"/"Moon" (ASCII case ignored); a body of the
-/// ephemeris by exact name, then ignoring ASCII case, then by its name without a catalogue
-/// designation ("Ceres" finds "1 Ceres", "Halley" finds "1P/Halley"); a star of the stars table by
-/// exact name, then by its name before " (" (so "Sirius" finds "Sirius (α CMa)"), then ignoring
-/// ASCII case. None when nothing matches. Throws the database error when the stars table cannot be
-/// read.
-std::optional<SkyTarget> resolve_target(const SkyEphemeris& eph, const std::string& db_path,
-                                        const std::string& name);
 
 } // namespace events

@@ -9,6 +9,7 @@
 #include "events/annual_events.hpp"
 #include "io/save_file.hpp"
 #include "io/year_text.hpp"
+#include "planner/places_store.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
 
@@ -25,8 +26,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <SQLiteCpp/Statement.h>
-
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -35,19 +34,14 @@
 
 namespace {
 
-// A place's coordinates as stored in the combo box: the pair (lat, lon), each null when the
-// table holds no number there.
-QVariant coordinates(const SQLite::Column& lat, const SQLite::Column& lon) {
-    auto number = [](const SQLite::Column& c) {
-        if (c.isInteger() || c.isFloat()) {
-            const double v = c.getDouble();
-            if (std::isfinite(v)) {
-                return QVariant(v);
-            }
-        }
-        return QVariant(QMetaType::fromType<double>());
-    };
-    return QVariantList{number(lat), number(lon)};
+// A place's coordinates as stored in the combo box: the pair (lat, lon), both null when the
+// table holds no usable numbers there.
+QVariant coordinates(const planner::ObserverSite& place) {
+    if (!place.has_coordinates) {
+        const QVariant none(QMetaType::fromType<double>());
+        return QVariantList{none, none};
+    }
+    return QVariantList{place.lat_deg, place.lon_deg};
 }
 
 struct TabInfo {
@@ -138,12 +132,9 @@ void EventsForm::init_ui() {
 
 void EventsForm::load_locations() {
     try {
-        SQLite::Database conn = db::open_database(db_path.toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement q(conn,
-                            "SELECT id, name, lat, lon FROM observer_locations ORDER BY name");
-        while (q.executeStep()) {
-            const QString name = QString::fromStdString(q.getColumn(1).getString());
-            cb_loc->addItem(name, coordinates(q.getColumn(2), q.getColumn(3)));
+        for (const planner::ObserverSite& place :
+             planner::PlacesStore(db_path.toStdString()).all()) {
+            cb_loc->addItem(QString::fromStdString(place.name), coordinates(place));
         }
     } catch (const std::exception&) {
         // An unreadable places table leaves the list as it is; the computation then uses 0, 0.

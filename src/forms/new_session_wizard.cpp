@@ -3,6 +3,8 @@
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
+#include "planner/places_store.hpp"
+#include "planner/targets.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,12 +14,13 @@
 #include <QVBoxLayout>
 
 const QStringList& observation_categories() {
-    static const QStringList categories = {QStringLiteral("Planeta"),
-                                           QStringLiteral("Estrella"),
-                                           QStringLiteral("Cielo Profundo (DSO)"),
-                                           QStringLiteral("Cometa"),
-                                           QStringLiteral("Asteroide"),
-                                           QStringLiteral("Luna")};
+    static const QStringList categories = [] {
+        QStringList out;
+        for (const std::string& category : planner::observation_categories()) {
+            out << QString::fromStdString(category);
+        }
+        return out;
+    }();
     return categories;
 }
 
@@ -68,9 +71,10 @@ SessionInfoPage::SessionInfoPage(const QString& path, QWidget* parent)
 void SessionInfoPage::load_locations() {
     cb_loc->clear();
     try {
-        for (const observations::Place& place :
-             observations::ObservationLog(db_path.toStdString()).places()) {
-            cb_loc->addItem(place.name, QVariant::fromValue<qlonglong>(place.id));
+        for (const planner::ObserverSite& place :
+             planner::PlacesStore(db_path.toStdString()).all()) {
+            cb_loc->addItem(QString::fromStdString(place.name),
+                            QVariant::fromValue<qlonglong>(place.id));
         }
     } catch (const std::exception&) {
         // No place to choose from is not an error: the session is stored without one.
@@ -213,8 +217,29 @@ void NewSessionWizard::prefill(const SessionPrefill& values) {
     }
 }
 
-void NewSessionWizard::set_sky_position_lookup(SkyPositionLookup lookup) {
-    sky_position_lookup = std::move(lookup);
+void NewSessionWizard::set_sky(std::shared_ptr<const planner::Sky> value) {
+    sky = std::move(value);
+}
+
+std::optional<observations::SkyPosition> NewSessionWizard::position_of(const QString& object,
+                                                                       double jd) const {
+    const auto location = page1->location_id();
+    if (!sky || !location) {
+        return std::nullopt;
+    }
+    try {
+        const auto site = planner::PlacesStore(db_path.toStdString()).by_id(*location);
+        if (!site || !site->has_coordinates) {
+            return std::nullopt;
+        }
+        const auto seen = sky->position_of(object.trimmed().toStdString(), jd, *site);
+        if (!seen) {
+            return std::nullopt;
+        }
+        return observations::SkyPosition{seen->alt_deg, seen->az_deg};
+    } catch (const std::exception&) {
+        return std::nullopt; // the observation is stored without it
+    }
 }
 
 void NewSessionWizard::accept() {
@@ -226,9 +251,9 @@ void NewSessionWizard::accept() {
     }
     const auto first = page2->first_observation(*date);
     std::optional<observations::SkyPosition> position;
-    if (first && sky_position_lookup) {
+    if (first) {
         // Where the object stood when the session says it was seen, from the chosen place.
-        position = sky_position_lookup(first->object_name, date->jd, page1->location_id());
+        position = position_of(first->object_name, date->jd);
     }
     try {
         // The session and its first observation go in together or not at all.

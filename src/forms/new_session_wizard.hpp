@@ -5,12 +5,13 @@
 #include "common/date_text.hpp"
 #include "database/database.hpp"
 #include "observations/observation_log.hpp"
+#include "planner/sky.hpp"
 
 #include <QString>
 #include <QWizard>
 #include <QWizardPage>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -79,11 +80,6 @@ struct SessionPrefill {
     QString description;
 };
 
-/// Where an object stood at a UTC Julian Date for a stored location (none: no location chosen);
-/// none when that cannot be told.
-using SkyPositionLookup = std::function<std::optional<observations::SkyPosition>(
-    const QString& object_name, double jd, std::optional<qlonglong> location_id)>;
-
 class NewSessionWizard : public QWizard {
     Q_OBJECT
 public:
@@ -91,9 +87,10 @@ public:
 
     /// Fills in the place, the date and the first object; the user may still change them.
     void prefill(const SessionPrefill& values);
-    /// With a lookup, the first observation is stored with the altitude and azimuth of its object
-    /// at the session's date, seen from the chosen location.
-    void set_sky_position_lookup(SkyPositionLookup lookup);
+    /// With a sky, the first observation is stored with the observed altitude and azimuth of its
+    /// object at the session's date, seen from the chosen location (without them when the object
+    /// or the location cannot be told).
+    void set_sky(std::shared_ptr<const planner::Sky> sky);
 
     /// Finish: stores the session and, when an object is named, its first object and observation,
     /// all in one transaction. On failure, an impossible date included, the user is told why,
@@ -107,9 +104,12 @@ public:
     int busy_timeout_ms = db::BUSY_TIMEOUT_MS;
 
 private:
+    /// Where the object stood at jd from the chosen location; none without a sky or a location.
+    std::optional<observations::SkyPosition> position_of(const QString& object, double jd) const;
+
     QString db_path;
     bool stored_first_observation_ = false;
     SessionInfoPage* page1 = nullptr;
     ObservationsPage* page2 = nullptr;
-    SkyPositionLookup sky_position_lookup;
+    std::shared_ptr<const planner::Sky> sky;
 };

@@ -8,6 +8,7 @@
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "observations/observing_list.hpp"
+#include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QCheckBox>
@@ -132,10 +133,8 @@ void SkyMapForm::add_to_observation() {
         return;
     }
     const QVariantMap& info = current_selected_info;
-    // Bodies of every kind are filed as planets: the record does not say which kind they are.
-    const QString category = info.value("type").toString() == QLatin1String("Estrella")
-                                 ? QStringLiteral("Estrella")
-                                 : QStringLiteral("Planeta");
+    const QString category = QString::fromStdString(
+        planner::observed_category(info.value("type").toString().toStdString()));
     const QString description =
         QStringLiteral("A.R.: ") + QString::number(info.value("ra").toDouble(), 'f', 2) +
         QStringLiteral("h, Dec: ") + QString::number(info.value("dec").toDouble(), 'f', 2) +

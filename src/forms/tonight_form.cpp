@@ -6,8 +6,11 @@
 #include "common/prompts.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
+#include "observations/observing_list.hpp"
+#include "planner/night.hpp"
+#include "planner/places_store.hpp"
+#include "planner/targets.hpp"
 #include "simulation/body_names.hpp"
-#include "store/model_store.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -112,45 +115,14 @@ const QColor CURVE_COLOURS[] = {
     QColor("#ffb300"), QColor("#4fc3f7"), QColor("#e57373"), QColor("#81c784"), QColor("#ba68c8"),
     QColor("#f06292"), QColor("#4db6ac"), QColor("#dce775"), QColor("#a1887f"), QColor("#90a4ae")};
 
-QString category_of(const SkyTarget& target) {
-    switch (target.kind) {
-    case TargetKind::Star:
-        return QStringLiteral("Estrella");
-    case TargetKind::Moon:
-        return QStringLiteral("Luna");
-    case TargetKind::Sun:
-    case TargetKind::ModelBody:
-        break;
-    }
-    // Bodies of every kind are filed as planets, as the sky map files them.
-    return QStringLiteral("Planeta");
-}
-
 QString name_of(const SkyTarget& target) {
     return QString::fromStdString(target.name);
-}
-
-// What an observer sees: the airless altitude lifted by the refraction.
-double observed_alt_deg(double airless_alt_deg) {
-    return airless_alt_deg + astro::refraction_deg(airless_alt_deg);
-}
-
-// The same for the plot's curves, which also run below the horizon: there the refraction, which
-// the formula stops at -2 degrees, fades out over the next three so the curve has no step.
-double plotted_alt_deg(double airless_alt_deg) {
-    constexpr double formula_end_deg = -2.0;
-    constexpr double fade_deg = 3.0;
-    if (airless_alt_deg >= formula_end_deg) {
-        return observed_alt_deg(airless_alt_deg);
-    }
-    const double weight = std::max(0.0, 1.0 + (airless_alt_deg - formula_end_deg) / fade_deg);
-    return airless_alt_deg + weight * astro::refraction_deg(formula_end_deg);
 }
 
 } // namespace
 
 TonightForm::TonightForm(const QString& path, QWidget* parent)
-    : QDialog(parent), db_path(path), model(store::load_model(path.toStdString())), eph(model) {
+    : QDialog(parent), db_path(path), sky(std::make_shared<planner::Sky>(path.toStdString())) {
     init_ui();
     refresh();
 }
@@ -269,10 +241,12 @@ void TonightForm::init_ui() {
 
 void TonightForm::load_places() {
     cb_place->clear();
+    places.clear();
+    const planner::PlacesStore store(db_path.toStdString());
     try {
-        for (const auto& place : observations::observing_places(db_path.toStdString())) {
-            cb_place->addItem(place.name, QVariantList{QVariant::fromValue<qlonglong>(place.id),
-                                                       place.lat_deg, place.lon_deg});
+        places = store.located();
+        for (const auto& place : places) {
+            cb_place->addItem(QString::fromStdString(place.name));
         }
     } catch (const std::exception& e) {
         prompts().warning(this, QStringLiteral("Error BD"),
@@ -282,8 +256,9 @@ void TonightForm::load_places() {
     }
     try {
         // The current observer's place first, when it is one of the stored places.
-        if (const auto current = observations::current_place_name(db_path.toStdString())) {
-            cb_place->setCurrentIndex(std::max(0, cb_place->findText(*current)));
+        if (const auto current = store.current_name()) {
+            cb_place->setCurrentIndex(
+                std::max(0, cb_place->findText(QString::fromStdString(*current))));
         }
     } catch (const std::exception&) {
         // Without a current observer the first place by name will do.
@@ -306,27 +281,13 @@ void TonightForm::load_zones() {
     cb_zone->setCurrentIndex(std::max(index, 0));
 }
 
-std::optional<observations::ObservingPlace> TonightForm::chosen_place() const {
-    const QVariantList data = cb_place->currentData().toList();
-    if (data.size() != 3) {
+std::optional<planner::ObserverSite> TonightForm::chosen_site() const {
+    const int index = cb_place->currentIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= places.size()) {
         return std::nullopt;
     }
-    observations::ObservingPlace place;
-    place.id = data[0].toLongLong();
-    place.name = cb_place->currentText();
-    place.lat_deg = data[1].toDouble();
-    place.lon_deg = data[2].toDouble();
-    return place;
-}
-
-std::optional<astro::GeoPlace> TonightForm::chosen_site() const {
-    const auto place = chosen_place();
-    if (!place) {
-        return std::nullopt;
-    }
-    astro::GeoPlace site;
-    site.lat_deg = place->lat_deg;
-    site.lon_deg = place->lon_deg;
+    planner::ObserverSite site = places[static_cast<std::size_t>(index)];
+    site.zone_id = chosen_zone().id().toStdString();
     return site;
 }
 
@@ -349,22 +310,24 @@ void TonightForm::refresh() {
     row_list_ids.clear();
     if (const auto site = chosen_site()) {
         const QDate date = date_edit->date();
-        // The night starts at the place's own noon (its mean solar time), whatever zone the
-        // times are shown in.
-        const double from_jd =
-            events::local_noon_jd(date.year(), date.month(), date.day(), site->lon_deg / 15.0);
+        astro::CalendarTime day;
+        day.year = date.year();
+        day.month = date.month();
+        day.day = date.day();
         try {
+            const events::TimeInterval window =
+                planner::night_window(day, planner::Zone::of_site(*site));
             std::vector<SkyTarget> extra;
             std::vector<qlonglong> extra_ids;
             for (const auto& entry : observations::ObservingList(db_path.toStdString()).entries()) {
-                const auto target =
-                    events::resolve_target(eph, db_path.toStdString(), entry.name.toStdString());
+                const auto target = planner::resolve_target(sky->ephemeris(), sky->db_path(),
+                                                            entry.name.toStdString());
                 if (target) { // an object no longer in the database drops out of the table
                     extra.push_back(*target);
                     extra_ids.push_back(entry.id);
                 }
             }
-            night = events::plan_night(eph, *site, from_jd, extra);
+            night = events::plan_night(sky->ephemeris(), *site, window, extra);
             // The listed objects are the last rows, in the order given.
             row_list_ids.assign(night.rows.size(), 0);
             const std::size_t first_listed =
@@ -386,7 +349,7 @@ void TonightForm::refresh() {
 }
 
 void TonightForm::fill_summary() {
-    if (!chosen_place()) {
+    if (!chosen_site()) {
         lbl_summary->setText(QStringLiteral("No hay lugares de observación en la base de datos."));
         return;
     }
@@ -418,7 +381,7 @@ void TonightForm::fill_table() {
         }
         if (ev.transit) {
             transit_jd = ev.transit->jd;
-            transit_alt = observed_alt_deg(ev.transit->alt_deg);
+            transit_alt = planner::observed_alt_deg(ev.transit->alt_deg);
         }
         if (ev.set) {
             set_jd = ev.set->jd;
@@ -523,10 +486,10 @@ void TonightForm::draw_plot() {
         }
         QVector<double> keys;
         QVector<double> alts;
-        for (const events::AltAzSample& p :
-             events::altitude_track(eph, row->target, *site, first_jd, last_jd, 10.0)) {
+        for (const events::AltAzSample& p : events::altitude_track(
+                 sky->ephemeris(), row->target, *site, first_jd, last_jd, 10.0)) {
             keys.append(plot_key(p.jd));
-            alts.append(plotted_alt_deg(p.alt_deg));
+            alts.append(planner::plotted_alt_deg(p.alt_deg));
         }
         QCPGraph* graph = plot->addGraph();
         graph->setName(name);
@@ -550,7 +513,7 @@ void TonightForm::add_from_field() {
 bool TonightForm::add_by_name(const QString& typed) {
     std::optional<SkyTarget> target;
     try {
-        target = events::resolve_target(eph, db_path.toStdString(), typed.trimmed().toStdString());
+        target = sky->resolve(typed.trimmed().toStdString());
     } catch (const std::exception& e) {
         prompts().warning(this, QStringLiteral("Error BD"),
                           db_error_text(QString::fromUtf8(e.what())));
@@ -612,13 +575,7 @@ std::unique_ptr<SearchForm> TonightForm::new_search_form() {
 }
 
 double TonightForm::session_start_jd() const {
-    if (night.summary.astronomical_dusk_jd) {
-        return *night.summary.astronomical_dusk_jd;
-    }
-    if (night.summary.sunset_jd) {
-        return *night.summary.sunset_jd;
-    }
-    return 0.5 * (night.summary.from_jd + night.summary.to_jd);
+    return planner::session_start_jd(night.summary);
 }
 
 SessionPrefill TonightForm::session_plan() const {
@@ -626,8 +583,8 @@ SessionPrefill TonightForm::session_plan() const {
     // Named after the night, as the wizard names a session after its day.
     out.session_name =
         QStringLiteral("Sesión ") + date_edit->date().toString(QStringLiteral("yyyy-MM-dd"));
-    if (const auto place = chosen_place()) {
-        out.location_id = place->id;
+    if (const auto site = chosen_site()) {
+        out.location_id = site->id;
     }
     // Whole seconds, as the wizard's date field takes them.
     const qint64 msecs = msecs_of_jd(session_start_jd());
@@ -636,49 +593,18 @@ SessionPrefill TonightForm::session_plan() const {
     for (std::size_t i = 0; i < night.rows.size(); ++i) {
         if (row_list_ids[i] > 0) {
             out.object_name = name_of(night.rows[i].target);
-            out.category = category_of(night.rows[i].target);
+            out.category =
+                QString::fromStdString(planner::observed_category(night.rows[i].target.kind));
             break;
         }
     }
     return out;
 }
 
-std::optional<observations::SkyPosition>
-TonightForm::sky_position(const QString& object_name, double jd,
-                          std::optional<qlonglong> location_id) const {
-    std::optional<astro::GeoPlace> site;
-    if (location_id) {
-        for (const auto& place : observations::observing_places(db_path.toStdString())) {
-            if (place.id == *location_id) {
-                site = astro::GeoPlace{place.lat_deg, place.lon_deg, 0.0};
-            }
-        }
-    } else {
-        site = chosen_site();
-    }
-    if (!site) {
-        return std::nullopt;
-    }
-    const auto target =
-        events::resolve_target(eph, db_path.toStdString(), object_name.trimmed().toStdString());
-    if (!target) {
-        return std::nullopt;
-    }
-    const astro::Horizontal h = eph.horizontal(*target, astro::apparent_frame_at(jd), jd, *site);
-    return observations::SkyPosition{observed_alt_deg(h.alt_deg), h.az_deg};
-}
-
 void TonightForm::start_session() {
     NewSessionWizard wizard(db_path, this);
     wizard.prefill(session_plan());
-    wizard.set_sky_position_lookup(
-        [this](const QString& object, double jd, std::optional<qlonglong> location) {
-            try {
-                return sky_position(object, jd, location);
-            } catch (const std::exception&) {
-                return std::optional<observations::SkyPosition>(); // stored without it
-            }
-        });
+    wizard.set_sky(sky);
     run_modal(wizard);
 }
 

@@ -6,9 +6,8 @@
 
 #include "events/night_planner.hpp"
 #include "forms/new_session_wizard.hpp"
-#include "observations/observation_log.hpp"
-#include "observations/observing_list.hpp"
-#include "simulation/solar_system.hpp"
+#include "planner/observer_site.hpp"
+#include "planner/sky.hpp"
 
 #include <QDate>
 #include <QDialog>
@@ -66,10 +65,6 @@ public:
     double session_start_jd() const;
     /// What start_session puts into the wizard.
     SessionPrefill session_plan() const;
-    /// Altitude and azimuth of a named object at a UTC Julian Date from a stored location (or
-    /// from the chosen place when none is given); none for an unknown object or place.
-    std::optional<observations::SkyPosition>
-    sky_position(const QString& object_name, double jd, std::optional<qlonglong> location_id) const;
 
     /// The names whose altitude curves the plot shows.
     QStringList plotted_names() const;
@@ -83,8 +78,8 @@ private:
     void init_ui();
     void load_places();
     void load_zones();
-    std::optional<observations::ObservingPlace> chosen_place() const;
-    std::optional<astro::GeoPlace> chosen_site() const;
+    /// The chosen place with the chosen zone; none when no place is listed.
+    std::optional<planner::ObserverSite> chosen_site() const;
     QTimeZone chosen_zone() const;
     QString time_text(const std::optional<double>& jd) const;
     void fill_summary();
@@ -93,8 +88,10 @@ private:
     void add_from_field();
 
     QString db_path;
-    sim::SolarSystem model;
-    events::SkyEphemeris eph;
+    /// The database's sky, shared with the wizard a session starts.
+    std::shared_ptr<const planner::Sky> sky;
+    /// The places cb_place lists, in its order.
+    std::vector<planner::ObserverSite> places;
     events::NightTable night;
     /// The observing list's id of each row of `night` (0 for the Sun, the Moon and the planets).
     std::vector<qlonglong> row_list_ids;

@@ -103,16 +103,6 @@ std::int64_t insert_observation(SQLite::Database& conn, std::int64_t session,
 ObservationLog::ObservationLog(std::string db_path, int busy_timeout_ms)
     : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms) {}
 
-std::vector<Place> ObservationLog::places() const {
-    SQLite::Database conn = open_connection(db_path_, busy_timeout_ms_, false);
-    SQLite::Statement q(conn, "SELECT id, name FROM observer_locations ORDER BY name");
-    std::vector<Place> out;
-    while (q.executeStep()) {
-        out.push_back({q.getColumn(0).getInt64(), text_of(q.getColumn(1))});
-    }
-    return out;
-}
-
 std::vector<SessionEntry> ObservationLog::sessions() const {
     SQLite::Database conn = open_connection(db_path_, busy_timeout_ms_, false);
     SQLite::Statement q(conn, "SELECT id, name FROM obs_sessions ORDER BY id DESC");

@@ -19,12 +19,6 @@ namespace observations {
 /// a session removes the copies made there for it.
 inline const QString PICTURES_FOLDER = QStringLiteral("data/images/observations");
 
-/// An observer location a session can name.
-struct Place {
-    std::int64_t id = 0;
-    QString name;
-};
-
 /// A session as lists show it.
 struct SessionEntry {
     std::int64_t id = 0;
@@ -133,8 +127,6 @@ class ObservationLog {
 public:
     explicit ObservationLog(std::string db_path, int busy_timeout_ms = db::BUSY_TIMEOUT_MS);
 
-    /// The observer locations, by name.
-    std::vector<Place> places() const;
     /// Every session, newest (highest id) first.
     std::vector<SessionEntry> sessions() const;
     /// Every observed object of every session, by name.

@@ -18,32 +18,6 @@ bool has_list_table(SQLite::Database& conn) {
 
 } // namespace
 
-std::vector<ObservingPlace> observing_places(const std::string& db_path) {
-    std::vector<ObservingPlace> out;
-    SQLite::Database conn = db::open_database(db_path, SQLite::OPEN_READONLY);
-    SQLite::Statement q(conn, "SELECT id, name, lat, lon FROM observer_locations "
-                              "WHERE lat IS NOT NULL AND lon IS NOT NULL ORDER BY name");
-    while (q.executeStep()) {
-        ObservingPlace place;
-        place.id = q.getColumn(0).getInt64();
-        place.name = QString::fromStdString(q.getColumn(1).getString());
-        place.lat_deg = q.getColumn(2).getDouble();
-        place.lon_deg = q.getColumn(3).getDouble();
-        out.push_back(place);
-    }
-    return out;
-}
-
-std::optional<QString> current_place_name(const std::string& db_path) {
-    SQLite::Database conn = db::open_database(db_path, SQLite::OPEN_READONLY);
-    SQLite::Statement q(conn, "SELECT name FROM observer_current WHERE name IS NOT NULL "
-                              "ORDER BY id LIMIT 1");
-    if (!q.executeStep()) {
-        return std::nullopt;
-    }
-    return QString::fromStdString(q.getColumn(0).getString());
-}
-
 ObservingList::ObservingList(std::string db_path) : db_path_(std::move(db_path)) {}
 
 std::vector<ListedObject> ObservingList::entries() const {

@@ -6,26 +6,10 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace observations {
-
-/// A stored observer location with its coordinates (degrees, north and east positive).
-struct ObservingPlace {
-    std::int64_t id = 0;
-    QString name;
-    double lat_deg = 0.0;
-    double lon_deg = 0.0;
-};
-
-/// The observer locations by name; rows without coordinates are left out. Failures throw.
-std::vector<ObservingPlace> observing_places(const std::string& db_path);
-
-/// The name of the current observer's place (the observer_current row); none when the table has
-/// no such row. Failures throw.
-std::optional<QString> current_place_name(const std::string& db_path);
 
 /// An entry of the observing list: an object by the name the model or the star table gives it.
 struct ListedObject {

@@ -7,6 +7,7 @@
 #include "events/night_planner.hpp"
 #include "events/oppositions.hpp"
 #include "io/csv.hpp"
+#include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
 #include "support/temp_root.hpp"
@@ -496,7 +497,7 @@ TEST(CliTonight, PrintsTheCoresNightInUtcAndTheChosenZone) {
     SeededDb fixture;
     const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
-    const astro::GeoPlace madrid{40.4168, -3.7038, 0.0};
+    const astro::ObserverSite madrid{.lat_deg = 40.4168, .lon_deg = -3.7038, .height_m = 0.0};
     // Winter (UTC+1) and summer (UTC+2, daylight saving) in the zone; the place's stored offset
     // (+1, fixed) when no zone is given.
     const struct {
@@ -518,7 +519,7 @@ TEST(CliTonight, PrintsTheCoresNightInUtcAndTheChosenZone) {
         const CliRun r = run_cli(args);
         ASSERT_EQ(r.status, 0) << r.err;
         const auto [summary, table] = two_tables(r.out);
-        const auto sirius = events::resolve_target(eph, fixture.db_path(), "Sirius");
+        const auto sirius = planner::resolve_target(eph, fixture.db_path(), "Sirius");
         ASSERT_TRUE(sirius.has_value());
         const auto night = events::plan_night(
             eph, madrid, events::local_noon_jd(c.y, c.m, c.d, c.offset_h), {*sirius});

@@ -1,6 +1,6 @@
 // The night planner's rules: order of the twilights, the dark window and its moonless parts,
-// flags of objects that never rise or never set, first events after an instant, the daily pass,
-// the names it resolves and the night table's rows.
+// flags of objects that never rise or never set, first events after an instant, the daily pass
+// and the night table's rows.
 #include "astro/apparent.hpp"
 #include "astro/time.hpp"
 #include "events/night_planner.hpp"
@@ -9,7 +9,6 @@
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
-#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,9 +19,9 @@ using testing_support::jd_of;
 
 namespace {
 
-const astro::GeoPlace MADRID{40.4168, -3.7038, 0.0};
-const astro::GeoPlace QUITO{-0.1807, -78.4678, 2850.0};
-const astro::GeoPlace TROMSO{69.6492, 18.9553, 0.0};
+const astro::ObserverSite MADRID{.lat_deg = 40.4168, .lon_deg = -3.7038, .height_m = 0.0};
+const astro::ObserverSite QUITO{.lat_deg = -0.1807, .lon_deg = -78.4678, .height_m = 2850.0};
+const astro::ObserverSite TROMSO{.lat_deg = 69.6492, .lon_deg = 18.9553, .height_m = 0.0};
 
 class NightPlanner : public testing::Test {
 protected:
@@ -38,11 +37,11 @@ protected:
     static const events::SkyEphemeris& eph() { return *eph_; }
     static std::string db_path() { return db_->db_path(); }
 
-    static double altitude(const events::SkyTarget& t, double jd, const astro::GeoPlace& p) {
+    static double altitude(const events::SkyTarget& t, double jd, const astro::ObserverSite& p) {
         return eph().horizontal(t, astro::apparent_frame_at(jd), jd, p).alt_deg;
     }
     // Height of the Moon's upper limb above the 34' horizon, degrees.
-    static double moon_limb(double jd, const astro::GeoPlace& p) {
+    static double moon_limb(double jd, const astro::ObserverSite& p) {
         const auto frame = astro::apparent_frame_at(jd);
         const auto geo = eph().apparent_place(events::moon_target(), frame, jd);
         const auto topo = astro::topocentric_place(frame, geo, jd, p);
@@ -60,7 +59,7 @@ private:
 TEST_F(NightPlanner, TwilightsFollowInOrderAndTheMoonCutsTheDarkWindow) {
     const struct {
         const char* label;
-        astro::GeoPlace place;
+        astro::ObserverSite place;
         int y, m, d;
         double utc_offset_h;
     } nights[] = {{"Madrid winter", MADRID, 2026, 12, 16, 1.0},
@@ -283,76 +282,6 @@ TEST_F(NightPlanner, AltitudeTrackSamplesTheWindow) {
     EXPECT_GT(highest, r.transit->alt_deg - 0.1);
     EXPECT_TRUE(events::altitude_track(eph(), mars, MADRID, from, to, 0.0).empty());
     EXPECT_TRUE(events::altitude_track(eph(), mars, MADRID, to, from, 10.0).empty());
-}
-
-TEST(NightPlannerNames, CatalogueBodiesAreFoundWithoutTheirDesignation) {
-    testing_support::SeededDb fixture;
-    {
-        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
-        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
-                "epoch_jd) VALUES('1 Ceres','asteroid',2.77,0.0785,10.59,80.3,73.6,291.4,"
-                "2461000.5), ('1P/Halley','comet',17.9,0.967,162.2,59.4,112.2,274.8,2446467.4), "
-                "('2025 AB','asteroid',2.1,0.1,3.0,10.0,20.0,30.0,2461000.5), "
-                "('C/2020 F3','comet',270.0,0.999,128.9,61.0,37.3,0.0,2459034.2)");
-    }
-    const sim::SolarSystem model = store::load_model(fixture.db_path());
-    const events::SkyEphemeris eph(model);
-    const struct {
-        const char* typed;
-        const char* found; // empty: nothing
-    } cases[] = {{"Ceres", "1 Ceres"},
-                 {"ceres", "1 Ceres"},
-                 {"1 Ceres", "1 Ceres"},
-                 {"Halley", "1P/Halley"},
-                 {"2025 AB", "2025 AB"},
-                 {"AB", ""},
-                 {"1", ""},
-                 {"2020 F3", ""},
-                 {"C/2020 F3", "C/2020 F3"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        const auto t = events::resolve_target(eph, fixture.db_path(), c.typed);
-        ASSERT_EQ(t.has_value(), *c.found != '\0');
-        if (t) {
-            EXPECT_EQ(t->kind, events::TargetKind::ModelBody);
-            EXPECT_EQ(t->name, c.found);
-        }
-    }
-}
-
-TEST_F(NightPlanner, NamesResolveToTheRightKindOfTarget) {
-    const struct {
-        const char* typed;
-        std::optional<events::TargetKind> kind;
-        const char* name;
-    } cases[] = {{"Sol", events::TargetKind::Sun, "Sol"},
-                 {"sun", events::TargetKind::Sun, "Sol"},
-                 {"LUNA", events::TargetKind::Moon, "Luna"},
-                 {"Moon", events::TargetKind::Moon, "Luna"},
-                 {"Marte", events::TargetKind::ModelBody, "Marte"},
-                 {"jupiter", events::TargetKind::ModelBody, "Jupiter"},
-                 {"Sirius", events::TargetKind::Star, "Sirius (HR 2491)"},
-                 {"vega", events::TargetKind::Star, "Vega (HR 7001)"},
-                 {"Vega (HR 7001)", events::TargetKind::Star, "Vega (HR 7001)"},
-                 {"Vulcano", std::nullopt, ""},
-                 {"", std::nullopt, ""}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        const auto t = events::resolve_target(eph(), db_path(), c.typed);
-        ASSERT_EQ(t.has_value(), c.kind.has_value());
-        if (t) {
-            EXPECT_EQ(t->kind, *c.kind);
-            EXPECT_EQ(t->name, c.name);
-        }
-    }
-    const auto madrid = events::find_observer_place(db_path(), "madrid");
-    ASSERT_TRUE(madrid.has_value());
-    EXPECT_EQ(madrid->name, "Madrid");
-    EXPECT_DOUBLE_EQ(madrid->place.lat_deg, 40.4168);
-    EXPECT_DOUBLE_EQ(madrid->place.lon_deg, -3.7038);
-    EXPECT_DOUBLE_EQ(madrid->tz_hours, 1.0);
-    EXPECT_FALSE(events::find_observer_place(db_path(), "Atlantida").has_value());
-    EXPECT_FALSE(events::observer_places(db_path()).empty());
 }
 
 TEST_F(NightPlanner, TheNightTableListsTheSunTheMoonThePlanetsAndTheList) {

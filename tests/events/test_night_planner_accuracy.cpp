@@ -27,7 +27,7 @@ using testing_support::jd_of;
 
 namespace {
 
-const astro::GeoPlace MADRID{40.4168, -3.7038, 0.0};
+const astro::ObserverSite MADRID{.lat_deg = 40.4168, .lon_deg = -3.7038, .height_m = 0.0};
 
 struct ScanEvent {
     double jd = 0.0;
@@ -35,7 +35,7 @@ struct ScanEvent {
 };
 
 std::vector<ScanEvent> dense_moon_scan(const events::SkyEphemeris& eph,
-                                       const astro::GeoPlace& place, double from, double to);
+                                       const astro::ObserverSite& place, double from, double to);
 
 // One seeded database and its model for the whole file: building them is most of the cost.
 class Planner : public testing::Test {
@@ -88,7 +88,7 @@ template <class F> double bisect(F&& f, double a, double b) {
 // sampling its altitude every minute and interpolating between the two samples around each
 // change of sign: a brute-force search that knows nothing of culminations.
 std::vector<ScanEvent> dense_moon_scan(const events::SkyEphemeris& eph,
-                                       const astro::GeoPlace& place, double from, double to) {
+                                       const astro::ObserverSite& place, double from, double to) {
     const events::SkyTarget moon = events::moon_target();
     astro::ApparentFrame frame = astro::apparent_frame_at(from);
     auto limb = [&](double t) {
@@ -188,7 +188,7 @@ TEST_F(Planner, SunMatchesPublishedTimesWithinOneMinute) {
     // The published times the sunrise-equation tests use (UTC).
     const struct {
         const char* place;
-        astro::GeoPlace where;
+        astro::ObserverSite where;
         int y, m, d;
         double rise, transit, set;
     } cases[] = {
@@ -197,7 +197,7 @@ TEST_F(Planner, SunMatchesPublishedTimesWithinOneMinute) {
         {"Madrid", MADRID, 2025, 12, 21, jd_of(2025, 12, 21, 7, 34, 27),
          jd_of(2025, 12, 21, 12, 13, 0), jd_of(2025, 12, 21, 16, 51, 34)},
         {"Quito",
-         {-0.1807, -78.4678, 0.0},
+         {.lat_deg = -0.1807, .lon_deg = -78.4678, .height_m = 0.0},
          2025,
          3,
          20,
@@ -225,9 +225,10 @@ TEST_F(Planner, SunAgreesWithTheSunriseEquationEveryDay) {
     // Two unrelated methods (the low-accuracy Sun with a closed-form hour angle; the model's
     // Earth with ERFA and root finding) must give the same rise and set on every day of a year.
     double worst = 0.0;
-    for (const astro::GeoPlace place :
-         {astro::GeoPlace{-33.9, 151.2, 0}, astro::GeoPlace{0.0, -78.5, 0}, MADRID,
-          astro::GeoPlace{60.2, 24.9, 0}}) {
+    for (const astro::ObserverSite& place :
+         {astro::ObserverSite{.lat_deg = -33.9, .lon_deg = 151.2, .height_m = 0},
+          astro::ObserverSite{.lat_deg = 0.0, .lon_deg = -78.5, .height_m = 0}, MADRID,
+          astro::ObserverSite{.lat_deg = 60.2, .lon_deg = 24.9, .height_m = 0}}) {
         SCOPED_TRACE(place.lat_deg);
         const double first_noon = jd_of(2026, 1, 1, 12);
         const auto days = events::daily_rise_transit_set(
@@ -303,8 +304,9 @@ TEST_F(Planner, MoonAtHighLatitudesGrazesWithoutLosingEvents) {
     // altitude lies well off the meridian.
     const struct {
         const char* name;
-        astro::GeoPlace place;
-    } places[] = {{"Tromsø", {69.6492, 18.9553, 0.0}}, {"Longyearbyen", {78.2232, 15.6267, 0.0}}};
+        astro::ObserverSite place;
+    } places[] = {{"Tromsø", {.lat_deg = 69.6492, .lon_deg = 18.9553, .height_m = 0.0}},
+                  {"Longyearbyen", {.lat_deg = 78.2232, .lon_deg = 15.6267, .height_m = 0.0}}};
     for (const auto& p : places) {
         SCOPED_TRACE(p.name);
         const double from = jd_of(2025, 1, 1);

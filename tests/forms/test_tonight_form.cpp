@@ -9,6 +9,7 @@
 #include "forms/sky_map_form.hpp"
 #include "forms/tonight_form.hpp"
 #include "observations/observing_list.hpp"
+#include "planner/sky.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
 #include "support/require.hpp"
@@ -33,6 +34,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <optional>
 
@@ -222,19 +224,20 @@ TEST_F(TonightFormTest, PlaceDateAndZoneEachRefreshTheTable) {
 
 TEST_F(TonightFormTest, SortingFollowsTheInstantsWithEmptyCellsLast) {
     TonightForm form(db);
-    // Dubhe never sets from Madrid: its rise and set are empty. On 8 December 2026 the Moon
-    // passes the meridian just before the night's start and again just after its end: its
-    // transit is empty. The listed stars pass on both sides of midnight.
+    // Dubhe never sets from Madrid: its rise and set are empty. On 7 December 2026 the Moon
+    // passes the meridian just before the night's start (11:47) and again just after its end
+    // (12:37 the next day): its transit is empty. The listed stars pass on both sides of
+    // midnight.
     for (const char* name : {"Dubhe", "Sirius", "Vega", "Regulus", "Spica"}) {
         ASSERT_TRUE(form.add_by_name(name)) << name;
     }
-    choose(form, "Madrid", QDate(2026, 12, 8), "Europe/Madrid");
+    choose(form, "Madrid", QDate(2026, 12, 7), "Europe/Madrid");
     ASSERT_EQ(cell(form, row_of(form, "Dubhe (HR 4301)"), Column::col_rise), "circumpolar");
     ASSERT_EQ(cell(form, row_of(form, "Luna"), Column::col_transit), "");
 
-    // Minutes since the night's start (local noon, about 13:15 on the clock in December): the
-    // order of the night, across midnight.
-    auto night_minutes = [](int clock) { return (clock - (13 * 60 + 15) + 1440) % 1440; };
+    // Minutes since the night's start (noon on the zone's clock): the order of the night, across
+    // midnight.
+    auto night_minutes = [](int clock) { return (clock - 12 * 60 + 1440) % 1440; };
     QTableView* view = table_of(form);
     for (int column : {Column::col_rise, Column::col_transit, Column::col_set}) {
         for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
@@ -371,12 +374,9 @@ TEST_F(TonightFormTest, StartingASessionPrefillsTheWizardAndStoresWhereTheObject
 }
 
 TEST_F(TonightFormTest, AnUnknownFirstObjectIsStoredWithoutAPosition) {
-    InspectingTonightForm form(db);
     NewSessionWizard wizard(db);
     wizard.prefill({"", std::nullopt, "2026-12-16 20:00:00", "Nave nodriza", "Planeta", ""});
-    wizard.set_sky_position_lookup([&](const QString& object, double jd, auto location) {
-        return form.sky_position(object, jd, location);
-    });
+    wizard.set_sky(std::make_shared<planner::Sky>(root.db_path()));
     wizard.show();
     QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
     QTest::mouseClick(wizard.button(QWizard::FinishButton), Qt::LeftButton);

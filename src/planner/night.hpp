@@ -1,0 +1,53 @@
+#pragma once
+// The zone local times are told in, and when the night of a date runs: from local noon of the
+// date, on the clock of the chosen zone, to local noon of the next day.
+
+#include "astro/time.hpp"
+#include "events/night_planner.hpp"
+#include "planner/observer_site.hpp"
+
+#include <QTimeZone>
+
+#include <optional>
+#include <string>
+
+namespace planner {
+
+/// A time zone by its IANA name (with its daylight saving), or a fixed offset from UTC.
+class Zone {
+public:
+    /// The zone of that IANA name; none for an empty or unknown name.
+    static std::optional<Zone> named(const std::string& id);
+    /// A zone the system knows; UTC when it is not valid.
+    static Zone of(const QTimeZone& zone);
+    /// A fixed offset, hours east of UTC, named "UTC+HH:MM".
+    static Zone fixed_hours(double hours);
+    /// The zone a site's times are told in: its chosen zone_id, else its stored offset. Throws
+    /// std::invalid_argument for a zone_id the system does not know.
+    static Zone of_site(const ObserverSite& site);
+
+    /// The IANA name, or "UTC+HH:MM" for a fixed offset.
+    const std::string& name() const { return name_; }
+    /// Seconds east of UTC at the UTC instant jd.
+    double offset_seconds(double jd) const;
+    /// The UTC Julian Date of a whole local hour on a date (its time of day ignored).
+    double jd_of_local(const astro::CalendarTime& date, int hour) const;
+    /// "YYYY-MM-DD HH:MM:SS" of the UTC instant jd on this zone's clock.
+    std::string local_text(double jd) const;
+
+private:
+    std::optional<QTimeZone> tz_;
+    double hours_ = 0.0;
+    std::string name_;
+};
+
+/// The night of a calendar date: from 12:00 on the zone's clock on that date to 12:00 on the
+/// next day (23 or 25 hours on the nights the clocks change), as UTC Julian Dates.
+events::TimeInterval night_window(const astro::CalendarTime& date, const Zone& zone);
+
+/// When a session planned for a night starts: as the dark window opens (the end of astronomical
+/// twilight), else at sunset, else in the middle of the night's window when the Sun gives
+/// neither. A UTC Julian Date.
+double session_start_jd(const events::NightSummary& night);
+
+} // namespace planner

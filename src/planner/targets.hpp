@@ -1,0 +1,35 @@
+#pragma once
+// What an observer names and how the observation log files it: a typed name to a target of the
+// sky, and a target to its category in the log.
+
+#include "events/sky_position.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace planner {
+
+/// A target by name: "Sol"/"Sun" and "Luna"/"Moon" (ASCII case ignored); a body of the
+/// ephemeris by exact name, then ignoring ASCII case, then by its name without a catalogue
+/// designation ("Ceres" finds "1 Ceres", "Halley" finds "1P/Halley"); a star of the stars table by
+/// exact name, then by its name before " (" (so "Sirius" finds "Sirius (α CMa)"), then ignoring
+/// ASCII case. None when nothing matches. Throws the database error when the stars table cannot be
+/// read.
+std::optional<events::SkyTarget> resolve_target(const events::SkyEphemeris& eph,
+                                                const std::string& db_path,
+                                                const std::string& name);
+
+/// The observation log's categories (UTF-8), in the order lists offer them.
+const std::vector<std::string>& observation_categories();
+
+/// The observation log's category of a target (one of the log's categories, UTF-8): "Estrella"
+/// for a star, "Luna" for the Moon, and "Planeta" for the Sun and every body of the model, which
+/// the log does not tell apart.
+std::string observed_category(events::TargetKind kind);
+
+/// The category of an object the sky chart shows, by the type the chart gives it: "Estrella"
+/// for its stars, else a body of the model.
+std::string observed_category(const std::string& chart_type);
+
+} // namespace planner

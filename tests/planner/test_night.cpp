@@ -1,0 +1,106 @@
+// The night of a date runs from noon to noon on the chosen zone's clock: 24 hours on most nights,
+// 23 and 25 on the nights the clocks change; a fixed offset gives the stored place's noon. Zones
+// are named as the companion prints them and local times follow daylight saving.
+#include "planner/night.hpp"
+#include "support/jd.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using testing_support::jd_of;
+
+astro::CalendarTime date(int y, int m, int d) {
+    astro::CalendarTime t;
+    t.year = y;
+    t.month = m;
+    t.day = d;
+    return t;
+}
+
+TEST(NightWindow, RunsFromNoonToNoonOnTheZonesClock) {
+    const planner::Zone madrid = *planner::Zone::named("Europe/Madrid");
+    const planner::Zone plus_one = planner::Zone::fixed_hours(1.0);
+    const planner::Zone kolkata = planner::Zone::fixed_hours(5.5);
+    // Europe/Madrid: CET (UTC+1), CEST (UTC+2) from 2026-03-29 01:00 UTC to 2026-10-25 01:00 UTC.
+    const struct {
+        const char* label;
+        const planner::Zone& zone;
+        astro::CalendarTime day;
+        double from_jd, to_jd;
+    } cases[] = {
+        {"winter", madrid, date(2026, 12, 16), jd_of(2026, 12, 16, 11), jd_of(2026, 12, 17, 11)},
+        {"summer", madrid, date(2027, 7, 1), jd_of(2027, 7, 1, 10), jd_of(2027, 7, 2, 10)},
+        {"clocks go forward", madrid, date(2026, 3, 28), jd_of(2026, 3, 28, 11),
+         jd_of(2026, 3, 29, 10)},
+        {"clocks go back", madrid, date(2026, 10, 24), jd_of(2026, 10, 24, 10),
+         jd_of(2026, 10, 25, 11)},
+        {"year's end", madrid, date(2026, 12, 31), jd_of(2026, 12, 31, 11), jd_of(2027, 1, 1, 11)},
+        {"fixed offset, even in summer", plus_one, date(2027, 7, 1), jd_of(2027, 7, 1, 11),
+         jd_of(2027, 7, 2, 11)},
+        {"half-hour offset", kolkata, date(2027, 2, 28), jd_of(2027, 2, 28, 6, 30),
+         jd_of(2027, 3, 1, 6, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const events::TimeInterval night = planner::night_window(c.day, c.zone);
+        // A millisecond: the zone's instants are whole milliseconds.
+        EXPECT_NEAR(night.start_jd, c.from_jd, 1e-8);
+        EXPECT_NEAR(night.end_jd, c.to_jd, 1e-8);
+    }
+    EXPECT_NEAR(planner::night_window(date(2026, 3, 28), madrid).hours(), 23.0, 1e-6);
+    EXPECT_NEAR(planner::night_window(date(2026, 10, 24), madrid).hours(), 25.0, 1e-6);
+}
+
+TEST(NightWindow, ASitesZoneIsItsChosenOneElseItsStoredOffset) {
+    planner::ObserverSite site;
+    site.name = "Madrid";
+    site.tz_hours = 1.0;
+    EXPECT_EQ(planner::Zone::of_site(site).name(), "UTC+01:00");
+    site.zone_id = "Europe/Madrid";
+    EXPECT_EQ(planner::Zone::of_site(site).name(), "Europe/Madrid");
+    // In July the chosen zone's noon is an hour earlier than the stored offset's.
+    EXPECT_NEAR(planner::night_window(date(2027, 7, 1), planner::Zone::of_site(site)).start_jd,
+                jd_of(2027, 7, 1, 10), 1e-8);
+    site.zone_id = "Europe/Atlantida";
+    EXPECT_THROW(planner::Zone::of_site(site), std::invalid_argument);
+}
+
+TEST(Zone, NamesAndLocalTimes) {
+    const struct {
+        double hours;
+        const char* name;
+    } offsets[] = {{1.0, "UTC+01:00"},
+                   {0.0, "UTC+00:00"},
+                   {-5.0, "UTC-05:00"},
+                   {5.75, "UTC+05:45"},
+                   {-3.5, "UTC-03:30"}};
+    for (const auto& o : offsets) {
+        EXPECT_EQ(planner::Zone::fixed_hours(o.hours).name(), o.name);
+    }
+    EXPECT_FALSE(planner::Zone::named("").has_value());
+    EXPECT_FALSE(planner::Zone::named("Europe/Atlantida").has_value());
+    EXPECT_EQ(planner::Zone::of(QTimeZone()).name(), "UTC");
+
+    // The same UTC hour reads an hour later on the clock once daylight saving starts.
+    const planner::Zone madrid = *planner::Zone::named("Europe/Madrid");
+    EXPECT_EQ(madrid.local_text(jd_of(2026, 3, 28, 20)), "2026-03-28 21:00:00");
+    EXPECT_EQ(madrid.local_text(jd_of(2026, 3, 29, 20)), "2026-03-29 22:00:00");
+    EXPECT_EQ(planner::Zone::fixed_hours(-3.5).local_text(jd_of(2026, 3, 29, 2)),
+              "2026-03-28 22:30:00");
+}
+
+TEST(SessionStart, TheDarkWindowElseTheSunsetElseTheMiddleOfTheNight) {
+    events::NightSummary night;
+    night.from_jd = 2461000.0;
+    night.to_jd = 2461001.0;
+    EXPECT_EQ(planner::session_start_jd(night), 2461000.5); // polar day or night
+    night.sunset_jd = 2461000.3;
+    EXPECT_EQ(planner::session_start_jd(night), 2461000.3); // a summer night never dark
+    night.astronomical_dusk_jd = 2461000.4;
+    EXPECT_EQ(planner::session_start_jd(night), 2461000.4);
+}
+
+} // namespace

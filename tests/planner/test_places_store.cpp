@@ -1,0 +1,108 @@
+// The one reader of the observer's places: every row by name with the ones lacking coordinates
+// marked, a place by id or by name (exact before ignoring case), the current observer's place,
+// and the database error when the tables cannot be read.
+#include "planner/places_store.hpp"
+#include "support/temp_root.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class PlacesStoreTest : public testing::Test {
+protected:
+    testing_support::SeededDb root;
+
+    void exec(const std::string& sql) {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    }
+    planner::PlacesStore store() const { return planner::PlacesStore(root.db_path()); }
+};
+
+TEST_F(PlacesStoreTest, ReadsTheSeededPlacesAndTheCurrentOne) {
+    const auto places = store().all();
+    ASSERT_EQ(places.size(), 10u);
+    for (std::size_t i = 1; i < places.size(); ++i) {
+        EXPECT_LT(places[i - 1].name, places[i].name); // by name
+    }
+    const auto madrid = store().find("Madrid");
+    ASSERT_TRUE(madrid.has_value());
+    EXPECT_GT(madrid->id, 0);
+    EXPECT_DOUBLE_EQ(madrid->lat_deg, 40.4168);
+    EXPECT_DOUBLE_EQ(madrid->lon_deg, -3.7038);
+    EXPECT_DOUBLE_EQ(madrid->tz_hours, 1.0);
+    EXPECT_DOUBLE_EQ(madrid->height_m, 0.0);
+    EXPECT_TRUE(madrid->has_coordinates);
+    EXPECT_TRUE(madrid->zone_id.empty());
+    EXPECT_EQ(store().current_name(), std::optional<std::string>("Madrid"));
+
+    const auto again = store().by_id(madrid->id);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->name, "Madrid");
+    EXPECT_FALSE(store().by_id(999999).has_value());
+    EXPECT_FALSE(store().find("Atlantida").has_value());
+
+    exec("DELETE FROM observer_current");
+    EXPECT_FALSE(store().current_name().has_value());
+}
+
+TEST_F(PlacesStoreTest, RowsWithoutCoordinatesAreListedButNotLocated) {
+    exec("INSERT INTO observer_locations(id, name, country, lat, lon, tz) VALUES "
+         "(900, 'Aaa sin longitud', 'ES', 40.0, NULL, 1.0), "
+         "(901, 'Aab sin nada', NULL, NULL, NULL, NULL), "
+         "(902, 'Aac texto', 'ES', 'norte', 3.0, 1.0)");
+    const auto all = store().all();
+    ASSERT_EQ(all.size(), 13u);
+    const struct {
+        const char* name;
+        bool has_coordinates;
+    } cases[] = {{"Aaa sin longitud", false}, {"Aab sin nada", false}, {"Aac texto", false}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(all[i].name, cases[i].name);
+        EXPECT_EQ(all[i].has_coordinates, cases[i].has_coordinates);
+        EXPECT_EQ(all[i].lat_deg, 0.0);
+        EXPECT_EQ(all[i].lon_deg, 0.0);
+    }
+    const auto located = store().located();
+    ASSERT_EQ(located.size(), 10u);
+    for (const auto& p : located) {
+        EXPECT_TRUE(p.has_coordinates) << p.name;
+    }
+}
+
+TEST_F(PlacesStoreTest, AnExactNameWinsOverOneThatDiffersInCase) {
+    // "madrid" comes first by id but only matches ignoring case; "MADRID 2" never matches.
+    exec("DELETE FROM observer_locations");
+    exec("INSERT INTO observer_locations(id, name, lat, lon, tz) VALUES "
+         "(1, 'madrid', 1.0, 1.0, 0), (2, 'MADRID 2', 2.0, 2.0, 0), (3, 'Madrid', 3.0, 3.0, 0), "
+         "(4, 'VALENCIA', 4.0, 4.0, 0), (5, 'valencia', 5.0, 5.0, 0)");
+    const struct {
+        const char* typed;
+        long long id; // 0: none
+    } cases[] = {{"Madrid", 3},   {"madrid", 1},   {"MADRID", 1},
+                 {"Valencia", 4}, {"valencia", 5}, {"Madri", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto p = store().find(c.typed);
+        ASSERT_EQ(p.has_value(), c.id != 0);
+        if (p) {
+            EXPECT_EQ(p->id, c.id);
+        }
+    }
+}
+
+TEST_F(PlacesStoreTest, AnUnreadableTableThrowsTheDatabaseError) {
+    exec("DROP TABLE observer_locations");
+    EXPECT_THROW(store().all(), SQLite::Exception);
+    EXPECT_THROW(store().find("Madrid"), SQLite::Exception);
+    exec("DROP TABLE observer_current");
+    EXPECT_THROW(store().current_name(), SQLite::Exception);
+}
+
+} // namespace

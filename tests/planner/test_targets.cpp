@@ -1,0 +1,100 @@
+// What a typed name means (the Sun, the Moon, a body of the model with or without its catalogue
+// designation, a star by its full or short name) and how the log files each kind of target.
+#include "planner/targets.hpp"
+#include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
+#include "support/temp_root.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace {
+
+TEST(Targets, CatalogueBodiesAreFoundWithoutTheirDesignation) {
+    testing_support::SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd) VALUES('1 Ceres','asteroid',2.77,0.0785,10.59,80.3,73.6,291.4,"
+                "2461000.5), ('1P/Halley','comet',17.9,0.967,162.2,59.4,112.2,274.8,2446467.4), "
+                "('2025 AB','asteroid',2.1,0.1,3.0,10.0,20.0,30.0,2461000.5), "
+                "('C/2020 F3','comet',270.0,0.999,128.9,61.0,37.3,0.0,2459034.2)");
+    }
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    const struct {
+        const char* typed;
+        const char* found; // empty: nothing
+    } cases[] = {{"Ceres", "1 Ceres"},
+                 {"ceres", "1 Ceres"},
+                 {"1 Ceres", "1 Ceres"},
+                 {"Halley", "1P/Halley"},
+                 {"2025 AB", "2025 AB"},
+                 {"AB", ""},
+                 {"1", ""},
+                 {"2020 F3", ""},
+                 {"C/2020 F3", "C/2020 F3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto t = planner::resolve_target(eph, fixture.db_path(), c.typed);
+        ASSERT_EQ(t.has_value(), *c.found != '\0');
+        if (t) {
+            EXPECT_EQ(t->kind, events::TargetKind::ModelBody);
+            EXPECT_EQ(t->name, c.found);
+        }
+    }
+}
+
+TEST(Targets, NamesResolveToTheRightKindOfTargetAndItsCategory) {
+    testing_support::SeededDb fixture;
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    // Every category given is one the log's lists offer.
+    const auto& categories = planner::observation_categories();
+    const struct {
+        const char* typed;
+        std::optional<events::TargetKind> kind;
+        const char* name;
+        const char* category;
+    } cases[] = {{"Sol", events::TargetKind::Sun, "Sol", "Planeta"},
+                 {"sun", events::TargetKind::Sun, "Sol", "Planeta"},
+                 {"LUNA", events::TargetKind::Moon, "Luna", "Luna"},
+                 {"Moon", events::TargetKind::Moon, "Luna", "Luna"},
+                 {"Marte", events::TargetKind::ModelBody, "Marte", "Planeta"},
+                 {"jupiter", events::TargetKind::ModelBody, "Jupiter", "Planeta"},
+                 {"Sirius", events::TargetKind::Star, "Sirius (HR 2491)", "Estrella"},
+                 {"vega", events::TargetKind::Star, "Vega (HR 7001)", "Estrella"},
+                 {"Vega (HR 7001)", events::TargetKind::Star, "Vega (HR 7001)", "Estrella"},
+                 {"Vulcano", std::nullopt, "", ""},
+                 {"", std::nullopt, "", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto t = planner::resolve_target(eph, fixture.db_path(), c.typed);
+        ASSERT_EQ(t.has_value(), c.kind.has_value());
+        if (t) {
+            EXPECT_EQ(t->kind, *c.kind);
+            EXPECT_EQ(t->name, c.name);
+            EXPECT_EQ(planner::observed_category(t->kind), c.category);
+            EXPECT_EQ(std::count(categories.begin(), categories.end(), c.category), 1);
+        }
+    }
+}
+
+TEST(Targets, TheChartsObjectsAreFiledAsStarsOrPlanets) {
+    // The sky chart calls its stars "Estrella" and every body of the model "Objeto Sistema
+    // Solar"; the log has no finer kind for the bodies.
+    const struct {
+        const char* chart_type;
+        const char* category;
+    } cases[] = {{"Estrella", "Estrella"}, {"Objeto Sistema Solar", "Planeta"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chart_type);
+        EXPECT_EQ(planner::observed_category(std::string(c.chart_type)), c.category);
+    }
+}
+
+} // namespace
