@@ -3,6 +3,7 @@
 // window's start with that catalogue, up to its first painted frame.
 #include "app/main_window.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/temp_root.hpp"
 
@@ -17,9 +18,9 @@ namespace {
 void BM_LoadSystemOrbits(benchmark::State& state) {
     testing_support::SeededDb fixture;
     testing_support::fill_catalog(fixture.db_path(), static_cast<int>(state.range(0)));
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     for (auto _ : state) {
-        model.load_system_orbits();
+        store::reload_model(model);
         benchmark::DoNotOptimize(model.bodies().data());
     }
     state.counters["bodies"] = static_cast<double>(model.bodies().size());

@@ -3,6 +3,7 @@
 // moonsets.
 #include "events/night_planner.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/temp_root.hpp"
 
@@ -20,7 +21,7 @@ const astro::ObserverSite MADRID{.lat_deg = 40.4168, .lon_deg = -3.7038, .height
 void BM_NightTable(benchmark::State& state) {
     testing_support::SeededDb fixture;
     testing_support::fill_catalog(fixture.db_path(), 20);
-    const sim::SolarSystem model(fixture.db_path());
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
     // The list: every star of the seeded catalogue, then catalogue bodies up to 50.
     std::vector<events::SkyTarget> list;
@@ -49,7 +50,7 @@ BENCHMARK(BM_NightTable)->Unit(benchmark::kMillisecond);
 
 void BM_MoonRiseSetYear(benchmark::State& state) {
     testing_support::SeededDb fixture;
-    const sim::SolarSystem model(fixture.db_path());
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
     const double from = events::local_noon_jd(2025, 1, 1, 1.0) - 0.5;
     for (auto _ : state) {

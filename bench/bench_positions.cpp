@@ -1,6 +1,7 @@
 // Position update of the model against the bare 15-step Kepler solve it is built on.
 #include "astro/angles.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/temp_root.hpp"
 
@@ -19,7 +20,7 @@ void BM_KeplerSolvePerBody(benchmark::State& state) {
     if (extra > 0) {
         testing_support::fill_catalog(fixture.db_path(), extra);
     }
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     const double jd = 2460000.5;
     std::vector<std::pair<double, double>> cases;
     for (const auto& el : model.elements()) {
@@ -46,7 +47,7 @@ void BM_UpdatePositions(benchmark::State& state) {
     if (extra > 0) {
         testing_support::fill_catalog(fixture.db_path(), extra);
     }
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     double jd = 2460000.5;
     for (auto _ : state) {
         model.update_positions(jd);

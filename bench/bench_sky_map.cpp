@@ -6,6 +6,7 @@
 #include "database/database.hpp"
 #include "forms/sky_map_view.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/temp_root.hpp"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ struct Catalogue {
     Catalogue() {
         catalogue::build_prepared_database(std::string(ASTRALDA_SOURCE_DIR) + "/data/catalogue",
                                            db::get_db_path());
-        model = std::make_unique<sim::SolarSystem>();
+        model = std::make_unique<sim::SolarSystem>(store::load_model());
         model->update_positions(2461000.5);
     }
     testing_support::TempAppRoot root;

@@ -18,6 +18,7 @@
 #include "forms/tonight_form.hpp"
 #include "forms/webcam_form.hpp"
 #include "simulation/body_names.hpp"
+#include "store/model_store.hpp"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -107,7 +108,8 @@ QString about_text() {
         .arg(QStringLiteral(ASTRALDA_VERSION));
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), sim(ensured_database()) {
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), sim(store::load_model(ensured_database())) {
     setWindowTitle(QStringLiteral("Astralda"));
     resize(1200, 800);
     // Shown maximised by whoever shows the window.
@@ -210,10 +212,7 @@ void MainWindow::init_menus() {
         {"Calcular Oposiciones y Conjunciones",
          [this] { run_modal<OppositionsForm>(clock_->instant_jd(), this); }},
         {"Esta Noche",
-         [this] {
-             const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
-             run_modal<TonightForm>(QString::fromStdString(path), this);
-         }},
+         [this] { run_modal<TonightForm>(QString::fromStdString(db::get_db_path()), this); }},
     };
     QMenu* tools_menu = menuBar()->addMenu(QStringLiteral("Herramientas"));
     for (const auto& [title, open] : tools) {
@@ -333,7 +332,7 @@ void MainWindow::update_info_text(const QString& name) {
 }
 
 void MainWindow::apply_database_changes() {
-    sim.load_system_orbits();
+    store::reload_model(sim);
     sim.update_positions(clock_->instant_jd());
     redraw();
 }

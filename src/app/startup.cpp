@@ -3,7 +3,7 @@
 #include "common/clock.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
-#include "database/file_check.hpp"
+#include "store/model_file_check.hpp"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -34,7 +34,7 @@ DatabaseChoice prepare_database(QWidget* parent) {
     const std::string path = db::get_db_path();
     const QString shown_path = QString::fromStdString(path);
     for (;;) {
-        const db::FileCheck check = db::check_database_file(path);
+        const db::FileCheck check = store::check_model_database(path);
         if (check.ok() || check.problem == db::FileProblem::Missing) {
             return DatabaseChoice::Use;
         }

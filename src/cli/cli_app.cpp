@@ -4,7 +4,6 @@
 #include "astro/constellation.hpp"
 #include "astro/time.hpp"
 #include "database/database.hpp"
-#include "database/file_check.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/night_planner.hpp"
@@ -17,6 +16,8 @@
 #include "planner/targets.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_file_check.hpp"
+#include "store/model_store.hpp"
 
 #include <CLI/CLI.hpp>
 #include <SQLiteCpp/Statement.h>
@@ -185,7 +186,7 @@ std::string database_path(const std::optional<std::string>& given) {
         path = db::get_db_path();
     }
     const db::FileCheck check =
-        db::check_database_file(path, std::chrono::milliseconds(db::BUSY_TIMEOUT_MS));
+        store::check_model_database(path, std::chrono::milliseconds(db::BUSY_TIMEOUT_MS));
     if (!check.ok()) {
         throw failed("cannot use the database " + quote_input(path) + ": " + problem_text(check));
     }
@@ -193,7 +194,7 @@ std::string database_path(const std::optional<std::string>& given) {
 }
 
 sim::SolarSystem load_model(const std::string& path) {
-    return sim::SolarSystem(path);
+    return store::load_model(path);
 }
 
 void positions(std::ostream& out, const std::string& path, double jd, const std::string& center) {

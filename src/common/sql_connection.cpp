@@ -42,18 +42,22 @@ QSqlDatabase named_connection(const QString& name, const QString& path) {
 }
 
 QString write_failure_text(const QSqlError& error, WriteKind kind) {
-    const QString verb =
-        kind == WriteKind::save ? QStringLiteral("guardar") : QStringLiteral("borrar");
     // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
     bool number = false;
     const int code = error.nativeErrorCode().toInt(&number) & 0xff;
-    if (number && (code == 5 || code == 6)) {
+    return write_failure_text(number && (code == 5 || code == 6), error.text(), kind);
+}
+
+QString write_failure_text(bool busy, const QString& detail, WriteKind kind) {
+    const QString verb =
+        kind == WriteKind::save ? QStringLiteral("guardar") : QStringLiteral("borrar");
+    if (busy) {
         return QStringLiteral("No se pudo %1: la base de datos está ocupada por otro programa. "
                               "Inténtelo de nuevo.")
             .arg(verb);
     }
     return QStringLiteral("No se pudo %1: la base de datos rechazó el cambio.\n%2")
-        .arg(verb, error.text());
+        .arg(verb, detail);
 }
 
 namespace {

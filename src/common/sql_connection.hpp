@@ -24,6 +24,9 @@ enum class WriteKind { save, remove };
 /// The sentence that tells the user a write was refused: a plain one when another program holds
 /// the file's lock, otherwise a general one followed by the technical detail.
 QString write_failure_text(const QSqlError& error, WriteKind kind);
+/// The same sentence for a failure of the core's stores: `busy` when another connection held the
+/// lock, `detail` the engine's message.
+QString write_failure_text(bool busy, const QString& detail, WriteKind kind);
 
 /// A table model that reads its whole table on every select, including the selects Qt runs itself
 /// after a row is removed. A half-read table keeps its statement open, and with it a read lock on

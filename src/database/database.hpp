@@ -3,6 +3,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -32,6 +33,14 @@ void create_schema(const std::string& path);
 /// another window makes it wait instead of failing at once.
 SQLite::Database open_database(const std::string& path,
                                int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+
+/// Whether the file at path opens as an SQLite database whose schema can be read: opening a file
+/// succeeds lazily, whatever it holds.
+bool schema_readable(const std::string& path);
+
+/// Whether a failure is the engine's SQLITE_BUSY or SQLITE_LOCKED (extended codes included):
+/// another connection holds a lock.
+bool is_busy(const std::exception& e);
 
 /// Milliseconds every connection waits for a lock held by another connection.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;

@@ -1,7 +1,6 @@
 #include "database/file_check.hpp"
 
 #include "database/schema_sql.hpp"
-#include "simulation/body_names.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -80,8 +79,9 @@ std::string quoted(const std::string& name) {
     return "«" + name + "»";
 }
 
-// The engine's verdict on an error while reading the file.
-FileCheck engine_problem(const SQLite::Exception& e, bool model_tables) {
+} // namespace
+
+FileCheck engine_problem(const SQLite::Exception& e, bool readable_read_only) {
     switch (e.getErrorCode()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -91,14 +91,12 @@ FileCheck engine_problem(const SQLite::Exception& e, bool model_tables) {
     case SQLITE_CORRUPT:
         return problem(FileProblem::Damaged,
                        std::string("el archivo está dañado (") + e.what() + ")", e.what(),
-                       model_tables);
+                       readable_read_only);
     default:
         return problem(FileProblem::Unreadable, std::string("no se puede leer (") + e.what() + ")",
-                       e.what(), model_tables);
+                       e.what(), readable_read_only);
     }
 }
-
-} // namespace
 
 FileCheck check_database_file(const std::string& path, std::chrono::milliseconds lock_wait) {
     std::error_code ec;
@@ -186,25 +184,6 @@ FileCheck check_database_file(const std::string& path, std::chrono::milliseconds
                                table + "." + missing->column, model_tables);
             }
 
-            // The orbit every "seen from the Earth" computation starts from, complete and elliptic.
-            SQLite::Statement earth_row(file,
-                                        "SELECT COUNT(*) FROM system_orbits WHERE name = ? AND "
-                                        "typeof(a) IN ('integer','real') AND "
-                                        "typeof(e) IN ('integer','real') AND "
-                                        "typeof(i_deg) IN ('integer','real') AND "
-                                        "typeof(Omega_deg) IN ('integer','real') AND "
-                                        "typeof(arg_peri_deg) IN ('integer','real') AND "
-                                        "typeof(M0_deg) IN ('integer','real') AND "
-                                        "typeof(epoch_jd) IN ('integer','real') AND "
-                                        "a > 0 AND e >= 0 AND e < 1");
-            earth_row.bind(1, sim::body::EARTH);
-            const int earth = earth_row.executeStep() ? earth_row.getColumn(0).getInt() : 0;
-            if (earth == 0) {
-                return problem(FileProblem::NoEarth,
-                               std::string("no tiene una órbita válida de «") + sim::body::EARTH +
-                                   "» en «system_orbits»",
-                               sim::body::EARTH, true);
-            }
             return {};
         } catch (const SQLite::Exception& e) {
             if (flags == SQLite::OPEN_READONLY &&

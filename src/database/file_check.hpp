@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <string>
 
+namespace SQLite {
+class Exception;
+}
+
 namespace db {
 
 /// What stands in the way of reading a file as the program's database.
@@ -34,12 +38,16 @@ struct FileCheck {
 };
 
 /// Checks the file at path without changing it: an SQLite 3 header, the engine's quick integrity
-/// check, every table and column of the schema, and a "Tierra" row in system_orbits with elements
-/// that can be propagated. A lock held by another connection for longer than lock_wait counts as
-/// Locked.
+/// check and every table and column of the schema. Whether the model can be computed from it (the
+/// NoEarth problem) is the model store's check, store::check_model_database. A lock held by another
+/// connection for longer than lock_wait counts as Locked.
 FileCheck
 check_database_file(const std::string& path,
                     std::chrono::milliseconds lock_wait = std::chrono::milliseconds(1000));
+
+/// The problem an engine error while reading the file stands for: Locked, NotSqlite, Damaged or
+/// Unreadable; `readable_read_only` as the FileCheck field, for the last two.
+FileCheck engine_problem(const SQLite::Exception& e, bool readable_read_only);
 
 /// Moves the file at path (with any journal or WAL files beside it) aside to
 /// "<path>.damaged-<date>", adding "-2", "-3"... when that name is taken; never deletes or

@@ -1,10 +1,12 @@
-#include "database/belt.hpp"
+#include "database/bind.hpp"
 #include "database/database.hpp"
 #include "database/file_check.hpp"
 #include "database/schema_sql.hpp"
+#include "simulation/belt.hpp"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
 #include <system_error>
 #include <vector>
@@ -210,109 +212,49 @@ void seed(SQLite::Database& db) {
     if (table_is_empty(db, "geo_oceans")) {
         SQLite::Statement ins(db, sql::INSERT_OCEAN);
         for (const auto& o : OCEANS) {
-            ins.bind(1, o.name);
-            ins.bind(2, o.min_lat);
-            ins.bind(3, o.max_lat);
-            ins.bind(4, o.min_lon);
-            ins.bind(5, o.max_lon);
-            ins.exec();
-            ins.reset();
+            insert_row(ins, o.name, o.min_lat, o.max_lat, o.min_lon, o.max_lon);
         }
     }
     if (table_is_empty(db, "observer_locations")) {
         SQLite::Statement ins(db, sql::INSERT_LOCATION);
         for (const auto& l : LOCATIONS) {
-            ins.bind(1, l.name);
-            ins.bind(2, l.country);
-            ins.bind(3, l.lat);
-            ins.bind(4, l.lon);
-            ins.bind(5, l.tz);
-            ins.exec();
-            ins.reset();
+            insert_row(ins, l.name, l.country, l.lat, l.lon, l.tz);
         }
         db.exec(sql::INSERT_OBSERVER_CURRENT);
     }
     if (table_is_empty(db, "features")) {
         SQLite::Statement ins(db, sql::INSERT_FEATURE);
         for (const auto& f : FEATURES) {
-            ins.bind(1, f.name);
-            ins.bind(2, f.cls);
-            ins.bind(3, f.mass_kg);
-            ins.bind(4, f.radius_km);
-            ins.bind(5, f.gravity);
-            ins.bind(6, f.rot_hours);
-            ins.bind(7, f.orb_days);
-            ins.bind(8, f.atmosphere); // an empty text, not NULL
-            ins.bind(9, f.axial_tilt_deg);
-            ins.bind(10, f.density_gcc);
-            ins.bind(11, f.albedo);
-            ins.bind(12, f.escape_kms);
-            ins.bind(13, f.composition);
-            ins.exec();
-            ins.reset();
+            // An empty atmosphere is stored as an empty text, not NULL.
+            insert_row(ins, f.name, f.cls, f.mass_kg, f.radius_km, f.gravity, f.rot_hours,
+                       f.orb_days, f.atmosphere, f.axial_tilt_deg, f.density_gcc, f.albedo,
+                       f.escape_kms, f.composition);
         }
     }
     if (table_is_empty(db, "system_orbits")) {
         SQLite::Statement ins(db, sql::INSERT_PLANET);
         for (const auto& p : PLANETS) {
-            ins.bind(1, p.name);
-            ins.bind(2, p.a);
-            ins.bind(3, p.e);
-            ins.bind(4, p.i_deg);
-            ins.bind(5, p.Omega_deg);
-            ins.bind(6, p.arg_peri_deg);
-            ins.bind(7, p.M0_deg);
-            ins.bind(8, p.epoch_jd);
-            ins.bind(9, p.precession);
-            ins.exec();
-            ins.reset();
+            insert_row(ins, p.name, p.a, p.e, p.i_deg, p.Omega_deg, p.arg_peri_deg, p.M0_deg,
+                       p.epoch_jd, p.precession);
         }
     }
     if (table_is_empty(db, "satellites")) {
         SQLite::Statement ins(db, sql::INSERT_SATELLITE);
         for (const auto& s : SATELLITES) {
-            ins.bind(1, s.name);
-            ins.bind(2, s.parent);
-            ins.bind(3, s.a_rel);
-            ins.bind(4, s.e);
-            ins.bind(5, s.i_deg);
-            ins.bind(6, s.Omega_deg);
-            ins.bind(7, s.arg_peri_deg);
-            ins.bind(8, s.M0_deg);
-            ins.bind(9, s.epoch_jd);
-            ins.bind(10, s.period_days);
-            ins.bind(11, s.r);
-            ins.bind(12, s.g);
-            ins.bind(13, s.b);
-            ins.exec();
-            ins.reset();
+            insert_row(ins, s.name, s.parent, s.a_rel, s.e, s.i_deg, s.Omega_deg, s.arg_peri_deg,
+                       s.M0_deg, s.epoch_jd, s.period_days, s.r, s.g, s.b);
         }
     }
     if (table_is_empty(db, "belt_seeds")) {
-        const std::vector<BeltSeed> rows = generate_belt_seeds();
         SQLite::Statement ins(db, sql::INSERT_BELT_SEED);
-        for (const auto& r : rows) {
-            ins.bind(1, r.type);
-            ins.bind(2, r.a);
-            ins.bind(3, r.e);
-            ins.bind(4, r.n);
-            ins.bind(5, r.theta0);
-            ins.exec();
-            ins.reset();
+        for (const auto& r : sim::generate_belt_seeds()) {
+            insert_row(ins, r.type, r.a, r.e, r.n, r.theta0);
         }
     }
     if (table_is_empty(db, "stars")) {
         SQLite::Statement ins(db, sql::INSERT_STAR);
         for (const auto& s : STARS) {
-            ins.bind(1, s.id);
-            ins.bind(2, s.hip_id);
-            ins.bind(3, s.name);
-            ins.bind(4, s.ra_hours);
-            ins.bind(5, s.dec_deg);
-            ins.bind(6, s.magnitude);
-            ins.bind(7, s.color_bv);
-            ins.exec();
-            ins.reset();
+            insert_row(ins, s.id, s.hip_id, s.name, s.ra_hours, s.dec_deg, s.magnitude, s.color_bv);
         }
     }
     tx.commit();
@@ -338,6 +280,23 @@ std::string get_db_path() {
 SQLite::Database open_database(const std::string& path, int flags) {
     SQLite::Database db(path, read_only() ? SQLite::OPEN_READONLY : flags, BUSY_TIMEOUT_MS);
     return db;
+}
+
+bool schema_readable(const std::string& path) {
+    try {
+        SQLite::Database db = open_database(path, SQLite::OPEN_READONLY);
+        SQLite::Statement probe(db, "SELECT count(*) FROM sqlite_master");
+        probe.executeStep();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool is_busy(const std::exception& e) {
+    const auto* sql = dynamic_cast<const SQLite::Exception*>(&e);
+    const int code = sql ? (sql->getExtendedErrorCode() & 0xFF) : 0;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 void create_schema(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
+#include "database/bind.hpp"
 #include "database/database.hpp"
 #include "events/eclipses.hpp"
 #include "events/lunar_seasons.hpp"
@@ -278,26 +279,7 @@ constexpr const char* INSERT_ECLIPSE =
     "INSERT INTO eclipses_global(type, jd, start_jd, max_jd, end_jd, start_utc, max_utc, "
     "end_utc, subtype, magnitude, description) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-void bind_value(SQLite::Statement& st, int i, double v) {
-    st.bind(i, v);
-}
-void bind_value(SQLite::Statement& st, int i, const std::string& v) {
-    st.bind(i, v);
-}
-// An absent value is stored as NULL.
-template <class T> void bind_value(SQLite::Statement& st, int i, const std::optional<T>& v) {
-    if (v) {
-        bind_value(st, i, *v);
-    } else {
-        st.bind(i);
-    }
-}
-
-// Binds the values to the statement's parameters 1, 2, ... in turn.
-template <class... T> void bind_values(SQLite::Statement& st, const T&... v) {
-    int i = 0;
-    (bind_value(st, ++i, v), ...);
-}
+using db::bind_values;
 
 // One row's values in the order of its insert statement.
 void bind_row(SQLite::Statement& st, const PhaseRow& r) {
@@ -339,6 +321,16 @@ void store_year_events(const std::string& path, const YearEvents& ev) {
     insert_all(INSERT_SUN, ev.sun_events);
     insert_all(INSERT_SEASON, ev.seasons);
     insert_all(INSERT_ECLIPSE, ev.eclipses);
+    tx.commit();
+}
+
+void clear_all_events(const std::string& path) {
+    SQLite::Database db = db::open_database(path, SQLite::OPEN_READWRITE);
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+    for (const char* sql : {"DELETE FROM lunar_phases", "DELETE FROM sun_events",
+                            "DELETE FROM eclipses_global", "DELETE FROM seasons"}) {
+        db.exec(sql);
+    }
     tx.commit();
 }
 

@@ -118,4 +118,9 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
 /// database's error (an std::exception) is thrown.
 void store_year_events(const std::string& path, const YearEvents& ev);
 
+/// Deletes every row of lunar_phases, sun_events, eclipses_global and seasons in the database file
+/// at path, all years at once, in one transaction that takes the write lock up front. On failure
+/// nothing changes and the database's error (an std::exception) is thrown.
+void clear_all_events(const std::string& path);
+
 } // namespace events

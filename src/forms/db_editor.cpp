@@ -10,6 +10,7 @@
 #include "io/number_text.hpp"
 #include "io/save_file.hpp"
 #include "simulation/orbit_bounds.hpp"
+#include "store/location_import_store.hpp"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -17,9 +18,6 @@
 #include <QHeaderView>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
@@ -138,19 +136,6 @@ private:
     const OrbitColumns& columns_;
 };
 
-QVariant cell_variant(const csv::Cell& cell) {
-    if (const auto* v = std::get_if<double>(&cell)) {
-        return *v;
-    }
-    if (const auto* t = std::get_if<std::string>(&cell)) {
-        return QString::fromStdString(*t);
-    }
-    if (const auto* i = std::get_if<long long>(&cell)) {
-        return *i;
-    }
-    return {};
-}
-
 } // namespace
 
 DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> apply_to_engine)
@@ -159,12 +144,8 @@ DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> ap
     resize(800, 600);
     db_path = QString::fromStdString(db::get_db_path());
     db = named_connection(QLatin1String(CONNECTION_NAME), db_path);
-    // Opening a SQLite file succeeds lazily: read the schema once to be sure it is a database.
-    bool ok = db.isOpen() || db.open();
-    if (ok) {
-        QSqlQuery probe(db);
-        ok = probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    }
+    // Opening a database file succeeds lazily: its schema is read once to be sure it is one.
+    const bool ok = (db.isOpen() || db.open()) && db::schema_readable(db_path.toStdString());
     if (!ok) {
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("No se pudo abrir la base de datos."));
@@ -340,16 +321,12 @@ void DatabaseEditorForm::import_csv(QSqlTableModel* model) {
     }
     // The whole file is read and checked before the first row is written: a bad line imports
     // nothing at all and is named in the message.
-    const QSqlRecord fields = model->record();
-    std::vector<std::string> columns;
-    for (int k = 0; k < fields.count(); ++k) {
-        columns.push_back(fields.fieldName(k).toStdString());
-    }
     std::vector<std::vector<csv::Cell>> rows;
     try {
-        rows = io::read_locations_csv(bytes.toStdString(), columns);
-    } catch (const io::LocationImportError& e) {
-        refuse(QString::fromStdString(e.what()));
+        rows = io::read_locations_csv(bytes.toStdString(),
+                                      store::location_columns(db_path.toStdString()));
+    } catch (const std::exception& e) {
+        refuse(QString::fromUtf8(e.what()));
         return;
     }
     if (rows.empty()) {
@@ -358,19 +335,6 @@ void DatabaseEditorForm::import_csv(QSqlTableModel* model) {
         return;
     }
 
-    // One prepared statement in one transaction: the rows go in at a steady pace however many
-    // there are, and a failure or a cancel leaves the table as it was.
-    QStringList names;
-    QStringList marks;
-    for (std::size_t k = 1; k < columns.size(); ++k) {
-        names << db.driver()->escapeIdentifier(QString::fromStdString(columns[k]),
-                                               QSqlDriver::FieldName);
-        marks << QStringLiteral("?");
-    }
-    const QString sql =
-        QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-            .arg(db.driver()->escapeIdentifier(model->tableName(), QSqlDriver::TableName),
-                 names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     QProgressDialog progress(QStringLiteral("Importando ubicaciones..."),
                              QStringLiteral("Cancelar"), 0, static_cast<int>(rows.size()), this);
     progress.setWindowTitle(QStringLiteral("Importación"));
@@ -378,40 +342,17 @@ void DatabaseEditorForm::import_csv(QSqlTableModel* model) {
     progress.setMinimumDuration(import_progress_delay_ms);
     progress.setValue(0);
 
-    QSqlQuery tx(db);
     QString error;
     bool cancelled = false;
-    if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        error = tx.lastError().text();
-    } else {
-        QSqlQuery insert(db);
-        if (!insert.prepare(sql)) {
-            error = insert.lastError().text();
-        }
-        for (std::size_t r = 0; r < rows.size() && error.isEmpty(); ++r) {
-            for (std::size_t k = 1; k < columns.size(); ++k) {
-                insert.bindValue(static_cast<int>(k) - 1, cell_variant(rows[r][k]));
-            }
-            if (!insert.exec()) {
-                error = insert.lastError().text();
-                break;
-            }
-            if (r % 256 == 255) {
-                progress.setValue(static_cast<int>(r) + 1);
-                if (progress.wasCanceled()) {
-                    cancelled = true;
-                    break;
-                }
-            }
-        }
-        insert.finish();
-        cancelled = error.isEmpty() && (cancelled || progress.wasCanceled());
-        if (error.isEmpty() && !cancelled && !tx.exec(QStringLiteral("COMMIT"))) {
-            error = tx.lastError().text();
-        }
-        if (!error.isEmpty() || cancelled) {
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        }
+    try {
+        cancelled = store::insert_locations(db_path.toStdString(), rows, [&](std::size_t done) {
+                        if (done % 256 == 0) {
+                            progress.setValue(static_cast<int>(done));
+                        }
+                        return !progress.wasCanceled();
+                    }) == store::ImportOutcome::cancelled;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
     }
     progress.reset();
     model->select();

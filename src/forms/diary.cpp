@@ -10,12 +10,9 @@
 #include "forms/session_report.hpp"
 #include "observations/observation_log.hpp"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
@@ -32,10 +29,7 @@ struct TabSpec {
 // A failed delete is worded as the grids word theirs: a plain sentence when another program
 // holds the lock, the database's own reason otherwise.
 QString remove_failure_text(const std::exception& e) {
-    const auto* sql = dynamic_cast<const SQLite::Exception*>(&e);
-    const QSqlError error(QString(), QString::fromUtf8(e.what()), QSqlError::StatementError,
-                          sql ? QString::number(sql->getExtendedErrorCode()) : QString());
-    return write_failure_text(error, WriteKind::remove);
+    return write_failure_text(db::is_busy(e), QString::fromUtf8(e.what()), WriteKind::remove);
 }
 
 QString count_text(int n, const char* one, const char* many) {

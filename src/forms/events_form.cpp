@@ -11,6 +11,7 @@
 #include "io/year_text.hpp"
 #include "planner/places_store.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -201,7 +201,7 @@ void EventsForm::calculate() {
             // The same rows and the same write as the command-line companion's. Everything is
             // computed before the write lock is taken, so other windows wait only for the writes.
             const std::string path = db_path.toStdString();
-            const sim::SolarSystem model(path);
+            const sim::SolarSystem model = store::load_model(path);
             const events::YearEvents ev = events::compute_year_events(
                 *year, lat, lon, model, events::PhaseRows::ExactAndDaily);
             events::store_year_events(path, ev);
@@ -240,30 +240,13 @@ void EventsForm::clear_data() {
                                db_error_text(db.lastError().text()));
         return;
     }
-    QSqlQuery q(db);
-    // The write lock up front: a reader elsewhere makes this wait instead of failing midway.
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        prompts().critical(this, QStringLiteral("Error"),
-                           QStringLiteral("Fallo al borrar (Posible bloqueo): ") +
-                               db_error_text(q.lastError().text()));
-        return;
-    }
-    QString first_error;
-    for (const char* sql : {"DELETE FROM lunar_phases", "DELETE FROM sun_events",
-                            "DELETE FROM eclipses_global", "DELETE FROM seasons"}) {
-        if (!q.exec(QString::fromLatin1(sql)) && first_error.isEmpty()) {
-            first_error = q.lastError().text();
-        }
-    }
-    if (first_error.isEmpty() && !q.exec(QStringLiteral("COMMIT"))) {
-        first_error = q.lastError().text();
-    }
-    if (!first_error.isEmpty()) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    try {
+        events::clear_all_events(db_path.toStdString());
+    } catch (const std::exception& e) {
         reselect_all();
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("Fallo al borrar (Posible bloqueo): ") +
-                               db_error_text(first_error));
+                               db_error_text(QString::fromUtf8(e.what())));
         return;
     }
     reselect_all();

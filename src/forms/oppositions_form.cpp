@@ -5,6 +5,7 @@
 #include "events/oppositions.hpp"
 #include "io/year_text.hpp"
 #include "simulation/body_names.hpp"
+#include "store/model_store.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,7 +19,8 @@
 
 #include <optional>
 
-OppositionsForm::OppositionsForm(double jd, QWidget* parent) : QDialog(parent), current_jd(jd) {
+OppositionsForm::OppositionsForm(double jd, QWidget* parent)
+    : QDialog(parent), current_jd(jd), sim(store::load_model()) {
     try {
         current_year = astro::jd_to_utc(current_jd).year;
     } catch (const astro::TimeRangeError&) {

@@ -1,8 +1,8 @@
 #include "forms/search_form.hpp"
 
 #include "database/database.hpp"
-#include "io/console.hpp"
 #include "io/number_text.hpp"
+#include "store/catalogue_search.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,88 +14,29 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <SQLiteCpp/Statement.h>
-
-#include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
 // A bound typed by the user: a number of 0 or more turns it on; empty or other text leaves it off.
-double read_bound(const QLineEdit* field) {
+std::optional<double> read_bound(const QLineEdit* field) {
     // "," or "." as the decimal separator: users in Spanish locales type a comma.
-    return io::parse_decimal(field->text().toStdString()).value_or(-1);
+    const auto v = io::parse_decimal(field->text().toStdString());
+    return v && *v >= 0 ? v : std::nullopt;
 }
 
-std::optional<double> real_column(const SQLite::Column& c) {
-    if (c.isNull() || c.isText() || c.isBlob()) {
-        return std::nullopt;
-    }
-    return c.getDouble();
-}
-
-void collect(SQLite::Database& db, const char* sql, const std::string& pattern,
-             std::vector<std::string>& names) {
-    SQLite::Statement q(db, sql);
-    q.bind(1, pattern);
-    while (q.executeStep()) {
-        names.push_back(q.getColumn(0).getString());
-    }
-}
+struct KindLabel {
+    const char* label;
+    store::BodyKind kind;
+};
+constexpr KindLabel KINDS[] = {
+    {"Todos", store::BodyKind::any},          {"Planeta", store::BodyKind::planet},
+    {"Satélite", store::BodyKind::satellite}, {"Asteroide", store::BodyKind::asteroid},
+    {"Cometa", store::BodyKind::comet},
+};
 
 } // namespace
-
-QStringList search_names(const std::string& db_path, const QString& fragment, const QString& cls,
-                         double a_min, double a_max, double e_max) {
-    const std::string pattern = "%" + fragment.trimmed().toStdString() + "%";
-    const bool all = cls == QStringLiteral("Todos");
-    std::vector<std::string> names;
-    try {
-        SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
-        if (all || cls == QStringLiteral("Planeta")) {
-            collect(db, "SELECT name FROM system_orbits WHERE name LIKE ?", pattern, names);
-        }
-        if (all || cls == QStringLiteral("Satélite")) {
-            collect(db, "SELECT name FROM satellites WHERE name LIKE ?", pattern, names);
-        }
-        const bool asteroids = cls == QStringLiteral("Asteroide");
-        const bool comets = cls == QStringLiteral("Cometa");
-        if (all || asteroids || comets) {
-            SQLite::Statement q(db, "SELECT name, a_au, e, class FROM catalog WHERE name LIKE ?");
-            q.bind(1, pattern);
-            while (q.executeStep()) {
-                const std::string kind = q.getColumn(3).isNull() ? "" : q.getColumn(3).getString();
-                if ((asteroids && kind != "asteroid") || (comets && kind != "comet")) {
-                    continue;
-                }
-                const auto a = real_column(q.getColumn(1));
-                const auto e = real_column(q.getColumn(2));
-                if (a_min >= 0 && !(a && *a >= a_min)) {
-                    continue;
-                }
-                if (a_max >= 0 && !(a && *a <= a_max)) {
-                    continue;
-                }
-                if (e_max >= 0 && !(e && *e <= e_max)) {
-                    continue;
-                }
-                names.push_back(q.getColumn(0).getString());
-            }
-        }
-    } catch (const std::exception& e) {
-        console::report("Error en búsqueda", e);
-    }
-    // UTF-8 byte order is code-point order: capitals, then small letters, then accented ones.
-    std::sort(names.begin(), names.end());
-    QStringList out;
-    out.reserve(static_cast<qsizetype>(names.size()));
-    for (const auto& n : names) {
-        out.append(QString::fromStdString(n));
-    }
-    return out;
-}
 
 SearchForm::SearchForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Buscador Rápido de Objetos"));
@@ -116,9 +57,9 @@ void SearchForm::init_ui() {
     row->addWidget(new QLabel(QStringLiteral("Clase:"), this));
     cb_class = new QComboBox(this);
     cb_class->setObjectName(QStringLiteral("cb_class"));
-    cb_class->addItems({QStringLiteral("Todos"), QStringLiteral("Planeta"),
-                        QStringLiteral("Satélite"), QStringLiteral("Asteroide"),
-                        QStringLiteral("Cometa")});
+    for (const KindLabel& k : KINDS) {
+        cb_class->addItem(QString::fromUtf8(k.label), static_cast<int>(k.kind));
+    }
     connect(cb_class, &QComboBox::currentIndexChanged, this, &SearchForm::run_search);
     row->addWidget(cb_class);
     layout->addLayout(row);
@@ -178,16 +119,15 @@ void SearchForm::toggle_filters() {
 
 void SearchForm::run_search() {
     list_results->clear();
-    double a_min = -1;
-    double a_max = -1;
-    double e_max = -1;
+    store::OrbitFilter filter;
     if (chk_filters->isChecked()) {
-        a_min = read_bound(txt_amin);
-        a_max = read_bound(txt_amax);
-        e_max = read_bound(txt_emax);
+        filter = {read_bound(txt_amin), read_bound(txt_amax), read_bound(txt_emax)};
     }
-    list_results->addItems(search_names(db::get_db_path(), txt_name->text(),
-                                        cb_class->currentText(), a_min, a_max, e_max));
+    const auto kind = static_cast<store::BodyKind>(cb_class->currentData().toInt());
+    for (const std::string& name : store::search_bodies(
+             db::get_db_path(), txt_name->text().trimmed().toStdString(), kind, filter)) {
+        list_results->addItem(QString::fromStdString(name));
+    }
 }
 
 void SearchForm::select_object() {

@@ -42,9 +42,3 @@ private:
     QPushButton* btn_select = nullptr;
     QPushButton* btn_close = nullptr;
 };
-
-/// Names matching the filters, in plain code-point order with duplicates kept. `cls` is one of
-/// "Todos", "Planeta", "Satélite", "Asteroide", "Cometa"; a bound below 0 is off. A database error
-/// is printed as "Error en búsqueda: <text>" and the names gathered before it are kept.
-QStringList search_names(const std::string& db_path, const QString& fragment, const QString& cls,
-                         double a_min, double a_max, double e_max);

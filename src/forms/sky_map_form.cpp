@@ -151,7 +151,7 @@ void SkyMapForm::add_to_tonight() {
         return;
     }
     const QString name = current_selected_info.value("name").toString();
-    const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
+    const std::string path = db::get_db_path();
     try {
         const bool added = observations::ObservingList(path).add(name);
         prompts().information(this, QStringLiteral("Esta Noche"),
@@ -166,7 +166,7 @@ void SkyMapForm::add_to_tonight() {
 
 void SkyMapForm::open_observation_form(const QString& name, const QString& category,
                                        const QString& description) {
-    const std::string path = sim.db_path().empty() ? db::get_db_path() : sim.db_path();
+    const std::string path = db::get_db_path();
     const QString db = QString::fromStdString(path);
     ActiveSessionForm form(db, std::nullopt, this);
     if (!form.selected_session()) {

@@ -5,6 +5,7 @@
 #include "io/console.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/sky_chart_store.hpp"
 
 #include <QBrush>
 #include <QFont>
@@ -15,8 +16,6 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QWheelEvent>
-
-#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +45,6 @@ constexpr int RANK_MAJOR = 3;
 const QString MOON_LABEL = QString::fromUtf8(sim::body::MOON);
 const QString SUN_LABEL = QString::fromUtf8(sim::body::SUN);
 
-QVariant nullable_double(const SQLite::Column& c) {
-    return c.isNull() ? QVariant() : QVariant(c.getDouble());
-}
-
 } // namespace
 
 SkyMapView::SkyMapView(const sim::SolarSystem& model, QWidget* parent)
@@ -68,32 +63,16 @@ SkyMapView::SkyMapView(const sim::SolarSystem& model, QWidget* parent)
 }
 
 std::string SkyMapView::db_path() const {
-    return sim.db_path().empty() ? db::get_db_path() : sim.db_path();
+    return db::get_db_path();
 }
 
 void SkyMapView::load_stars() {
     stars.clear();
     try {
-        SQLite::Database db = db::open_database(db_path(), SQLite::OPEN_READONLY);
-        SQLite::Statement q(db, "SELECT hip_id, name, ra_hours, dec_deg, magnitude, color_bv "
-                                "FROM stars WHERE magnitude <= ?");
-        q.bind(1, MAG_LIMIT);
         std::vector<StarRow> rows;
-        while (q.executeStep()) {
-            // A star without a position cannot be placed on the chart.
-            if (q.getColumn(2).isNull() || q.getColumn(3).isNull()) {
-                continue;
-            }
-            StarRow s;
-            s.hip_id = q.getColumn(0).isNull() ? 0 : q.getColumn(0).getInt64();
-            s.name = QString::fromStdString(q.getColumn(1).getString());
-            s.ra_hours = q.getColumn(2).getDouble();
-            s.dec_deg = q.getColumn(3).getDouble();
-            s.magnitude = q.getColumn(4).getDouble();
-            if (const QVariant bv = nullable_double(q.getColumn(5)); bv.isValid()) {
-                s.color_bv = bv.toDouble();
-            }
-            rows.push_back(std::move(s));
+        for (store::ChartStar& star : store::read_chart_stars(db_path(), MAG_LIMIT)) {
+            rows.push_back({star.hip_id, QString::fromStdString(star.name), star.ra_hours,
+                            star.dec_deg, star.magnitude, star.color_bv});
         }
         stars = std::move(rows);
     } catch (const std::exception& e) {
@@ -226,13 +205,7 @@ void SkyMapView::draw_constellations() {
     if (!constellation_lines) {
         constellation_lines.emplace();
         try {
-            SQLite::Database db = db::open_database(db_path(), SQLite::OPEN_READONLY);
-            SQLite::Statement q(db, "SELECT hip1, hip2 FROM constellation_lines");
-            std::vector<std::pair<long long, long long>> rows;
-            while (q.executeStep()) {
-                rows.emplace_back(q.getColumn(0).getInt64(), q.getColumn(1).getInt64());
-            }
-            *constellation_lines = std::move(rows);
+            *constellation_lines = store::read_figure_segments(db_path());
         } catch (const std::exception& e) {
             console::report("Error loading constellation lines", e);
         }
@@ -262,17 +235,7 @@ void SkyMapView::draw_constellations() {
 
     if (show_names && zoom_level > 0.6) {
         try {
-            SQLite::Database db = db::open_database(db_path(), SQLite::OPEN_READONLY);
-            // Every star matching either end of each line, a star counting once per line end it
-            // matches. Two equality joins rather than one join on "hip1 OR hip2": the same rows,
-            // but SQLite can index an equality join on the fly, while the OR join scans the whole
-            // star table for every line. IS NOT keeps a line from a star to itself counted once.
-            SQLite::Statement q(db, "SELECT c.abbr, s.ra_hours, s.dec_deg\n"
-                                    "FROM constellation_lines c JOIN stars s ON s.hip_id = c.hip1\n"
-                                    "UNION ALL\n"
-                                    "SELECT c.abbr, s.ra_hours, s.dec_deg\n"
-                                    "FROM constellation_lines c JOIN stars s ON s.hip_id = c.hip2\n"
-                                    "WHERE c.hip1 IS NOT c.hip2");
+            const std::vector<store::FigurePoint> points = store::read_figure_points(db_path());
             // The right ascensions are averaged as directions on the circle, so that a figure
             // across 0 h (Pisces, Andromeda) is labelled among its stars and not 12 h away.
             struct Mean {
@@ -282,12 +245,12 @@ void SkyMapView::draw_constellations() {
                 int count = 0;
             };
             std::map<std::string, Mean> means;
-            while (q.executeStep()) {
-                Mean& m = means[q.getColumn(0).getString()];
-                const double a = q.getColumn(1).getDouble() * (astro::PI / 12.0);
+            for (const store::FigurePoint& p : points) {
+                Mean& m = means[p.abbr];
+                const double a = p.ra_hours * (astro::PI / 12.0);
                 m.cos_sum += std::cos(a);
                 m.sin_sum += std::sin(a);
-                m.dec_sum += q.getColumn(2).getDouble();
+                m.dec_sum += p.dec_deg;
                 ++m.count;
             }
             QFont font(QStringLiteral("Arial"), 10);

@@ -2,6 +2,7 @@
 
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ double plotted_alt_deg(double airless_alt_deg) {
     return airless_alt_deg + weight * astro::refraction_deg(formula_end_deg);
 }
 
-Sky::Sky(const std::string& db_path) : Sky(db_path, sim::SolarSystem(db_path)) {}
+Sky::Sky(const std::string& db_path) : Sky(db_path, store::load_model(db_path)) {}
 
 Sky::Sky(std::string db_path, const sim::SolarSystem& model)
     : db_path_(std::move(db_path)), eph_(model) {}

@@ -1,12 +1,8 @@
 #include "simulation/solar_system.hpp"
 
-#include "database/database.hpp"
-#include "io/console.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/lunar_theory.hpp"
 #include "simulation/orbit_bounds.hpp"
-
-#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,28 +33,17 @@ Appearance planet_appearance(const std::string& name) {
     return it != table.end() ? it->second : Appearance{0.8, 0.8, 0.8, 1.5};
 }
 
-// A numeric cell, or none for NULL, text that is not a number, or a value that is not finite.
-std::optional<double> number(const SQLite::Column& c) {
-    if (c.isNull() || c.isText() || c.isBlob()) {
-        return std::nullopt;
-    }
-    const double v = c.getDouble();
-    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
-
-// Reads a, e, i, Omega, arg_peri, M0, epoch from columns first..first+6. A row with any of them
-// missing, or outside the physical bounds of an orbit, cannot be propagated and is left out like a
-// row without a.
-std::optional<OrbitalEl> read_elements(SQLite::Statement& q, int first, OrbitCentre centre) {
+// The seven elements of a row. A row with any of them missing, or outside the physical bounds of
+// an orbit, cannot be propagated and is left out like a row without a.
+std::optional<OrbitalEl> read_elements(const ElementRow& row, OrbitCentre centre) {
     OrbitalEl el;
     double* fields[] = {&el.a,         &el.e,      &el.i_deg,   &el.Omega_deg,
                         &el.omega_deg, &el.M0_deg, &el.epoch_jd};
-    for (int k = 0; k < 7; ++k) {
-        const auto v = number(q.getColumn(first + k));
-        if (!v) {
+    for (std::size_t k = 0; k < row.elements.size(); ++k) {
+        if (!row.elements[k]) {
             return std::nullopt;
         }
-        *fields[k] = *v;
+        *fields[k] = *row.elements[k];
     }
     if (!orbit_problem(el, centre).empty()) {
         return std::nullopt;
@@ -224,8 +209,8 @@ OrbitalEl osculating_elements(const Vec3& r, const Vec3& v, double mass, double 
     return el;
 }
 
-SolarSystem::SolarSystem(std::string db_path) : db_path_(std::move(db_path)) {
-    load_system_orbits();
+SolarSystem::SolarSystem(const SystemRows& rows) {
+    load(rows);
 }
 
 const SolarSystem::Prepared& SolarSystem::prepared(std::size_t index) const {
@@ -324,7 +309,7 @@ void SolarSystem::set_parent(std::size_t index, int parent) {
     moon_index_ = -2;
 }
 
-void SolarSystem::load_system_orbits() {
+void SolarSystem::load(const SystemRows& rows) {
     clear_bodies();
     // First index of every name loaded so far: the catalogue and satellite steps look names up
     // once per row, and a scan of the list for each would make a large catalogue quadratic.
@@ -337,116 +322,83 @@ void SolarSystem::load_system_orbits() {
         first_index.try_emplace(body.name, static_cast<int>(bodies_.size()));
         add_body(std::move(body), el, parent);
     };
-    try {
-        const std::string path = db_path_.empty() ? db::get_db_path() : db_path_;
-        SQLite::Database db = db::open_database(path, SQLite::OPEN_READONLY);
 
-        SQLite::Statement moon(
-            db, "SELECT a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd FROM moon_orbit LIMIT 1;");
-        if (moon.executeStep()) {
-            // A row that cannot be propagated (missing values, open orbit) keeps the current Moon.
-            if (auto el = read_elements(moon, 0, OrbitCentre::planet); el && el->e < 1.0) {
-                moon_el_ = *el;
-            }
+    if (rows.moon_orbit) {
+        // A row that cannot be propagated (missing values, open orbit) keeps the current Moon.
+        if (auto el = read_elements(*rows.moon_orbit, OrbitCentre::planet); el && el->e < 1.0) {
+            moon_el_ = *el;
         }
+    }
 
-        std::map<std::string, double> radius_au;
-        SQLite::Statement feats(db, "SELECT name, radius_km FROM features;");
-        while (feats.executeStep()) {
-            const auto r = number(feats.getColumn(1));
-            if (r && !feats.getColumn(0).isNull()) {
-                radius_au[feats.getColumn(0).getString()] = *r / astro::KM_PER_AU;
-            }
+    std::map<std::string, double> radius_au;
+    for (const NamedValue& r : rows.radii_km) {
+        if (r.value) {
+            radius_au[r.name] = *r.value / astro::KM_PER_AU;
         }
-        auto radius_of = [&radius_au](const std::string& name, double fallback) {
-            const auto it = radius_au.find(name);
-            return it != radius_au.end() ? it->second : fallback;
-        };
+    }
+    auto radius_of = [&radius_au](const std::string& name, double fallback) {
+        const auto it = radius_au.find(name);
+        return it != radius_au.end() ? it->second : fallback;
+    };
 
-        // The mass a satellite without a period circles: the planet's system, else the parent's
-        // own mass from the physical data, else none (it then keeps still about its parent).
-        std::map<std::string, double> mass_kg;
-        try {
-            SQLite::Statement masses(db, "SELECT name, mass_kg FROM features;");
-            while (masses.executeStep()) {
-                const auto m = number(masses.getColumn(1));
-                if (m && *m > 0 && !masses.getColumn(0).isNull()) {
-                    mass_kg[masses.getColumn(0).getString()] = *m;
-                }
-            }
-        } catch (const std::exception&) {
-            // Physical data without masses: only the planets' systems are known.
+    // The mass a satellite without a period circles: the planet's system, else the parent's own
+    // mass from the physical data, else none (it then keeps still about its parent).
+    std::map<std::string, double> mass_kg;
+    for (const NamedValue& m : rows.masses_kg) {
+        if (m.value && *m.value > 0) {
+            mass_kg[m.name] = *m.value;
         }
-        auto mass_of = [&mass_kg](const std::string& parent) {
-            if (const auto m = planet_system_mass(parent)) {
-                return *m;
-            }
-            const auto it = mass_kg.find(parent);
-            return it != mass_kg.end() ? it->second / SUN_MASS_KG : 0.0;
-        };
+    }
+    auto mass_of = [&mass_kg](const std::string& parent) {
+        if (const auto m = planet_system_mass(parent)) {
+            return *m;
+        }
+        const auto it = mass_kg.find(parent);
+        return it != mass_kg.end() ? it->second / SUN_MASS_KG : 0.0;
+    };
 
-        SQLite::Statement planets(db, "SELECT name,a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
-                                      "epoch_jd,precession_deg_per_century FROM system_orbits;");
-        while (planets.executeStep()) {
-            auto el = read_elements(planets, 1, OrbitCentre::sun);
-            if (!el || planets.getColumn(0).isNull()) {
-                continue;
-            }
-            el->prec_deg_cent = number(planets.getColumn(8)).value_or(0.0);
-            const std::string name = planets.getColumn(0).getString();
-            const Appearance look = planet_appearance(name);
-            append(Body{name, el->a, orbit_period_days(el->a), look.radius_px, look.r, look.g,
-                        look.b, 0.0, radius_of(name, 1e-05)},
-                   *el, -1);
+    for (const ElementRow& row : rows.planets) {
+        auto el = read_elements(row, OrbitCentre::sun);
+        if (!el) {
+            continue;
         }
+        el->prec_deg_cent = row.precession_deg_cent.value_or(0.0);
+        const Appearance look = planet_appearance(row.name);
+        append(Body{row.name, el->a, orbit_period_days(el->a), look.radius_px, look.r, look.g,
+                    look.b, 0.0, radius_of(row.name, 1e-05)},
+               *el, -1);
+    }
 
-        SQLite::Statement catalog(db, "SELECT name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,"
-                                      "M0_deg,epoch_jd FROM catalog;");
-        while (catalog.executeStep()) {
-            if (catalog.getColumn(0).isNull()) {
-                continue;
-            }
-            const std::string name = catalog.getColumn(0).getString();
-            if (find(name) >= 0) {
-                continue;
-            }
-            auto el = read_elements(catalog, 2, OrbitCentre::sun);
-            if (!el) {
-                continue;
-            }
-            el->is_jpl = true;
-            append(Body{name, el->a, orbit_period_days(el->a), 1.5, 0.9, 0.9, 0.9, 0.0,
-                        radius_of(name, 1e-05)},
-                   *el, -1);
+    for (const ElementRow& row : rows.catalogue) {
+        if (find(row.name) >= 0) {
+            continue;
         }
+        auto el = read_elements(row, OrbitCentre::sun);
+        if (!el) {
+            continue;
+        }
+        el->is_jpl = true;
+        append(Body{row.name, el->a, orbit_period_days(el->a), 1.5, 0.9, 0.9, 0.9, 0.0,
+                    radius_of(row.name, 1e-05)},
+               *el, -1);
+    }
 
-        SQLite::Statement sats(db, "SELECT name,parent,a_rel,e,i_deg,Omega_deg,arg_peri_deg,"
-                                   "M0_deg,epoch_jd,period_days,color_r,color_g,color_b "
-                                   "FROM satellites;");
-        while (sats.executeStep()) {
-            if (sats.getColumn(0).isNull() || sats.getColumn(1).isNull()) {
-                continue;
-            }
-            const std::string parent_name = sats.getColumn(1).getString();
-            const int parent = find(parent_name);
-            if (parent < 0) {
-                continue;
-            }
-            auto el = read_elements(sats, 2, OrbitCentre::planet);
-            if (!el) {
-                continue;
-            }
-            const double period = number(sats.getColumn(9)).value_or(0.0);
-            el->period_days_custom = period;
-            el->central_mass = mass_of(parent_name);
-            const std::string name = sats.getColumn(0).getString();
-            append(Body{name, el->a, period, 1.2, number(sats.getColumn(10)).value_or(0.8),
-                        number(sats.getColumn(11)).value_or(0.8),
-                        number(sats.getColumn(12)).value_or(0.8), 0.0, radius_of(name, 5e-06)},
-                   *el, parent);
+    for (const ElementRow& row : rows.satellites) {
+        const int parent = find(row.parent);
+        if (parent < 0) {
+            continue;
         }
-    } catch (const std::exception& e) {
-        console::report("DB Error loading orbits", e);
+        auto el = read_elements(row, OrbitCentre::planet);
+        if (!el) {
+            continue;
+        }
+        const double period = row.period_days.value_or(0.0);
+        el->period_days_custom = period;
+        el->central_mass = mass_of(row.parent);
+        append(Body{row.name, el->a, period, 1.2, row.color_r.value_or(0.8),
+                    row.color_g.value_or(0.8), row.color_b.value_or(0.8), 0.0,
+                    radius_of(row.name, 5e-06)},
+               *el, parent);
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// The in-memory model of the Solar System: bodies with their elements and parents, loaded from the
-// database, and their positions at any instant on two-body Keplerian orbits; the Moon from a
-// lunar theory.
+// The in-memory model of the Solar System: bodies with their elements and parents, built from the
+// stored rows a store reads (store/model_store.hpp), and their positions at any instant on two-body
+// Keplerian orbits; the Moon from a lunar theory.
 
 #include "astro/angles.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/kepler.hpp"
+#include "simulation/system_rows.hpp"
 
 #include <string>
 #include <utility>
@@ -59,8 +60,10 @@ struct Point2 {
 /// loader and the few edits below, and readers see it through const accessors.
 class SolarSystem {
 public:
-    /// Loads from the database file at db_path, or from get_db_path() when empty.
-    explicit SolarSystem(std::string db_path = {});
+    /// An empty model: no bodies.
+    SolarSystem() = default;
+    /// The model of these rows (see load).
+    explicit SolarSystem(const SystemRows& rows);
 
     const std::vector<Body>& bodies() const { return bodies_; }
     /// Each body's own elements, by body index.
@@ -97,9 +100,11 @@ public:
     void set_moon_pos(const Vec3& at) { moon_pos_ = at; }
     void set_sun_pos(const Vec3& at) { sun_pos_ = at; }
 
-    /// Rebuilds the body list from the database. A database error ends the load where it
-    /// happened, prints "DB Error loading orbits: <message>" and keeps the bodies loaded so far.
-    void load_system_orbits();
+    /// Rebuilds the body list from the rows: the planets, then the catalogue's small bodies
+    /// (a name already loaded is skipped), then the satellites of bodies already loaded. A row
+    /// whose elements are missing or outside the physical bounds of an orbit is left out. A
+    /// propagatable moon_orbit row with e < 1 replaces the Moon's elements; otherwise they stay.
+    void load(const SystemRows& rows);
 
     /// Positions of every body, the Moon and the Sun at jd, in the frame of `central`. The Moon
     /// is the Earth's position in that frame plus the Moon about the Earth, so that seen from the
@@ -131,8 +136,6 @@ public:
 
     /// Index of the first body with this name, or -1.
     int index_of(const std::string& name) const;
-
-    const std::string& db_path() const { return db_path_; }
 
     /// Per-body constants of the propagation (mean motion, square roots, rotation sines and
     /// cosines), derived from the elements and checked against them on every use.
@@ -169,7 +172,6 @@ private:
     /// theory's state for the Moon's line.
     Vec3 moon_about_earth(double jd);
 
-    std::string db_path_;
     mutable std::vector<Prepared> prepared_;
     // The Moon about the Earth at the last update_positions, and whether a theory gave it.
     Vec3 moon_rel_pos_;

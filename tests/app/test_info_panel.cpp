@@ -3,6 +3,7 @@
 #include "app/info_panel.hpp"
 #include "astro/constellation.hpp"
 #include "astro/coordinate_text.hpp"
+#include "store/model_store.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -138,7 +139,7 @@ protected:
     }
 
     testing_support::SeededDb root;
-    sim::SolarSystem model{root.db_path()};
+    sim::SolarSystem model = store::load_model(root.db_path());
 };
 
 TEST(InfoFormats, NumbersAnglesAndZodiac) {

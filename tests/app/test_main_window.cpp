@@ -6,6 +6,7 @@
 #include "common/clock.hpp"
 #include "common/simulation_clock.hpp"
 #include "forms/refreshable_window.hpp"
+#include "store/model_store.hpp"
 #include "support/main_window_fixture.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -174,7 +175,7 @@ TEST_F(MainWindowTest, EachTickAdvancesBySpeedTimesRealElapsedTime) {
                                        .arg(QString::fromStdString(astro::format_utc(t))));
     EXPECT_EQ(ui.date_edit->dateTime().date(), QDate(t.year, t.month, t.day));
     // The positions follow the clock.
-    sim::SolarSystem fresh;
+    sim::SolarSystem fresh = store::load_model();
     fresh.update_positions(w.clock().instant_jd());
     EXPECT_EQ(w.sim.positions(), fresh.positions());
 }

@@ -2,6 +2,7 @@
 // re-used orbit layer paints exactly what a redraw from nothing paints.
 #include "app/simulation_view.hpp"
 #include "simulation/orbit_outline.hpp"
+#include "store/model_store.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/temp_root.hpp"
 
@@ -31,7 +32,7 @@ protected:
 
     void make_view() {
         view.reset();
-        model = std::make_unique<sim::SolarSystem>();
+        model = std::make_unique<sim::SolarSystem>(store::load_model());
         model->update_positions(JD);
         view = std::make_unique<SimulationView>(*model);
         view->resize(800, 600);
@@ -171,7 +172,7 @@ TEST_F(SimulationViewTest, SunCentredSceneHoldsTheSunDiscsAndPlanetNames) {
 TEST(SimulationViewLabels, NamesHaveRoomAndMinorOnesAppearWhenZoomingIn) {
     testing_support::SeededDb root;
     testing_support::fill_catalog(root.db_path(), 600);
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     model.update_positions(JD);
     SimulationView view(model);
     view.resize(1200, 900);
@@ -490,7 +491,7 @@ TEST_F(SimulationViewTest, LabelsOrbitsAndMinorBodiesCanBeTurnedOff) {
 TEST(SimulationViewCache, CachedPaintEqualsAFullRedraw) {
     testing_support::SeededDb root;
     testing_support::fill_catalog(root.db_path(), 300);
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     model.update_positions(JD);
     SimulationView view(model);
     view.resize(900, 700);

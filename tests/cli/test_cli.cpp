@@ -9,6 +9,7 @@
 #include "io/csv.hpp"
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/temp_root.hpp"
 
 #include <QProcess>
@@ -66,7 +67,7 @@ TEST(Cli, PositionsEqualTheModelsForEveryCentre) {
         const CliRun r = run_cli(
             {"--db", q(fixture.db_path()), "positions", "--jd", "2460000.5", "--center", center});
         ASSERT_EQ(r.status, 0) << r.err;
-        sim::SolarSystem model(fixture.db_path());
+        sim::SolarSystem model = store::load_model(fixture.db_path());
         model.set_central(center);
         model.update_positions(2460000.5);
         const auto rows = r.rows();
@@ -106,7 +107,7 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     SeededDb fixture;
     const CliRun r = run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2451545.0"});
     ASSERT_EQ(r.status, 0) << r.err;
-    sim::SolarSystem model(fixture.db_path());
+    sim::SolarSystem model = store::load_model(fixture.db_path());
     model.update_positions(2451545.0);
     const auto e = model.earth();
     const auto rows = r.rows();
@@ -160,7 +161,7 @@ TEST(Cli, MoonAndSeasonsEqualTheCore) {
     SeededDb fixture;
     const CliRun m = run_cli({"--db", q(fixture.db_path()), "moon", "--jd", "2460688.5"});
     ASSERT_EQ(m.status, 0) << m.err;
-    sim::SolarSystem model(fixture.db_path());
+    sim::SolarSystem model = store::load_model(fixture.db_path());
     model.update_positions(2460688.5);
     const auto d = events::get_moon_details(model);
     const auto mrows = m.rows();
@@ -391,7 +392,7 @@ TEST(CliEvents, ComputesTheYearIntoTheDatabaseAndPrintsTheChosenTable) {
     EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "name", "jd", "utc"}));
 
     // The core's own rows for the same year and place.
-    const sim::SolarSystem model(fixture.db_path());
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
     const auto ev = events::compute_year_events(2025, 40.4168, -3.7038, model,
                                                 events::PhaseRows::ExactAndDaily);
     for (std::size_t k = 0; k < 4; ++k) {
@@ -448,7 +449,7 @@ TEST(CliOppositions, ListsTheWindowsRows) {
     const CliRun r = run_cli({"--db", q(fixture.db_path()), "oppositions", "Marte", "2025"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = r.rows();
-    const sim::SolarSystem model(fixture.db_path());
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
     const auto found = events::find_line_ups(model, "Marte", 2025);
     ASSERT_EQ(rows.size(), found.size() + 1);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"utc", "type", "distance_au"}));
@@ -494,7 +495,7 @@ two_tables(const std::string& out) {
 
 TEST(CliTonight, PrintsTheCoresNightInUtcAndTheChosenZone) {
     SeededDb fixture;
-    const sim::SolarSystem model(fixture.db_path());
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
     const astro::ObserverSite madrid{.lat_deg = 40.4168, .lon_deg = -3.7038, .height_m = 0.0};
     // Winter (UTC+1) and summer (UTC+2, daylight saving) in the zone; the place's stored offset

@@ -2,6 +2,7 @@
 // locked files, each with the verdict it must get, and moving a bad file aside without losing it.
 #include "database/database.hpp"
 #include "database/file_check.hpp"
+#include "store/model_file_check.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -133,7 +134,7 @@ TEST(DatabaseFileCheck, TellsEveryKindOfUnusableFile) {
         const std::string path = fixture.db_path();
         c.damage(path);
         const std::string before = fs::is_regular_file(path) ? slurp(path) : std::string();
-        const db::FileCheck check = db::check_database_file(path);
+        const db::FileCheck check = store::check_model_database(path);
         EXPECT_EQ(c.expected, check.problem) << check.reason;
         EXPECT_EQ(c.expected == FileProblem::None, check.ok());
         EXPECT_EQ(c.expected == FileProblem::None, check.reason.empty()) << check.reason;

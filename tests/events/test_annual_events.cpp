@@ -4,6 +4,7 @@
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
+#include "store/model_store.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
@@ -52,7 +53,7 @@ long long count(const std::string& path, const std::string& sql) {
 // events window and the command-line companion do.
 void store_year(const std::string& path, int year, double lat_deg = 0.0, double lon_deg = 0.0,
                 events::PhaseRows form = events::PhaseRows::ExactAndDaily) {
-    const sim::SolarSystem model(path);
+    const sim::SolarSystem model = store::load_model(path);
     events::store_year_events(path,
                               events::compute_year_events(year, lat_deg, lon_deg, model, form));
 }
@@ -143,7 +144,7 @@ TEST(AnnualEvents, DailyRowsHoldThePlaceTheMoonAndTheSun) {
     SQLite::Statement moon(db, "SELECT type, utc, description FROM lunar_phases WHERE jd = ?");
     moon.bind(1, jd_of(2025, 1, 1, 12));
     ASSERT_TRUE(moon.executeStep());
-    sim::SolarSystem model(fx.db_path());
+    sim::SolarSystem model = store::load_model(fx.db_path());
     const events::MoonDetails d = events::moon_details_for_elongation(
         events::moon_elongation_deg(model, jd_of(2025, 1, 1, 12)));
     EXPECT_EQ(moon.getColumn(0).getString(), "Creciente");
@@ -251,7 +252,7 @@ TEST(AnnualEvents, AFailedWriteRollsEverythingBackAndLeavesNoLockBehind) {
 
 TEST(AnnualEvents, RefusesYearsAndPlacesItCannotCompute) {
     SeededDb fx;
-    const auto model = sim::SolarSystem();
+    const auto model = store::load_model();
     for (int year : {-5, 0, 1, 9999, 10000}) {
         EXPECT_THROW(
             events::compute_year_events(year, 0, 0, model, events::PhaseRows::ExactAndDaily),
@@ -288,7 +289,7 @@ TEST(AnnualEvents, FastEvaluationGivesTheSameRowsAsTheWholeModelInTurn) {
                 "M0_deg, epoch_jd, period_days) VALUES('Moon', 'Tierra', 0.00257, 0.05, 5.1, 10, "
                 "20, 30, 2451545.0, 27.3)");
     }
-    const sim::SolarSystem model;
+    const sim::SolarSystem model = store::load_model();
     ASSERT_GT(model.bodies().size(), 35U);
     for (auto rows : {events::PhaseRows::ExactAndDaily, events::PhaseRows::RefinedDaily}) {
         const auto fast = events::compute_year_events(2025, 40.4168, -3.7038, model, rows,
@@ -302,3 +303,42 @@ TEST(AnnualEvents, FastEvaluationGivesTheSameRowsAsTheWholeModelInTurn) {
         EXPECT_FALSE(fast.eclipses.empty());
     }
 }
+
+namespace {
+
+TEST(ClearAllEvents, EmptiesTheFourTablesWholeOrNotAtAll) {
+    SeededDb fx;
+    const char* const tables[] = {"lunar_phases", "sun_events", "eclipses_global", "seasons"};
+    {
+        SQLite::Database db(fx.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO lunar_phases(type, jd) VALUES('Luna Llena', 2460000.5);"
+                "INSERT INTO sun_events(date_jd) VALUES(2460000.5);"
+                "INSERT INTO eclipses_global(type, jd) VALUES('Solar', 2460000.5);"
+                "INSERT INTO seasons(name, jd) VALUES('Primavera', 2460000.5);"
+                "CREATE TRIGGER keep_seasons BEFORE DELETE ON seasons BEGIN "
+                "SELECT RAISE(ABORT, 'estaciones protegidas'); END");
+    }
+    // The last delete is refused: the three before it are undone with it.
+    try {
+        events::clear_all_events(fx.db_path());
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("estaciones protegidas"), std::string::npos);
+    }
+    for (const char* table : tables) {
+        EXPECT_EQ(count(fx.db_path(), std::string("SELECT COUNT(*) FROM ") + table), 1) << table;
+    }
+
+    {
+        SQLite::Database db(fx.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TRIGGER keep_seasons");
+    }
+    const long long places = count(fx.db_path(), "SELECT COUNT(*) FROM observer_locations");
+    events::clear_all_events(fx.db_path());
+    for (const char* table : tables) {
+        EXPECT_EQ(count(fx.db_path(), std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
+    }
+    EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM observer_locations"), places);
+}
+
+} // namespace

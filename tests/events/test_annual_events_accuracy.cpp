@@ -4,6 +4,7 @@
 #include "astro/time.hpp"
 #include "events/annual_events.hpp"
 #include "simulation/lunar_theory.hpp"
+#include "store/model_store.hpp"
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
@@ -112,7 +113,7 @@ constexpr PublishedPhase USNO_PHASES[] = {
 
 TEST(AnnualEventsAccuracy, SeasonsMatchPublishedInstantsWithinMinutes) {
     SeededDb fx;
-    const sim::SolarSystem model;
+    const sim::SolarSystem model = store::load_model();
     // Published equinoxes and solstices, UTC (rounded to the minute where not given to the second).
     struct Case {
         int year;
@@ -149,7 +150,7 @@ TEST(AnnualEventsAccuracy, SeasonsMatchPublishedInstantsWithinMinutes) {
 
 TEST(AnnualEventsAccuracy, ExactNewAndFullMoonsOf2025WithinFiveMinutesOfPublishedInstants) {
     SeededDb fx;
-    const sim::SolarSystem model;
+    const sim::SolarSystem model = store::load_model();
     const auto ev =
         events::compute_year_events(2025, 0, 0, model, events::PhaseRows::ExactAndDaily);
     // Published new and full moons of 2025, UTC.
@@ -191,7 +192,7 @@ TEST(AnnualEventsAccuracy, ExactNewAndFullMoonsOf2025WithinFiveMinutesOfPublishe
 // within 2 ms), turned onto the model's ecliptic axes.
 TEST(AnnualEventsAccuracy, TheMoonStandsWithinAnArcminuteOfJplsEphemeris) {
     SeededDb fx;
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     model.set_central("Tierra");
     struct Case {
         double jd_tdb;
@@ -233,7 +234,7 @@ TEST(AnnualEventsAccuracy, TheMoonStandsWithinAnArcminuteOfJplsEphemeris) {
 // its kind within five minutes, and the years have no other exact rows.
 TEST(AnnualEventsAccuracy, ExactPhasesOfFiveYearsWithinFiveMinutesOfPublishedInstants) {
     SeededDb fx;
-    const sim::SolarSystem model;
+    const sim::SolarSystem model = store::load_model();
     constexpr double TOLERANCE_MIN = 5.0;
     const char* const names[] = {"Exacta: Nueva", "Exacta: Cuarto Creciente", "Exacta: Llena",
                                  "Exacta: Cuarto Menguante"};

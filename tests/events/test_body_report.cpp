@@ -2,6 +2,7 @@
 // Moon's orbit is the one that moves the Moon in the model, and the stored physical data.
 #include "events/body_report.hpp"
 #include "simulation/body_names.hpp"
+#include "store/model_store.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -22,7 +23,7 @@ protected:
         db.exec(sql);
     }
     void reload() {
-        model.load_system_orbits();
+        store::reload_model(model, root.db_path());
         model.update_positions(JD);
     }
     events::BodyReport report(const std::string& name) {
@@ -30,7 +31,7 @@ protected:
     }
 
     testing_support::SeededDb root;
-    sim::SolarSystem model{root.db_path()};
+    sim::SolarSystem model = store::load_model(root.db_path());
 };
 
 TEST_F(BodyReportTest, EachKindOfBodySaysWhatItHas) {

@@ -3,6 +3,7 @@
 #include "astro/time.hpp"
 #include "events/annual_events.hpp"
 #include "events/eclipses.hpp"
+#include "store/model_store.hpp"
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
@@ -158,7 +159,7 @@ std::string utc(double jd) {
 
 // Every eclipse row of the years from..to, computed from the seeded model.
 std::vector<events::EclipseRow> eclipses_of(int from, int to) {
-    const sim::SolarSystem model;
+    const sim::SolarSystem model = store::load_model();
     std::vector<events::EclipseRow> out;
     for (int year = from; year <= to; ++year) {
         const auto ev =
@@ -280,7 +281,7 @@ TEST(Eclipses, TheEclipsesOf2000To2040MatchTheCanon) {
 // and its right ascension less the sidereal time at greatest eclipse).
 TEST(Eclipses, TheGreatestEclipseIsWhereTheCanonPutsIt) {
     SeededDb fx;
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     struct Case {
         bool solar;
         double syzygy_jd; // near the eclipse

@@ -2,6 +2,7 @@
 #include "astro/time.hpp"
 #include "events/lunar_seasons.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
@@ -69,7 +70,7 @@ TEST(MoonDetails, ElongationIsCountedEastwardsFromTheSunSeenFromTheEarth) {
 // the minute): a minute is 0.01 degree of elongation, 0.003 points of illumination at a quarter.
 TEST(MoonDetails, TheModelsMoonShowsThePublishedPhases) {
     testing_support::SeededDb fx;
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     struct Case {
         double jd;
         const char* name;

@@ -5,6 +5,7 @@
 #include "astro/time.hpp"
 #include "events/night_planner.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
@@ -26,7 +27,7 @@ class NightPlanner : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         db_ = std::make_unique<testing_support::SeededDb>();
-        const sim::SolarSystem model(db_->db_path());
+        const sim::SolarSystem model = store::load_model(db_->db_path());
         eph_ = std::make_unique<events::SkyEphemeris>(model);
     }
     static void TearDownTestSuite() {

@@ -2,6 +2,7 @@
 // detection rules at the edges of the year, and the reduced model against the whole one.
 #include "astro/time.hpp"
 #include "events/oppositions.hpp"
+#include "store/model_store.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/temp_root.hpp"
 
@@ -31,7 +32,7 @@ int count_type(const std::vector<events::LineUp>& v, const std::string& type) {
 
 TEST(Oppositions, PublishedLineUpsOf2025) {
     SeededDb fx;
-    const sim::SolarSystem model;
+    const sim::SolarSystem model = store::load_model();
     // Mars: opposition 2025-01-16 02:30 UTC at 0.642 AU (published); the model's hourly answer
     // is 10:00 at 0.644 AU. Venus: inferior conjunction 2025-03-23 at 0.281 AU.
     const auto mars = events::find_line_ups(model, "Marte", 2025);
@@ -55,7 +56,7 @@ TEST(Oppositions, PublishedLineUpsOf2025) {
 
 TEST(Oppositions, OuterPlanetsLineUpAtMostTwiceAndMercuryAlternates) {
     SeededDb fx;
-    const sim::SolarSystem model;
+    const sim::SolarSystem model = store::load_model();
     for (const char* name : {"Marte", "Jupiter", "Saturno", "Urano", "Neptuno", "Pluton"}) {
         for (int year : {2024, 2025, 2026}) {
             const auto ev = events::find_line_ups(model, name, year);
@@ -81,7 +82,7 @@ TEST(Oppositions, OuterPlanetsLineUpAtMostTwiceAndMercuryAlternates) {
 
 TEST(Oppositions, RefinedInstantIsTheBestHourAndCloseToTheCrossing) {
     SeededDb fx;
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     const int e = events::last_index_of(model, "Tierra");
     const int t = events::last_index_of(model, "Marte");
     const auto ev = events::scan_line_ups(model, e, t, 2025);
@@ -99,7 +100,7 @@ TEST(Oppositions, RefinedInstantIsTheBestHourAndCloseToTheCrossing) {
 TEST(Oppositions, ReducedModelGivesTheSameEventsAsTheWholeModel) {
     SeededDb fx;
     testing_support::fill_catalog(fx.db_path(), 300);
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     ASSERT_GT(model.bodies().size(), 300U);
     for (const char* name : {"Mercurio", "Marte", "Sintetico 17", "Io"}) {
         const int e = events::last_index_of(model, "Tierra");
@@ -126,7 +127,7 @@ TEST(Oppositions, LaterBodyOfTheSameNameIsUsed) {
                 "M0_deg, epoch_jd, period_days) VALUES('Marte', 'Jupiter', 0.01, 0.0, 0, 0, 0, "
                 "0, 2451545.0, 10.0)");
     }
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     const int first = model.index_of("Marte");
     const int last = events::last_index_of(model, "Marte");
     ASSERT_LT(first, last);
@@ -142,7 +143,7 @@ TEST(Oppositions, LaterBodyOfTheSameNameIsUsed) {
 
 TEST(Oppositions, RefusesWhatItCannotScan) {
     SeededDb fx;
-    const sim::SolarSystem model;
+    const sim::SolarSystem model = store::load_model();
     EXPECT_THROW(events::find_line_ups(model, "Vulcano", 2025), events::OppositionsError);
     for (int year : {-1, 0, 9999, 10000}) {
         EXPECT_THROW(events::find_line_ups(model, "Marte", year), events::OppositionsError) << year;
@@ -158,7 +159,7 @@ TEST(Oppositions, RefusesWhatItCannotScan) {
 
 TEST(Oppositions, AtPublishedLineUpsThePlanetsStandWithinADegree) {
     SeededDb fx;
-    sim::SolarSystem model;
+    sim::SolarSystem model = store::load_model();
     auto at = [](int y, int m, int d, int hh, int mm) {
         astro::CalendarTime t;
         t.year = y;

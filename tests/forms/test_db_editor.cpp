@@ -4,6 +4,7 @@
 #include "forms/jpl_import.hpp"
 #include "forms/observation_log_support.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -725,7 +726,7 @@ TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     // With one, as the main window gives it: reload the model and place the bodies at the
     // current instant (time paused), so an orbit edited in the grid moves its body at once.
     const double now_jd = 2460676.5;
-    sim::SolarSystem model_in_use(root.db_path());
+    sim::SolarSystem model_in_use = store::load_model(root.db_path());
     model_in_use.update_positions(now_jd);
     const int mars = model_in_use.index_of("Marte");
     ASSERT_GE(mars, 0);
@@ -734,7 +735,7 @@ TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     form.reset(); // one editor at a time, as the main window opens it
     form = std::make_unique<DatabaseEditorForm>(nullptr, [&] {
         ++calls;
-        model_in_use.load_system_orbits();
+        store::reload_model(model_in_use);
         model_in_use.update_positions(now_jd);
     });
     auto* orbits = model("system_orbits");

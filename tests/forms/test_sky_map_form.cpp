@@ -6,6 +6,7 @@
 #include "forms/sky_map_form.hpp"
 #include "observations/observation_log.hpp"
 #include "sky_map_fixture.hpp"
+#include "store/model_store.hpp"
 #include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 
@@ -75,7 +76,7 @@ const std::vector<LineSpec> LINES = {{"Ori", 27989, 26727}};
 
 class SkyMapFormTest : public testing::Test {
 protected:
-    SkyMapFormTest() : db(STARS, LINES), model(db.db_path()) {
+    SkyMapFormTest() : db(STARS, LINES), model(store::load_model(db.db_path())) {
         place_bodies(model,
                      {{"Tierra", {1, 0, 0}},
                       {"Marte", {1, 1, 0}, 1, 0.5, 0},

@@ -3,6 +3,7 @@
 // mouse press, wheel zoom and the console messages on database errors.
 
 #include "sky_map_fixture.hpp"
+#include "store/model_store.hpp"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -58,7 +59,7 @@ void rebuild(SkyMapView& view) {
 
 TEST(SkyMapView, GridHasThreeDensitiesByZoom) {
     SkyDb db({}, {});
-    sim::SolarSystem model(db.db_path());
+    sim::SolarSystem model = store::load_model(db.db_path());
     SkyMapView view(model);
 
     struct Case {
@@ -97,7 +98,7 @@ TEST(SkyMapView, GridHasThreeDensitiesByZoom) {
 
 TEST(SkyMapView, StarDiscsFollowMagnitudeAndColourRules) {
     SkyDb db(BOUNDARY_STARS, {});
-    sim::SolarSystem model(db.db_path());
+    sim::SolarSystem model = store::load_model(db.db_path());
     SkyMapView view(model);
     // The faint star beyond 6.5 is not even read.
     EXPECT_EQ(BOUNDARY_STARS.size() - 1, view.stars.size());
@@ -150,7 +151,7 @@ TEST(SkyMapView, StarDiscsFollowMagnitudeAndColourRules) {
 
 TEST(SkyMapView, NamesLabelOnlyBrightStarsWithReadableNames) {
     SkyDb db(BOUNDARY_STARS, {});
-    sim::SolarSystem model(db.db_path());
+    sim::SolarSystem model = store::load_model(db.db_path());
     sky_test::place_bodies(model, {}, {}, {});
     SkyMapView view(model);
     view.show_grid = false;
@@ -216,7 +217,7 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
         {"Ddd", 1, 2},  // drawn
     };
     SkyDb db(stars, lines);
-    sim::SolarSystem model(db.db_path());
+    sim::SolarSystem model = store::load_model(db.db_path());
     SkyMapView view(model);
 
     const auto figure_lines = [&] {
@@ -270,7 +271,7 @@ TEST(SkyMapView, StickFiguresSkipWrapAroundFaintAndMissingStars) {
 
 TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
     SkyDb db({}, {});
-    sim::SolarSystem model(db.db_path());
+    sim::SolarSystem model = store::load_model(db.db_path());
     const astro::Vec3 earth{0.3, -0.9, 0.0001};
     // Mars straight along +y from the Earth: ecliptic longitude 90 deg gives 6 h and a
     // declination equal to the obliquity of J2000.0, 23.4392911 deg.
@@ -386,7 +387,7 @@ TEST(SkyMapView, BodiesMoonAndSunArePlacedFromGeocentricVectors) {
 // names option and hidden without the small-bodies option.
 TEST(SkyMapView, SatellitesHiddenAndSmallBodiesAsDimDots) {
     SkyDb db({}, {});
-    sim::SolarSystem model(db.db_path());
+    sim::SolarSystem model = store::load_model(db.db_path());
     const astro::Vec3 earth{1, 0, 0};
     place_bodies(model,
                  {{"Tierra", earth},
@@ -440,7 +441,7 @@ TEST(SkyMapView, SatellitesHiddenAndSmallBodiesAsDimDots) {
 // One hour of right ascension spans as much of the chart as 15 degrees of declination.
 TEST(SkyMapView, OneScaleForBothAxes) {
     SkyDb db({}, {});
-    sim::SolarSystem model(db.db_path());
+    sim::SolarSystem model = store::load_model(db.db_path());
     SkyMapView view(model);
     EXPECT_DOUBLE_EQ(view.scale_ra, 15 * view.scale_dec);
     EXPECT_LT(view.scale_ra, 0.0);  // right ascension grows to the left
@@ -455,7 +456,7 @@ TEST(SkyMapView, MousePressPrefersPlanetsMoonAndSunOverSmallBodiesAndStars) {
               {1, "Dim", 3.0, 10.0, 5.2, 0.1},
               {2, "Bright under a comet", 9.0, -30.0, 1.0, 0.1}},
              {});
-    sim::SolarSystem model(db.db_path());
+    sim::SolarSystem model = store::load_model(db.db_path());
     // Mars with two satellites and an asteroid on top of it, and a comet on a star.
     const auto under_comet = [] {
         const double ra = 9.0 * astro::PI / 12;
@@ -532,7 +533,7 @@ TEST(SkyMapView, MousePressPrefersPlanetsMoonAndSunOverSmallBodiesAndStars) {
 
 TEST(SkyMapView, WheelZoomsBy115PerStepWithoutLimit) {
     SkyDb db({}, {});
-    sim::SolarSystem model(db.db_path());
+    sim::SolarSystem model = store::load_model(db.db_path());
     SkyMapView view(model);
     view.resize(600, 400);
 
@@ -558,7 +559,7 @@ TEST(SkyMapView, DatabaseErrorsArePrintedAndTheRestIsDrawn) {
     testing_support::TempAppRoot root;
     std::filesystem::create_directories(root.path() / "data");
     { std::ofstream empty(root.db_path()); } // a file without tables
-    sim::SolarSystem model(root.db_path());
+    sim::SolarSystem model = store::load_model(root.db_path());
     place_bodies(model, {{"Tierra", {1, 0, 0}}, {"Marte", {1, 1, 0}}}, {1, 0, 0}, {0, 0, 0});
 
     testing::internal::CaptureStdout();
@@ -587,7 +588,7 @@ TEST(SkyMapView, DatabaseErrorsArePrintedAndTheRestIsDrawn) {
 // drawn and named, on every refresh.
 TEST(SkyMapView, TheSeededModelShowsOneMoonNamedLuna) {
     SkyDb db({}, {});
-    sim::SolarSystem model(db.db_path());
+    sim::SolarSystem model = store::load_model(db.db_path());
     SkyMapView view(model);
     view.show_names = true;
     for (double jd : {2461265.0, 2461265.5}) {

@@ -11,6 +11,7 @@
 #include "observations/observing_list.hpp"
 #include "planner/sky.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -317,7 +318,7 @@ TEST_F(TonightFormTest, TheSearchAndTheSkyMapAddToTheList) {
         results->setCurrentItem(found.first());
         QTest::mouseClick(require<QPushButton>(*search, "btn_select"), Qt::LeftButton);
     }
-    sim::SolarSystem model(root.db_path());
+    sim::SolarSystem model = store::load_model(root.db_path());
     SkyMapForm map(model);
     auto* add = require<QPushButton>(map, "btn_add_tonight");
     QTest::mouseClick(add, Qt::LeftButton); // nothing picked yet

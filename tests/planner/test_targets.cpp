@@ -2,6 +2,7 @@
 // designation, a star by its full or short name) and how the log files each kind of target.
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -23,7 +24,7 @@ TEST(Targets, CatalogueBodiesAreFoundWithoutTheirDesignation) {
                 "('2025 AB','asteroid',2.1,0.1,3.0,10.0,20.0,30.0,2461000.5), "
                 "('C/2020 F3','comet',270.0,0.999,128.9,61.0,37.3,0.0,2459034.2)");
     }
-    const sim::SolarSystem model(fixture.db_path());
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
     const struct {
         const char* typed;
@@ -50,7 +51,7 @@ TEST(Targets, CatalogueBodiesAreFoundWithoutTheirDesignation) {
 
 TEST(Targets, NamesResolveToTheRightKindOfTargetAndItsCategory) {
     testing_support::SeededDb fixture;
-    const sim::SolarSystem model(fixture.db_path());
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
     // Every category given is one the log's lists offer.
     const auto& categories = planner::observation_categories();

@@ -1,5 +1,6 @@
 #include "simulation/orbit_bounds.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -141,7 +142,7 @@ TEST(OrbitBounds, TheModelLeavesOutRowsOutsideTheBounds) {
                 "epoch_jd,period_days,color_r,color_g,color_b) VALUES"
                 "('LunaInfinita','Tierra',9e999,0.1,0,0,0,0,2451545,1,1,1,1)");
     }
-    sim::SolarSystem s;
+    sim::SolarSystem s = store::load_model();
     for (const char* name : {"Diminuto", "Enorme", "Infinito", "AnguloInfinito", "LunaInfinita"}) {
         EXPECT_EQ(s.index_of(name), -1) << name;
     }

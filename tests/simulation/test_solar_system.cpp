@@ -1,5 +1,6 @@
 #include "database/database.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -40,7 +41,7 @@ bool all_finite(const SolarSystem& s) {
 
 TEST(BodyModel, LoadsTheSeedBodiesInOrder) {
     SeededDb fixture;
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     ASSERT_EQ(s.bodies().size(), 31U);
     const char* planets[] = {"Mercurio", "Venus", "Tierra",  "Marte", "Jupiter",
                              "Saturno",  "Urano", "Neptuno", "Pluton"};
@@ -95,7 +96,7 @@ TEST(BodyModel, CatalogAndSatelliteRules) {
                 "('Bisnieto','Nieto',0.00001,0,0,0,0,0,2451545,0.1,1,1,1),"
                 "('Huerfano','Ceres2',0.001,0,0,0,0,0,2451545,1,1,1,1)");
     }
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     ASSERT_EQ(s.bodies().size(), 31U + 1U + 2U);
     const int ceres = s.index_of("Ceres");
     ASSERT_EQ(ceres, 9);
@@ -134,7 +135,7 @@ TEST(BodyModel, MoonOrbitRowIsUsedAndKeptAcrossReloads) {
         db.exec("INSERT INTO moon_orbit VALUES(0.00257,0.0549,5.145,125.08,318.15,135.27,2451545),"
                 "(0.1,0.1,0,0,0,0,2451545)");
     }
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     ASSERT_TRUE(s.moon_el().has);
     EXPECT_EQ(s.moon_el().a, 0.00257);
     EXPECT_EQ(s.moon_el().omega_deg, 318.15);
@@ -144,7 +145,7 @@ TEST(BodyModel, MoonOrbitRowIsUsedAndKeptAcrossReloads) {
     }
     s.set_central("Jupiter");
     s.update_positions(2451545.0);
-    s.load_system_orbits();
+    store::reload_model(s);
     EXPECT_TRUE(s.moon_el().has);
     EXPECT_EQ(s.central(), "Jupiter");
     for (const auto& p : s.positions()) {
@@ -166,7 +167,7 @@ TEST(BodyModel, DatabaseErrorsGiveAPartialUsableModel) {
                 "114.20783,357.51716,2451545.0,0)");
     }
     testing::internal::CaptureStdout();
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("DB Error loading orbits: ", 0), 0U) << out;
     EXPECT_NE(out.find("catalog"), std::string::npos) << out;
@@ -198,7 +199,7 @@ TEST(BodyModel, DegenerateRowsNeverFail) {
                 "('PeriodoNegativo','Tierra',0.001,0.1,0,0,0,0,2451545,-3,1,1,1)");
         db.exec("INSERT INTO moon_orbit VALUES(NULL,0.05,5,125,318,135,2451545)");
     }
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     EXPECT_EQ(s.index_of("NulosE"), -1);
     EXPECT_EQ(s.index_of("NulosEpoca"), -1);
     EXPECT_EQ(s.index_of("Texto"), -1);
@@ -273,7 +274,7 @@ struct Pinned {
 
 TEST(Propagation, ReproducesThePinnedPositionsAtJ2000) {
     SeededDb fixture;
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     s.update_positions(2451545.0);
     const Pinned cases[] = {
         {"Tierra", {-0.1771618150749978, 0.9672150920703619, 7.976158569664465e-07}},
@@ -301,7 +302,7 @@ TEST(Propagation, ReproducesThePinnedPositionsAtJ2000) {
 
 TEST(Propagation, ReproducesThePinnedPositionsIn2023) {
     SeededDb fixture;
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     s.update_positions(2460000.5);
     const Pinned cases[] = {
         {"Tierra", {-0.902632510770781, 0.40598040718865314, 1.9364919141531986e-07}},
@@ -320,7 +321,7 @@ TEST(Propagation, ReproducesThePinnedPositionsIn2023) {
 // frame, Sun-centred and Earth-centred.
 TEST(Propagation, TheLunarTheoryAndTheSeedRowsGiveThePinnedPositions) {
     SeededDb fixture;
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     struct Case {
         double jd;
         const char* centre;
@@ -382,7 +383,7 @@ TEST(Propagation, TheLunarTheoryAndTheSeedRowsGiveThePinnedPositions) {
 // Moon, closes after about a month and keeps the Moon's distance from the Earth.
 TEST(Propagation, TheMoonsLinePassesThroughTheMoon) {
     SeededDb fixture;
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     const int luna = s.index_of("Luna");
     ASSERT_EQ(s.moon_index(), luna);
     for (double jd : {2451545.0, 2460000.5, 2466154.25}) {
@@ -415,8 +416,8 @@ TEST(Propagation, TheMoonsLinePassesThroughTheMoon) {
 // does with the Moon, and the Moon stays where it was.
 TEST(Propagation, LeavingTheMoonOutMovesNothingElse) {
     SeededDb fixture;
-    SolarSystem with;
-    SolarSystem without;
+    SolarSystem with = store::load_model();
+    SolarSystem without = store::load_model();
     without.set_with_moon(false);
     with.update_positions(2451545.0);
     without.update_positions(2451545.0);
@@ -477,7 +478,7 @@ TEST(Propagation, AMoonOrbitRowMovesTheOneMoon) {
         SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO moon_orbit VALUES(0.00257,0.0549,5.145,125.08,318.15,135.27,2451545)");
     }
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     ASSERT_TRUE(s.moon_el().has);
     for (const char* centre : {"Sol", "Tierra", "Jupiter"}) {
         s.set_central(centre);
@@ -498,7 +499,7 @@ TEST(Propagation, AMoonOrbitRowMovesTheOneMoon) {
 
 TEST(Propagation, CentresAndPathEdgeCases) {
     SeededDb fixture;
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     s.set_central("Atlantida"); // no such body: heliocentric, Sun at -0
     s.update_positions(2451545.0);
     EXPECT_EQ(pos(s, "Tierra").x, -0.1771618150749978);
@@ -544,7 +545,7 @@ TEST(Propagation, ABodyNamedSolShiftsHeliocentricPathsWhenAnotherBodyIsCentral) 
         db.exec("INSERT INTO system_orbits(name,a,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd,"
                 "precession_deg_per_century) VALUES('Sol',1e-4,0,0,0,0,0,2451545,0)");
     }
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     s.set_central("Tierra");
     s.update_positions(2451545.0);
     const Vec3 sun_body = pos(s, "Sol");
@@ -572,7 +573,7 @@ TEST(Satellites, MoveWithTheMassOfTheBodyTheyCircle) {
                 "('CeroNeptuno','Neptuno',0.00237,0,0,0,0,0,2451545,0,1,1,1),"
                 "('DeCeres','Ceres',6.684587e-06,0,0,0,0,0,2451545,NULL,1,1,1)");
     }
-    SolarSystem s;
+    SolarSystem s = store::load_model();
     ASSERT_TRUE(s.moon_el().has);
     const double two_pi = 2 * astro::PI;
     const struct {
@@ -605,4 +606,39 @@ TEST(Satellites, MoveWithTheMassOfTheBodyTheyCircle) {
     EXPECT_NEAR(half.y, -start.y, 1e-6);
     EXPECT_NEAR(whole.x, start.x, 1e-6);
     EXPECT_NEAR(whole.y, start.y, 1e-6);
+}
+
+TEST(BodyModel, BuiltFromRowsInMemoryWithoutADatabase) {
+    auto row = [](const char* name, const char* parent, double a, double e) {
+        sim::ElementRow r;
+        r.name = name;
+        r.parent = parent;
+        r.elements = {a, e, 1.0, 2.0, 3.0, 4.0, 2451545.0};
+        return r;
+    };
+    sim::SystemRows rows;
+    rows.planets = {row("Tierra", "", 1.0, 0.0167), row("Roto", "", 1.0, 0.1)};
+    rows.planets[1].elements[3] = std::nullopt; // a missing node: the row cannot be propagated
+    rows.catalogue = {row("Tierra", "", 2.0, 0.1), row("Eros", "", 1.458, 0.2228),
+                      row("Abierto", "", -2.0, 1.5)};
+    rows.satellites = {row("Luna", "Tierra", 0.00257, 0.0549), row("Huerfana", "Nadie", 0.1, 0)};
+    rows.satellites[0].period_days = 27.321;
+    rows.radii_km = {{"Eros", 8.4}, {"Tierra", std::nullopt}};
+    rows.moon_orbit = row("", "", 0.00257, 1.2); // an open orbit: the Moon stays as it was
+
+    const SolarSystem s(rows);
+    ASSERT_EQ(s.bodies().size(), 4U);
+    EXPECT_EQ(s.bodies()[0].name, "Tierra");
+    EXPECT_FALSE(s.elements()[0].is_jpl);
+    EXPECT_EQ(s.bodies()[1].name, "Eros");
+    EXPECT_TRUE(s.elements()[1].is_jpl);
+    EXPECT_EQ(s.bodies()[1].true_radius_au, 8.4 / 149597870.7);
+    EXPECT_EQ(s.bodies()[0].true_radius_au, 1e-05);
+    EXPECT_EQ(s.bodies()[2].name, "Abierto");
+    EXPECT_EQ(s.bodies()[3].name, "Luna");
+    EXPECT_EQ(s.parent_of()[3], 0);
+    EXPECT_EQ(s.elements()[3].period_days_custom, 27.321);
+    EXPECT_EQ(s.elements()[1].M0_deg, 4.0);
+    EXPECT_FALSE(s.moon_el().has);
+    EXPECT_EQ(s.moon_index(), 3);
 }

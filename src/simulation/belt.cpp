@@ -1,10 +1,10 @@
-#include "database/belt.hpp"
+#include "simulation/belt.hpp"
 
 #include "simulation/kepler.hpp"
 
 #include <cmath>
 
-namespace db {
+namespace sim {
 
 Mt19937::Mt19937(const std::vector<std::uint32_t>& key) {
     init_genrand(19650218U);
@@ -89,7 +89,7 @@ std::vector<BeltSeed> generate_belt_seeds() {
         s.type = type;
         s.a = uniform(a_min, a_max);
         s.e = uniform(0.0, e_max);
-        s.n = sim::mean_motion(s.a);
+        s.n = mean_motion(s.a);
         s.theta0 = uniform(0.0, TWO_PI);
         rows.push_back(std::move(s));
     };
@@ -109,4 +109,4 @@ std::vector<BeltSeed> generate_belt_seeds() {
     return rows;
 }
 
-} // namespace db
+} // namespace sim

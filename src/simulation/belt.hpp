@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace db {
+namespace sim {
 
 /// The Mersenne Twister MT19937 of Matsumoto and Nishimura, written from their reference
 /// algorithm: array initialisation (init_by_array) and the 53-bit draw (genrand_res53).
@@ -34,4 +34,4 @@ struct BeltSeed {
 /// The 3,300 belt rows in generation order (2,700 "main", then 600 "kuiper").
 std::vector<BeltSeed> generate_belt_seeds();
 
-} // namespace db
+} // namespace sim

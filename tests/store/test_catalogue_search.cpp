@@ -1,0 +1,93 @@
+// The catalogue search by kind of body, name fragment and orbit bounds, straight on the store.
+#include "store/catalogue_search.hpp"
+
+#include "support/temp_root.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using store::BodyKind;
+using Names = std::vector<std::string>;
+
+class CatalogueSearch : public testing::Test {
+protected:
+    void SetUp() override {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e) VALUES"
+                "('qqAst','asteroid',2.5,0.1),('qqLejano','asteroid',40,0.2),"
+                "('qqSinA','asteroid',NULL,0.1),('qqTexto','asteroid','dos',0.1),"
+                "('qqCom','comet',17.8,0.97),('qqOtro',NULL,2,0.1)");
+        db.exec("INSERT INTO system_orbits(name,a,e) VALUES('qqPlaneta',99,0.9)");
+        db.exec("INSERT INTO satellites(name,parent,a_rel,e) VALUES('qqLuna','Tierra',1,0.5)");
+    }
+    testing_support::SeededDb root;
+};
+
+TEST_F(CatalogueSearch, EachKindLooksInItsOwnRows) {
+    const struct Case {
+        BodyKind kind;
+        Names expected;
+    } cases[] = {
+        {BodyKind::any,
+         {"qqAst", "qqCom", "qqLejano", "qqLuna", "qqOtro", "qqPlaneta", "qqSinA", "qqTexto"}},
+        {BodyKind::planet, {"qqPlaneta"}},
+        {BodyKind::satellite, {"qqLuna"}},
+        {BodyKind::asteroid, {"qqAst", "qqLejano", "qqSinA", "qqTexto"}},
+        {BodyKind::comet, {"qqCom"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(store::search_bodies(root.db_path(), "QQ", c.kind), c.expected)
+            << static_cast<int>(c.kind);
+    }
+    // A name in two tables is listed once for each.
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e) VALUES('qqLuna','asteroid',1,0)");
+    }
+    EXPECT_EQ(store::search_bodies(root.db_path(), "qqLu", BodyKind::any),
+              Names({"qqLuna", "qqLuna"}));
+}
+
+TEST_F(CatalogueSearch, OrbitBoundsApplyToTheCatalogueOnly) {
+    const struct Case {
+        const char* what;
+        store::OrbitFilter filter;
+        Names expected;
+    } cases[] = {
+        {"a at least 3",
+         {3.0, std::nullopt, std::nullopt},
+         {"qqCom", "qqLejano", "qqLuna", "qqPlaneta"}},
+        {"a at most 2.5 (bound included)",
+         {std::nullopt, 2.5, std::nullopt},
+         {"qqAst", "qqLuna", "qqOtro", "qqPlaneta"}},
+        {"e at most 0.1",
+         {std::nullopt, std::nullopt, 0.1},
+         {"qqAst", "qqLuna", "qqOtro", "qqPlaneta", "qqSinA", "qqTexto"}},
+        {"all three", {2.0, 20.0, 0.5}, {"qqAst", "qqLuna", "qqOtro", "qqPlaneta"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(store::search_bodies(root.db_path(), "qq", BodyKind::any, c.filter), c.expected)
+            << c.what;
+    }
+}
+
+TEST_F(CatalogueSearch, ADatabaseErrorKeepsTheNamesFoundBeforeIt) {
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE catalog");
+    }
+    testing::internal::CaptureStdout();
+    const Names found = store::search_bodies(root.db_path(), "qq", BodyKind::any);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(found, Names({"qqLuna", "qqPlaneta"}));
+    EXPECT_EQ(out.rfind("Error en búsqueda: ", 0), 0U) << out;
+}
+
+} // namespace
