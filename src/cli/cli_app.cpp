@@ -11,6 +11,7 @@
 #include "io/control_text.hpp"
 #include "io/csv.hpp"
 #include "io/number_text.hpp"
+#include "io/place_bounds.hpp"
 #include "planner/night.hpp"
 #include "planner/places_store.hpp"
 #include "planner/targets.hpp"
@@ -263,6 +264,38 @@ void seasons(std::ostream& out, int year) {
     }
 }
 
+/// A stored place's name as a message quotes it: its first 40 characters.
+std::string quote_place(const std::string& name) {
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < name.size(); ++end) {
+        if ((name[end] & 0xC0) != 0x80 && ++chars > 40) {
+            return quote_input(name.substr(0, end)) + "...";
+        }
+    }
+    return quote_input(name);
+}
+
+/// Refuses a stored place outside the bounds every place must meet, naming it and the value.
+void require_computable(const planner::ObserverSite& place) {
+    const auto fault = planner::place_fault(place);
+    if (!fault) {
+        return;
+    }
+    std::string why;
+    if (fault->column == "name") {
+        why = "name longer than " + std::to_string(io::MAX_LOCATION_NAME_CHARS) + " characters";
+    } else if (fault->column == "tz" && fault->value_text.empty()) {
+        why = "tz is not a number";
+    } else if (fault->value_text.empty()) {
+        why = "no numeric latitude and longitude";
+    } else {
+        const io::PlaceBound& b = *io::place_bound(fault->column);
+        why = fault->column + " " + fault->value_text + " outside " + io::number_text(b.low) +
+              ".." + io::number_text(b.high);
+    }
+    throw refused("place " + quote_place(place.name) + " cannot be used: " + why);
+}
+
 /// The place of the computation: a named observer location, explicit coordinates, or (as the
 /// events window starts) the first location by name, or 0, 0 when there is none.
 planner::ObserverSite resolve_place(const std::string& path, const std::optional<std::string>& name,
@@ -275,8 +308,9 @@ planner::ObserverSite resolve_place(const std::string& path, const std::optional
         throw refused("--lat and --lon go together");
     }
     if (lat) {
-        if (!std::isfinite(*lat) || *lat < -90.0 || *lat > 90.0 || !std::isfinite(*lon)) {
-            throw refused("latitude must lie in -90..90 and longitude be a number");
+        if (!io::within(*io::place_bound("lat"), *lat) ||
+            !io::within(*io::place_bound("lon"), *lon)) {
+            throw refused("latitude must lie in -90..90 and longitude in -180..180");
         }
         planner::ObserverSite typed;
         typed.lat_deg = *lat;
@@ -294,9 +328,7 @@ planner::ObserverSite resolve_place(const std::string& path, const std::optional
         }
         return {};
     }
-    if (!it->has_coordinates) {
-        throw refused("the place has no latitude or longitude");
-    }
+    require_computable(*it);
     return *it;
 }
 
@@ -435,6 +467,7 @@ std::pair<planner::ObserverSite, Zone> place_and_zone(const std::string& path,
     if (!place) {
         throw refused("unknown place: " + quote_input(place_name));
     }
+    require_computable(*place);
     if (tz) {
         if (!Zone::named(*tz)) {
             throw refused("unknown time zone: " + quote_input(*tz));

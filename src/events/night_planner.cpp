@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace events {
@@ -23,6 +25,30 @@ constexpr double TOL_DAYS = 1e-6;
 // instant they were taken at: they drift by less than 0.4" a day (under 0.1 s at rise and set).
 constexpr double FRAME_SPAN_DAYS = 2.0;
 
+// Instants a search may reach, as UTC Julian Dates (about 22,700 BC to AD 22,700): far beyond any
+// date the program computes, and close enough that a step of 1e-5 days still moves the instant
+// and the lunar nodes' indices stay small integers.
+constexpr double MAX_ABS_JD = 1e7;
+// Culminations (upper and lower) come about twice a day; a walk takes at most this many per day of
+// its window, plus a few, so that a search that stops advancing ends instead of running on.
+constexpr double MAX_CULMINATIONS_PER_DAY = 4.0;
+// How many times the search for the next culmination moves past one it converged onto.
+constexpr int MAX_CULMINATION_RESTARTS = 8;
+
+void check_place(const ObserverSite& place) {
+    if (!(std::fabs(place.lat_deg) <= 90.0) || !(std::fabs(place.lon_deg) <= 180.0)) {
+        throw std::invalid_argument("the place lies outside latitude -90..90 and longitude "
+                                    "-180..180: " +
+                                    place.name);
+    }
+}
+
+void check_instant(double jd) {
+    if (!(std::fabs(jd) <= MAX_ABS_JD)) {
+        throw std::invalid_argument("instant out of the planner's range");
+    }
+}
+
 struct Sample {
     double alt_deg = 0.0; // airless, topocentric, of the centre
     double az_deg = 0.0;
@@ -35,9 +61,12 @@ class Observer {
 public:
     Observer(const SkyEphemeris& eph, const SkyTarget& target, const ObserverSite& place,
              const ApparentFrame& frame)
-        : eph_(eph), target_(target), place_(place), frame_(frame) {}
+        : eph_(eph), target_(target), place_(place), frame_(frame) {
+        check_place(place);
+    }
 
     Sample sample(double t) {
+        check_instant(t);
         if (std::fabs(t - frame_.utc_jd) > FRAME_SPAN_DAYS) {
             // Taken at the middle of a fixed cell, so a search going back and forth across the
             // limit does not recompute it each time.
@@ -74,30 +103,34 @@ public:
     // zero of the hour angle minus 0 or 180 degrees, by Newton's method on the nominal rate.
     double next_culmination(double from, bool& upper) {
         const double rate = target_.kind == TargetKind::Moon ? 348.0 : 360.9856;
-        const double ha0 = sample(from).ha_deg;
-        double to_upper = astro::wrap_deg_360(-ha0);
-        double to_lower = astro::wrap_deg_360(180.0 - ha0);
-        if (to_upper < 1e-9) {
-            to_upper = 360.0;
-        }
-        if (to_lower < 1e-9) {
-            to_lower = 360.0;
-        }
-        upper = to_upper < to_lower;
-        const double target_ha = upper ? 0.0 : 180.0;
-        double t = from + std::fmin(to_upper, to_lower) / rate;
-        for (int iter = 0; iter < 12; ++iter) {
-            const double step = astro::wrap_deg_180(sample(t).ha_deg - target_ha) / rate;
-            t -= step;
-            if (std::fabs(step) < 1e-8) {
-                break;
+        for (int attempt = 0; attempt < MAX_CULMINATION_RESTARTS; ++attempt) {
+            const double ha0 = sample(from).ha_deg;
+            double to_upper = astro::wrap_deg_360(-ha0);
+            double to_lower = astro::wrap_deg_360(180.0 - ha0);
+            if (to_upper < 1e-9) {
+                to_upper = 360.0;
             }
+            if (to_lower < 1e-9) {
+                to_lower = 360.0;
+            }
+            upper = to_upper < to_lower;
+            const double target_ha = upper ? 0.0 : 180.0;
+            double t = from + std::fmin(to_upper, to_lower) / rate;
+            for (int iter = 0; iter < 12; ++iter) {
+                const double step = astro::wrap_deg_180(sample(t).ha_deg - target_ha) / rate;
+                t -= step;
+                if (std::fabs(step) < 1e-8) {
+                    break;
+                }
+            }
+            if (t > from) {
+                return t;
+            }
+            // Converged onto the culmination at `from` itself: look again a little later, by a
+            // step that always changes the instant.
+            from = std::fmax(from + 1e-5, std::nextafter(from, std::numeric_limits<double>::max()));
         }
-        if (!(t > from)) {
-            // Converged onto the culmination at `from` itself: take the next one.
-            return next_culmination(from + 1e-5, upper);
-        }
-        return t;
+        throw std::runtime_error("no culmination found after the instant");
     }
 
 private:
@@ -159,10 +192,17 @@ template <class OnCrossing, class OnCulmination>
 bool walk(Observer& obs, const std::optional<double>& fixed_alt_deg, double from, double to,
           OnCrossing&& on_crossing, OnCulmination&& on_culmination) {
     auto height_at = [&](double t) { return obs.height(obs.sample(t), fixed_alt_deg); };
+    check_instant(from);
+    check_instant(to);
     double t0 = from;
     double f0 = height_at(from);
     const bool above_at_start = f0 >= 0;
-    while (t0 < to) {
+    const auto max_steps =
+        static_cast<long>(std::ceil(std::fmax(to - from, 0.0) * MAX_CULMINATIONS_PER_DAY)) + 8;
+    for (long steps = 0; t0 < to; ++steps) {
+        if (steps == max_steps) {
+            throw std::runtime_error("the search for rise and set stopped advancing");
+        }
         bool upper = false;
         const double c = obs.next_culmination(t0, upper);
         const double t1 = std::fmin(c, to);
@@ -485,6 +525,8 @@ std::vector<AltAzSample> altitude_track(const SkyEphemeris& eph, const SkyTarget
                                         const ObserverSite& place, double from_jd, double to_jd,
                                         double step_minutes) {
     std::vector<AltAzSample> out;
+    check_instant(from_jd);
+    check_instant(to_jd);
     if (!(step_minutes > 0) || !(to_jd >= from_jd)) {
         return out;
     }

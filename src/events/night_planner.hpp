@@ -11,6 +11,10 @@
 // the Sun's centre at -0.833 degrees, the Moon's topocentric centre at -34' minus its
 // topocentric semidiameter, every other object's centre at -34'. No allowance for the
 // observer's height (the dip of the horizon) or the local weather.
+//
+// Every search is bounded: a place outside latitude -90..90 or longitude -180..180 (or not a
+// number), or an instant beyond 1e7 days from JD 0, throws std::invalid_argument before anything
+// is computed, and a search that stops advancing throws std::runtime_error instead of running on.
 
 #include "events/sky_position.hpp"
 

@@ -8,6 +8,7 @@
 #include "io/csv.hpp"
 #include "io/location_import.hpp"
 #include "io/number_text.hpp"
+#include "io/place_bounds.hpp"
 #include "io/save_file.hpp"
 #include "simulation/orbit_bounds.hpp"
 #include "store/location_import_store.hpp"
@@ -66,6 +67,14 @@ const OrbitColumns* orbit_columns(const QString& table) {
     return nullptr;
 }
 
+// A value the grid is given for a real cell: text as typed (with "," or "."), else the number.
+std::optional<double> typed_number(const QVariant& value) {
+    return value.typeId() == QMetaType::QString
+               ? io::parse_decimal(value.toString().toStdString())
+               : (value.canConvert<double>() ? std::optional<double>(value.toDouble())
+                                             : std::nullopt);
+}
+
 // Why the row would no longer hold a physical orbit if `value` went into `column`, or empty. The
 // value itself must be a finite number; the whole orbit is checked once the row has all seven
 // elements (a new row is filled in one cell at a time).
@@ -84,11 +93,7 @@ QString orbit_edit_problem(const QSqlTableModel& model, const OrbitColumns& t, i
                 complete = false;
                 continue;
             }
-            const std::optional<double> typed =
-                value.typeId() == QMetaType::QString
-                    ? io::parse_decimal(value.toString().toStdString())
-                    : (value.canConvert<double>() ? std::optional<double>(value.toDouble())
-                                                  : std::nullopt);
+            const std::optional<double> typed = typed_number(value);
             if (!typed || !std::isfinite(*typed)) {
                 return QStringLiteral("«%1» no es un número finito").arg(value.toString());
             }
@@ -134,6 +139,41 @@ protected:
 
 private:
     const OrbitColumns& columns_;
+};
+
+// The grid model of observer_locations: a name, latitude, longitude or offset outside the bounds
+// every place must meet is refused before it is written. Empty cells stay allowed, since a new
+// row is filled in one cell at a time; a place left without its numbers is refused where it
+// would be computed with.
+class PlaceTableModel : public WholeTableModel {
+public:
+    using WholeTableModel::WholeTableModel;
+
+protected:
+    QString edit_problem(const QModelIndex& index, const QVariant& value) const override {
+        const QString column = record().fieldName(index.column());
+        const QString refused =
+            QStringLiteral("Ubicación no válida: %1. No se ha guardado el cambio.");
+        if (column == QLatin1String("name")) {
+            if (!io::place_name_fits(value.toString().toStdString())) {
+                return refused.arg(QStringLiteral("el nombre tiene más de %1 caracteres")
+                                       .arg(io::MAX_LOCATION_NAME_CHARS));
+            }
+            return {};
+        }
+        const io::PlaceBound* bound = io::place_bound(column.toStdString());
+        if (!bound || value.isNull()) {
+            return {};
+        }
+        const std::optional<double> typed = typed_number(value);
+        if (!typed || !io::within(*bound, *typed)) {
+            return refused.arg(QStringLiteral("la %1 «%2» no está entre %3 y %4")
+                                   .arg(QString::fromUtf8(bound->label), value.toString())
+                                   .arg(bound->low)
+                                   .arg(bound->high));
+        }
+        return {};
+    }
 };
 
 } // namespace
@@ -202,6 +242,8 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
     if (const OrbitColumns* orbit = orbit_columns(table)) {
         // The orbit check stands in front of every edit.
         model = set_up_table_model(new OrbitTableModel(this, db, *orbit), table);
+    } else if (table == QLatin1String("observer_locations")) {
+        model = set_up_table_model(new PlaceTableModel(this, db), table);
     } else {
         model = make_table_model(this, db, table);
     }

@@ -44,6 +44,9 @@ QVariant coordinates(const planner::ObserverSite& place) {
     return QVariantList{place.lat_deg, place.lon_deg};
 }
 
+// The combo box's role holding why a place is refused (empty when it is not).
+constexpr int REFUSAL_ROLE = Qt::UserRole + 1;
+
 struct TabInfo {
     const char* title;
     const char* table;
@@ -135,6 +138,10 @@ void EventsForm::load_locations() {
         for (const planner::ObserverSite& place :
              planner::PlacesStore(db_path.toStdString()).all()) {
             cb_loc->addItem(QString::fromStdString(place.name), coordinates(place));
+            if (const auto fault = planner::place_fault(place)) {
+                cb_loc->setItemData(cb_loc->count() - 1, QString::fromStdString(fault->message),
+                                    REFUSAL_ROLE);
+            }
         }
     } catch (const std::exception&) {
         // An unreadable places table leaves the list as it is; the computation then uses 0, 0.
@@ -190,6 +197,10 @@ void EventsForm::calculate() {
                                              "entre -90 y 90 grados.")
                                   .arg(cb_loc->currentText())
                                   .arg(lat));
+            return;
+        }
+        if (const QString why = cb_loc->currentData(REFUSAL_ROLE).toString(); !why.isEmpty()) {
+            prompts().warning(this, QStringLiteral("Error"), why);
             return;
         }
     }

@@ -229,8 +229,8 @@ std::optional<observations::SkyPosition> NewSessionWizard::position_of(const QSt
     }
     try {
         const auto site = planner::PlacesStore(db_path.toStdString()).by_id(*location);
-        if (!site || !site->has_coordinates) {
-            return std::nullopt;
+        if (!site || planner::place_fault(*site)) {
+            return std::nullopt; // a place out of bounds is never computed with
         }
         const auto seen = sky->position_of(object.trimmed().toStdString(), jd, *site);
         if (!seen) {

@@ -244,7 +244,8 @@ void TonightForm::load_places() {
     places.clear();
     const planner::PlacesStore store(db_path.toStdString());
     try {
-        places = store.located();
+        // Every place, those out of bounds too: choosing one says why it is refused.
+        places = store.all();
         for (const auto& place : places) {
             cb_place->addItem(QString::fromStdString(place.name));
         }
@@ -308,7 +309,14 @@ QString TonightForm::time_text(const std::optional<double>& jd) const {
 void TonightForm::refresh() {
     night = events::NightTable{};
     row_list_ids.clear();
-    if (const auto site = chosen_site()) {
+    const auto site = chosen_site();
+    refusal.clear();
+    if (site) {
+        if (const auto fault = planner::place_fault(*site)) {
+            refusal = QString::fromStdString(fault->message);
+        }
+    }
+    if (site && refusal.isEmpty()) {
         const QDate date = date_edit->date();
         astro::CalendarTime day;
         day.year = date.year();
@@ -351,6 +359,10 @@ void TonightForm::refresh() {
 void TonightForm::fill_summary() {
     if (!chosen_site()) {
         lbl_summary->setText(QStringLiteral("No hay lugares de observación en la base de datos."));
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        lbl_summary->setText(refusal);
         return;
     }
     auto event = [this](const QString& what, const std::optional<double>& jd) {

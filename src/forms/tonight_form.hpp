@@ -93,6 +93,8 @@ private:
     /// The places cb_place lists, in its order.
     std::vector<planner::ObserverSite> places;
     events::NightTable night;
+    /// Why the chosen place or zone is not computed with (Spanish); empty when the night is.
+    QString refusal;
     /// The observing list's id of each row of `night` (0 for the Sun, the Moon and the planets).
     std::vector<qlonglong> row_list_ids;
 

@@ -9,23 +9,9 @@ namespace io {
 
 namespace {
 
-struct Bounds {
-    const char* column;
-    const char* label;
-    double low, high;
-    bool required;
-};
-
-// Degrees of latitude and longitude; hours of the time zone (UTC-12 to UTC+14, with margin).
-constexpr Bounds NUMBER_COLUMNS[] = {
-    {"lat", "latitud", -90.0, 90.0, true},
-    {"lon", "longitud", -180.0, 180.0, true},
-    {"tz", "zona horaria", -14.0, 14.0, false},
-};
-
-std::size_t utf8_length(const std::string& s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+// The place's coordinates must be given; its offset from UTC may be left empty.
+bool required(const PlaceBound& b) {
+    return std::string_view(b.column) != "tz";
 }
 
 // A field as the message quotes it: short, and with no control character that could break the
@@ -83,13 +69,11 @@ std::vector<std::vector<csv::Cell>> read_locations_csv(const std::string& bytes,
         for (std::size_t k = 1; k < columns.size(); ++k) {
             const std::string field = k < rec.fields.size() ? rec.fields[k] : std::string();
             const std::string& column = columns[k];
-            const auto bounds =
-                std::find_if(std::begin(NUMBER_COLUMNS), std::end(NUMBER_COLUMNS),
-                             [&column](const Bounds& b) { return column == b.column; });
+            const PlaceBound* bounds = place_bound(column);
             const bool empty = field.find_first_not_of(" \t") == std::string::npos;
-            if (bounds != std::end(NUMBER_COLUMNS)) {
+            if (bounds) {
                 if (empty) {
-                    if (bounds->required) {
+                    if (required(*bounds)) {
                         fail(std::string("falta la ") + bounds->label);
                     }
                     continue;
@@ -98,7 +82,7 @@ std::vector<std::vector<csv::Cell>> read_locations_csv(const std::string& bytes,
                 if (!v) {
                     fail(std::string(bounds->label) + " " + quoted(field) + " no es un número");
                 }
-                if (*v < bounds->low || *v > bounds->high) {
+                if (!within(*bounds, *v)) {
                     fail(std::string(bounds->label) + " " + quoted(field) + " fuera de rango");
                 }
                 row[k] = *v;
@@ -106,7 +90,7 @@ std::vector<std::vector<csv::Cell>> read_locations_csv(const std::string& bytes,
                 if (empty) {
                     fail("falta el nombre");
                 }
-                if (utf8_length(field) > MAX_LOCATION_NAME_CHARS) {
+                if (!place_name_fits(field)) {
                     fail("el nombre tiene más de " + std::to_string(MAX_LOCATION_NAME_CHARS) +
                          " caracteres");
                 }

@@ -3,6 +3,7 @@
 // is stored, and the first bad line is named in the error.
 
 #include "io/csv.hpp"
+#include "io/place_bounds.hpp"
 
 #include <cstddef>
 #include <stdexcept>
@@ -18,18 +19,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// The longest place name accepted, in characters.
-inline constexpr std::size_t MAX_LOCATION_NAME_CHARS = 200;
-
 /// Reads a locations file: UTF-8 with or without a byte-order mark, or Windows-1252 when it is not
 /// valid UTF-8; fields separated by ';' when the header line uses it, else by ','. The first
 /// record is a header and is skipped; fields are matched to `columns` by position, position 0
 /// (the id) is left to the database, extra fields are ignored and blank lines skipped.
 ///
 /// Each returned row has one cell per column: NULL for the id, for a missing or empty field; text
-/// for text columns; a real for "lat" (required, [-90, 90] degrees), "lon" (required,
-/// [-180, 180] degrees) and "tz" (optional, [-14, 14] hours). "name" is required and at most
-/// MAX_LOCATION_NAME_CHARS long. Numbers take a decimal point or comma. Throws
+/// for text columns; a real for "lat" (required), "lon" (required) and "tz" (optional), each
+/// finite and within its PLACE_BOUNDS. "name" is required and at most MAX_LOCATION_NAME_CHARS
+/// long. Numbers take a decimal point or comma. Throws
 /// LocationImportError for the first bad line.
 std::vector<std::vector<csv::Cell>> read_locations_csv(const std::string& bytes,
                                                        const std::vector<std::string>& columns);

@@ -1,5 +1,8 @@
 #include "planner/night.hpp"
 
+#include "io/number_text.hpp"
+#include "io/place_bounds.hpp"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -33,6 +36,9 @@ Zone Zone::of(const QTimeZone& zone) {
 }
 
 Zone Zone::fixed_hours(double hours) {
+    if (!io::within(*io::place_bound("tz"), hours)) {
+        throw std::invalid_argument("offset from UTC out of range: " + io::number_text(hours));
+    }
     Zone z;
     z.hours_ = hours;
     const int minutes = static_cast<int>(std::lround(std::fabs(hours) * 60.0));

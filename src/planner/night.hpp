@@ -20,7 +20,8 @@ public:
     static std::optional<Zone> named(const std::string& id);
     /// A zone the system knows; UTC when it is not valid.
     static Zone of(const QTimeZone& zone);
-    /// A fixed offset, hours east of UTC, named "UTC+HH:MM".
+    /// A fixed offset, hours east of UTC, named "UTC+HH:MM". Throws std::invalid_argument for an
+    /// offset outside -14…14 hours or not a number.
     static Zone fixed_hours(double hours);
     /// The zone a site's times are told in: its chosen zone_id, else its stored offset. Throws
     /// std::invalid_argument for a zone_id the system does not know.

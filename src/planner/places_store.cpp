@@ -1,11 +1,14 @@
 #include "planner/places_store.hpp"
 
 #include "database/database.hpp"
+#include "io/number_text.hpp"
+#include "io/place_bounds.hpp"
 
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace planner {
 
@@ -22,7 +25,61 @@ std::optional<double> coordinate(const SQLite::Column& c) {
     return std::nullopt;
 }
 
+// A name as a message quotes it: at most 40 characters.
+std::string short_name(const std::string& name) {
+    std::string out;
+    std::size_t chars = 0;
+    for (char c : name) {
+        if ((c & 0xC0) != 0x80 && ++chars > 40) {
+            return out + "…";
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string bound_text(double v) {
+    return io::number_text(v, std::chars_format::general);
+}
+
 } // namespace
+
+std::optional<PlaceFault> place_fault(const ObserverSite& site) {
+    const std::string place = "El lugar «" + short_name(site.name) + "» no se puede usar: ";
+    if (!io::place_name_fits(site.name)) {
+        return PlaceFault{"name", "",
+                          place + "el nombre tiene más de " +
+                              std::to_string(io::MAX_LOCATION_NAME_CHARS) + " caracteres."};
+    }
+    if (!site.has_coordinates) {
+        return PlaceFault{"lat", "", place + "le faltan la latitud o la longitud numéricas."};
+    }
+    const std::pair<const char*, double> values[] = {
+        {"lat", site.lat_deg}, {"lon", site.lon_deg}, {"tz", site.tz_hours}};
+    for (const auto& [column, v] : values) {
+        const io::PlaceBound& b = *io::place_bound(column);
+        if (io::within(b, v)) {
+            continue;
+        }
+        if (std::isnan(v)) {
+            return PlaceFault{column, "", place + "la " + b.label + " no es un número."};
+        }
+        const std::string text = bound_text(v);
+        return PlaceFault{column, text,
+                          place + "la " + b.label + " " + text + " está fuera de " +
+                              bound_text(b.low) + "…" + bound_text(b.high) + "."};
+    }
+    return std::nullopt;
+}
+
+PlaceRefused::PlaceRefused(PlaceFault fault)
+    : std::runtime_error(fault.message), fault_(std::move(fault)) {}
+
+void require_computable(const ObserverSite& site) {
+    if (auto fault = place_fault(site)) {
+        throw PlaceRefused(std::move(*fault));
+    }
+}
 
 bool same_ascii_ci(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -52,7 +109,11 @@ std::vector<ObserverSite> PlacesStore::read(bool by_name) const {
             site.lat_deg = *lat;
             site.lon_deg = *lon;
         }
-        site.tz_hours = q.getColumn(5).getDouble();
+        const SQLite::Column tz = q.getColumn(5);
+        site.tz_hours = tz.isNull() ? 0.0
+                        : (tz.isInteger() || tz.isFloat())
+                            ? tz.getDouble()
+                            : std::numeric_limits<double>::quiet_NaN();
         out.push_back(std::move(site));
     }
     return out;
@@ -64,7 +125,7 @@ std::vector<ObserverSite> PlacesStore::all() const {
 
 std::vector<ObserverSite> PlacesStore::located() const {
     std::vector<ObserverSite> out = all();
-    std::erase_if(out, [](const ObserverSite& s) { return !s.has_coordinates; });
+    std::erase_if(out, [](const ObserverSite& s) { return place_fault(s).has_value(); });
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,10 @@ public:
     explicit PlacesStore(std::string db_path);
 
     /// Every stored place, by name then id: rows without coordinates too (has_coordinates false,
-    /// latitude and longitude 0), so that lists can name them.
+    /// latitude and longitude 0) and rows out of bounds, so that lists can name them. A stored
+    /// offset that is NULL reads as 0, one that is text as NaN.
     std::vector<ObserverSite> all() const;
-    /// The places that can be computed with (has_coordinates), by name then id.
+    /// The places that can be computed with (no place_fault), by name then id.
     std::vector<ObserverSite> located() const;
     /// The place stored under this id; none when there is no such row.
     std::optional<ObserverSite> by_id(std::int64_t id) const;
@@ -36,6 +38,34 @@ private:
 
     std::string db_path_;
 };
+
+/// Why a place cannot be computed with: the column at fault ("name", "lat", "lon" or "tz"), its
+/// value as text (empty when it is missing or not a number) and a Spanish sentence that names the
+/// place ("El lugar «T» no se puede usar: la zona horaria 1e+15 está fuera de -14…14.").
+struct PlaceFault {
+    std::string column;
+    std::string value_text;
+    std::string message;
+};
+
+/// The first bound of io/place_bounds the place breaks: its name longer than
+/// io::MAX_LOCATION_NAME_CHARS, latitude or longitude missing, not a number or outside its
+/// range, or an offset (tz_hours; NaN for a stored text) outside its range. None for a place
+/// that can be computed with.
+std::optional<PlaceFault> place_fault(const ObserverSite& site);
+
+/// A stored place refused for computation; what() is the fault's Spanish message.
+class PlaceRefused : public std::runtime_error {
+public:
+    explicit PlaceRefused(PlaceFault fault);
+    const PlaceFault& fault() const { return fault_; }
+
+private:
+    PlaceFault fault_;
+};
+
+/// Throws PlaceRefused when the place has a place_fault.
+void require_computable(const ObserverSite& site);
 
 /// Whether two names are equal when ASCII letters are compared without case (other bytes as
 /// they are).

@@ -649,3 +649,66 @@ TEST(CliTonight, BadInputIsStatusTwoAndPrintsNothing) {
     EXPECT_NE(help.out.find("tonight"), std::string::npos);
     EXPECT_NE(help.out.find("riseset"), std::string::npos);
 }
+
+// Stored places outside the bounds every place must meet: each command that computes with a
+// place refuses it by name with status 2 and prints nothing. Several of them used to run for
+// minutes or overflow (an offset of 1e15 hours, a longitude of 1e300), or compute at 0 N 0 E.
+TEST(CliTonight, HostileStoredPlacesAreRefusedByNameNotComputed) {
+    SeededDb fixture;
+    {
+        SQLite::Database d(fixture.db_path(), SQLite::OPEN_READWRITE);
+        d.exec("INSERT INTO observer_locations(name, country, lat, lon, tz) VALUES "
+               "('T15', 'X', 40, -3, 1e15), ('T12', 'X', 40, -3, 1e12), "
+               "('Tm15', 'X', 40, -3, -1e15), ('T20', 'X', 40, -3, 1e20), "
+               "('T300', 'X', 40, -3, 1e300), ('L300', 'X', 40, 1e300, 1), "
+               "('Lat1000', 'X', 1000, -3, 1), ('LatNull', 'X', NULL, -3, 1), "
+               "('LonText', 'X', 40, 'oeste', 1), ('TzText', 'X', 40, -3, 'CET')");
+        d.exec("INSERT INTO observer_locations(name, country, lat, lon, tz) VALUES ('" +
+               std::string(300, 'N') + "', 'X', 40, -3, 1)");
+    }
+    const auto db = q(fixture.db_path());
+    auto sun_rows = [&] {
+        SQLite::Database d(fixture.db_path(), SQLite::OPEN_READONLY);
+        return d.execAndGet("SELECT count(*) FROM sun_events").getInt();
+    };
+    const int sun_rows_before = sun_rows();
+    const struct {
+        std::string place;
+        std::string why;
+    } places[] = {
+        {"T15", "tz 1e+15 outside -14..14"},
+        {"T12", "tz 1e+12 outside -14..14"},
+        {"Tm15", "tz -1e+15 outside -14..14"},
+        {"T20", "tz 1e+20 outside -14..14"},
+        {"T300", "tz 1e+300 outside -14..14"},
+        {"L300", "lon 1e+300 outside -180..180"},
+        {"Lat1000", "lat 1000 outside -90..90"},
+        {"LatNull", "no numeric latitude and longitude"},
+        {"LonText", "no numeric latitude and longitude"},
+        {"TzText", "tz is not a number"},
+        {std::string(300, 'N'), "name longer than 200 characters"},
+    };
+    for (const auto& p : places) {
+        const QString name = QString::fromStdString(p.place);
+        const std::string quoted =
+            p.place.size() > 40 ? "\"" + p.place.substr(0, 40) + "\"..." : "\"" + p.place + "\"";
+        const QStringList commands[] = {
+            {"--db", db, "tonight", "--place", name, "--date", "2026-12-16"},
+            {"--db", db, "tonight", "--place", name, "--date", "2026-12-16", "--tz", "UTC"},
+            {"--db", db, "riseset", "Luna", "--place", name, "--from", "2026-12-16"},
+            {"--db", db, "events", "2026", "--place", name},
+        };
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args.mid(2, 2).join(' ').toStdString() + " " + p.place.substr(0, 10));
+            const CliRun r = run_cli(args);
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_TRUE(r.out.empty()) << r.out;
+            EXPECT_NE(r.err.find("place " + quoted + " cannot be used: " + p.why),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+    // Nothing of the refused places reached the events tables.
+    EXPECT_EQ(sun_rows(), sun_rows_before);
+}

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 using testing_support::jd_of;
@@ -311,4 +313,47 @@ TEST_F(NightPlanner, TheNightTableListsTheSunTheMoonThePlanetsAndTheList) {
         ASSERT_EQ(row.events.set.has_value(), alone.set.has_value());
     }
     EXPECT_EQ(table.summary.from_jd, from);
+}
+
+// Every search ends: a place off the Earth's coordinates or an instant no step can move (from
+// + 1e-5 == from beyond 2^39 days) is refused before the walk starts, where it used to recurse
+// without end or run for minutes. The calls below would hang or overflow without the bounds.
+TEST_F(NightPlanner, AbsurdPlacesAndInstantsAreRefusedNotSearched) {
+    constexpr double NAN_DEG = std::numeric_limits<double>::quiet_NaN();
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    const double jd = testing_support::jd_of(2026, 12, 16, 12);
+    const struct {
+        const char* what;
+        astro::ObserverSite place;
+        double from_jd;
+    } cases[] = {
+        {"longitude 1e300", {.lat_deg = 40.0, .lon_deg = 1e300}, jd},
+        {"longitude 181", {.lat_deg = 40.0, .lon_deg = 181.0}, jd},
+        {"latitude 1000", {.lat_deg = 1000.0, .lon_deg = -3.0}, jd},
+        {"latitude NaN", {.lat_deg = NAN_DEG, .lon_deg = -3.0}, jd},
+        {"longitude -inf", {.lat_deg = 40.0, .lon_deg = -INF}, jd},
+        // What a stored offset of 1e15 hours made of local noon.
+        {"instant 1e15 h away", MADRID, jd - 1e15 / 24.0},
+        {"instant 1e12 h away", MADRID, jd + 1e12 / 24.0},
+        {"instant NaN", MADRID, NAN_DEG},
+    };
+    const auto moon = events::moon_target();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(events::rise_transit_set(eph(), moon, c.place, c.from_jd, c.from_jd + 1.0),
+                     std::invalid_argument);
+        EXPECT_THROW(events::next_transit(eph(), moon, c.place, c.from_jd), std::invalid_argument);
+        EXPECT_THROW(events::plan_night(eph(), c.place, c.from_jd, {}), std::invalid_argument);
+        EXPECT_THROW(events::daily_rise_transit_set(eph(), moon, c.place, c.from_jd, 3),
+                     std::invalid_argument);
+        EXPECT_THROW(events::altitude_track(eph(), moon, c.place, c.from_jd, c.from_jd + 1.0, 10.0),
+                     std::invalid_argument);
+    }
+    // The bounds themselves are computed with: the poles and the date line.
+    for (const astro::ObserverSite& edge :
+         {astro::ObserverSite{.lat_deg = 90.0, .lon_deg = 180.0},
+          astro::ObserverSite{.lat_deg = -90.0, .lon_deg = -180.0}}) {
+        const auto r = events::rise_transit_set(eph(), events::sun_target(), edge, jd, jd + 1.0);
+        EXPECT_TRUE(r.transit.has_value());
+    }
 }

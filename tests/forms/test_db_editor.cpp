@@ -521,6 +521,61 @@ TEST_F(EditorTest, OrbitEditsOutsideThePhysicalBoundsAreRefusedInPlace) {
     }
 }
 
+// The grid refuses a place outside the bounds the import and every reader use; an empty cell
+// stays allowed, as a new row is filled one cell at a time.
+TEST_F(EditorTest, PlaceEditsOutsideTheBoundsAreRefusedInPlace) {
+    QSqlTableModel* m = model("observer_locations");
+    int row = -1;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->record(r).value("name").toString() == "Madrid") {
+            row = r;
+        }
+    }
+    ASSERT_GE(row, 0);
+    const struct {
+        const char* column;
+        QVariant value;
+        const char* problem; // null: the edit is stored
+    } cases[] = {
+        {"lat", "1000", "la latitud «1000» no está entre -90 y 90"},
+        {"lat", "-90,5", "la latitud «-90,5» no está entre -90 y 90"},
+        {"lon", 1e300, "la longitud «1e+300» no está entre -180 y 180"},
+        {"lon", "inf", "la longitud «inf» no está entre -180 y 180"},
+        {"tz", "1e15", "la zona horaria «1e15» no está entre -14 y 14"},
+        {"tz", "nan", "la zona horaria «nan» no está entre -14 y 14"},
+        {"tz", "CET", "la zona horaria «CET» no está entre -14 y 14"},
+        {"name", QString(201, QChar(u'ñ')), "el nombre tiene más de 200 caracteres"},
+        {"lat", "-90", nullptr},
+        {"lon", "180", nullptr},
+        {"tz", "-14", nullptr},
+        {"tz", QVariant(), nullptr},
+        {"name", "Madrid", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        const int column = m->fieldIndex(c.column);
+        const std::string sql = std::string("SELECT quote(") + c.column +
+                                ") FROM observer_locations WHERE id = " +
+                                m->record(row).value("id").toString().toStdString();
+        const std::string stored = SQLite::Database(root.db_path()).execAndGet(sql).getString();
+        prompts.clear();
+        const bool ok = m->setData(m->index(row, column), c.value);
+        QCoreApplication::processEvents(); // the refusal's box is queued behind the edit
+        const std::string after = SQLite::Database(root.db_path()).execAndGet(sql).getString();
+        if (c.problem) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(after, stored);
+            ASSERT_EQ(prompts.shown.size(), 1u);
+            EXPECT_EQ(prompts.last().text, QStringLiteral("Ubicación no válida: ") +
+                                               QString::fromUtf8(c.problem) +
+                                               QStringLiteral(". No se ha guardado el cambio."));
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(prompts.shown.empty());
+        }
+    }
+}
+
 TEST_F(EditorTest, AddAndDeleteRows) {
     auto* m = model("observer_locations");
     auto* view = grid("observer_locations");

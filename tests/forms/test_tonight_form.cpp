@@ -389,3 +389,41 @@ TEST_F(TonightFormTest, AnUnknownFirstObjectIsStoredWithoutAPosition) {
 }
 
 } // namespace
+
+// A stored place outside the bounds is listed, and choosing it says why instead of computing:
+// as the current place it used to freeze the window as it opened (an offset of 1e15 hours).
+TEST_F(TonightFormTest, AHostilePlaceIsRefusedByNameInsteadOfComputed) {
+    {
+        SQLite::Database d(root.db_path(), SQLite::OPEN_READWRITE);
+        d.exec("INSERT INTO observer_locations(name, country, lat, lon, tz) VALUES "
+               "('T', 'X', 40, -3, 1e15), ('Lejos', 'X', 40, 1e300, 1), "
+               "('Sin latitud', 'X', NULL, -3, 1), ('Polo', 'X', 1000, -3, 1)");
+        d.exec("UPDATE observer_current SET name = 'T'");
+    }
+    TonightForm form(db);
+    auto* cb_place = require<QComboBox>(form, "cb_place");
+    auto* summary = require<QLabel>(form, "lbl_summary");
+    EXPECT_EQ(cb_place->currentText(), "T");
+    EXPECT_EQ(summary->text(),
+              "El lugar «T» no se puede usar: la zona horaria 1e+15 está fuera de -14…14.");
+    EXPECT_EQ(row_count(form), 0);
+    const struct {
+        const char* place;
+        const char* message;
+    } cases[] = {
+        {"Lejos", "El lugar «Lejos» no se puede usar: la longitud 1e+300 está fuera de -180…180."},
+        {"Sin latitud",
+         "El lugar «Sin latitud» no se puede usar: le faltan la latitud o la longitud numéricas."},
+        {"Polo", "El lugar «Polo» no se puede usar: la latitud 1000 está fuera de -90…90."},
+    };
+    for (const auto& c : cases) {
+        choose(form, c.place, QDate(2026, 12, 16), "Europe/Madrid");
+        EXPECT_EQ(summary->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(row_count(form), 0) << c.place;
+    }
+    EXPECT_TRUE(prompts.shown.empty());
+    // A good place computes again.
+    choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
+    EXPECT_GE(row_of(form, "Sol"), 0);
+    EXPECT_TRUE(summary->text().startsWith("Puesta del Sol ")) << summary->text().toStdString();
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -80,6 +81,14 @@ TEST(Zone, NamesAndLocalTimes) {
     for (const auto& o : offsets) {
         EXPECT_EQ(planner::Zone::fixed_hours(o.hours).name(), o.name);
     }
+    // Offsets beyond the Earth's zones were once turned into a 1912 sunset or an overflow.
+    for (const double hours :
+         {14.25, -14.5, 1e6, 1e15, -1e15, 1e20, 1e300, std::numeric_limits<double>::quiet_NaN(),
+          std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(planner::Zone::fixed_hours(hours), std::invalid_argument) << hours;
+    }
+    EXPECT_EQ(planner::Zone::fixed_hours(14.0).name(), "UTC+14:00");
+    EXPECT_EQ(planner::Zone::fixed_hours(-14.0).name(), "UTC-14:00");
     EXPECT_FALSE(planner::Zone::named("").has_value());
     EXPECT_FALSE(planner::Zone::named("Europe/Atlantida").has_value());
     EXPECT_EQ(planner::Zone::of(QTimeZone()).name(), "UTC");

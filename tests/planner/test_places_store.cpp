@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,3 +107,80 @@ TEST_F(PlacesStoreTest, AnUnreadableTableThrowsTheDatabaseError) {
 }
 
 } // namespace
+
+// A stored place outside the bounds every place must meet is listed, so that it can be named and
+// mended, but never handed out for computing: the fault names the place, the column and the
+// value.
+TEST_F(PlacesStoreTest, HostilePlacesAreListedButRefusedByName) {
+    exec("INSERT INTO observer_locations(id, name, country, lat, lon, tz) VALUES "
+         "(910, 'T15', 'X', 40, -3, 1e15), (911, 'T12', 'X', 40, -3, 1e12), "
+         "(912, 'Tm15', 'X', 40, -3, -1e15), (913, 'L300', 'X', 40, 1e300, 1), "
+         "(914, 'Lat1000', 'X', 1000, -3, 1), (915, 'Tz14.5', 'X', 40, -3, 14.5), "
+         "(916, 'TzText', 'X', 40, -3, 'CET'), (917, 'LatNull', 'X', NULL, -3, 1), "
+         "(918, 'LonText', 'X', 40, 'oeste', 1), (919, 'Lon-181', 'X', 40, -181, 1), "
+         "(920, 'TzInf', 'X', 40, -3, 9e999), "
+         "(921, 'Edge', 'X', -90, 180, -14), (922, 'TzNull', 'X', 40, -3, NULL)");
+    exec("INSERT INTO observer_locations(id, name, country, lat, lon, tz) VALUES "
+         "(923, '" +
+         std::string(201, 'n') +
+         "', 'X', 40, -3, 1), "
+         "(924, '" +
+         std::string(200, 'o') + "', 'X', 40, -3, 1)");
+    const struct {
+        std::int64_t id;
+        const char* column; // null: the place is computed with
+        std::string message;
+    } cases[] = {
+        {910, "tz", "El lugar «T15» no se puede usar: la zona horaria 1e+15 está fuera de -14…14."},
+        {911, "tz", "El lugar «T12» no se puede usar: la zona horaria 1e+12 está fuera de -14…14."},
+        {912, "tz",
+         "El lugar «Tm15» no se puede usar: la zona horaria -1e+15 está fuera de -14…14."},
+        {913, "lon",
+         "El lugar «L300» no se puede usar: la longitud 1e+300 está fuera de -180…180."},
+        {914, "lat", "El lugar «Lat1000» no se puede usar: la latitud 1000 está fuera de -90…90."},
+        {915, "tz",
+         "El lugar «Tz14.5» no se puede usar: la zona horaria 14.5 está fuera de -14…14."},
+        {916, "tz", "El lugar «TzText» no se puede usar: la zona horaria no es un número."},
+        {917, "lat",
+         "El lugar «LatNull» no se puede usar: le faltan la latitud o la longitud numéricas."},
+        {918, "lat",
+         "El lugar «LonText» no se puede usar: le faltan la latitud o la longitud numéricas."},
+        {919, "lon",
+         "El lugar «Lon-181» no se puede usar: la longitud -181 está fuera de -180…180."},
+        {920, "tz", "El lugar «TzInf» no se puede usar: la zona horaria inf está fuera de -14…14."},
+        {921, nullptr, ""},
+        {922, nullptr, ""}, // an offset left empty is UTC, as the import stores it
+        {923, "name",
+         "El lugar «" + std::string(40, 'n') +
+             "…» no se puede usar: el nombre tiene más de 200 caracteres."},
+        {924, nullptr, ""},
+    };
+    const auto located = store().located();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto site = store().by_id(c.id);
+        ASSERT_TRUE(site.has_value());
+        const auto fault = planner::place_fault(*site);
+        const bool listed =
+            std::any_of(located.begin(), located.end(),
+                        [&](const planner::ObserverSite& p) { return p.id == c.id; });
+        if (!c.column) {
+            EXPECT_FALSE(fault.has_value()) << fault->message;
+            EXPECT_NO_THROW(planner::require_computable(*site));
+            EXPECT_TRUE(listed);
+            continue;
+        }
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->column, c.column);
+        EXPECT_EQ(fault->message, c.message);
+        EXPECT_FALSE(listed);
+        try {
+            planner::require_computable(*site);
+            ADD_FAILURE() << "not refused";
+        } catch (const planner::PlaceRefused& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.fault().column, c.column);
+        }
+    }
+    EXPECT_EQ(store().all().size(), 25u); // every row is still listed
+}
