@@ -470,7 +470,13 @@ std::pair<planner::ObserverSite, Zone> place_and_zone(const std::string& path,
     require_computable(*place);
     if (tz) {
         if (!Zone::named(*tz)) {
-            throw refused("unknown time zone: " + quote_input(*tz));
+            std::string nearest;
+            for (const std::string& name : Zone::suggestions(*tz)) {
+                nearest += (nearest.empty() ? " (nearest: " : ", ") + name;
+            }
+            throw refused("unknown time zone: " + quote_place(*tz) +
+                          (nearest.empty() ? std::string() : nearest + ")") +
+                          "; give an IANA name such as Europe/Madrid, or UTC+hh:mm");
         }
         place->zone_id = *tz;
     }

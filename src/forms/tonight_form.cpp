@@ -119,6 +119,28 @@ QString name_of(const SkyTarget& target) {
     return QString::fromStdString(target.name);
 }
 
+// Why a typed zone is not computed with (Spanish), with the nearest names; empty for a zone.
+QString zone_refusal(const QString& typed) {
+    const std::string text = typed.toStdString();
+    if (planner::Zone::named(text)) {
+        return {};
+    }
+    QString shown = typed.left(40);
+    if (shown.size() < typed.size()) {
+        shown += QStringLiteral("…");
+    }
+    QString out = QStringLiteral("Zona horaria desconocida: «%1».").arg(shown);
+    QStringList nearest;
+    for (const std::string& name : planner::Zone::suggestions(text)) {
+        nearest << QString::fromStdString(name);
+    }
+    if (!nearest.isEmpty()) {
+        out +=
+            QStringLiteral(" Quizá: ") + nearest.join(QStringLiteral(", ")) + QStringLiteral(".");
+    }
+    return out + QStringLiteral(" Elija una zona de la lista o escriba UTC+hh:mm.");
+}
+
 } // namespace
 
 TonightForm::TonightForm(const QString& path, QWidget* parent)
@@ -229,6 +251,13 @@ void TonightForm::init_ui() {
     connect(cb_place, &QComboBox::currentIndexChanged, this, &TonightForm::refresh);
     connect(date_edit, &QDateEdit::dateChanged, this, &TonightForm::refresh);
     connect(cb_zone, &QComboBox::currentIndexChanged, this, &TonightForm::refresh);
+    // A typed name that is not one of the list's leaves the index where it was: it is checked
+    // when the typing ends.
+    connect(cb_zone->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (cb_zone->currentText() != cb_zone->itemText(cb_zone->currentIndex())) {
+            refresh();
+        }
+    });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TonightForm::draw_plot);
     connect(txt_object, &QLineEdit::returnPressed, this, &TonightForm::add_from_field);
@@ -314,6 +343,8 @@ void TonightForm::refresh() {
     if (site) {
         if (const auto fault = planner::place_fault(*site)) {
             refusal = QString::fromStdString(fault->message);
+        } else {
+            refusal = zone_refusal(cb_zone->currentText());
         }
     }
     if (site && refusal.isEmpty()) {

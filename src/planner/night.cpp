@@ -8,14 +8,80 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <stdexcept>
+#include <vector>
 
 namespace planner {
 
+namespace {
+
+// "UTC+hh:mm" or "UTC-hh:mm", hours 00..14 and minutes 00..59, as hours east of UTC.
+std::optional<double> utc_offset_hours(const std::string& id) {
+    static const std::regex form("UTC([+-])([0-9]{2}):([0-5][0-9])");
+    std::smatch m;
+    if (!std::regex_match(id, m, form)) {
+        return std::nullopt;
+    }
+    const double hours = std::stoi(m[2].str()) + std::stoi(m[3].str()) / 60.0;
+    if (hours > 14.0) {
+        return std::nullopt;
+    }
+    return m[1].str() == "-" ? -hours : hours;
+}
+
+// The system's IANA names, sorted; read once.
+const std::vector<std::string>& system_zone_ids() {
+    static const std::vector<std::string> ids = [] {
+        std::vector<std::string> out;
+        for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
+            out.push_back(id.toStdString());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return ids;
+}
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c - 'A' + 'a');
+        }
+    }
+    return s;
+}
+
+// Levenshtein distance of two short texts.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
 std::optional<Zone> Zone::named(const std::string& id) {
-    if (id.empty()) {
+    if (const auto hours = utc_offset_hours(id)) {
+        return fixed_hours(*hours);
+    }
+    const auto& ids = system_zone_ids();
+    if (!std::binary_search(ids.begin(), ids.end(), id)) {
         return std::nullopt;
     }
     const QTimeZone tz(QByteArray::fromStdString(id));
@@ -26,6 +92,55 @@ std::optional<Zone> Zone::named(const std::string& id) {
     z.tz_ = tz;
     z.name_ = id;
     return z;
+}
+
+std::vector<std::string> Zone::suggestions(const std::string& text, std::size_t count) {
+    // Long enough for any zone's name; a longer text is no nearer to one.
+    std::string typed = lower_ascii(text.substr(0, 40));
+    std::replace(typed.begin(), typed.end(), ' ', '_'); // "new york": "America/New_York"
+    if (typed.empty()) {
+        return {};
+    }
+    // Rank of each name: 0 equal ignoring case, 1 its last part equal, 2 containing the text,
+    // then 3 plus the edit distance to the name or to its last part, whichever is smaller.
+    std::vector<std::pair<std::size_t, const std::string*>> ranked;
+    for (const std::string& id : system_zone_ids()) {
+        const std::string name = lower_ascii(id);
+        const std::size_t slash = name.rfind('/');
+        const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+        std::size_t rank = 3 + std::min(edit_distance(typed, name), edit_distance(typed, last));
+        if (name == typed) {
+            rank = 0;
+        } else if (last == typed) {
+            rank = 1;
+        } else if (name.find(typed) != std::string::npos) {
+            rank = 2;
+        }
+        ranked.emplace_back(rank, &id);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    // An offset written another way ("UTC+1", "utc-0330", "UTC+5:45"): the same offset as a zone's
+    // name comes first.
+    static const std::regex loose("utc([+-])([0-9]{1,2}):?([0-5][0-9])?");
+    std::smatch m;
+    if (std::regex_match(typed, m, loose) && count > 0) {
+        const std::string offset = "UTC" + m[1].str() + (m[2].length() == 1 ? "0" : "") +
+                                   m[2].str() + ":" + (m[3].matched ? m[3].str() : "00");
+        if (named(offset)) {
+            out.push_back(offset);
+        }
+    }
+    for (std::size_t i = 0; i < ranked.size() && out.size() < count; ++i) {
+        // A name that differs in more than half its letters is no suggestion.
+        if (ranked[i].first >= 3 &&
+            ranked[i].first - 3 > std::max<std::size_t>(typed.size(), 2) / 2) {
+            break;
+        }
+        out.push_back(*ranked[i].second);
+    }
+    return out;
 }
 
 Zone Zone::of(const QTimeZone& zone) {

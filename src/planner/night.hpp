@@ -8,16 +8,26 @@
 
 #include <QTimeZone>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace planner {
 
 /// A time zone by its IANA name (with its daylight saving), or a fixed offset from UTC.
 class Zone {
 public:
-    /// The zone of that IANA name; none for an empty or unknown name.
+    /// The zone of a name: one of the system's IANA names (QTimeZone::availableTimeZoneIds, case
+    /// as listed), or a fixed offset written "UTC+hh:mm" / "UTC-hh:mm" (up to 14:00). None for
+    /// anything else: abbreviations ("PST", "CEST"), cities alone ("Madrid"), POSIX rules
+    /// ("XYZ+5") and words, which Qt would otherwise read as rules and run as UTC.
     static std::optional<Zone> named(const std::string& id);
+    /// Up to `count` of the system's names nearest a text that is not one, nearest first: an
+    /// offset written another way as "UTC±hh:mm" ("UTC+1": "UTC+01:00"), then names equal
+    /// ignoring case, then the last part equal ("Madrid": "Europe/Madrid"), then containing the
+    /// text, then by edit distance; none when no name is near.
+    static std::vector<std::string> suggestions(const std::string& text, std::size_t count = 3);
     /// A zone the system knows; UTC when it is not valid.
     static Zone of(const QTimeZone& zone);
     /// A fixed offset, hours east of UTC, named "UTC+HH:MM". Throws std::invalid_argument for an

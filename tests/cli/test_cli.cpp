@@ -650,6 +650,46 @@ TEST(CliTonight, BadInputIsStatusTwoAndPrintsNothing) {
     EXPECT_NE(help.out.find("riseset"), std::string::npos);
 }
 
+// --tz takes the system's IANA names and UTC+hh:mm only; any other word used to run as UTC with
+// status 0 (and "XYZ+5" as UTC-5). The refusal offers the nearest names.
+TEST(CliTonight, OnlyRealTimeZonesAreTakenAndTheNearestAreSuggested) {
+    SeededDb fixture;
+    const auto db = q(fixture.db_path());
+    const struct {
+        std::string tz;
+        std::string fragment;
+    } cases[] = {
+        {"Madrid", "unknown time zone: \"Madrid\" (nearest: Europe/Madrid"},
+        {"europe/madrid", "unknown time zone: \"europe/madrid\" (nearest: Europe/Madrid"},
+        {"PST", "unknown time zone: \"PST\""},
+        {"CEST", "unknown time zone: \"CEST\""},
+        {"abc", "unknown time zone: \"abc\""},
+        {"local", "unknown time zone: \"local\""},
+        {"XYZ+5", "unknown time zone: \"XYZ+5\""},
+        {"UTC+15:00", "unknown time zone: \"UTC+15:00\""},
+        {std::string(10000, 'Z'), "unknown time zone: \"" + std::string(40, 'Z') + "\"...;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tz.substr(0, 20));
+        for (const QStringList& args :
+             {QStringList{"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16"},
+              QStringList{"--db", db, "riseset", "Luna", "--place", "Madrid", "--from",
+                          "2026-12-16"}}) {
+            const CliRun r = run_cli(args + QStringList{"--tz", QString::fromStdString(c.tz)});
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 200);
+            EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err.substr(0, 300);
+            EXPECT_NE(r.err.find("UTC+hh:mm"), std::string::npos) << r.err.substr(0, 300);
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+        }
+    }
+    // A fixed offset is taken as written.
+    const CliRun fixed = run_cli(
+        {"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--tz", "UTC-03:30"});
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_NE(fixed.out.find("zone,UTC-03:30,"), std::string::npos);
+}
+
 // Stored places outside the bounds every place must meet: each command that computes with a
 // place refuses it by name with status 2 and prints nothing. Several of them used to run for
 // minutes or overflow (an offset of 1e15 hours, a longitude of 1e300), or compute at 0 N 0 E.

@@ -427,3 +427,35 @@ TEST_F(TonightFormTest, AHostilePlaceIsRefusedByNameInsteadOfComputed) {
     EXPECT_GE(row_of(form, "Sol"), 0);
     EXPECT_TRUE(summary->text().startsWith("Puesta del Sol ")) << summary->text().toStdString();
 }
+
+// The zone box takes what the companion's --tz takes: a typed word that is not a zone is refused
+// in the summary, with the nearest names, instead of being computed as UTC.
+TEST_F(TonightFormTest, ATypedZoneThatIsNoZoneIsRefusedWithTheNearestNames) {
+    TonightForm form(db);
+    choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
+    auto* cb_zone = require<QComboBox>(form, "cb_zone");
+    auto* summary = require<QLabel>(form, "lbl_summary");
+    const struct {
+        QString typed;
+        QString message;
+    } cases[] = {
+        {"Madrid", "Zona horaria desconocida: «Madrid». Quizá: Europe/Madrid"},
+        {"CEST", "Zona horaria desconocida: «CEST»."},
+        {"XYZ+5", "Zona horaria desconocida: «XYZ+5»."},
+        {QString(10000, QChar('Z')),
+         "Zona horaria desconocida: «" + QString(40, QChar('Z')) + "…»."},
+    };
+    for (const auto& c : cases) {
+        cb_zone->lineEdit()->setText(c.typed);
+        emit cb_zone->lineEdit()->editingFinished();
+        EXPECT_TRUE(summary->text().startsWith(c.message)) << summary->text().toStdString();
+        EXPECT_TRUE(summary->text().endsWith("Elija una zona de la lista o escriba UTC+hh:mm."));
+        EXPECT_EQ(row_count(form), 0);
+    }
+    // A fixed offset typed in is a zone.
+    cb_zone->lineEdit()->setText("UTC+01:00");
+    emit cb_zone->lineEdit()->editingFinished();
+    EXPECT_TRUE(summary->text().startsWith("Puesta del Sol ")) << summary->text().toStdString();
+    EXPECT_GE(row_of(form, "Sol"), 0);
+    EXPECT_TRUE(prompts.shown.empty());
+}

@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -99,6 +100,82 @@ TEST(Zone, NamesAndLocalTimes) {
     EXPECT_EQ(madrid.local_text(jd_of(2026, 3, 29, 20)), "2026-03-29 22:00:00");
     EXPECT_EQ(planner::Zone::fixed_hours(-3.5).local_text(jd_of(2026, 3, 29, 2)),
               "2026-03-28 22:30:00");
+}
+
+// A zone is one of the system's IANA names or UTC+hh:mm; every other text, which Qt would read as
+// a POSIX rule and run as UTC (or "XYZ+5" as UTC-5), is refused, with the nearest names offered.
+TEST(Zone, OnlyIanaNamesAndUtcOffsetsAreZones) {
+    const struct {
+        const char* text;
+        const char* name; // the zone's name; null: refused
+        double offset_h;  // on 2026-12-16 12:00 UTC
+    } valid[] = {
+        {"Europe/Madrid", "Europe/Madrid", 1.0},
+        {"America/New_York", "America/New_York", -5.0},
+        {"UTC", "UTC", 0.0},
+        {"UTC+01:00", "UTC+01:00", 1.0},
+        {"UTC-03:30", "UTC-03:30", -3.5},
+        {"UTC+05:45", "UTC+05:45", 5.75},
+        {"UTC+14:00", "UTC+14:00", 14.0},
+        {"UTC-14:00", "UTC-14:00", -14.0},
+    };
+    const double jd = jd_of(2026, 12, 16, 12);
+    for (const auto& v : valid) {
+        SCOPED_TRACE(v.text);
+        const auto zone = planner::Zone::named(v.text);
+        ASSERT_TRUE(zone.has_value());
+        EXPECT_EQ(zone->name(), v.name);
+        EXPECT_EQ(zone->offset_seconds(jd), v.offset_h * 3600.0);
+    }
+    const std::string many_z(10000, 'Z');
+    for (const std::string& text :
+         {std::string("PST"), std::string("CEST"), std::string("Madrid"), std::string("abc"),
+          std::string("local"), std::string("XYZ+5"), many_z, std::string("europe/madrid"),
+          std::string("Europe/Atlantida"), std::string("UTC+1"), std::string("UTC+14:30"),
+          std::string("UTC+01:60"), std::string("UTC+01:00 "), std::string(" UTC"),
+          std::string("GMT+1"), std::string("Europe/Madrid\n"), std::string()}) {
+        EXPECT_FALSE(planner::Zone::named(text).has_value()) << text.substr(0, 20);
+        planner::ObserverSite site;
+        site.zone_id = text;
+        if (!text.empty()) {
+            EXPECT_THROW(planner::Zone::of_site(site), std::invalid_argument);
+        }
+    }
+}
+
+TEST(Zone, TheNearestNamesAreSuggested) {
+    const struct {
+        const char* text;
+        const char* first; // the first suggestion; null: none
+    } cases[] = {
+        {"Madrid", "Europe/Madrid"},
+        {"europe/madrid", "Europe/Madrid"},
+        {"MADRID", "Europe/Madrid"},
+        {"new york", "America/New_York"},
+        {"Europe/Madird", "Europe/Madrid"},
+        {"Buenos_Aires", "America/Argentina/Buenos_Aires"},
+        {"Canary", "Atlantic/Canary"},
+        {"UTC+1", "UTC+01:00"},
+        {"utc-0330", "UTC-03:30"},
+        {"UTC+5:45", "UTC+05:45"},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto names = planner::Zone::suggestions(c.text);
+        if (!c.first) {
+            EXPECT_TRUE(names.empty());
+            continue;
+        }
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.front(), c.first);
+        EXPECT_LE(names.size(), 3u);
+        for (const auto& n : names) {
+            EXPECT_TRUE(planner::Zone::named(n).has_value()) << n; // every suggestion is a zone
+        }
+    }
+    // Nothing is near ten thousand letters.
+    EXPECT_TRUE(planner::Zone::suggestions(std::string(10000, 'Z')).empty());
 }
 
 TEST(SessionStart, TheDarkWindowElseTheSunsetElseTheMiddleOfTheNight) {
