@@ -459,6 +459,16 @@ const std::vector<std::string> EVENT_COLUMNS = {
     "rise_utc",        "rise_local", "rise_az_deg", "transit_utc", "transit_local",
     "transit_alt_deg", "set_utc",    "set_local",   "set_az_deg",  "note"};
 
+/// The target a name means (planner::resolve_target), refusing the Earth the observer stands on.
+std::optional<events::SkyTarget> target_named(const events::SkyEphemeris& eph,
+                                              const std::string& path, const std::string& name) {
+    try {
+        return planner::resolve_target(eph, path, name);
+    } catch (const planner::ObserversBody&) {
+        throw refused("the Earth is the observer's own place, not a target: " + quote_input(name));
+    }
+}
+
 /// The observing place by name, and the zone of the times: --tz, else the place's offset.
 std::pair<planner::ObserverSite, Zone> place_and_zone(const std::string& path,
                                                       const std::string& place_name,
@@ -490,7 +500,7 @@ void tonight(std::ostream& out, const std::string& path, const std::string& plac
     const events::SkyEphemeris eph(load_model(path));
     std::vector<events::SkyTarget> extra;
     for (const auto& name : object_names) {
-        const auto target = planner::resolve_target(eph, path, name);
+        const auto target = target_named(eph, path, name);
         if (!target) {
             throw refused("unknown object: " + quote_input(name));
         }
@@ -551,7 +561,7 @@ void riseset(std::ostream& out, const std::string& path, const std::string& body
     }
     const auto [place, zone] = place_and_zone(path, place_name, tz);
     const events::SkyEphemeris eph(load_model(path));
-    const auto target = planner::resolve_target(eph, path, body);
+    const auto target = target_named(eph, path, body);
     if (!target) {
         throw refused("unknown body: " + quote_input(body));
     }

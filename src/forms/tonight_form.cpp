@@ -359,6 +359,9 @@ void TonightForm::refresh() {
             std::vector<SkyTarget> extra;
             std::vector<qlonglong> extra_ids;
             for (const auto& entry : observations::ObservingList(db_path.toStdString()).entries()) {
+                if (planner::is_observers_body(entry.name.toStdString())) {
+                    continue; // listed by other means; never a row of the night
+                }
                 const auto target = planner::resolve_target(sky->ephemeris(), sky->db_path(),
                                                             entry.name.toStdString());
                 if (target) { // an object no longer in the database drops out of the table
@@ -557,6 +560,9 @@ bool TonightForm::add_by_name(const QString& typed) {
     std::optional<SkyTarget> target;
     try {
         target = sky->resolve(typed.trimmed().toStdString());
+    } catch (const planner::ObserversBody& e) {
+        prompts().warning(this, QStringLiteral("Atención"), QString::fromUtf8(e.what()));
+        return false;
     } catch (const std::exception& e) {
         prompts().warning(this, QStringLiteral("Error BD"),
                           db_error_text(QString::fromUtf8(e.what())));

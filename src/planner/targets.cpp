@@ -37,10 +37,21 @@ std::string name_after_designation(const std::string& name) {
 
 } // namespace
 
+ObserversBody::ObserversBody()
+    : std::invalid_argument("La Tierra no puede ser un objetivo: es el lugar desde el que se "
+                            "observa.") {}
+
+bool is_observers_body(const std::string& name) {
+    return same_ascii_ci(name, sim::body::EARTH) || same_ascii_ci(name, "Earth");
+}
+
 std::optional<SkyTarget> resolve_target(const events::SkyEphemeris& eph, const std::string& db_path,
                                         const std::string& name) {
     if (name.empty()) {
         return std::nullopt;
+    }
+    if (is_observers_body(name)) {
+        throw ObserversBody();
     }
     if (same_ascii_ci(name, sim::body::SUN) || same_ascii_ci(name, "Sun")) {
         return events::sun_target();

@@ -5,17 +5,28 @@
 #include "events/sky_position.hpp"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace planner {
 
+/// A target refused because the observer stands on it: the Earth ("Tierra"/"Earth"). what() says
+/// so in Spanish.
+class ObserversBody : public std::invalid_argument {
+public:
+    ObserversBody();
+};
+
+/// Whether a name is the observer's own body: "Tierra" or "Earth", ASCII case ignored.
+bool is_observers_body(const std::string& name);
+
 /// A target by name: "Sol"/"Sun" and "Luna"/"Moon" (ASCII case ignored); a body of the
 /// ephemeris by exact name, then ignoring ASCII case, then by its name without a catalogue
 /// designation ("Ceres" finds "1 Ceres", "Halley" finds "1P/Halley"); a star of the stars table by
 /// exact name, then by its name before " (" (so "Sirius" finds "Sirius (α CMa)"), then ignoring
-/// ASCII case. None when nothing matches. Throws the database error when the stars table cannot be
-/// read.
+/// ASCII case. None when nothing matches. Throws ObserversBody for the Earth, which has no rise or
+/// set for an observer on it, and the database error when the stars table cannot be read.
 std::optional<events::SkyTarget> resolve_target(const events::SkyEphemeris& eph,
                                                 const std::string& db_path,
                                                 const std::string& name);

@@ -650,6 +650,35 @@ TEST(CliTonight, BadInputIsStatusTwoAndPrintsNothing) {
     EXPECT_NE(help.out.find("riseset"), std::string::npos);
 }
 
+// The Earth is where the observer stands, never a target: it used to print rise, transit and set
+// for RA 0, Dec 0.
+TEST(CliTonight, TheEarthIsRefusedAsATarget) {
+    SeededDb fixture;
+    const auto db = q(fixture.db_path());
+    const struct {
+        QStringList args;
+        const char* named;
+    } cases[] = {
+        {{"--db", db, "riseset", "Tierra", "--place", "Madrid", "--from", "2026-12-16"}, "Tierra"},
+        {{"--db", db, "riseset", "earth", "--place", "Madrid", "--from", "2026-12-16"}, "earth"},
+        {{"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--object", "Tierra"},
+         "Tierra"},
+        {{"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--object", "Vega",
+          "--object", "EARTH"},
+         "EARTH"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(
+            r.err.find(std::string("the Earth is the observer's own place, not a target: \"") +
+                       c.named + "\""),
+            std::string::npos)
+            << r.err;
+    }
+}
+
 // --tz takes the system's IANA names and UTC+hh:mm only; any other word used to run as UTC with
 // status 0 (and "XYZ+5" as UTC-5). The refusal offers the nearest names.
 TEST(CliTonight, OnlyRealTimeZonesAreTakenAndTheNearestAreSuggested) {

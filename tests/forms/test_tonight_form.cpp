@@ -459,3 +459,29 @@ TEST_F(TonightFormTest, ATypedZoneThatIsNoZoneIsRefusedWithTheNearestNames) {
     EXPECT_GE(row_of(form, "Sol"), 0);
     EXPECT_TRUE(prompts.shown.empty());
 }
+
+// The Earth is not a target: typed, it is refused with the reason and stays off the list; already
+// on the list (written there by other means), it is left out of the night without a word.
+TEST_F(TonightFormTest, TheEarthIsRefusedAsATarget) {
+    TonightForm form(db);
+    choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
+    for (const char* typed : {"Tierra", " earth "}) {
+        prompts.clear();
+        EXPECT_FALSE(form.add_by_name(typed));
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.last().kind, "warning");
+        EXPECT_EQ(prompts.last().text,
+                  "La Tierra no puede ser un objetivo: es el lugar desde el que se observa.");
+    }
+    EXPECT_TRUE(observations::ObservingList(root.db_path()).entries().empty());
+    EXPECT_EQ(row_of(form, "Tierra"), -1);
+
+    observations::ObservingList(root.db_path()).add("Tierra");
+    observations::ObservingList(root.db_path()).add("Vega (HR 7001)");
+    prompts.clear();
+    TonightForm reopened(db);
+    choose(reopened, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(row_of(reopened, "Tierra"), -1);
+    EXPECT_GE(row_of(reopened, "Vega (HR 7001)"), 0);
+}

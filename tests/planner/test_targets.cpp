@@ -1,5 +1,6 @@
 // What a typed name means (the Sun, the Moon, a body of the model with or without its catalogue
 // designation, a star by its full or short name) and how the log files each kind of target.
+#include "planner/sky.hpp"
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
@@ -81,6 +82,31 @@ TEST(Targets, NamesResolveToTheRightKindOfTargetAndItsCategory) {
             EXPECT_EQ(planner::observed_category(t->kind), c.category);
             EXPECT_EQ(std::count(categories.begin(), categories.end(), c.category), 1);
         }
+    }
+}
+
+// The Earth is where the observer stands: it has no rise or set, and it used to come out as a
+// target at RA 0, Dec 0. Every spelling is refused with one clear message; the Moon of the Earth
+// is not the Earth.
+TEST(Targets, TheObserversOwnBodyIsRefused) {
+    testing_support::SeededDb fixture;
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    for (const char* typed : {"Tierra", "tierra", "TIERRA", "Earth", "earth"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_TRUE(planner::is_observers_body(typed));
+        try {
+            planner::resolve_target(eph, fixture.db_path(), typed);
+            ADD_FAILURE() << "not refused";
+        } catch (const planner::ObserversBody& e) {
+            EXPECT_STREQ(e.what(), "La Tierra no puede ser un objetivo: es el lugar desde el que "
+                                   "se observa.");
+        }
+    }
+    EXPECT_THROW(planner::Sky(fixture.db_path()).resolve("  Tierra \t"), planner::ObserversBody);
+    for (const char* other : {"Luna", "Tierras", "Earth 2", ""}) {
+        EXPECT_FALSE(planner::is_observers_body(other)) << other;
+        EXPECT_NO_THROW(planner::resolve_target(eph, fixture.db_path(), other)) << other;
     }
 }
 
