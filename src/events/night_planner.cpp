@@ -223,7 +223,11 @@ bool walk(Observer& obs, const std::optional<double>& fixed_alt_deg, double from
     return above_at_start;
 }
 
+// The frame of a search's window; the window is checked first, as the frame's own arithmetic
+// (years, leap seconds) assumes an instant in range.
 ApparentFrame frame_for_window(double from_jd, double to_jd) {
+    check_instant(from_jd);
+    check_instant(to_jd);
     return astro::apparent_frame_at(from_jd + std::fmin(0.5, (to_jd - from_jd) / 2));
 }
 
@@ -344,8 +348,8 @@ std::vector<RiseTransitSet> daily_rise_transit_set(const SkyEphemeris& eph, cons
     if (days <= 0) {
         return out;
     }
-    Observer obs(eph, target, place, astro::apparent_frame_at(start_jd + 0.5));
     const double end_jd = start_jd + days;
+    Observer obs(eph, target, place, frame_for_window(start_jd, end_jd));
     auto day_of = [&](double t) {
         const auto k = static_cast<std::size_t>(std::floor(t - start_jd));
         return std::min(k, out.size() - 1);
@@ -466,6 +470,7 @@ NightSummary summary_in(const SkyEphemeris& eph, const ObserverSite& place, doub
 } // namespace
 
 NightSummary night_summary(const SkyEphemeris& eph, const ObserverSite& place, double from_jd) {
+    check_instant(from_jd);
     return summary_in(eph, place, from_jd, from_jd + 1.0, astro::apparent_frame_at(from_jd + 0.5));
 }
 
@@ -492,6 +497,8 @@ NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place,
                       const TimeInterval& window, const std::vector<SkyTarget>& extra) {
     const double from_jd = window.start_jd;
     const double to_jd = window.end_jd;
+    check_instant(from_jd);
+    check_instant(to_jd);
     const ApparentFrame frame = astro::apparent_frame_at(from_jd + 0.5);
     NightTable table;
     table.summary = summary_in(eph, place, from_jd, to_jd, frame);
