@@ -179,6 +179,7 @@ void TonightForm::init_ui() {
     lbl_summary = new QLabel(this);
     lbl_summary->setObjectName(QStringLiteral("lbl_summary"));
     lbl_summary->setWordWrap(true);
+    lbl_summary->setTextFormat(Qt::PlainText); // a refusal quotes a stored name as it is
     lbl_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(lbl_summary);
 
