@@ -172,19 +172,36 @@ void print(std::ostream& out, const std::vector<std::string>& fields) {
     out << csv::format_record(fields);
 }
 
-/// The database file: the one given, or the program's own, created and seeded when absent as the
-/// program does. Either must be readable as the program's database.
-std::string database_path(const std::optional<std::string>& given) {
+/// The program's own database, created and seeded when absent as the program does; what an
+/// interrupted creation left there is moved aside first, said on notes.
+std::string default_database(std::ostream& notes) {
+    const std::string path = db::get_db_path();
+    if (const auto aside = db::set_aside_unfinished(path)) {
+        notes << "astralda-cli: "
+              << io::escape_controls("la base de datos " + path +
+                                         " estaba incompleta (su creación se interrumpió); se ha "
+                                         "apartado como " +
+                                         aside->string() + " y se crea una nueva",
+                                     false)
+              << "\n";
+    }
+    if (!std::filesystem::exists(path)) {
+        try {
+            db::create_database(path);
+        } catch (const db::NoSpaceError& e) {
+            throw failed(e.what());
+        }
+    }
+    return path;
+}
+
+/// The database file: the one given, or the program's own (default_database). Either must be
+/// readable as the program's database.
+std::string database_path(const std::optional<std::string>& given, std::ostream& notes) {
     if (given && given->empty()) {
         throw refused("--db needs a file name");
     }
-    std::string path;
-    if (given) {
-        path = *given;
-    } else {
-        db::ensure_database();
-        path = db::get_db_path();
-    }
+    const std::string path = given ? *given : default_database(notes);
     const db::FileCheck check =
         store::check_model_database(path, std::chrono::milliseconds(db::BUSY_TIMEOUT_MS));
     if (!check.ok()) {
@@ -539,6 +556,8 @@ void riseset(std::ostream& out, const std::string& path, const std::string& body
 /// The values the options bind to, as typed: numbers are taken as text and read by the handlers
 /// (decimal only, whatever the prefix or leading zeros).
 struct Options {
+    /// Where a handler says what it did besides its answer (the error stream).
+    std::ostream* notes = nullptr;
     std::optional<std::string> db_file;
 
     Instant positions_at;
@@ -589,19 +608,19 @@ std::vector<Subcommand> subcommands(Options& o) {
          },
          [&o](std::ostream& out) {
              const double jd = o.positions_at.resolve();
-             positions(out, database_path(o.db_file), jd, o.center);
+             positions(out, database_path(o.db_file, *o.notes), jd, o.center);
          }},
         {"sky", "right ascension, declination and distance of every body seen from the Earth",
          [&o](CLI::App& cmd) { o.sky_at.add_to(&cmd); },
          [&o](std::ostream& out) {
              const double jd = o.sky_at.resolve();
-             sky(out, database_path(o.db_file), jd);
+             sky(out, database_path(o.db_file, *o.notes), jd);
          }},
         {"moon", "the Moon's phase name, illumination and age",
          [&o](CLI::App& cmd) { o.moon_at.add_to(&cmd); },
          [&o](std::ostream& out) {
              const double jd = o.moon_at.resolve();
-             moon(out, database_path(o.db_file), jd);
+             moon(out, database_path(o.db_file, *o.notes), jd);
          }},
         {"seasons", "equinoxes and solstices of a year",
          [&o](CLI::App& cmd) {
@@ -628,7 +647,7 @@ std::vector<Subcommand> subcommands(Options& o) {
              const std::optional<double> lat = decimal_real(o.place_lat, "--lat");
              const std::optional<double> lon = decimal_real(o.place_lon, "--lon");
              check_events_year(year);
-             const std::string path = database_path(o.db_file);
+             const std::string path = database_path(o.db_file, *o.notes);
              const planner::ObserverSite place = resolve_place(path, o.place_name, lat, lon);
              events_year(out, path, year, place, o.table);
          }},
@@ -640,7 +659,7 @@ std::vector<Subcommand> subcommands(Options& o) {
          [&o](std::ostream& out) {
              const int year = decimal_int(o.opposition_year, "YEAR");
              check_oppositions_year(year);
-             oppositions(out, database_path(o.db_file), o.opposition_body, year);
+             oppositions(out, database_path(o.db_file, *o.notes), o.opposition_body, year);
          }},
         {"tonight",
          "the night that starts on the evening of a date at a place: sunset, twilights, the Moon "
@@ -657,7 +676,7 @@ std::vector<Subcommand> subcommands(Options& o) {
          },
          [&o](std::ostream& out) {
              const astro::CalendarTime date = parse_date(o.tonight_date, "--date");
-             tonight(out, database_path(o.db_file), o.tonight_place, date, o.tonight_tz,
+             tonight(out, database_path(o.db_file, *o.notes), o.tonight_place, date, o.tonight_tz,
                      o.tonight_objects);
          }},
         {"riseset", "rise, transit (with altitude) and set of a body, one row per local day",
@@ -675,8 +694,8 @@ std::vector<Subcommand> subcommands(Options& o) {
          [&o](std::ostream& out) {
              const astro::CalendarTime first = parse_date(o.riseset_from, "--from");
              const int days = decimal_int(o.riseset_days, "--days");
-             riseset(out, database_path(o.db_file), o.riseset_body, o.riseset_place, first, days,
-                     o.riseset_tz);
+             riseset(out, database_path(o.db_file, *o.notes), o.riseset_body, o.riseset_place,
+                     first, days, o.riseset_tz);
          }},
     };
 }
@@ -692,6 +711,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     app.require_subcommand(1);
     app.footer(exit_status);
     Options options;
+    options.notes = &err;
     app.add_option("--db", options.db_file,
                    "database file (default: the program's data/objects.db)");
 

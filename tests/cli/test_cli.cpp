@@ -10,6 +10,7 @@
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
+#include "support/small_disk.hpp"
 #include "support/temp_root.hpp"
 
 #include <QProcess>
@@ -366,6 +367,41 @@ TEST(Cli, DefaultDatabaseIsTheProgramsOwnCreatedWhenAbsent) {
     // Pins two of the program's paths together: the Earth's x at J2000.0 as the model's pinned
     // propagation gives it (test_solar_system), through the companion's CSV text and back.
     EXPECT_EQ(num(rows[3][1]), -0.1771618150749978);
+}
+
+// What an interrupted first run left is moved aside (said on the error stream) and replaced; a
+// disk with no room for the new file is said in one line with status 1, leaving no file, until
+// space is freed.
+TEST(Cli, DefaultDatabaseAfterAnInterruptedOrFullFirstRun) {
+    testing_support::TempAppRoot root;
+    const auto copy = root.path() / "astralda-cli";
+    std::filesystem::copy_file(ASTRALDA_CLI_PATH, copy);
+    const fs::path folder = root.path() / "data";
+    const fs::path path = folder / "objects.db";
+    {
+        testing_support::SmallDisk disk(folder, 200);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << disk.skip_reason();
+        }
+        const CliRun full = run_cli({"moon", "--jd", "2451545.0"}, q(copy.string()));
+        EXPECT_EQ(full.status, 1);
+        EXPECT_TRUE(full.out.empty()) << full.out;
+        EXPECT_EQ(full.err, "astralda-cli: No queda espacio en el disco para crear la base de "
+                            "datos en " +
+                                folder.string() + "\n");
+        EXPECT_EQ(disk.listing(), "");
+
+        std::ofstream(path).flush(); // as an older version cut short left it
+        ASSERT_TRUE(disk.resize(2048));
+        const CliRun freed = run_cli({"moon", "--jd", "2451545.0"}, q(copy.string()));
+        EXPECT_EQ(freed.status, 0) << freed.err;
+        EXPECT_EQ(freed.rows().size(), 2U);
+        EXPECT_NE(freed.err.find("incompleta"), std::string::npos) << freed.err;
+        const std::string listing = disk.listing();
+        EXPECT_EQ(listing.rfind("objects.db objects.db.incomplete-", 0), 0U) << listing;
+        EXPECT_NE(freed.err.find(listing.substr(listing.find(' ') + 1)), std::string::npos)
+            << freed.err;
+    }
 }
 
 namespace {
