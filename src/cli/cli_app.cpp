@@ -8,6 +8,7 @@
 #include "events/lunar_seasons.hpp"
 #include "events/night_planner.hpp"
 #include "events/oppositions.hpp"
+#include "io/console.hpp"
 #include "io/control_text.hpp"
 #include "io/csv.hpp"
 #include "io/number_text.hpp"
@@ -712,6 +713,13 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     app.footer(exit_status);
     Options options;
     options.notes = &err;
+    // The standard output holds the CSV alone: console lines (a refused orbit) go with the errors.
+    struct ConsoleToErrors {
+        explicit ConsoleToErrors(std::ostream& err) { console::redirect(&err); }
+        ~ConsoleToErrors() { console::redirect(nullptr); }
+        ConsoleToErrors(const ConsoleToErrors&) = delete;
+        ConsoleToErrors& operator=(const ConsoleToErrors&) = delete;
+    } console_to_errors(err);
     app.add_option("--db", options.db_file,
                    "database file (default: the program's data/objects.db)");
 

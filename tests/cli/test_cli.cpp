@@ -345,6 +345,32 @@ TEST(Cli, AnUnusableDatabaseOrAFailedWriteIsStatusOne) {
     other.exec("ROLLBACK");
 }
 
+// A row whose elements would print "inf" (or stand at the Sun) is left out of the answer and said
+// on the error stream; the CSV holds only real numbers.
+TEST(Cli, AbsurdElementsAreLeftOutWithALineOnTheErrorStream) {
+    SeededDb fixture;
+    {
+        SQLite::Database d(fixture.db_path(), SQLite::OPEN_READWRITE);
+        d.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd)"
+               " VALUES('Hiperbola','comet',-0.85,3.356,1,1,1,1e300,2451545),"
+               "('Parabola','comet',0.586,1.0,1,1,1,1e300,2451545)");
+    }
+    for (const char* command : {"sky", "positions"}) {
+        SCOPED_TRACE(command);
+        const CliRun r = run_cli({"--db", q(fixture.db_path()), command, "--jd", "2461000.5"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("inf"), std::string::npos);
+        EXPECT_EQ(r.out.find("nan"), std::string::npos);
+        EXPECT_EQ(r.out.find("Hiperbola"), std::string::npos);
+        EXPECT_EQ(r.out.find("Parabola"), std::string::npos);
+        EXPECT_EQ(r.rows().front().front(), "name"); // nothing but the CSV on the output
+        EXPECT_NE(r.err.find("Órbita rechazada: catalog «Hiperbola»: la anomalía media"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("Órbita rechazada: catalog «Parabola»"), std::string::npos) << r.err;
+    }
+}
+
 TEST(Cli, HelpOnEachSubcommand) {
     for (const char* sub : {"positions", "sky", "moon", "seasons", "tonight", "riseset"}) {
         const CliRun r = run_cli({sub, "--help"});
