@@ -35,6 +35,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cli {
@@ -164,6 +165,12 @@ struct Instant {
 
 /// The longest run of days riseset prints: ten years.
 constexpr int MAX_RISESET_DAYS = 3660;
+
+/// How long a write waits for another program's lock on the database before the companion gives
+/// up (--lock-wait changes it).
+constexpr std::chrono::seconds LOCK_WAIT_LIMIT(30);
+/// The longest --lock-wait accepted: an hour.
+constexpr int MAX_LOCK_WAIT_S = 3600;
 
 std::string real(double v) {
     return csv::format_real(v);
@@ -346,13 +353,50 @@ void check_oppositions_year(int year) {
     }
 }
 
+/// Runs `write`, one transaction that commits whole or changes nothing, again while another
+/// connection's lock refuses it: each attempt waits db::BUSY_TIMEOUT_MS for the lock, then the
+/// companion pauses (a quarter of a second, doubling up to two) and tries again, until `limit`
+/// has passed since the first attempt. Says on notes that it waits; gives up with status 1.
+void write_when_free(const std::function<void()>& write, const std::string& path,
+                     std::chrono::milliseconds limit, std::ostream& notes) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point start = clock::now();
+    std::chrono::milliseconds pause(250);
+    for (bool told = false;; told = true) {
+        try {
+            write();
+            return;
+        } catch (const std::exception& e) {
+            if (!db::is_busy(e)) {
+                throw;
+            }
+        }
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start);
+        if (waited + pause > limit) {
+            throw failed("la base de datos " + quote_input(path) +
+                         " sigue bloqueada por otro programa tras esperar " +
+                         std::to_string((waited.count() + 500) / 1000) +
+                         " s; no se ha guardado nada");
+        }
+        if (!told) {
+            notes << "astralda-cli: la base de datos está bloqueada por otro programa; "
+                     "esperando a la base de datos…"
+                  << std::endl;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(2000));
+    }
+}
+
 void events_year(std::ostream& out, const std::string& path, int year,
-                 const planner::ObserverSite& place, const std::string& table) {
+                 const planner::ObserverSite& place, const std::string& table,
+                 std::chrono::milliseconds lock_wait, std::ostream& notes) {
     const sim::SolarSystem model = load_model(path);
     // The same rows as "Calcular Eventos": exact phases, then the daily rows.
     const events::YearEvents ev = events::compute_year_events(
         year, place.lat_deg, place.lon_deg, model, events::PhaseRows::ExactAndDaily);
-    events::store_year_events(path, ev);
+    write_when_free([&] { events::store_year_events(path, ev); }, path, lock_wait, notes);
 
     // The table name comes from a fixed list, never from free text.
     const std::string jd_column = table == "sun_events" ? "date_jd" : "jd";
@@ -560,6 +604,20 @@ struct Options {
     /// Where a handler says what it did besides its answer (the error stream).
     std::ostream* notes = nullptr;
     std::optional<std::string> db_file;
+    std::optional<std::string> lock_wait_s;
+
+    /// --lock-wait in milliseconds, LOCK_WAIT_LIMIT when not given.
+    std::chrono::milliseconds lock_wait() const {
+        if (!lock_wait_s) {
+            return LOCK_WAIT_LIMIT;
+        }
+        const double s = decimal_real(*lock_wait_s, "--lock-wait");
+        if (s < 0 || s > MAX_LOCK_WAIT_S) {
+            throw refused("--lock-wait must lie in 0.." + std::to_string(MAX_LOCK_WAIT_S) +
+                          " seconds: " + quote_input(*lock_wait_s));
+        }
+        return std::chrono::milliseconds(std::llround(s * 1000));
+    }
 
     Instant positions_at;
     std::string center = sim::body::SUN;
@@ -647,10 +705,11 @@ std::vector<Subcommand> subcommands(Options& o) {
              const int year = decimal_int(o.events_year, "YEAR");
              const std::optional<double> lat = decimal_real(o.place_lat, "--lat");
              const std::optional<double> lon = decimal_real(o.place_lon, "--lon");
+             const std::chrono::milliseconds lock_wait = o.lock_wait();
              check_events_year(year);
              const std::string path = database_path(o.db_file, *o.notes);
              const planner::ObserverSite place = resolve_place(path, o.place_name, lat, lon);
-             events_year(out, path, year, place, o.table);
+             events_year(out, path, year, place, o.table, lock_wait, *o.notes);
          }},
         {"oppositions", "oppositions and conjunctions of a body with the Earth in a year",
          [&o](CLI::App& cmd) {
@@ -722,6 +781,10 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     } console_to_errors(err);
     app.add_option("--db", options.db_file,
                    "database file (default: the program's data/objects.db)");
+    app.add_option("--lock-wait", options.lock_wait_s,
+                   "seconds a write waits for another program's lock on the database before "
+                   "giving up (default " +
+                       std::to_string(LOCK_WAIT_LIMIT.count()) + ")");
 
     const std::vector<Subcommand> table = subcommands(options);
     std::vector<CLI::App*> commands;
@@ -755,6 +818,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (options.db_file && options.db_file->empty()) {
             throw refused("--db needs a file name");
         }
+        options.lock_wait(); // refused whatever the command, as --db is
         for (std::size_t i = 0; i < table.size(); ++i) {
             if (commands[i]->parsed()) {
                 table[i].handle(csv_out);

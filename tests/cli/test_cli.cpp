@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 using testing_support::SeededDb;
 namespace fs = std::filesystem;
@@ -231,6 +232,9 @@ TEST(Cli, MalformedInputIsStatusTwoWithOneSafeLine) {
         {{"--db", db, "oppositions", "Marte", "0b11"}, "decimal integer"},
         {{"--db", "", "positions", "--jd", "2451545"}, "--db needs a file name"},
         {{"--db", "", "moon", "--jd", "2451545"}, "--db needs a file name"},
+        {{"--lock-wait", "-1", "seasons", "2025"}, "--lock-wait must lie in 0..3600 seconds"},
+        {{"--lock-wait", "1e9", "--db", db, "events", "2025"}, "--lock-wait must lie in"},
+        {{"--lock-wait", "abc", "seasons", "2025"}, "--lock-wait must be a decimal number"},
         {{"--db", db, "sky", "--jd", "0x1p21"}, "--jd must be a decimal number"},
         {{"--db", db, "sky", "--jd", "inf"}, "decimal number"},
         {{"--db", db, "sky", "--jd", "nan"}, "decimal number"},
@@ -334,15 +338,48 @@ TEST(Cli, AnUnusableDatabaseOrAFailedWriteIsStatusOne) {
         }
     }
 
-    // Another program holds the write lock: the year cannot be written.
+    // Another program holds the write lock throughout: with no time to wait beyond the one
+    // attempt, the year cannot be written.
     SQLite::Database other(fixture.db_path(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
-    const CliRun busy = run_cli({"--db", q(fixture.db_path()), "events", "2025"});
+    const CliRun busy =
+        run_cli({"--db", q(fixture.db_path()), "--lock-wait", "0", "events", "2025"});
     EXPECT_EQ(busy.status, 1);
     EXPECT_TRUE(busy.out.empty()) << busy.out;
-    EXPECT_NE(busy.err.find("database error"), std::string::npos) << busy.err;
+    EXPECT_NE(busy.err.find("astralda-cli: la base de datos \"" + fixture.db_path() +
+                            "\" sigue bloqueada por otro programa tras esperar"),
+              std::string::npos)
+        << busy.err;
+    EXPECT_NE(busy.err.find("no se ha guardado nada"), std::string::npos) << busy.err;
     EXPECT_EQ(std::count(busy.err.begin(), busy.err.end(), '\n'), 1) << busy.err;
     other.exec("ROLLBACK");
+}
+
+// A lock that another program releases while the companion waits: the companion says it waits,
+// tries again and stores the year.
+TEST(Cli, ALockReleasedWhileTheCompanionWaitsLetsTheYearBeStored) {
+    SeededDb fixture;
+    std::optional<SQLite::Database> other(std::in_place, fixture.db_path(), SQLite::OPEN_READWRITE);
+    other->exec("BEGIN IMMEDIATE");
+    QProcess p;
+    p.start(ASTRALDA_CLI_PATH, {"--db", q(fixture.db_path()), "--lock-wait", "600", "events",
+                                "2025", "--table", "seasons"});
+    // Released only once the companion has found the lock taken and said that it waits.
+    QByteArray err;
+    while (!err.contains("esperando a la base de datos") && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(1000);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("esperando a la base de datos")) << err.toStdString();
+    other.reset();
+    ASSERT_TRUE(p.waitForFinished(120000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    const auto rows = csv::parse(p.readAllStandardOutput().toStdString());
+    EXPECT_EQ(rows.size(), 5U); // the header and the year's four seasons
+    SQLite::Database db(fixture.db_path());
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM seasons").getInt(), 4);
 }
 
 // A row whose elements would print "inf" (or stand at the Sun) is left out of the answer and said
