@@ -30,13 +30,54 @@ QString resource_path(std::initializer_list<const char*> parts) {
     return QString::fromStdString(p.string());
 }
 
+namespace {
+
+// Builds a new database at path, saying why when it cannot. Returns whether the program can go on.
+bool create_new(QWidget* parent, const std::string& path) {
+    try {
+        db::create_database(path);
+        return true;
+    } catch (const db::NoSpaceError& e) {
+        prompts().critical(parent, QStringLiteral("Error BD"), QString::fromStdString(e.what()));
+    } catch (const std::exception& e) {
+        prompts().critical(
+            parent, QStringLiteral("Error BD"),
+            QStringLiteral("No se pudo crear la base de datos:\n%1\n\n%2")
+                .arg(QString::fromStdString(path), QString::fromLocal8Bit(e.what())));
+    }
+    return false;
+}
+
+} // namespace
+
 DatabaseChoice prepare_database(QWidget* parent) {
     const std::string path = db::get_db_path();
     const QString shown_path = QString::fromStdString(path);
+    const QString date = now_local().toString(QStringLiteral("yyyy-MM-dd"));
+    // What an interrupted creation left holds nothing of the user's: it makes way for a new one
+    // without asking, and is kept all the same.
+    try {
+        if (const auto aside = db::set_aside_unfinished(path, date.toStdString())) {
+            prompts().information(
+                parent, QStringLiteral("Base de datos incompleta"),
+                QStringLiteral("La base de datos\n%1\nestaba incompleta (su creación se "
+                               "interrumpió) y no guardaba ningún dato.\n\nSe ha apartado como:\n"
+                               "%2\n\nSe crea una base de datos nueva.")
+                    .arg(shown_path, QString::fromStdString(aside->string())));
+        }
+    } catch (const std::exception& e) {
+        prompts().critical(parent, QStringLiteral("Error BD"),
+                           QStringLiteral("No se pudo apartar la base de datos incompleta:\n%1")
+                               .arg(QString::fromLocal8Bit(e.what())));
+        return DatabaseChoice::Quit;
+    }
     for (;;) {
         const db::FileCheck check = store::check_model_database(path);
-        if (check.ok() || check.problem == db::FileProblem::Missing) {
+        if (check.ok()) {
             return DatabaseChoice::Use;
+        }
+        if (check.problem == db::FileProblem::Missing) {
+            return create_new(parent, path) ? DatabaseChoice::Use : DatabaseChoice::Quit;
         }
         if (check.problem == db::FileProblem::Locked) {
             const int k = prompts().choose(
@@ -59,7 +100,6 @@ DatabaseChoice prepare_database(QWidget* parent) {
             buttons << read_only;
         }
         buttons << move << quit;
-        const QString date = now_local().toString(QStringLiteral("yyyy-MM-dd"));
         const int k = prompts().choose(
             parent, QMessageBox::Critical, QStringLiteral("Error BD"),
             QStringLiteral("No se puede usar la base de datos:\n%1\n\nMotivo: %2.\n\n"
@@ -79,20 +119,23 @@ DatabaseChoice prepare_database(QWidget* parent) {
         if (chosen == quit) {
             return DatabaseChoice::Quit;
         }
+        std::filesystem::path aside;
         try {
-            const auto aside = db::move_aside(path, date.toStdString());
-            db::create_schema(path);
-            prompts().information(
-                parent, QStringLiteral("Base de datos nueva"),
-                QStringLiteral("La base de datos anterior se ha guardado como:\n%1\n\n"
-                               "Se ha creado una base de datos nueva.")
-                    .arg(QString::fromStdString(aside.string())));
+            aside = db::move_aside(path, date.toStdString());
         } catch (const std::exception& e) {
             prompts().critical(parent, QStringLiteral("Error BD"),
                                QStringLiteral("No se pudo apartar la base de datos:\n%1")
                                    .arg(QString::fromLocal8Bit(e.what())));
             return DatabaseChoice::Quit;
         }
+        if (!create_new(parent, path)) {
+            return DatabaseChoice::Quit;
+        }
+        prompts().information(
+            parent, QStringLiteral("Base de datos nueva"),
+            QStringLiteral("La base de datos anterior se ha guardado como:\n%1\n\n"
+                           "Se ha creado una base de datos nueva.")
+                .arg(QString::fromStdString(aside.string())));
         return DatabaseChoice::Use;
     }
 }

@@ -27,16 +27,19 @@ QString resource_path(std::initializer_list<const char*> parts);
 
 /// What start-up does with the program's database after looking at it.
 enum class DatabaseChoice {
-    Use,      ///< the file is sound, absent (created by the main window) or was replaced anew
+    Use,      ///< the file is sound, or was created or replaced anew
     ReadOnly, ///< the user chose to look at a file that cannot be trusted without changing it
-    Quit,     ///< the user chose to leave, or a damaged file could not be moved aside
+    Quit,     ///< the user chose to leave, or a file could not be moved aside or created
 };
 
-/// Looks at data/objects.db before the main window opens. A file that cannot be read as the
-/// program's database is named in a box with the reason and the choice to open it read-only
-/// (when its tables can still be read), to move it aside as "objects.db.damaged-<date>" and start
-/// with a new one, or to leave; a file locked by another program is waited for with a
-/// "Reintentar"/"Salir" box. Read-only mode is switched on here when chosen.
+/// Looks at data/objects.db before the main window opens. A missing file is created (atomically:
+/// a full disk is told with the folder, and nothing is left behind); what an interrupted creation
+/// left is moved aside as "objects.db.incomplete-<date>" with a message and replaced. A file that
+/// cannot be read as the program's database is named in a box with the reason and the choice to
+/// open it read-only (when its tables can still be read), to move it aside as
+/// "objects.db.damaged-<date>" and start with a new one, or to leave; a file locked by another
+/// program is waited for with a "Reintentar"/"Salir" box. Read-only mode is switched on here when
+/// chosen.
 DatabaseChoice prepare_database(QWidget* parent = nullptr);
 
 /// The first existing icon among assets/icon.ico, icon.png, icon.svg under `dir`, or empty.

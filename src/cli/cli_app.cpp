@@ -8,6 +8,7 @@
 #include "events/lunar_seasons.hpp"
 #include "events/night_planner.hpp"
 #include "events/oppositions.hpp"
+#include "io/console.hpp"
 #include "io/control_text.hpp"
 #include "io/csv.hpp"
 #include "io/number_text.hpp"
@@ -35,6 +36,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cli {
@@ -165,6 +167,12 @@ struct Instant {
 /// The longest run of days riseset prints: ten years.
 constexpr int MAX_RISESET_DAYS = 3660;
 
+/// How long a write waits for another program's lock on the database before the companion gives
+/// up (--lock-wait changes it).
+constexpr std::chrono::seconds LOCK_WAIT_LIMIT(30);
+/// The longest --lock-wait accepted: an hour.
+constexpr int MAX_LOCK_WAIT_S = 3600;
+
 std::string real(double v) {
     return csv::format_real(v);
 }
@@ -173,19 +181,36 @@ void print(std::ostream& out, const std::vector<std::string>& fields) {
     out << csv::format_record(fields);
 }
 
-/// The database file: the one given, or the program's own, created and seeded when absent as the
-/// program does. Either must be readable as the program's database.
-std::string database_path(const std::optional<std::string>& given) {
+/// The program's own database, created and seeded when absent as the program does; what an
+/// interrupted creation left there is moved aside first, said on notes.
+std::string default_database(std::ostream& notes) {
+    const std::string path = db::get_db_path();
+    if (const auto aside = db::set_aside_unfinished(path)) {
+        notes << "astralda-cli: "
+              << io::escape_controls("la base de datos " + path +
+                                         " estaba incompleta (su creación se interrumpió); se ha "
+                                         "apartado como " +
+                                         aside->string() + " y se crea una nueva",
+                                     false)
+              << "\n";
+    }
+    if (!std::filesystem::exists(path)) {
+        try {
+            db::create_database(path);
+        } catch (const db::NoSpaceError& e) {
+            throw failed(e.what());
+        }
+    }
+    return path;
+}
+
+/// The database file: the one given, or the program's own (default_database). Either must be
+/// readable as the program's database.
+std::string database_path(const std::optional<std::string>& given, std::ostream& notes) {
     if (given && given->empty()) {
         throw refused("--db needs a file name");
     }
-    std::string path;
-    if (given) {
-        path = *given;
-    } else {
-        db::ensure_database();
-        path = db::get_db_path();
-    }
+    const std::string path = given ? *given : default_database(notes);
     const db::FileCheck check =
         store::check_model_database(path, std::chrono::milliseconds(db::BUSY_TIMEOUT_MS));
     if (!check.ok()) {
@@ -360,13 +385,50 @@ void check_oppositions_year(int year) {
     }
 }
 
+/// Runs `write`, one transaction that commits whole or changes nothing, again while another
+/// connection's lock refuses it: each attempt waits db::BUSY_TIMEOUT_MS for the lock, then the
+/// companion pauses (a quarter of a second, doubling up to two) and tries again, until `limit`
+/// has passed since the first attempt. Says on notes that it waits; gives up with status 1.
+void write_when_free(const std::function<void()>& write, const std::string& path,
+                     std::chrono::milliseconds limit, std::ostream& notes) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point start = clock::now();
+    std::chrono::milliseconds pause(250);
+    for (bool told = false;; told = true) {
+        try {
+            write();
+            return;
+        } catch (const std::exception& e) {
+            if (!db::is_busy(e)) {
+                throw;
+            }
+        }
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start);
+        if (waited + pause > limit) {
+            throw failed("la base de datos " + quote_input(path) +
+                         " sigue bloqueada por otro programa tras esperar " +
+                         std::to_string((waited.count() + 500) / 1000) +
+                         " s; no se ha guardado nada");
+        }
+        if (!told) {
+            notes << "astralda-cli: la base de datos está bloqueada por otro programa; "
+                     "esperando a la base de datos…"
+                  << std::endl;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(2000));
+    }
+}
+
 void events_year(std::ostream& out, const std::string& path, int year,
-                 const planner::ObserverSite& place, const std::string& table) {
+                 const planner::ObserverSite& place, const std::string& table,
+                 std::chrono::milliseconds lock_wait, std::ostream& notes) {
     const sim::SolarSystem model = load_model(path);
     // The same rows as "Calcular Eventos": exact phases, then the daily rows.
     const events::YearEvents ev = events::compute_year_events(
         year, place.lat_deg, place.lon_deg, model, events::PhaseRows::ExactAndDaily);
-    events::store_year_events(path, ev);
+    write_when_free([&] { events::store_year_events(path, ev); }, path, lock_wait, notes);
 
     // The table name comes from a fixed list, never from free text.
     const std::string jd_column = table == "sun_events" ? "date_jd" : "jd";
@@ -588,7 +650,23 @@ void riseset(std::ostream& out, const std::string& path, const std::string& body
 /// The values the options bind to, as typed: numbers are taken as text and read by the handlers
 /// (decimal only, whatever the prefix or leading zeros).
 struct Options {
+    /// Where a handler says what it did besides its answer (the error stream).
+    std::ostream* notes = nullptr;
     std::optional<std::string> db_file;
+    std::optional<std::string> lock_wait_s;
+
+    /// --lock-wait in milliseconds, LOCK_WAIT_LIMIT when not given.
+    std::chrono::milliseconds lock_wait() const {
+        if (!lock_wait_s) {
+            return LOCK_WAIT_LIMIT;
+        }
+        const double s = decimal_real(*lock_wait_s, "--lock-wait");
+        if (s < 0 || s > MAX_LOCK_WAIT_S) {
+            throw refused("--lock-wait must lie in 0.." + std::to_string(MAX_LOCK_WAIT_S) +
+                          " seconds: " + quote_input(*lock_wait_s));
+        }
+        return std::chrono::milliseconds(std::llround(s * 1000));
+    }
 
     Instant positions_at;
     std::string center = sim::body::SUN;
@@ -638,19 +716,19 @@ std::vector<Subcommand> subcommands(Options& o) {
          },
          [&o](std::ostream& out) {
              const double jd = o.positions_at.resolve();
-             positions(out, database_path(o.db_file), jd, o.center);
+             positions(out, database_path(o.db_file, *o.notes), jd, o.center);
          }},
         {"sky", "right ascension, declination and distance of every body seen from the Earth",
          [&o](CLI::App& cmd) { o.sky_at.add_to(&cmd); },
          [&o](std::ostream& out) {
              const double jd = o.sky_at.resolve();
-             sky(out, database_path(o.db_file), jd);
+             sky(out, database_path(o.db_file, *o.notes), jd);
          }},
         {"moon", "the Moon's phase name, illumination and age",
          [&o](CLI::App& cmd) { o.moon_at.add_to(&cmd); },
          [&o](std::ostream& out) {
              const double jd = o.moon_at.resolve();
-             moon(out, database_path(o.db_file), jd);
+             moon(out, database_path(o.db_file, *o.notes), jd);
          }},
         {"seasons", "equinoxes and solstices of a year",
          [&o](CLI::App& cmd) {
@@ -676,10 +754,11 @@ std::vector<Subcommand> subcommands(Options& o) {
              const int year = decimal_int(o.events_year, "YEAR");
              const std::optional<double> lat = decimal_real(o.place_lat, "--lat");
              const std::optional<double> lon = decimal_real(o.place_lon, "--lon");
+             const std::chrono::milliseconds lock_wait = o.lock_wait();
              check_events_year(year);
-             const std::string path = database_path(o.db_file);
+             const std::string path = database_path(o.db_file, *o.notes);
              const planner::ObserverSite place = resolve_place(path, o.place_name, lat, lon);
-             events_year(out, path, year, place, o.table);
+             events_year(out, path, year, place, o.table, lock_wait, *o.notes);
          }},
         {"oppositions", "oppositions and conjunctions of a body with the Earth in a year",
          [&o](CLI::App& cmd) {
@@ -689,7 +768,7 @@ std::vector<Subcommand> subcommands(Options& o) {
          [&o](std::ostream& out) {
              const int year = decimal_int(o.opposition_year, "YEAR");
              check_oppositions_year(year);
-             oppositions(out, database_path(o.db_file), o.opposition_body, year);
+             oppositions(out, database_path(o.db_file, *o.notes), o.opposition_body, year);
          }},
         {"tonight",
          "the night that starts on the evening of a date at a place: sunset, twilights, the Moon "
@@ -706,7 +785,7 @@ std::vector<Subcommand> subcommands(Options& o) {
          },
          [&o](std::ostream& out) {
              const astro::CalendarTime date = parse_date(o.tonight_date, "--date");
-             tonight(out, database_path(o.db_file), o.tonight_place, date, o.tonight_tz,
+             tonight(out, database_path(o.db_file, *o.notes), o.tonight_place, date, o.tonight_tz,
                      o.tonight_objects);
          }},
         {"riseset", "rise, transit (with altitude) and set of a body, one row per local day",
@@ -724,8 +803,8 @@ std::vector<Subcommand> subcommands(Options& o) {
          [&o](std::ostream& out) {
              const astro::CalendarTime first = parse_date(o.riseset_from, "--from");
              const int days = decimal_int(o.riseset_days, "--days");
-             riseset(out, database_path(o.db_file), o.riseset_body, o.riseset_place, first, days,
-                     o.riseset_tz);
+             riseset(out, database_path(o.db_file, *o.notes), o.riseset_body, o.riseset_place,
+                     first, days, o.riseset_tz);
          }},
     };
 }
@@ -741,8 +820,20 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     app.require_subcommand(1);
     app.footer(exit_status);
     Options options;
+    options.notes = &err;
+    // The standard output holds the CSV alone: console lines (a refused orbit) go with the errors.
+    struct ConsoleToErrors {
+        explicit ConsoleToErrors(std::ostream& err) { console::redirect(&err); }
+        ~ConsoleToErrors() { console::redirect(nullptr); }
+        ConsoleToErrors(const ConsoleToErrors&) = delete;
+        ConsoleToErrors& operator=(const ConsoleToErrors&) = delete;
+    } console_to_errors(err);
     app.add_option("--db", options.db_file,
                    "database file (default: the program's data/objects.db)");
+    app.add_option("--lock-wait", options.lock_wait_s,
+                   "seconds a write waits for another program's lock on the database before "
+                   "giving up (default " +
+                       std::to_string(LOCK_WAIT_LIMIT.count()) + ")");
 
     const std::vector<Subcommand> table = subcommands(options);
     std::vector<CLI::App*> commands;
@@ -776,6 +867,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (options.db_file && options.db_file->empty()) {
             throw refused("--db needs a file name");
         }
+        options.lock_wait(); // refused whatever the command, as --db is
         for (std::size_t i = 0; i < table.size(); ++i) {
             if (commands[i]->parsed()) {
                 table[i].handle(csv_out);

@@ -5,6 +5,8 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace db {
@@ -18,10 +20,46 @@ void set_app_root(const std::filesystem::path& root);
 /// missing parents) when absent.
 std::string get_db_path();
 
-/// Creates and seeds the file when it does not exist; an existing file is never touched.
-void ensure_database();
+/// A new database could not be built for want of space in its folder (the disk or the user's
+/// quota is full). what() is the Spanish message shown to the user, naming the folder.
+class NoSpaceError : public std::runtime_error {
+public:
+    explicit NoSpaceError(std::filesystem::path folder);
+    const std::filesystem::path& folder() const { return folder_; }
 
-/// Deletes the file when present and creates it anew with schema and seed rows.
+private:
+    std::filesystem::path folder_;
+};
+
+/// Builds a new database at path: the schema and seed rows go to a temporary file in the same
+/// folder, which is flushed to the disk and only then renamed to path, so an interruption or a
+/// full disk never leaves an unusable file at path (the temporary file is removed on failure).
+/// With replace false a file that already stands at path wins and the new one is dropped; returns
+/// whether the new file took the name. Throws NoSpaceError when the folder runs out of space, the
+/// engine's or the file system's exception on any other failure.
+bool create_database(const std::string& path, bool replace = false);
+
+/// When the file at path is what an interrupted creation leaves (db::is_unfinished_database),
+/// moves it aside as "<path>.incomplete-<date>" (never deleted) and returns the new name. The date
+/// is the caller's text (yyyy-MM-dd); empty means today's local date.
+std::optional<std::filesystem::path> set_aside_unfinished(const std::string& path,
+                                                          const std::string& date = {});
+
+/// What ensure_database did.
+struct Ensured {
+    /// Where an unfinished file found at the path was moved; empty when there was none.
+    std::filesystem::path moved_aside;
+    /// Whether a new database was created.
+    bool created = false;
+};
+
+/// Creates and seeds the file (as create_database) when it does not exist, or when the file there
+/// is an unfinished one, moved aside first (set_aside_unfinished). Any other existing file is
+/// never touched.
+Ensured ensure_database(const std::string& date = {});
+
+/// Creates the file anew with schema and seed rows (as create_database) and puts it in place of
+/// the one present, if any. A failure leaves the present file as it was.
 void reset_database();
 
 /// Opens (creating when missing) the file at path, builds the 29 tables and 14 indexes and seeds

@@ -196,9 +196,9 @@ FileCheck check_database_file(const std::string& path, std::chrono::milliseconds
     return {};
 }
 
-fs::path move_aside(const fs::path& path, const std::string& date) {
+fs::path move_aside(const fs::path& path, const std::string& date, const std::string& label) {
     static const char* const companions[] = {"-journal", "-wal", "-shm"};
-    const std::string base = path.string() + ".damaged-" + date;
+    const std::string base = path.string() + "." + label + "-" + date;
     auto taken = [](const std::string& p) { return fs::exists(fs::symlink_status(p)); };
     std::string target;
     for (int n = 1;; ++n) {
@@ -220,6 +220,49 @@ fs::path move_aside(const fs::path& path, const std::string& date) {
         }
     }
     return target;
+}
+
+bool is_unfinished_database(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (ec || !fs::is_regular_file(st)) {
+        return false;
+    }
+    if (fs::file_size(path, ec) == 0 && !ec) {
+        return true;
+    }
+    // A journal beside the file means a write was cut short or is under way: not ours to judge.
+    if (fs::exists(path + "-journal", ec) || fs::exists(path + "-wal", ec)) {
+        return false;
+    }
+    try {
+        SQLite::Database file(path, SQLite::OPEN_READONLY);
+        SQLite::Statement tables(file, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        std::vector<std::string> names;
+        while (tables.executeStep()) {
+            names.push_back(tables.getColumn(0).getString());
+        }
+        for (const std::string& name : names) {
+            const bool internal = name.rfind("sqlite_", 0) == 0;
+            if (!internal && schema_columns().count(name) == 0) {
+                return false;
+            }
+            // The name is one of the schema's own or the engine's, never outside input; quoted
+            // all the same.
+            std::string quoted_name = "\"";
+            for (const char c : name) {
+                quoted_name += c == '"' ? std::string("\"\"") : std::string(1, c);
+            }
+            quoted_name += '"';
+            SQLite::Statement any(file, "SELECT EXISTS(SELECT 1 FROM " + quoted_name + ")");
+            if (any.executeStep() && any.getColumn(0).getInt() != 0) {
+                return false;
+            }
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void set_read_only(bool read_only) {

@@ -50,9 +50,16 @@ check_database_file(const std::string& path,
 FileCheck engine_problem(const SQLite::Exception& e, bool readable_read_only);
 
 /// Moves the file at path (with any journal or WAL files beside it) aside to
-/// "<path>.damaged-<date>", adding "-2", "-3"... when that name is taken; never deletes or
+/// "<path>.<label>-<date>", adding "-2", "-3"... when that name is taken; never deletes or
 /// overwrites anything. Returns the new path. Throws std::filesystem::filesystem_error on failure.
-std::filesystem::path move_aside(const std::filesystem::path& path, const std::string& date);
+std::filesystem::path move_aside(const std::filesystem::path& path, const std::string& date,
+                                 const std::string& label = "damaged");
+
+/// Whether the file at path is what an interrupted creation of the database leaves behind, and
+/// holds nothing of the user's: a file of 0 bytes, or an SQLite database whose tables are all
+/// among the program's own (some or all of them) and hold no row at all (the schema written, the
+/// seed rows not). Anything else, a missing file or one that cannot be read included, is not.
+bool is_unfinished_database(const std::string& path);
 
 /// While set, every connection opened through open_database (and the grids' named connections) is
 /// read-only, whatever flags its caller asks for: the user chose to look at a file that cannot be

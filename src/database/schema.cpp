@@ -4,14 +4,19 @@
 #include "database/schema_sql.hpp"
 #include "simulation/belt.hpp"
 
+#include <QDate>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <random>
 #include <system_error>
 #include <vector>
 
-#ifdef __linux__
+#ifdef __unix__
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -260,7 +265,133 @@ void seed(SQLite::Database& db) {
     tx.commit();
 }
 
+void build(SQLite::Database& db) {
+    db.exec("PRAGMA foreign_keys = ON;");
+    db.exec(sql::TABLE_SCRIPT);
+    db.exec(sql::INDEX_SCRIPT);
+    seed(db);
+}
+
+namespace fs = std::filesystem;
+
+std::system_error errno_error(const std::string& what, const fs::path& p) {
+    return {errno, std::generic_category(), what + " " + p.string()};
+}
+
+bool no_space(int error) {
+    return error == ENOSPC
+#ifdef EDQUOT
+           || error == EDQUOT
+#endif
+        ;
+}
+
+// Whether a failure while building a database is the folder running out of space: the engine's
+// SQLITE_FULL, or the system's ENOSPC (or EDQUOT, a full quota) from a file operation.
+bool is_no_space(const std::exception& e) {
+    if (const auto* sql = dynamic_cast<const SQLite::Exception*>(&e)) {
+        return (sql->getErrorCode() & 0xFF) == SQLITE_FULL ||
+               (sql->getExtendedErrorCode() & 0xFF) == SQLITE_FULL;
+    }
+    if (const auto* sys = dynamic_cast<const std::system_error*>(&e)) {
+        return sys->code().category() == std::generic_category() && no_space(sys->code().value());
+    }
+    return false;
+}
+
+// A new, empty file beside target under a name no one else uses: "<name>.new-<8 hex digits>".
+fs::path new_file_beside(const fs::path& target) {
+    std::random_device seed_source;
+    std::mt19937 gen(seed_source());
+    for (int attempt = 0;; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".new-%08x", static_cast<unsigned>(gen()));
+        fs::path candidate = target;
+        candidate += suffix;
+#ifdef __unix__
+        // The engine's own mode for a new database file (0644 less the umask).
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST || attempt > 100) {
+            throw errno_error("no se pudo crear", candidate);
+        }
+#else
+        if (!fs::exists(candidate)) {
+            return candidate;
+        }
+        if (attempt > 100) {
+            throw std::runtime_error("no se pudo crear " + candidate.string());
+        }
+#endif
+    }
+}
+
+// Makes what was written to the file (or the folder's entries) durable before it is relied on.
+void flush_to_disk(const fs::path& p, bool folder) {
+#ifdef __unix__
+    const int fd = ::open(p.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) {
+        throw errno_error("no se pudo abrir", p);
+    }
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) {
+        errno = error;
+        throw errno_error("no se pudo escribir en el disco", p);
+    }
+#else
+    (void)p;
+    (void)folder;
+#endif
+}
+
+// Gives the finished file target's name: over whatever stands there when replace is set, else
+// only when nothing does (then returns false and leaves both as they are).
+bool put_in_place(const fs::path& finished, const fs::path& target, bool replace) {
+    if (replace) {
+        fs::rename(finished, target);
+        return true;
+    }
+#ifdef __linux__
+    if (::renameat2(AT_FDCWD, finished.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        throw errno_error("no se pudo renombrar como", target);
+    }
+    // A file system without that rename: a hard link never replaces an existing name either.
+#endif
+#ifdef __unix__
+    if (::link(finished.c_str(), target.c_str()) != 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw errno_error("no se pudo renombrar como", target);
+    }
+    fs::remove(finished);
+    return true;
+#else
+    if (fs::exists(target)) {
+        return false;
+    }
+    fs::rename(finished, target);
+    return true;
+#endif
+}
+
 } // namespace
+
+NoSpaceError::NoSpaceError(std::filesystem::path folder)
+    : std::runtime_error("No queda espacio en el disco para crear la base de datos en " +
+                         folder.string()),
+      folder_(std::move(folder)) {}
 
 std::filesystem::path app_root() {
     const auto& root = root_override();
@@ -301,23 +432,82 @@ bool is_busy(const std::exception& e) {
 
 void create_schema(const std::string& path) {
     SQLite::Database db = open_database(path);
-    db.exec("PRAGMA foreign_keys = ON;");
-    db.exec(sql::TABLE_SCRIPT);
-    db.exec(sql::INDEX_SCRIPT);
-    seed(db);
+    build(db);
 }
 
-void ensure_database() {
-    const std::string path = get_db_path();
-    if (!std::filesystem::exists(path)) {
-        create_schema(path);
+bool create_database(const std::string& path, bool replace) {
+    const fs::path target = fs::absolute(path);
+    const fs::path folder = target.parent_path();
+    fs::path building;
+    auto discard = [&building] {
+        std::error_code ec;
+        if (!building.empty()) {
+            fs::remove(building, ec);
+            fs::remove(building.string() + "-journal", ec);
+        }
+    };
+    try {
+        building = new_file_beside(target);
+        {
+            SQLite::Database db(building.string(), SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
+            // No other connection sees the file before it is complete and a failure drops it
+            // whole: the rollback journal may stay in memory, and one flush at the end stands for
+            // the engine's own.
+            db.exec("PRAGMA journal_mode = MEMORY");
+            db.exec("PRAGMA synchronous = OFF");
+            build(db);
+        }
+        flush_to_disk(building, false);
+        if (!put_in_place(building, target, replace)) {
+            discard();
+            return false;
+        }
+        building.clear();
+    } catch (const std::exception& e) {
+        discard();
+        if (is_no_space(e)) {
+            throw NoSpaceError(folder);
+        }
+        throw;
     }
+    // The new name itself survives a power cut; the file is whole either way.
+    try {
+        flush_to_disk(folder, true);
+    } catch (const std::system_error&) {
+    }
+    return true;
+}
+
+std::optional<std::filesystem::path> set_aside_unfinished(const std::string& path,
+                                                          const std::string& date) {
+    if (!is_unfinished_database(path)) {
+        return std::nullopt;
+    }
+    const std::string day =
+        date.empty() ? QDate::currentDate().toString(Qt::ISODate).toStdString() : date;
+    return move_aside(path, day, "incomplete");
+}
+
+Ensured ensure_database(const std::string& date) {
+    const std::string path = get_db_path();
+    Ensured done;
+    if (auto aside = set_aside_unfinished(path, date)) {
+        done.moved_aside = *aside;
+    }
+    if (!fs::exists(path)) {
+        done.created = create_database(path);
+    }
+    return done;
 }
 
 void reset_database() {
     const std::string path = get_db_path();
-    std::filesystem::remove(path);
-    create_schema(path);
+    create_database(path, true);
+    // The old file's journal would be played back into the new one.
+    std::error_code ec;
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        fs::remove(path + side, ec);
+    }
 }
 
 } // namespace db

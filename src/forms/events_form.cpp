@@ -2,6 +2,7 @@
 
 #include "astro/time.hpp"
 #include "common/db_error_text.hpp"
+#include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "common/table_page.hpp"
@@ -81,7 +82,7 @@ void EventsForm::init_ui() {
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Ubicación:"), this));
-    cb_loc = new QComboBox(this);
+    cb_loc = new ElidingComboBox(this);
     cb_loc->setObjectName(QStringLiteral("cb_loc"));
     row->addWidget(cb_loc, 1);
     load_locations();

@@ -2,6 +2,7 @@
 
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
+#include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
 #include "planner/places_store.hpp"
 #include "planner/targets.hpp"
@@ -50,7 +51,7 @@ SessionInfoPage::SessionInfoPage(const QString& path, QWidget* parent)
     registerField(QStringLiteral("session_name*"), txt_name);
     layout->addLayout(labelled_row(QStringLiteral("Nombre Sesión:"), txt_name));
 
-    cb_loc = new QComboBox;
+    cb_loc = new ElidingComboBox;
     cb_loc->setObjectName(QStringLiteral("cb_loc"));
     load_locations();
     layout->addLayout(labelled_row(QStringLiteral("Ubicación:"), cb_loc));

@@ -3,6 +3,7 @@
 #include "astro/time.hpp"
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
+#include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
@@ -158,7 +159,7 @@ void TonightForm::init_ui() {
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Lugar:"), this));
-    cb_place = new QComboBox(this);
+    cb_place = new ElidingComboBox(this); // a place name may be of any length
     cb_place->setObjectName(QStringLiteral("cb_place"));
     top->addWidget(cb_place, 1);
     top->addWidget(new QLabel(QStringLiteral("Fecha:"), this));

@@ -4,8 +4,26 @@
 
 namespace console {
 
+namespace {
+
+std::ostream* target = nullptr;
+
+std::ostream& out() {
+    return target ? *target : std::cout;
+}
+
+} // namespace
+
 void report(std::string_view context, const std::exception& e) {
-    std::cout << context << ": " << e.what() << std::endl;
+    report(context, std::string_view(e.what()));
+}
+
+void report(std::string_view context, std::string_view text) {
+    out() << context << ": " << text << std::endl;
+}
+
+void redirect(std::ostream* stream) {
+    target = stream;
 }
 
 } // namespace console

@@ -42,6 +42,10 @@ std::string orbit_problem(const OrbitalEl& el, OrbitCentre centre) {
             return std::string(label) + " " + quoted(value) + " no es un número finito";
         }
     }
+    if (std::fabs(el.M0_deg) > MAX_ABS_M0_DEG) {
+        return "la anomalía media " + quoted(el.M0_deg) + "° está fuera de los límites (" +
+               io::number_text(-MAX_ABS_M0_DEG) + " a " + io::number_text(MAX_ABS_M0_DEG) + "°)";
+    }
     if (!std::isfinite(el.period_days_custom) || el.period_days_custom < 0) {
         return "el periodo " + quoted(el.period_days_custom) + " días no es válido";
     }

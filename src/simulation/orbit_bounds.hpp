@@ -17,12 +17,17 @@ inline constexpr double MAX_A_AU = 1e6;
 /// the moonlets of asteroids at a few kilometres): their lower bound is about 150 m.
 inline constexpr double MIN_SATELLITE_A_AU = 1e-9;
 
+/// Bound of the mean anomaly at the epoch, in degrees either way: beyond it a double no longer
+/// tells one turn from the next, and no source gives such a value.
+inline constexpr double MAX_ABS_M0_DEG = 1e6;
+
 enum class OrbitCentre { sun, planet };
 
 /// Why these elements cannot describe a physical orbit, in Spanish for the user ("la
 /// excentricidad «-0.1» es negativa"), or an empty text when they can: every element finite,
 /// e >= 0, |a| within [MIN_A_AU, MAX_A_AU] (MIN_SATELLITE_A_AU about a planet) and a perihelion
-/// distance q > 0 (q = a (1 - e) for e < 1, |a| for e = 1, |a| (e - 1) for e > 1). A custom
+/// distance q > 0 (q = a (1 - e) for e < 1, |a| for e = 1, |a| (e - 1) for e > 1), |M0| at most
+/// MAX_ABS_M0_DEG. A custom
 /// period, when set, must be finite and not negative.
 std::string orbit_problem(const OrbitalEl& el, OrbitCentre centre = OrbitCentre::sun);
 

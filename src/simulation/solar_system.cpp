@@ -1,5 +1,7 @@
 #include "simulation/solar_system.hpp"
 
+#include "astro/time.hpp"
+#include "io/number_text.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/lunar_theory.hpp"
 #include "simulation/orbit_bounds.hpp"
@@ -33,9 +35,10 @@ Appearance planet_appearance(const std::string& name) {
     return it != table.end() ? it->second : Appearance{0.8, 0.8, 0.8, 1.5};
 }
 
-// The seven elements of a row. A row with any of them missing, or outside the physical bounds of
-// an orbit, cannot be propagated and is left out like a row without a.
-std::optional<OrbitalEl> read_elements(const ElementRow& row, OrbitCentre centre) {
+// The seven elements of a row. A row with any of them missing cannot be propagated and is left
+// out; one outside the physical bounds of an orbit is left out too, with the reason in `problem`.
+std::optional<OrbitalEl> read_elements(const ElementRow& row, OrbitCentre centre,
+                                       std::string& problem) {
     OrbitalEl el;
     double* fields[] = {&el.a,         &el.e,      &el.i_deg,   &el.Omega_deg,
                         &el.omega_deg, &el.M0_deg, &el.epoch_jd};
@@ -45,7 +48,8 @@ std::optional<OrbitalEl> read_elements(const ElementRow& row, OrbitCentre centre
         }
         *fields[k] = *row.elements[k];
     }
-    if (!orbit_problem(el, centre).empty()) {
+    problem = orbit_problem(el, centre);
+    if (!problem.empty()) {
         return std::nullopt;
     }
     el.has = true;
@@ -132,7 +136,11 @@ double orbit_period_days(const OrbitalEl& el) {
                                      : orbit_period_days(el.a, el.central_mass);
 }
 
-Vec3 position_at(const std::string& name, const OrbitalEl& el, double t) {
+namespace {
+
+// position_at; `real`, when given, is cleared when an open orbit's solution is not finite (the
+// body is then put at its centre).
+Vec3 position_in_frame(const std::string& name, const OrbitalEl& el, double t, bool* real) {
     const double n = mean_motion(el);
     double x = 0.0;
     double y = 0.0;
@@ -166,6 +174,8 @@ Vec3 position_at(const std::string& name, const OrbitalEl& el, double t) {
         if (std::isfinite(r) && std::isfinite(nu)) {
             x = r * std::cos(nu);
             y = r * std::sin(nu);
+        } else if (real) {
+            *real = false;
         }
     }
     double w = el.omega_deg;
@@ -173,6 +183,24 @@ Vec3 position_at(const std::string& name, const OrbitalEl& el, double t) {
         w = w + el.prec_deg_cent * (t - el.epoch_jd) / astro::DAYS_PER_JULIAN_CENTURY;
     }
     return astro::rotate_orbit(x, y, el.i_deg, el.Omega_deg, w);
+}
+
+} // namespace
+
+Vec3 position_at(const std::string& name, const OrbitalEl& el, double t) {
+    return position_in_frame(name, el, t, nullptr);
+}
+
+std::string position_problem(const std::string& name, const OrbitalEl& el) {
+    for (const double t : {el.epoch_jd, astro::MIN_JD, astro::END_JD}) {
+        bool real = true;
+        const Vec3 p = position_in_frame(name, el, t, &real);
+        // The distance too: a place so far that its distance overflows is no place either.
+        if (!real || !std::isfinite(astro::norm(p))) {
+            return "su posición no es un número finito en el día juliano " + io::number_text(t);
+        }
+    }
+    return {};
 }
 
 OrbitalEl osculating_elements(const Vec3& r, const Vec3& v, double mass, double epoch_jd) {
@@ -311,6 +339,21 @@ void SolarSystem::set_parent(std::size_t index, int parent) {
 
 void SolarSystem::load(const SystemRows& rows) {
     clear_bodies();
+    refused_.clear();
+    std::string problem;
+    // Elements outside the bounds, or that give no real place within the program's dates.
+    auto refuse = [this, &problem](const char* table, const ElementRow& row) {
+        if (!problem.empty()) {
+            refused_.push_back({table, row.name, problem});
+        }
+    };
+    auto placed = [this, &problem](const char* table, const ElementRow& row, const OrbitalEl& el) {
+        problem = position_problem(row.name, el);
+        if (!problem.empty()) {
+            refused_.push_back({table, row.name, problem});
+        }
+        return problem.empty();
+    };
     // First index of every name loaded so far: the catalogue and satellite steps look names up
     // once per row, and a scan of the list for each would make a large catalogue quadratic.
     std::unordered_map<std::string, int> first_index;
@@ -325,9 +368,12 @@ void SolarSystem::load(const SystemRows& rows) {
 
     if (rows.moon_orbit) {
         // A row that cannot be propagated (missing values, open orbit) keeps the current Moon.
-        if (auto el = read_elements(*rows.moon_orbit, OrbitCentre::planet); el && el->e < 1.0) {
+        problem.clear();
+        if (auto el = read_elements(*rows.moon_orbit, OrbitCentre::planet, problem);
+            el && el->e < 1.0) {
             moon_el_ = *el;
         }
+        refuse("moon_orbit", *rows.moon_orbit);
     }
 
     std::map<std::string, double> radius_au;
@@ -358,11 +404,16 @@ void SolarSystem::load(const SystemRows& rows) {
     };
 
     for (const ElementRow& row : rows.planets) {
-        auto el = read_elements(row, OrbitCentre::sun);
+        problem.clear();
+        auto el = read_elements(row, OrbitCentre::sun, problem);
         if (!el) {
+            refuse("system_orbits", row);
             continue;
         }
         el->prec_deg_cent = row.precession_deg_cent.value_or(0.0);
+        if (!placed("system_orbits", row, *el)) {
+            continue;
+        }
         const Appearance look = planet_appearance(row.name);
         append(Body{row.name, el->a, orbit_period_days(el->a), look.radius_px, look.r, look.g,
                     look.b, 0.0, radius_of(row.name, 1e-05)},
@@ -373,11 +424,16 @@ void SolarSystem::load(const SystemRows& rows) {
         if (find(row.name) >= 0) {
             continue;
         }
-        auto el = read_elements(row, OrbitCentre::sun);
+        problem.clear();
+        auto el = read_elements(row, OrbitCentre::sun, problem);
         if (!el) {
+            refuse("catalog", row);
             continue;
         }
         el->is_jpl = true;
+        if (!placed("catalog", row, *el)) {
+            continue;
+        }
         append(Body{row.name, el->a, orbit_period_days(el->a), 1.5, 0.9, 0.9, 0.9, 0.0,
                     radius_of(row.name, 1e-05)},
                *el, -1);
@@ -388,13 +444,18 @@ void SolarSystem::load(const SystemRows& rows) {
         if (parent < 0) {
             continue;
         }
-        auto el = read_elements(row, OrbitCentre::planet);
+        problem.clear();
+        auto el = read_elements(row, OrbitCentre::planet, problem);
         if (!el) {
+            refuse("satellites", row);
             continue;
         }
         const double period = row.period_days.value_or(0.0);
         el->period_days_custom = period;
         el->central_mass = mass_of(row.parent);
+        if (!placed("satellites", row, *el)) {
+            continue;
+        }
         append(Body{row.name, el->a, period, 1.2, row.color_r.value_or(0.8),
                     row.color_g.value_or(0.8), row.color_b.value_or(0.8), 0.0,
                     radius_of(row.name, 5e-06)},

@@ -106,6 +106,16 @@ public:
     /// propagatable moon_orbit row with e < 1 replaces the Moon's elements; otherwise they stay.
     void load(const SystemRows& rows);
 
+    /// A row the last load left out for its values: outside the bounds of an orbit
+    /// (orbit_problem) or without a real place within the program's dates (position_problem).
+    /// Rows with a value missing are left out without one.
+    struct RefusedRow {
+        std::string table; ///< system_orbits, catalog, satellites or moon_orbit
+        std::string name;
+        std::string reason; ///< in Spanish, as orbit_problem words it
+    };
+    const std::vector<RefusedRow>& refused() const { return refused_; }
+
     /// Positions of every body, the Moon and the Sun at jd, in the frame of `central`. The Moon
     /// is the Earth's position in that frame plus the Moon about the Earth, so that seen from the
     /// Earth it is exactly the lunar theory's (or the moon_orbit row's) vector.
@@ -167,6 +177,7 @@ private:
     Vec3 sun_pos_;
     std::string central_ = body::SUN;
     bool with_moon_ = true;
+    std::vector<RefusedRow> refused_;
 
     /// The Moon about the Earth at jd, from the moon_orbit row or the lunar theory; keeps the
     /// theory's state for the Moon's line.
@@ -202,5 +213,11 @@ OrbitalEl osculating_elements(const Vec3& r_au, const Vec3& v_au_per_day, double
 /// the argument of perihelion plus, for "Mercurio", its perihelion precession. Bodies on open
 /// orbits (e >= 1) are placed with the hyperbolic Kepler equation or Barker's equation.
 Vec3 position_at(const std::string& name, const OrbitalEl& el, double t);
+
+/// Why position_at gives no real place for these elements, in Spanish, or an empty text when it
+/// does: at the epoch and at both ends of the program's dates (astro::MIN_JD, astro::END_JD) the
+/// orbit's solution must be finite (an open orbit's that is not would be put at its centre) and so
+/// must the position's distance.
+std::string position_problem(const std::string& name, const OrbitalEl& el);
 
 } // namespace sim

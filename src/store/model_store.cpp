@@ -96,12 +96,26 @@ sim::SystemRows read_system_rows(const std::string& db_path) {
     return rows;
 }
 
+namespace {
+
+// One console line for every row the model left out for its values.
+void report_refused(const sim::SolarSystem& model) {
+    for (const auto& row : model.refused()) {
+        console::report("Órbita rechazada", row.table + " «" + row.name + "»: " + row.reason);
+    }
+}
+
+} // namespace
+
 sim::SolarSystem load_model(const std::string& db_path) {
-    return sim::SolarSystem(read_system_rows(db_path));
+    sim::SolarSystem model(read_system_rows(db_path));
+    report_refused(model);
+    return model;
 }
 
 void reload_model(sim::SolarSystem& model, const std::string& db_path) {
     model.load(read_system_rows(db_path));
+    report_refused(model);
 }
 
 } // namespace store

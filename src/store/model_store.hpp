@@ -16,7 +16,9 @@ namespace store {
 /// far; a features table without masses only leaves the masses out.
 sim::SystemRows read_system_rows(const std::string& db_path = {});
 
-/// The model of the rows of the file at db_path (get_db_path() when empty).
+/// The model of the rows of the file at db_path (get_db_path() when empty). Each row the model
+/// refuses for its values (sim::SolarSystem::refused) is reported on the console as
+/// "Órbita rechazada: <table> «<name>»: <reason>"; reload_model does the same.
 sim::SolarSystem load_model(const std::string& db_path = {});
 
 /// Rebuilds `model` from the rows of the file at db_path (get_db_path() when empty), keeping its

@@ -5,6 +5,7 @@
 #include "database/database.hpp"
 #include "database/file_check.hpp"
 #include "support/scripted_prompts.hpp"
+#include "support/small_disk.hpp"
 #include "support/temp_root.hpp"
 
 #include <QCoreApplication>
@@ -168,6 +169,47 @@ TEST(StartupDatabase, ASoundOrMissingFileAsksNothing) {
     db::ensure_database();
     EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database());
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+// What an interrupted first start left (nothing, or the schema without its rows) holds nothing of
+// the user's: it is moved aside without asking, said in a box, and a new database takes its place.
+TEST(StartupDatabase, AnUnfinishedFileIsMovedAsideWithAMessageAndReplaced) {
+    set_fixed_now(QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
+    testing_support::TempAppRoot root;
+    testing_support::ScriptedPrompts prompts;
+    const std::string path = root.db_path();
+    db::get_db_path(); // creates the data folder
+    std::ofstream(path).flush();
+
+    EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database());
+    const std::string aside =
+        path + ".incomplete-" + now_local().toString("yyyy-MM-dd").toStdString();
+    ASSERT_EQ(1u, prompts.shown.size());
+    EXPECT_EQ("information", prompts.shown[0].kind);
+    EXPECT_TRUE(prompts.shown[0].text.contains(QString::fromStdString(aside)))
+        << prompts.shown[0].text.toStdString();
+    EXPECT_TRUE(fs::exists(aside));
+    EXPECT_EQ(0u, fs::file_size(aside));
+    EXPECT_TRUE(db::check_database_file(path).ok());
+    set_fixed_now(QDateTime());
+}
+
+// A first start on a disk that really runs out of space (a small tmpfs on the data folder).
+TEST(StartupDatabase, AFirstStartOnAFullDiskSaysSoAndLeavesNoFile) {
+    testing_support::TempAppRoot root;
+    const fs::path folder = root.path() / "data";
+    testing_support::SmallDisk disk(folder, 200);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.skip_reason();
+    }
+    testing_support::ScriptedPrompts prompts;
+    EXPECT_EQ(startup::DatabaseChoice::Quit, startup::prepare_database());
+    ASSERT_EQ(1u, prompts.shown.size());
+    EXPECT_EQ("critical", prompts.shown[0].kind);
+    EXPECT_EQ(QString::fromStdString(
+                  "No queda espacio en el disco para crear la base de datos en " + folder.string()),
+              prompts.shown[0].text);
+    EXPECT_EQ("", disk.listing());
 }
 
 TEST(StartupDatabase, ALockedFileIsWaitedForUntilRetryFindsItFreeOrTheUserLeaves) {

@@ -10,6 +10,7 @@
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
+#include "support/small_disk.hpp"
 #include "support/temp_root.hpp"
 
 #include <QProcess>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 using testing_support::SeededDb;
 namespace fs = std::filesystem;
@@ -230,6 +232,9 @@ TEST(Cli, MalformedInputIsStatusTwoWithOneSafeLine) {
         {{"--db", db, "oppositions", "Marte", "0b11"}, "decimal integer"},
         {{"--db", "", "positions", "--jd", "2451545"}, "--db needs a file name"},
         {{"--db", "", "moon", "--jd", "2451545"}, "--db needs a file name"},
+        {{"--lock-wait", "-1", "seasons", "2025"}, "--lock-wait must lie in 0..3600 seconds"},
+        {{"--lock-wait", "1e9", "--db", db, "events", "2025"}, "--lock-wait must lie in"},
+        {{"--lock-wait", "abc", "seasons", "2025"}, "--lock-wait must be a decimal number"},
         {{"--db", db, "sky", "--jd", "0x1p21"}, "--jd must be a decimal number"},
         {{"--db", db, "sky", "--jd", "inf"}, "decimal number"},
         {{"--db", db, "sky", "--jd", "nan"}, "decimal number"},
@@ -333,15 +338,74 @@ TEST(Cli, AnUnusableDatabaseOrAFailedWriteIsStatusOne) {
         }
     }
 
-    // Another program holds the write lock: the year cannot be written.
+    // Another program holds the write lock throughout: with no time to wait beyond the one
+    // attempt, the year cannot be written.
     SQLite::Database other(fixture.db_path(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
-    const CliRun busy = run_cli({"--db", q(fixture.db_path()), "events", "2025"});
+    const CliRun busy =
+        run_cli({"--db", q(fixture.db_path()), "--lock-wait", "0", "events", "2025"});
     EXPECT_EQ(busy.status, 1);
     EXPECT_TRUE(busy.out.empty()) << busy.out;
-    EXPECT_NE(busy.err.find("database error"), std::string::npos) << busy.err;
+    EXPECT_NE(busy.err.find("astralda-cli: la base de datos \"" + fixture.db_path() +
+                            "\" sigue bloqueada por otro programa tras esperar"),
+              std::string::npos)
+        << busy.err;
+    EXPECT_NE(busy.err.find("no se ha guardado nada"), std::string::npos) << busy.err;
     EXPECT_EQ(std::count(busy.err.begin(), busy.err.end(), '\n'), 1) << busy.err;
     other.exec("ROLLBACK");
+}
+
+// A lock that another program releases while the companion waits: the companion says it waits,
+// tries again and stores the year.
+TEST(Cli, ALockReleasedWhileTheCompanionWaitsLetsTheYearBeStored) {
+    SeededDb fixture;
+    std::optional<SQLite::Database> other(std::in_place, fixture.db_path(), SQLite::OPEN_READWRITE);
+    other->exec("BEGIN IMMEDIATE");
+    QProcess p;
+    p.start(ASTRALDA_CLI_PATH, {"--db", q(fixture.db_path()), "--lock-wait", "600", "events",
+                                "2025", "--table", "seasons"});
+    // Released only once the companion has found the lock taken and said that it waits.
+    QByteArray err;
+    while (!err.contains("esperando a la base de datos") && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(1000);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("esperando a la base de datos")) << err.toStdString();
+    other.reset();
+    ASSERT_TRUE(p.waitForFinished(120000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    const auto rows = csv::parse(p.readAllStandardOutput().toStdString());
+    EXPECT_EQ(rows.size(), 5U); // the header and the year's four seasons
+    SQLite::Database db(fixture.db_path());
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM seasons").getInt(), 4);
+}
+
+// A row whose elements would print "inf" (or stand at the Sun) is left out of the answer and said
+// on the error stream; the CSV holds only real numbers.
+TEST(Cli, AbsurdElementsAreLeftOutWithALineOnTheErrorStream) {
+    SeededDb fixture;
+    {
+        SQLite::Database d(fixture.db_path(), SQLite::OPEN_READWRITE);
+        d.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd)"
+               " VALUES('Hiperbola','comet',-0.85,3.356,1,1,1,1e300,2451545),"
+               "('Parabola','comet',0.586,1.0,1,1,1,1e300,2451545)");
+    }
+    for (const char* command : {"sky", "positions"}) {
+        SCOPED_TRACE(command);
+        const CliRun r = run_cli({"--db", q(fixture.db_path()), command, "--jd", "2461000.5"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("inf"), std::string::npos);
+        EXPECT_EQ(r.out.find("nan"), std::string::npos);
+        EXPECT_EQ(r.out.find("Hiperbola"), std::string::npos);
+        EXPECT_EQ(r.out.find("Parabola"), std::string::npos);
+        EXPECT_EQ(r.rows().front().front(), "name"); // nothing but the CSV on the output
+        EXPECT_NE(r.err.find("Órbita rechazada: catalog «Hiperbola»: la anomalía media"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("Órbita rechazada: catalog «Parabola»"), std::string::npos) << r.err;
+    }
 }
 
 TEST(Cli, HelpOnEachSubcommand) {
@@ -366,6 +430,41 @@ TEST(Cli, DefaultDatabaseIsTheProgramsOwnCreatedWhenAbsent) {
     // Pins two of the program's paths together: the Earth's x at J2000.0 as the model's pinned
     // propagation gives it (test_solar_system), through the companion's CSV text and back.
     EXPECT_EQ(num(rows[3][1]), -0.1771618150749978);
+}
+
+// What an interrupted first run left is moved aside (said on the error stream) and replaced; a
+// disk with no room for the new file is said in one line with status 1, leaving no file, until
+// space is freed.
+TEST(Cli, DefaultDatabaseAfterAnInterruptedOrFullFirstRun) {
+    testing_support::TempAppRoot root;
+    const auto copy = root.path() / "astralda-cli";
+    std::filesystem::copy_file(ASTRALDA_CLI_PATH, copy);
+    const fs::path folder = root.path() / "data";
+    const fs::path path = folder / "objects.db";
+    {
+        testing_support::SmallDisk disk(folder, 200);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << disk.skip_reason();
+        }
+        const CliRun full = run_cli({"moon", "--jd", "2451545.0"}, q(copy.string()));
+        EXPECT_EQ(full.status, 1);
+        EXPECT_TRUE(full.out.empty()) << full.out;
+        EXPECT_EQ(full.err, "astralda-cli: No queda espacio en el disco para crear la base de "
+                            "datos en " +
+                                folder.string() + "\n");
+        EXPECT_EQ(disk.listing(), "");
+
+        std::ofstream(path).flush(); // as an older version cut short left it
+        ASSERT_TRUE(disk.resize(2048));
+        const CliRun freed = run_cli({"moon", "--jd", "2451545.0"}, q(copy.string()));
+        EXPECT_EQ(freed.status, 0) << freed.err;
+        EXPECT_EQ(freed.rows().size(), 2U);
+        EXPECT_NE(freed.err.find("incompleta"), std::string::npos) << freed.err;
+        const std::string listing = disk.listing();
+        EXPECT_EQ(listing.rfind("objects.db objects.db.incomplete-", 0), 0U) << listing;
+        EXPECT_NE(freed.err.find(listing.substr(listing.find(' ') + 1)), std::string::npos)
+            << freed.err;
+    }
 }
 
 namespace {

@@ -1,5 +1,9 @@
 #include "database/database.hpp"
+#include "database/file_check.hpp"
+#include "database/schema_sql.hpp"
 #include "simulation/belt.hpp"
+#include "store/model_file_check.hpp"
+#include "support/small_disk.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -8,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using testing_support::SeededDb;
 using testing_support::TempAppRoot;
@@ -16,6 +21,11 @@ namespace {
 
 long long count(SQLite::Database& db, const std::string& table) {
     return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
+}
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 } // namespace
@@ -164,9 +174,9 @@ TEST(DatabaseFile, SeedingSkipsTablesThatHoldRowsAndCopiesPlanetsIntoAnEmptyCata
 TEST(DatabaseFile, EnsureLeavesAnExistingFileAloneAndResetRebuildsIt) {
     TempAppRoot root;
     const std::string path = db::get_db_path();
-    { std::ofstream(path).flush(); } // an empty file of 0 bytes
-    db::ensure_database();
-    EXPECT_EQ(std::filesystem::file_size(path), 0U);
+    { std::ofstream(path) << "no es una base de datos"; } // someone's file, not an unfinished one
+    EXPECT_FALSE(db::ensure_database().created);
+    EXPECT_EQ(slurp(path), "no es una base de datos");
 
     db::reset_database();
     {
@@ -201,4 +211,114 @@ TEST(DatabaseFile, FailedSeedingLeavesNoSeedRows) {
     EXPECT_EQ(count(db, "satellites"), 0);
     EXPECT_EQ(count(db, "belt_seeds"), 0);
     EXPECT_EQ(count(db, "observer_locations"), 0);
+}
+
+// What an interrupted creation leaves (nothing, or the schema without its rows) is told apart from
+// every file that holds something, or that is not the program's.
+TEST(DatabaseFile, UnfinishedFilesAreTheEmptyOnesAndTheSchemaWithoutRows) {
+    SeededDb fixture;
+    const std::filesystem::path dir = fixture.path();
+    auto sqlite = [&dir](const char* name, const std::string& script) {
+        SQLite::Database d((dir / name).string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        d.exec(script);
+    };
+    auto seeded = [&](const char* name, const char* script) {
+        std::filesystem::copy_file(fixture.db_path(), dir / name);
+        sqlite(name, script);
+    };
+    const std::string schema = std::string(db::sql::TABLE_SCRIPT) + db::sql::INDEX_SCRIPT;
+    std::ofstream(dir / "vacio.db").flush();
+    sqlite("solo_esquema.db", schema);
+    sqlite("medio_esquema.db", schema + "DROP TABLE stars; DROP TABLE obs_spectra_points;");
+    sqlite("sin_tablas.db", "PRAGMA user_version = 7");
+    sqlite("con_sesion.db", schema + "INSERT INTO obs_sessions(name) VALUES('noche');");
+    sqlite("ajena_vacia.db", schema + "CREATE TABLE notas(texto TEXT);");
+    sqlite("con_diario.db", schema);
+    std::ofstream(dir / "con_diario.db-journal") << "x";
+    seeded("sin_tierra.db", "DELETE FROM system_orbits WHERE name = 'Tierra'");
+    seeded("sin_semillas.db", "DELETE FROM system_orbits; DELETE FROM satellites; "
+                              "DELETE FROM belt_seeds; DELETE FROM stars;");
+    std::ofstream(dir / "texto.db") << "hola";
+    std::filesystem::create_directory(dir / "carpeta.db");
+
+    const std::pair<const char*, bool> cases[] = {
+        {"vacio.db", true},         {"solo_esquema.db", true},  {"medio_esquema.db", true},
+        {"sin_tablas.db", true},    {"con_sesion.db", false},   // the user's row
+        {"ajena_vacia.db", false},                              // a table that is not the program's
+        {"con_diario.db", false},                               // a write under way or cut short
+        {"sin_tierra.db", false},   {"sin_semillas.db", false}, // still holds rows
+        {"texto.db", false},        {"carpeta.db", false},      {"no_existe.db", false},
+        {"data/objects.db", false},
+    };
+    for (const auto& [name, unfinished] : cases) {
+        EXPECT_EQ(db::is_unfinished_database((dir / name).string()), unfinished) << name;
+    }
+}
+
+TEST(DatabaseFile, AnUnfinishedFileIsMovedAsideAndReplaced) {
+    const std::string schema = std::string(db::sql::TABLE_SCRIPT) + db::sql::INDEX_SCRIPT;
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "0 bytes" : "schema only");
+        TempAppRoot root;
+        const std::string path = db::get_db_path();
+        if (empty) {
+            std::ofstream(path).flush();
+        } else {
+            SQLite::Database(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec(schema);
+        }
+        const std::string before = slurp(path);
+
+        const db::Ensured done = db::ensure_database("2026-12-16");
+        EXPECT_TRUE(done.created);
+        EXPECT_EQ(done.moved_aside.string(), path + ".incomplete-2026-12-16");
+        EXPECT_EQ(slurp(done.moved_aside), before); // kept byte for byte
+        EXPECT_TRUE(store::check_model_database(path).ok());
+
+        // The new file is complete: a later start leaves it alone.
+        const db::Ensured again = db::ensure_database("2026-12-17");
+        EXPECT_FALSE(again.created);
+        EXPECT_TRUE(again.moved_aside.empty());
+    }
+}
+
+// A first start on a disk that really runs out of space (a small tmpfs on the data folder) says
+// so, naming the folder, and leaves no unusable file behind; once space is freed the next start
+// creates the database.
+TEST(DatabaseFile, AFullDiskLeavesNoFileAndSaysSoNamingTheFolder) {
+    TempAppRoot root;
+    const std::filesystem::path folder = root.path() / "data";
+    testing_support::SmallDisk disk(folder, 200); // the seeded file takes about 400 KiB
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.skip_reason();
+    }
+    const std::string path = db::get_db_path();
+    std::ofstream(path).flush(); // what an earlier start cut short left
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        try {
+            db::ensure_database("2026-12-16");
+            ADD_FAILURE() << "a database was created on a full disk";
+        } catch (const db::NoSpaceError& e) {
+            EXPECT_EQ(e.folder(), folder);
+            EXPECT_EQ(std::string(e.what()),
+                      "No queda espacio en el disco para crear la base de datos en " +
+                          folder.string());
+        }
+        EXPECT_EQ(disk.listing(), "objects.db.incomplete-2026-12-16");
+    }
+
+    ASSERT_TRUE(disk.resize(1024));
+    EXPECT_TRUE(db::ensure_database("2026-12-16").created);
+    EXPECT_TRUE(store::check_model_database(path).ok());
+    EXPECT_EQ(disk.listing(), "objects.db objects.db.incomplete-2026-12-16");
+
+    // No room for a second copy: a reset fails the same way and keeps the present file.
+    SQLite::Database(path, SQLite::OPEN_READWRITE)
+        .exec("INSERT INTO obs_sessions(name) VALUES('a')");
+    const std::string before = slurp(path);
+    ASSERT_TRUE(disk.resize(600));
+    EXPECT_THROW(db::reset_database(), db::NoSpaceError);
+    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(disk.listing(), "objects.db objects.db.incomplete-2026-12-16");
 }

@@ -1,3 +1,4 @@
+#include "io/console.hpp"
 #include "simulation/orbit_bounds.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 
 using sim::OrbitalEl;
 using sim::OrbitCentre;
@@ -69,6 +71,12 @@ TEST(OrbitBounds, RefusesWhatNoBodyCanHave) {
         {elements(2, 0.1, 1, 1, -INF), OrbitCentre::sun, "el argumento del perihelio «-inf»"},
         {elements(2, 0.1, 1, 1, 1, NaN), OrbitCentre::sun, "la anomalía media «nan»"},
         {elements(2, 0.1, 1, 1, 1, 1, INF), OrbitCentre::sun, "la época «inf»"},
+        {elements(2, 0.1, 1, 1, 1, 1e6), OrbitCentre::sun, ""},
+        {elements(-0.85, 3.356, 1, 1, 1, -1e6), OrbitCentre::sun, ""},
+        {elements(2, 0.1, 1, 1, 1, 1000000.1), OrbitCentre::sun,
+         "la anomalía media «1000000.1»° está fuera de los límites (-1e+06 a 1e+06°)"},
+        {elements(-0.85, 3.356, 1, 1, 1, 1e300), OrbitCentre::sun, "la anomalía media «1e+300»°"},
+        {elements(0.586, 1.0, 1, 1, 1, -1e300), OrbitCentre::sun, "la anomalía media «-1e+300»°"},
     };
     for (const auto& c : cases) {
         const std::string got = sim::orbit_problem(c.el, c.centre);
@@ -81,6 +89,30 @@ TEST(OrbitBounds, RefusesWhatNoBodyCanHave) {
     OrbitalEl period = elements(0.002, 0.1);
     period.period_days_custom = -1;
     EXPECT_NE(sim::orbit_problem(period, OrbitCentre::planet), "");
+}
+
+// Elements within the bounds whose epoch leaves no real place on the program's dates: an open
+// orbit's solution overflows (and would be put at the Sun) or the distance does.
+TEST(OrbitBounds, APositionThatIsNotFiniteIsAProblem) {
+    struct Case {
+        const char* what;
+        OrbitalEl el;
+        bool problem;
+    } cases[] = {
+        {"ellipse", elements(2.5, 0.1), false},
+        {"hyperbola", elements(-0.85, 3.356, 1, 1, 1, 1e6), false},
+        {"parabola", elements(0.586, 1.0, 1, 1, 1, -1e6), false},
+        {"tight hyperbola, year 9999", elements(1e-4, 1e3, 1, 1, 1, 0, 2451545), false},
+        {"ellipse, absurd epoch", elements(2.5, 0.1, 1, 1, 1, 40, 1e300), false},
+        {"hyperbola, absurd epoch", elements(-0.85, 3.356, 1, 1, 1, 40, 1e300), true},
+        {"parabola, absurd epoch", elements(0.586, 1.0, 1, 1, 1, 40, 1e300), true},
+        {"parabola, far epoch", elements(0.586, 1.0, 1, 1, 1, 40, -1e160), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(!sim::position_problem("X", c.el).empty(), c.problem) << c.what;
+    }
+    EXPECT_EQ(sim::position_problem("X", elements(0.586, 1.0, 1, 1, 1, 40, 1e300)),
+              "su posición no es un número finito en el día juliano 1721425.5");
 }
 
 // Any element set the check lets through, on any date, gives finite positions and orbit paths.
@@ -112,7 +144,7 @@ TEST(OrbitBounds, AcceptedElementsAlwaysPropagateToFinitePositions) {
         el.M0_deg = angle();
         el.epoch_jd = uniform(2.0e6, 2.8e6);
         el.has = true;
-        if (!sim::orbit_problem(el).empty()) {
+        if (!sim::orbit_problem(el).empty() || !sim::position_problem("X", el).empty()) {
             continue;
         }
         ++accepted;
@@ -151,5 +183,56 @@ TEST(OrbitBounds, TheModelLeavesOutRowsOutsideTheBounds) {
     s.update_positions(2461000.5);
     for (std::size_t i = 0; i < s.positions().size(); ++i) {
         EXPECT_TRUE(finite(s.positions()[i])) << s.bodies()[i].name;
+    }
+}
+
+// Absurd elements (a mean anomaly of 1e300 degrees, an epoch that leaves an open orbit no place)
+// are refused when the model is loaded, each with one console line, instead of being printed as
+// "inf" or put at the Sun.
+TEST(OrbitBounds, AbsurdRowsAreRefusedAtLoadWithAConsoleLine) {
+    testing_support::SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec(
+            "INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,epoch_jd)"
+            " VALUES('Hiperbola','comet',-0.85,3.356,1,1,1,1e300,2451545),"
+            "('Parabola','comet',0.586,1.0,1,1,1,1e300,2451545),"
+            "('EpocaAbsurda','comet',0.586,1.0,1,1,1,40,1e300),"
+            "('Buena','comet',0.586,1.0,1,1,1,40,2451545)");
+        db.exec("UPDATE satellites SET M0_deg = -2e6 WHERE name = 'Io'");
+    }
+    std::ostringstream console_lines;
+    console::redirect(&console_lines);
+    sim::SolarSystem s = store::load_model();
+    console::redirect(nullptr);
+
+    for (const char* name : {"Hiperbola", "Parabola", "EpocaAbsurda", "Io"}) {
+        EXPECT_EQ(s.index_of(name), -1) << name;
+    }
+    EXPECT_GE(s.index_of("Buena"), 0);
+    const std::string expected =
+        "Órbita rechazada: catalog «Hiperbola»: la anomalía media «1e+300»° está fuera de los "
+        "límites (-1e+06 a 1e+06°)\n"
+        "Órbita rechazada: catalog «Parabola»: la anomalía media «1e+300»° está fuera de los "
+        "límites (-1e+06 a 1e+06°)\n"
+        "Órbita rechazada: catalog «EpocaAbsurda»: su posición no es un número finito en el día "
+        "juliano 1721425.5\n"
+        "Órbita rechazada: satellites «Io»: la anomalía media «-2e+06»° está fuera de los "
+        "límites (-1e+06 a 1e+06°)\n";
+    EXPECT_EQ(console_lines.str(), expected);
+    ASSERT_EQ(s.refused().size(), 4u);
+    EXPECT_EQ(s.refused()[0].table, "catalog");
+    EXPECT_EQ(s.refused()[0].name, "Hiperbola");
+
+    // A reload says it again, and the Sun holds no comet.
+    console_lines.str("");
+    console::redirect(&console_lines);
+    store::reload_model(s);
+    console::redirect(nullptr);
+    EXPECT_EQ(console_lines.str(), expected);
+    s.update_positions(2461000.5);
+    for (std::size_t i = 0; i < s.positions().size(); ++i) {
+        EXPECT_TRUE(finite(s.positions()[i])) << s.bodies()[i].name;
+        EXPECT_GT(astro::norm(s.positions()[i]), 0.0) << s.bodies()[i].name;
     }
 }

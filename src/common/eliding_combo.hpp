@@ -1,0 +1,20 @@
+#pragma once
+// A combo box for texts of any length (place names typed by the user): it keeps a modest width
+// whatever its entries, shows the current text cut with "…" where it does not fit, and gives every
+// entry, and the box itself, the whole text as tooltip.
+
+#include <QComboBox>
+
+class ElidingComboBox : public QComboBox {
+public:
+    /// Characters the box is sized for, whatever its entries hold.
+    static constexpr int MIN_CONTENTS_LENGTH = 24;
+
+    explicit ElidingComboBox(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void set_tooltips(int first, int last);
+};
