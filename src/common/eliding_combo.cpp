@@ -1,6 +1,7 @@
 #include "common/eliding_combo.hpp"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -10,9 +11,21 @@ ElidingComboBox::ElidingComboBox(QWidget* parent) : QComboBox(parent) {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(MIN_CONTENTS_LENGTH);
     view()->setTextElideMode(Qt::ElideRight);
+    // The box's own tooltip follows the current entry also when a window fills the box under a
+    // signal blocker (no currentIndexChanged then): the first insertion makes an entry current.
     connect(model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { set_tooltips(first, last); });
+            [this](const QModelIndex&, int first, int last) {
+                set_tooltips(first, last);
+                setToolTip(currentText());
+            });
     connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
+}
+
+bool ElidingComboBox::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        setToolTip(currentText()); // whatever made the entry current
+    }
+    return QComboBox::event(event);
 }
 
 void ElidingComboBox::set_tooltips(int first, int last) {

@@ -1,7 +1,7 @@
 #pragma once
-// A combo box for texts of any length (place names typed by the user): it keeps a modest width
-// whatever its entries, shows the current text cut with "…" where it does not fit, and gives every
-// entry, and the box itself, the whole text as tooltip.
+// A combo box for texts of any length (place and session names typed by the user): it keeps a
+// modest width whatever its entries, shows the current text cut with "…" where it does not fit, and
+// gives every entry, and the box itself, the whole text as tooltip.
 
 #include <QComboBox>
 
@@ -13,6 +13,7 @@ public:
     explicit ElidingComboBox(QWidget* parent = nullptr);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

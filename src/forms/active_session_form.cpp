@@ -3,6 +3,7 @@
 #include "common/clock.hpp"
 #include "common/date_text.hpp"
 #include "common/db_error_text.hpp"
+#include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "observations/observation_log.hpp"
@@ -41,7 +42,7 @@ void ActiveSessionForm::init_ui() {
     auto* session_layout = new QVBoxLayout(session_box);
     auto* pick_row = new QHBoxLayout;
     pick_row->addWidget(new QLabel(QStringLiteral("Seleccionar Sesión:")));
-    cb_sessions = new QComboBox;
+    cb_sessions = new ElidingComboBox; // a session name may be of any length
     cb_sessions->setObjectName(QStringLiteral("cb_sessions"));
     pick_row->addWidget(cb_sessions, 1);
     btn_save_session = new QPushButton(QStringLiteral("Guardar Cambios de Sesión"));

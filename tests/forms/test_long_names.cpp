@@ -1,9 +1,11 @@
-// Place names of any length: the windows that list places keep within the screen, the combo shows
-// the name cut short and gives the whole of it as tooltip.
+// Place and session names of any length: the windows that list them keep within the screen, the
+// combo shows the name cut short and gives the whole of it as tooltip.
 
+#include "forms/active_session_form.hpp"
 #include "forms/events_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/tonight_form.hpp"
+#include "observations/observation_log.hpp"
 #include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -36,21 +38,42 @@ void add_place(const std::string& db_path, const QString& name) {
     ins.exec();
 }
 
+void add_session(const std::string& db_path, const QString& name) {
+    observations::NewSession session;
+    session.name = name;
+    session.date_utc = QStringLiteral("2026-12-17 21:00:00");
+    session.date_jd = 2461392.375;
+    observations::ObservationLog(db_path).create_session(session);
+}
+
+// The first entry whose text holds the name (a session is listed as "<id>: <name>").
+int row_holding(const QComboBox& combo, const QString& name) {
+    for (int row = 0; row < combo.count(); ++row) {
+        if (combo.itemText(row).contains(name)) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
-TEST(LongNames, PlaceCombosKeepTheirWindowsWithinTheScreen) {
+TEST(LongNames, NameCombosKeepTheirWindowsWithinTheScreen) {
     const int screen_width = QApplication::primaryScreen()->availableGeometry().width();
     struct Window {
         const char* what;
         const char* combo;
+        std::function<void(const std::string&, const QString&)> add;
         std::function<std::unique_ptr<QWidget>(const QString&)> make;
     } windows[] = {
-        {"Esta Noche", "cb_place",
+        {"Esta Noche", "cb_place", add_place,
          [](const QString& db) { return std::make_unique<TonightForm>(db); }},
-        {"Eventos", "cb_loc",
+        {"Eventos", "cb_loc", add_place,
          [](const QString&) { return std::make_unique<EventsForm>(2461000.5); }},
-        {"Nueva Sesión", "cb_loc",
+        {"Nueva Sesión", "cb_loc", add_place,
          [](const QString& db) { return std::make_unique<NewSessionWizard>(db); }},
+        {"Sesión Activa", "cb_sessions", add_session,
+         [](const QString& db) { return std::make_unique<ActiveSessionForm>(db); }},
     };
     // 200 characters: as long as a stored name may be, wider than the screen all the same.
     // 5,000: what a hand-edited database may hold.
@@ -72,7 +95,7 @@ TEST(LongNames, PlaceCombosKeepTheirWindowsWithinTheScreen) {
             testing_support::SeededDb root;
             testing_support::ScriptedPrompts prompts;
             const QString name = long_name(length);
-            add_place(root.db_path(), name);
+            w.add(root.db_path(), name);
             const auto window = w.make(QString::fromStdString(root.db_path()));
             window->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -81,15 +104,16 @@ TEST(LongNames, PlaceCombosKeepTheirWindowsWithinTheScreen) {
 
             auto* combo = require<QComboBox>(*window, w.combo);
             EXPECT_LE(combo->sizeHint().width(), screen_width / 2);
-            const int row = combo->findText(name);
+            const int row = row_holding(*combo, name);
             if (length == 200) {
                 ASSERT_GE(row, 0);
             }
             if (row >= 0) {
-                EXPECT_EQ(combo->itemData(row, Qt::ToolTipRole).toString(), name);
+                const QString entry = combo->itemText(row);
+                EXPECT_EQ(combo->itemData(row, Qt::ToolTipRole).toString(), entry);
                 combo->setCurrentIndex(row);
-                EXPECT_EQ(combo->currentText(), name); // the whole name, only drawn cut short
-                EXPECT_EQ(combo->toolTip(), name);
+                EXPECT_EQ(combo->currentText(), entry); // the whole text, only drawn cut short
+                EXPECT_EQ(combo->toolTip(), entry);
                 QApplication::processEvents();
                 EXPECT_LE(window->width(), allowed);
             }
