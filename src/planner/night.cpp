@@ -19,7 +19,7 @@ namespace planner {
 
 namespace {
 
-// "UTC+hh:mm" or "UTC-hh:mm", hours 00..14 and minutes 00..59, as hours east of UTC.
+// "UTC+hh:mm" or "UTC-hh:mm", minutes 00..59, as hours east of UTC within the places' bound.
 std::optional<double> utc_offset_hours(const std::string& id) {
     static const std::regex form("UTC([+-])([0-9]{2}):([0-5][0-9])");
     std::smatch m;
@@ -27,10 +27,11 @@ std::optional<double> utc_offset_hours(const std::string& id) {
         return std::nullopt;
     }
     const double hours = std::stoi(m[2].str()) + std::stoi(m[3].str()) / 60.0;
-    if (hours > 14.0) {
+    const double east = m[1].str() == "-" ? -hours : hours;
+    if (!io::within(*io::place_bound("tz"), east)) {
         return std::nullopt;
     }
-    return m[1].str() == "-" ? -hours : hours;
+    return east;
 }
 
 // The system's IANA names, sorted; read once.
