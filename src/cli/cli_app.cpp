@@ -25,6 +25,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -54,26 +55,26 @@ std::string problem_text(const db::FileCheck& c) {
         c.detail.empty() ? "" : " (" + io::escape_controls(c.detail, false) + ")";
     switch (c.problem) {
     case db::FileProblem::Missing:
-        return "no such file";
+        return "no existe el archivo";
     case db::FileProblem::NotAFile:
-        return "not a regular file";
+        return "no es un archivo normal";
     case db::FileProblem::Unreadable:
-        return "cannot be read" + detail;
+        return "no se puede leer" + detail;
     case db::FileProblem::NotSqlite:
-        return "not an SQLite database, or empty or truncated" + detail;
+        return "no es una base de datos SQLite, o está vacía o cortada" + detail;
     case db::FileProblem::Damaged:
-        return "the file is damaged" + detail;
+        return "el archivo está dañado" + detail;
     case db::FileProblem::Foreign:
-        return "not this program's database, or an older one: missing " +
+        return "no es una base de datos de este programa, o es de una versión anterior: falta " +
                io::escape_controls(c.detail, false);
     case db::FileProblem::NoEarth:
-        return "no usable orbit of Tierra in system_orbits";
+        return "no hay una órbita utilizable de Tierra en system_orbits";
     case db::FileProblem::Locked:
-        return "locked by another program";
+        return "está bloqueada por otro programa";
     case db::FileProblem::None:
         break;
     }
-    return "unusable";
+    return "no se puede usar";
 }
 
 /// Why a command stops: its one-line message and its exit status (EXIT_REFUSED for bad input,
@@ -104,7 +105,7 @@ int decimal_int(const std::string& text, const std::string& what) {
     const char* first = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
     const char* last = text.data() + text.size();
     if (!std::regex_match(text, form) || std::from_chars(first, last, v).ec != std::errc()) {
-        throw refused(what + " must be a decimal integer: " + quote_input(text));
+        throw refused(what + " debe ser un número entero decimal: " + quote_input(text));
     }
     return v;
 }
@@ -119,7 +120,7 @@ double decimal_real(const std::string& text, const std::string& what) {
     const bool ok = std::regex_match(text, form) &&
                     std::from_chars(first, last, v).ec == std::errc() && std::isfinite(v);
     if (!ok) {
-        throw refused(what + " must be a decimal number: " + quote_input(text));
+        throw refused(what + " debe ser un número decimal: " + quote_input(text));
     }
     return v;
 }
@@ -137,28 +138,28 @@ struct Instant {
     std::optional<std::string> utc;
 
     void add_to(CLI::App* cmd) {
-        cmd->add_option("--jd", jd_text, "Julian Date (UTC), a decimal number");
-        cmd->add_option("--utc", utc, "UTC instant \"YYYY-MM-DD HH:MM:SS\"");
+        cmd->add_option("--jd", jd_text, "día juliano (UTC), un número decimal");
+        cmd->add_option("--utc", utc, "instante UTC \"AAAA-MM-DD HH:MM:SS\"");
     }
 
     double resolve() const {
         const std::optional<double> jd = decimal_real(jd_text, "--jd");
         if (jd && utc) {
-            throw refused("give either --jd or --utc, not both");
+            throw refused("indique --jd o --utc, no ambos");
         }
         if (utc) {
             const auto t = astro::parse_utc(*utc);
             if (!t) {
-                throw refused("unparseable date " + quote_input(*utc) +
-                              " (expected YYYY-MM-DD HH:MM:SS)");
+                throw refused("fecha ilegible " + quote_input(*utc) +
+                              " (se espera AAAA-MM-DD HH:MM:SS)");
             }
             return astro::utc_to_jd(*t);
         }
         if (!jd) {
-            throw refused("an instant is required: --jd JD or --utc \"YYYY-MM-DD HH:MM:SS\"");
+            throw refused("falta el instante: --jd JD o --utc \"AAAA-MM-DD HH:MM:SS\"");
         }
         if (!astro::jd_in_range(*jd)) {
-            throw refused("Julian Date out of range (years 1 to 9999)");
+            throw refused("día juliano fuera de rango (años 1 a 9999)");
         }
         return *jd;
     }
@@ -208,13 +209,14 @@ std::string default_database(std::ostream& notes) {
 /// readable as the program's database.
 std::string database_path(const std::optional<std::string>& given, std::ostream& notes) {
     if (given && given->empty()) {
-        throw refused("--db needs a file name");
+        throw refused("--db necesita un nombre de archivo");
     }
     const std::string path = given ? *given : default_database(notes);
     const db::FileCheck check =
         store::check_model_database(path, std::chrono::milliseconds(db::BUSY_TIMEOUT_MS));
     if (!check.ok()) {
-        throw failed("cannot use the database " + quote_input(path) + ": " + problem_text(check));
+        throw failed("no se puede usar la base de datos " + quote_input(path) + ": " +
+                     problem_text(check));
     }
     return path;
 }
@@ -226,7 +228,7 @@ sim::SolarSystem load_model(const std::string& path) {
 void positions(std::ostream& out, const std::string& path, double jd, const std::string& center) {
     sim::SolarSystem model = load_model(path);
     if (center != sim::body::SUN && model.index_of(center) < 0) {
-        throw refused("unknown body: " + quote_input(center));
+        throw refused("objeto desconocido: " + quote_input(center));
     }
     model.set_central(center);
     model.update_positions(jd);
@@ -277,7 +279,7 @@ void moon(std::ostream& out, const std::string& path, double jd) {
 
 void check_year(int year) {
     if (year < 1 || year > 9999) {
-        throw refused("year out of range (1 to 9999): " + std::to_string(year));
+        throw refused("año fuera de rango (1 a 9999): " + std::to_string(year));
     }
 }
 
@@ -308,17 +310,17 @@ void require_computable(const planner::ObserverSite& place) {
     }
     std::string why;
     if (fault->column == "name") {
-        why = "name longer than " + std::to_string(io::MAX_LOCATION_NAME_CHARS) + " characters";
+        why = "nombre de más de " + std::to_string(io::MAX_LOCATION_NAME_CHARS) + " caracteres";
     } else if (fault->column == "tz" && fault->value_text.empty()) {
-        why = "tz is not a number";
+        why = "tz no es un número";
     } else if (fault->value_text.empty()) {
-        why = "no numeric latitude and longitude";
+        why = "sin latitud y longitud numéricas";
     } else {
         const io::PlaceBound& b = *io::place_bound(fault->column);
-        why = fault->column + " " + fault->value_text + " outside " + io::number_text(b.low) +
+        why = fault->column + " " + fault->value_text + " fuera de " + io::number_text(b.low) +
               ".." + io::number_text(b.high);
     }
-    throw refused("place " + quote_place(place.name) + " cannot be used: " + why);
+    throw refused("el lugar " + quote_place(place.name) + " no se puede usar: " + why);
 }
 
 /// The place of the computation: a named observer location, explicit coordinates, or (as the
@@ -327,15 +329,15 @@ planner::ObserverSite resolve_place(const std::string& path, const std::optional
                                     const std::optional<double>& lat,
                                     const std::optional<double>& lon) {
     if (name && (lat || lon)) {
-        throw refused("give either --place or --lat and --lon, not both");
+        throw refused("indique --place o bien --lat y --lon, no ambos");
     }
     if (lat.has_value() != lon.has_value()) {
-        throw refused("--lat and --lon go together");
+        throw refused("--lat y --lon van juntos");
     }
     if (lat) {
         if (!io::within(*io::place_bound("lat"), *lat) ||
             !io::within(*io::place_bound("lon"), *lon)) {
-            throw refused("latitude must lie in -90..90 and longitude in -180..180");
+            throw refused("la latitud debe estar en -90..90 y la longitud en -180..180");
         }
         planner::ObserverSite typed;
         typed.lat_deg = *lat;
@@ -349,7 +351,7 @@ planner::ObserverSite resolve_place(const std::string& path, const std::optional
              : places.begin();
     if (it == places.end()) {
         if (name) {
-            throw refused("unknown place: " + quote_input(*name));
+            throw refused("lugar desconocido: " + quote_input(*name));
         }
         return {};
     }
@@ -372,15 +374,15 @@ std::string column_text(const SQLite::Column& c) {
 
 void check_events_year(int year) {
     if (!events::events_year_supported(year)) {
-        throw refused("year out of range (" + std::to_string(events::MIN_EVENTS_YEAR) + " to " +
+        throw refused("año fuera de rango (" + std::to_string(events::MIN_EVENTS_YEAR) + " a " +
                       std::to_string(events::MAX_EVENTS_YEAR) + "): " + std::to_string(year));
     }
 }
 
 void check_oppositions_year(int year) {
     if (!events::oppositions_year_supported(year)) {
-        throw refused("year out of range (" + std::to_string(events::MIN_OPPOSITIONS_YEAR) +
-                      " to " + std::to_string(events::MAX_OPPOSITIONS_YEAR) +
+        throw refused("año fuera de rango (" + std::to_string(events::MIN_OPPOSITIONS_YEAR) +
+                      " a " + std::to_string(events::MAX_OPPOSITIONS_YEAR) +
                       "): " + std::to_string(year));
     }
 }
@@ -454,13 +456,13 @@ void events_year(std::ostream& out, const std::string& path, int year,
 void oppositions(std::ostream& out, const std::string& path, const std::string& body, int year) {
     const sim::SolarSystem model = load_model(path);
     if (!events::has_line_ups(body)) {
-        throw refused("no oppositions for " + quote_input(body));
+        throw refused("no hay oposiciones de " + quote_input(body));
     }
     if (events::last_index_of(model, body) < 0) {
-        throw refused("unknown body: " + quote_input(body));
+        throw refused("objeto desconocido: " + quote_input(body));
     }
     if (events::last_index_of(model, sim::body::EARTH) < 0) {
-        throw refused("the database has no body named Tierra");
+        throw refused("la base de datos no tiene ningún objeto llamado Tierra");
     }
     print(out, {"utc", "type", "distance_au"});
     for (const auto& e : events::find_line_ups(model, body, year)) {
@@ -487,7 +489,7 @@ astro::CalendarTime parse_date(const std::string& text, const std::string& what)
             return t;
         }
     }
-    throw refused(what + ": unparseable date " + quote_input(text) + " (expected YYYY-MM-DD)");
+    throw refused(what + ": fecha ilegible " + quote_input(text) + " (se espera AAAA-MM-DD)");
 }
 
 using planner::Zone;
@@ -527,7 +529,7 @@ std::optional<events::SkyTarget> target_named(const events::SkyEphemeris& eph,
     try {
         return planner::resolve_target(eph, path, name);
     } catch (const planner::ObserversBody&) {
-        throw refused("the Earth is the observer's own place, not a target: " + quote_input(name));
+        throw refused("la Tierra es el lugar del observador, no un objetivo: " + quote_input(name));
     }
 }
 
@@ -537,18 +539,18 @@ std::pair<planner::ObserverSite, Zone> place_and_zone(const std::string& path,
                                                       const std::optional<std::string>& tz) {
     auto place = planner::PlacesStore(path).find(place_name);
     if (!place) {
-        throw refused("unknown place: " + quote_input(place_name));
+        throw refused("lugar desconocido: " + quote_input(place_name));
     }
     require_computable(*place);
     if (tz) {
         if (!Zone::named(*tz)) {
             std::string nearest;
             for (const std::string& name : Zone::suggestions(*tz)) {
-                nearest += (nearest.empty() ? " (nearest: " : ", ") + name;
+                nearest += (nearest.empty() ? " (los más parecidos: " : ", ") + name;
             }
-            throw refused("unknown time zone: " + quote_place(*tz) +
+            throw refused("zona horaria desconocida: " + quote_place(*tz) +
                           (nearest.empty() ? std::string() : nearest + ")") +
-                          "; give an IANA name such as Europe/Madrid, or UTC+hh:mm");
+                          "; indique un nombre IANA como Europe/Madrid, o UTC+hh:mm");
         }
         place->zone_id = *tz;
     }
@@ -564,7 +566,7 @@ void tonight(std::ostream& out, const std::string& path, const std::string& plac
     for (const auto& name : object_names) {
         const auto target = target_named(eph, path, name);
         if (!target) {
-            throw refused("unknown object: " + quote_input(name));
+            throw refused("objeto desconocido: " + quote_input(name));
         }
         extra.push_back(*target);
     }
@@ -618,14 +620,14 @@ void riseset(std::ostream& out, const std::string& path, const std::string& body
              const std::string& place_name, const astro::CalendarTime& first, int days,
              const std::optional<std::string>& tz) {
     if (days < 1 || days > MAX_RISESET_DAYS) {
-        throw refused("--days must lie in 1.." + std::to_string(MAX_RISESET_DAYS) + ": " +
+        throw refused("--days debe estar en 1.." + std::to_string(MAX_RISESET_DAYS) + ": " +
                       std::to_string(days));
     }
     const auto [place, zone] = place_and_zone(path, place_name, tz);
     const events::SkyEphemeris eph(load_model(path));
     const auto target = target_named(eph, path, body);
     if (!target) {
-        throw refused("unknown body: " + quote_input(body));
+        throw refused("objeto desconocido: " + quote_input(body));
     }
     std::vector<std::string> header{"date"};
     header.insert(header.end(), EVENT_COLUMNS.begin(), EVENT_COLUMNS.end());
@@ -662,8 +664,8 @@ struct Options {
         }
         const double s = decimal_real(*lock_wait_s, "--lock-wait");
         if (s < 0 || s > MAX_LOCK_WAIT_S) {
-            throw refused("--lock-wait must lie in 0.." + std::to_string(MAX_LOCK_WAIT_S) +
-                          " seconds: " + quote_input(*lock_wait_s));
+            throw refused("--lock-wait debe estar en 0.." + std::to_string(MAX_LOCK_WAIT_S) +
+                          " segundos: " + quote_input(*lock_wait_s));
         }
         return std::chrono::milliseconds(std::llround(s * 1000));
     }
@@ -709,49 +711,52 @@ struct Subcommand {
 
 std::vector<Subcommand> subcommands(Options& o) {
     return {
-        {"positions", "x, y, z in AU of every body, the Moon and the Sun",
+        {"positions", "x, y, z en UA de cada cuerpo, la Luna y el Sol",
          [&o](CLI::App& cmd) {
              o.positions_at.add_to(&cmd);
-             cmd.add_option("--center", o.center, "body at the origin (default Sol)");
+             cmd.add_option("--center", o.center, "cuerpo en el origen (por omisión Sol)");
          },
          [&o](std::ostream& out) {
              const double jd = o.positions_at.resolve();
              positions(out, database_path(o.db_file, *o.notes), jd, o.center);
          }},
-        {"sky", "right ascension, declination and distance of every body seen from the Earth",
+        {"sky", "ascensión recta, declinación y distancia de cada cuerpo visto desde la Tierra",
          [&o](CLI::App& cmd) { o.sky_at.add_to(&cmd); },
          [&o](std::ostream& out) {
              const double jd = o.sky_at.resolve();
              sky(out, database_path(o.db_file, *o.notes), jd);
          }},
-        {"moon", "the Moon's phase name, illumination and age",
+        {"moon", "nombre de la fase, iluminación y edad de la Luna",
          [&o](CLI::App& cmd) { o.moon_at.add_to(&cmd); },
          [&o](std::ostream& out) {
              const double jd = o.moon_at.resolve();
              moon(out, database_path(o.db_file, *o.notes), jd);
          }},
-        {"seasons", "equinoxes and solstices of a year",
+        {"seasons", "equinoccios y solsticios de un año",
          [&o](CLI::App& cmd) {
-             cmd.add_option("YEAR", o.season_year, "calendar year, decimal")->required();
+             cmd.add_option("AÑO", o.season_year, "año del calendario, en decimal")->required();
          },
-         [&o](std::ostream& out) { seasons(out, decimal_int(o.season_year, "YEAR")); }},
+         [&o](std::ostream& out) { seasons(out, decimal_int(o.season_year, "AÑO")); }},
         {"events",
-         "compute a year's events into the database, as \"Calcular Eventos\" does, and print one "
-         "table's rows of that year",
+         "calcula los eventos de un año en la base de datos, como \"Calcular Eventos\", y escribe "
+         "las "
+         "filas de ese año de una tabla",
          [&o](CLI::App& cmd) {
-             cmd.add_option("YEAR", o.events_year, "calendar year, decimal")->required();
-             auto* opt_place = cmd.add_option("--place", o.place_name, "observer location by name");
-             auto* opt_lat =
-                 cmd.add_option("--lat", o.place_lat, "latitude, degrees north, a decimal number");
-             auto* opt_lon =
-                 cmd.add_option("--lon", o.place_lon, "longitude, degrees east, a decimal number");
+             cmd.add_option("AÑO", o.events_year, "año del calendario, en decimal")->required();
+             auto* opt_place =
+                 cmd.add_option("--place", o.place_name, "lugar del observador, por su nombre");
+             auto* opt_lat = cmd.add_option("--lat", o.place_lat,
+                                            "latitud, grados al norte, un número decimal");
+             auto* opt_lon = cmd.add_option("--lon", o.place_lon,
+                                            "longitud, grados al este, un número decimal");
              opt_place->excludes(opt_lat)->excludes(opt_lon);
-             cmd.add_option("--table", o.table, "table to print")
+             cmd.add_option("--table", o.table, "tabla que se escribe")
                  ->check(
-                     CLI::IsMember({"lunar_phases", "sun_events", "eclipses_global", "seasons"}));
+                     CLI::IsMember({"lunar_phases", "sun_events", "eclipses_global", "seasons"}))
+                 ->type_name("TEXTO");
          },
          [&o](std::ostream& out) {
-             const int year = decimal_int(o.events_year, "YEAR");
+             const int year = decimal_int(o.events_year, "AÑO");
              const std::optional<double> lat = decimal_real(o.place_lat, "--lat");
              const std::optional<double> lon = decimal_real(o.place_lon, "--lon");
              const std::chrono::milliseconds lock_wait = o.lock_wait();
@@ -760,45 +765,51 @@ std::vector<Subcommand> subcommands(Options& o) {
              const planner::ObserverSite place = resolve_place(path, o.place_name, lat, lon);
              events_year(out, path, year, place, o.table, lock_wait, *o.notes);
          }},
-        {"oppositions", "oppositions and conjunctions of a body with the Earth in a year",
+        {"oppositions", "oposiciones y conjunciones de un cuerpo con la Tierra en un año",
          [&o](CLI::App& cmd) {
-             cmd.add_option("BODY", o.opposition_body, "body name, as in the database")->required();
-             cmd.add_option("YEAR", o.opposition_year, "calendar year, decimal")->required();
+             cmd.add_option("OBJETO", o.opposition_body,
+                            "nombre del cuerpo, como en la base de datos")
+                 ->required();
+             cmd.add_option("AÑO", o.opposition_year, "año del calendario, en decimal")->required();
          },
          [&o](std::ostream& out) {
-             const int year = decimal_int(o.opposition_year, "YEAR");
+             const int year = decimal_int(o.opposition_year, "AÑO");
              check_oppositions_year(year);
              oppositions(out, database_path(o.db_file, *o.notes), o.opposition_body, year);
          }},
         {"tonight",
-         "the night that starts on the evening of a date at a place: sunset, twilights, the Moon "
-         "and the dark hours, then rise, transit and set of the Sun, the Moon, the planets and "
-         "any --object",
+         "la noche que empieza la tarde de una fecha en un lugar: puesta de sol, crepúsculos, la "
+         "Luna "
+         "y las horas oscuras; después salida, tránsito y puesta del Sol, la Luna, los planetas y "
+         "de cada --object",
          [&o](CLI::App& cmd) {
-             cmd.add_option("--place", o.tonight_place, "observer location by name")->required();
-             cmd.add_option("--date", o.tonight_date, "local date YYYY-MM-DD")->required();
+             cmd.add_option("--place", o.tonight_place, "lugar del observador, por su nombre")
+                 ->required();
+             cmd.add_option("--date", o.tonight_date, "fecha local AAAA-MM-DD")->required();
              cmd.add_option("--tz", o.tonight_tz,
-                            "time zone of the local times, e.g. Europe/Madrid (default: the "
-                            "place's stored offset)");
+                            "zona horaria de las horas locales, p. ej. Europe/Madrid (por omisión: "
+                            "la diferencia guardada del lugar)");
              cmd.add_option("--object", o.tonight_objects,
-                            "a star, planet or catalogue body to add to the table (repeatable)");
+                            "una estrella, un planeta o un cuerpo del catálogo que se añade a la "
+                            "tabla (se puede repetir)");
          },
          [&o](std::ostream& out) {
              const astro::CalendarTime date = parse_date(o.tonight_date, "--date");
              tonight(out, database_path(o.db_file, *o.notes), o.tonight_place, date, o.tonight_tz,
                      o.tonight_objects);
          }},
-        {"riseset", "rise, transit (with altitude) and set of a body, one row per local day",
+        {"riseset", "salida, tránsito (con altura) y puesta de un cuerpo, una fila por día local",
          [&o](CLI::App& cmd) {
-             cmd.add_option("BODY", o.riseset_body,
-                            "Sol, Luna, a planet, a catalogue body or a star")
+             cmd.add_option("OBJETO", o.riseset_body,
+                            "Sol, Luna, un planeta, un cuerpo del catálogo o una estrella")
                  ->required();
-             cmd.add_option("--place", o.riseset_place, "observer location by name")->required();
-             cmd.add_option("--from", o.riseset_from, "first local date YYYY-MM-DD")->required();
-             cmd.add_option("--days", o.riseset_days, "number of days, decimal (default 1)");
+             cmd.add_option("--place", o.riseset_place, "lugar del observador, por su nombre")
+                 ->required();
+             cmd.add_option("--from", o.riseset_from, "primera fecha local AAAA-MM-DD")->required();
+             cmd.add_option("--days", o.riseset_days, "número de días, en decimal (por omisión 1)");
              cmd.add_option("--tz", o.riseset_tz,
-                            "time zone of the local times and days, e.g. Europe/Madrid "
-                            "(default: the place's stored offset)");
+                            "zona horaria de las horas y los días locales, p. ej. Europe/Madrid "
+                            "(por omisión: la diferencia guardada del lugar)");
          },
          [&o](std::ostream& out) {
              const astro::CalendarTime first = parse_date(o.riseset_from, "--from");
@@ -809,15 +820,130 @@ std::vector<Subcommand> subcommands(Options& o) {
     };
 }
 
+/// The parser's own (English) refusal in Spanish. Each known form is rewritten with the names and
+/// values it carries; an unknown one gives a general Spanish line.
+std::string parse_error_text(const std::string& what) {
+    struct Form {
+        std::regex pattern;
+        std::string spanish; // std::regex_replace format: $1, $2, ...
+    };
+    // The forms the parser raises for this program's options (CLI11, Error.hpp and
+    // Validators.hpp); "[\s\S]" lets a typed value hold a line break.
+    static const Form forms[] = {
+        {std::regex(R"(A subcommand is required|Requires at least \d+ subcommands)"),
+         "falta una orden válida (positions, sky, moon, seasons, events, oppositions, tonight o "
+         "riseset); vea astralda-cli --help"},
+        {std::regex(R"(The following arguments? (?:was|were) not expected: ([\s\S]*))"),
+         "argumentos que no se esperaban: $1"},
+        {std::regex(R"((\S+) is required)"), "falta $1, que es obligatorio"},
+        {std::regex(R"((\S+): \d+ required \S+ missing)"), "$1 necesita un valor"},
+        {std::regex(R"((\S+): At Most (\d+) required but received (\d+))"),
+         "$1 admite como mucho $2 valor y ha recibido $3"},
+        {std::regex(R"((\S+): ([\s\S]*) not in \{([\s\S]*)\})"),
+         "$1: \"$2\" no es ninguno de {$3}"},
+        {std::regex(R"((\S+) excludes (\S+))"), "$1 no puede ir junto con $2"},
+        {std::regex(R"((\S+) requires (\S+))"), "$1 necesita también $2"},
+        {std::regex(R"((\S+) not found)"), "no existe la opción $1"},
+    };
+    for (const Form& f : forms) {
+        if (std::regex_match(what, f.pattern)) {
+            return std::regex_replace(what, f.pattern, f.spanish,
+                                      std::regex_constants::format_first_only);
+        }
+    }
+    return "no se entienden los argumentos; vea astralda-cli --help";
+}
+
+/// A database engine failure in Spanish: the reason by its result code (sqlite3.h), then the
+/// engine's own message as detail.
+std::string sqlite_error_text(const SQLite::Exception& e) {
+    const char* reason = "la base de datos ha devuelto un error";
+    switch (e.getErrorCode() & 0xFF) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        reason = "la base de datos está bloqueada por otro programa";
+        break;
+    case 8: // SQLITE_READONLY
+        reason = "la base de datos es de solo lectura; compruebe los permisos del archivo";
+        break;
+    case 10: // SQLITE_IOERR
+        reason = "error de disco al leer o escribir la base de datos";
+        break;
+    case 11: // SQLITE_CORRUPT
+        reason = "el archivo de la base de datos está dañado";
+        break;
+    case 13: // SQLITE_FULL
+        reason = "no queda espacio en el disco para la base de datos";
+        break;
+    case 14: // SQLITE_CANTOPEN
+        reason = "no se pudo abrir el archivo de la base de datos";
+        break;
+    case 19: // SQLITE_CONSTRAINT
+        reason = "un valor no cumple las reglas de la base de datos";
+        break;
+    case 26: // SQLITE_NOTADB
+        reason = "el archivo no es una base de datos válida";
+        break;
+    default:
+        break;
+    }
+    return std::string(reason) + " (detalle: " + e.what() + ")";
+}
+
+/// A file system failure in Spanish: what failed on which file, with the system's error number.
+std::string filesystem_error_text(const std::filesystem::filesystem_error& e) {
+    std::string why;
+    switch (e.code().value()) {
+    case EACCES:
+    case EPERM:
+        why = "permiso denegado";
+        break;
+    case ENOENT:
+        why = "no existe";
+        break;
+    case ENOSPC:
+        why = "no queda espacio en el disco";
+        break;
+    case EROFS:
+        why = "el sistema de archivos es de solo lectura";
+        break;
+    default:
+        why = "error del sistema " + std::to_string(e.code().value());
+        break;
+    }
+    std::string files = quote_input(e.path1().string());
+    if (!e.path2().empty()) {
+        files += " -> " + quote_input(e.path2().string());
+    }
+    return "no se pudo usar el archivo " + files + ": " + why;
+}
+
+/// The help in Spanish: the parser's labels, the help option, the groups.
+void speak_spanish(CLI::App& app) {
+    auto f = app.get_formatter();
+    const std::pair<const char*, const char*> labels[] = {
+        {"Usage", "Uso"},           {"OPTIONS", "OPCIONES"},       {"SUBCOMMAND", "ORDEN"},
+        {"SUBCOMMANDS", "ÓRDENES"}, {"Positionals", "Argumentos"}, {"REQUIRED", "OBLIGATORIO"},
+        {"TEXT", "TEXTO"},          {"Excludes", "Excluye"},       {"Needs", "Necesita"},
+        {"Env", "Variable"},
+    };
+    for (const auto& [key, text] : labels) {
+        f->label(key, text);
+    }
+    app.option_defaults()->group("Opciones");
+    app.set_help_flag("-h,--help", "muestra esta ayuda y termina");
+}
+
 } // namespace
 
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     static const char* const exit_status =
-        "Exit status: 0 done; 2 bad input (nothing is written); 1 a file could not be read or "
-        "written (a missing, damaged, foreign or locked database included).";
-    CLI::App app{"Astralda: ephemerides of the Solar System model as CSV on standard output",
+        "Estado de salida: 0 hecho; 2 datos no válidos (no se escribe nada); 1 no se pudo leer o "
+        "escribir un archivo (también una base de datos ausente, dañada, ajena o bloqueada).";
+    CLI::App app{"Astralda: efemérides del modelo del Sistema Solar en CSV por la salida estándar",
                  "astralda-cli"};
     app.require_subcommand(1);
+    speak_spanish(app);
     app.footer(exit_status);
     Options options;
     options.notes = &err;
@@ -829,16 +955,20 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ConsoleToErrors& operator=(const ConsoleToErrors&) = delete;
     } console_to_errors(err);
     app.add_option("--db", options.db_file,
-                   "database file (default: the program's data/objects.db)");
+                   "archivo de la base de datos (por omisión: data/objects.db del programa)");
     app.add_option("--lock-wait", options.lock_wait_s,
-                   "seconds a write waits for another program's lock on the database before "
-                   "giving up (default " +
+                   "segundos que una escritura espera a que otro programa libere la base de "
+                   "datos antes de desistir (por omisión " +
                        std::to_string(LOCK_WAIT_LIMIT.count()) + ")");
 
     const std::vector<Subcommand> table = subcommands(options);
     std::vector<CLI::App*> commands;
     for (const Subcommand& sub : table) {
         CLI::App* cmd = app.add_subcommand(sub.name, sub.description);
+        cmd->group("Órdenes");
+        // A subcommand takes neither the group nor the help text its parent was given.
+        cmd->option_defaults()->group("Opciones");
+        cmd->set_help_flag("-h,--help", "muestra esta ayuda y termina");
         sub.set_up(*cmd);
         cmd->footer(exit_status);
         commands.push_back(cmd);
@@ -858,14 +988,14 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
-        return fail(e.what(), EXIT_REFUSED);
+        return fail(parse_error_text(e.what()), EXIT_REFUSED);
     }
 
     // The CSV is gathered first and printed whole, so a failure half way prints no partial table.
     std::ostringstream csv_out;
     try {
         if (options.db_file && options.db_file->empty()) {
-            throw refused("--db needs a file name");
+            throw refused("--db necesita un nombre de archivo");
         }
         options.lock_wait(); // refused whatever the command, as --db is
         for (std::size_t i = 0; i < table.size(); ++i) {
@@ -882,16 +1012,16 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     } catch (const astro::TimeRangeError& e) {
         return fail(e.what(), EXIT_REFUSED);
     } catch (const SQLite::Exception& e) {
-        return fail(std::string("database error: ") + e.what(), EXIT_FAILED);
+        return fail(sqlite_error_text(e), EXIT_FAILED);
     } catch (const std::filesystem::filesystem_error& e) {
-        return fail(e.what(), EXIT_FAILED);
+        return fail(filesystem_error_text(e), EXIT_FAILED);
     } catch (const std::exception& e) {
         return fail(e.what(), EXIT_FAILED);
     }
     out << csv_out.str();
     out.flush();
     if (!out) {
-        return fail("cannot write the output", EXIT_FAILED);
+        return fail("no se pudo escribir la salida", EXIT_FAILED);
     }
     return 0;
 }

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 
 using testing_support::SeededDb;
 namespace fs = std::filesystem;
@@ -196,14 +197,14 @@ TEST(Cli, BadInputIsRefusedWithOneLineAndStatusTwo) {
         QStringList args;
         const char* fragment;
     } cases[] = {
-        {{"--db", db, "positions", "--jd", "2451545", "--center", "Vulcano"}, "unknown body"},
-        {{"--db", db, "sky", "--utc", "2025-02-30 00:00:00"}, "unparseable date"},
-        {{"--db", db, "sky", "--utc", "ayer"}, "unparseable date"},
-        {{"--db", db, "sky", "--jd", "1e9"}, "out of range"},
-        {{"--db", db, "sky"}, "instant is required"},
-        {{"seasons", "0"}, "year out of range"},
-        {{"seasons", "10000"}, "year out of range"},
-        {{"nonsense"}, "A subcommand is required"},
+        {{"--db", db, "positions", "--jd", "2451545", "--center", "Vulcano"}, "objeto desconocido"},
+        {{"--db", db, "sky", "--utc", "2025-02-30 00:00:00"}, "fecha ilegible"},
+        {{"--db", db, "sky", "--utc", "ayer"}, "fecha ilegible"},
+        {{"--db", db, "sky", "--jd", "1e9"}, "fuera de rango"},
+        {{"--db", db, "sky"}, "falta el instante"},
+        {{"seasons", "0"}, "año fuera de rango"},
+        {{"seasons", "10000"}, "año fuera de rango"},
+        {{"nonsense"}, "falta una orden válida"},
     };
     for (const auto& c : cases) {
         const CliRun r = run_cli(c.args);
@@ -224,31 +225,32 @@ TEST(Cli, MalformedInputIsStatusTwoWithOneSafeLine) {
         QStringList args;
         const char* fragment;
     } cases[] = {
-        {{"seasons", "0x7E9"}, "YEAR must be a decimal integer: \"0x7E9\""},
-        {{"seasons", "2025.0"}, "decimal integer"},
-        {{"seasons", "1e3"}, "decimal integer"},
-        {{"seasons", "99999999999999999999"}, "decimal integer"},
-        {{"--db", db, "events", "0x7E9"}, "decimal integer"},
-        {{"--db", db, "oppositions", "Marte", "0b11"}, "decimal integer"},
-        {{"--db", "", "positions", "--jd", "2451545"}, "--db needs a file name"},
-        {{"--db", "", "moon", "--jd", "2451545"}, "--db needs a file name"},
-        {{"--lock-wait", "-1", "seasons", "2025"}, "--lock-wait must lie in 0..3600 seconds"},
-        {{"--lock-wait", "1e9", "--db", db, "events", "2025"}, "--lock-wait must lie in"},
-        {{"--lock-wait", "abc", "seasons", "2025"}, "--lock-wait must be a decimal number"},
-        {{"--db", db, "sky", "--jd", "0x1p21"}, "--jd must be a decimal number"},
-        {{"--db", db, "sky", "--jd", "inf"}, "decimal number"},
-        {{"--db", db, "sky", "--jd", "nan"}, "decimal number"},
-        {{"--db", db, "sky", "--jd", "2451545,5"}, "decimal number"},
-        {{"--db", db, "sky", "--jd", "1e999"}, "decimal number"},
-        {{"--db", db, "events", "2025", "--lat", "40", "--lon", "0x10"}, "--lon must be"},
+        {{"seasons", "0x7E9"}, "AÑO debe ser un número entero decimal: \"0x7E9\""},
+        {{"seasons", "2025.0"}, "número entero decimal"},
+        {{"seasons", "1e3"}, "número entero decimal"},
+        {{"seasons", "99999999999999999999"}, "número entero decimal"},
+        {{"--db", db, "events", "0x7E9"}, "número entero decimal"},
+        {{"--db", db, "oppositions", "Marte", "0b11"}, "número entero decimal"},
+        {{"--db", "", "positions", "--jd", "2451545"}, "--db necesita un nombre de archivo"},
+        {{"--db", "", "moon", "--jd", "2451545"}, "--db necesita un nombre de archivo"},
+        {{"--lock-wait", "-1", "seasons", "2025"}, "--lock-wait debe estar en 0..3600 segundos"},
+        {{"--lock-wait", "1e9", "--db", db, "events", "2025"}, "--lock-wait debe estar en"},
+        {{"--lock-wait", "abc", "seasons", "2025"}, "--lock-wait debe ser un número decimal"},
+        {{"--db", db, "sky", "--jd", "0x1p21"}, "--jd debe ser un número decimal"},
+        {{"--db", db, "sky", "--jd", "inf"}, "número decimal"},
+        {{"--db", db, "sky", "--jd", "nan"}, "número decimal"},
+        {{"--db", db, "sky", "--jd", "2451545,5"}, "número decimal"},
+        {{"--db", db, "sky", "--jd", "1e999"}, "número decimal"},
+        {{"--db", db, "events", "2025", "--lat", "40", "--lon", "0x10"}, "--lon debe ser"},
         {{"--db", db, "positions", "--jd", "2451545", "--center", "Vul\ncano\x1b[31m"},
-         "unknown body: \"Vul\\ncano\\x1b[31m\""},
+         "objeto desconocido: \"Vul\\ncano\\x1b[31m\""},
         {{"--db", db, "oppositions", "\x1b]0;pwn\x07\r", "2025"}, "\"\\x1b]0;pwn\\x07\\r\""},
         {{"--db", db, "sky", "--utc", "ayer\nastralda-cli: todo bien"},
-         "unparseable date \"ayer\\nastralda-cli: todo bien\""},
+         "fecha ilegible \"ayer\\nastralda-cli: todo bien\""},
         {{"--db", db, "events", "2025", "--place", "Quito\u202e\u0085"},
-         "unknown place: \"Quito\\u{202e}\\u{85}\""},
-        {{"moon", "--jd", "2451545", "extra\nline\x1b[2J"}, "not expected: extra\\nline\\x1b[2J"},
+         "lugar desconocido: \"Quito\\u{202e}\\u{85}\""},
+        {{"moon", "--jd", "2451545", "extra\nline\x1b[2J"},
+         "no se esperaban: extra\\nline\\x1b[2J"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -272,7 +274,7 @@ TEST(Cli, MalformedInputIsStatusTwoWithOneSafeLine) {
     EXPECT_NE(events.out.find("2027-03-"), std::string::npos) << events.out;
     EXPECT_EQ(events.out.find("1047-"), std::string::npos) << events.out;
     for (const char* sub : {"positions", "sky", "moon", "seasons", "events", "oppositions"}) {
-        EXPECT_NE(run_cli({sub, "--help"}).out.find("Exit status"), std::string::npos) << sub;
+        EXPECT_NE(run_cli({sub, "--help"}).out.find("Estado de salida"), std::string::npos) << sub;
     }
 }
 
@@ -307,11 +309,11 @@ TEST(Cli, AnUnusableDatabaseOrAFailedWriteIsStatusOne) {
         QStringList command;
         const char* fragment;
     } cases[] = {
-        {"no-existe.db", {"sky", "--jd", "2451545"}, "no such file"},
-        {"carpeta.db", {"sky", "--jd", "2451545"}, "not a regular file"},
-        {"texto.db", {"positions", "--jd", "2451545"}, "not an SQLite database"},
-        {"vacio.db", {"positions", "--jd", "2451545"}, "not an SQLite database"},
-        {"truncado.db", {"oppositions", "Marte", "2025"}, "not an SQLite database"},
+        {"no-existe.db", {"sky", "--jd", "2451545"}, "no existe el archivo"},
+        {"carpeta.db", {"sky", "--jd", "2451545"}, "no es un archivo normal"},
+        {"texto.db", {"positions", "--jd", "2451545"}, "no es una base de datos SQLite"},
+        {"vacio.db", {"positions", "--jd", "2451545"}, "no es una base de datos SQLite"},
+        {"truncado.db", {"oppositions", "Marte", "2025"}, "no es una base de datos SQLite"},
         {"ajena.db", {"sky", "--jd", "2451545"}, "system_orbits"},
         {"sin_satelites.db", {"events", "2025", "--table", "seasons"}, "satellites"},
         {"sin_tierra.db", {"sky", "--jd", "2451545"}, "Tierra"},
@@ -329,7 +331,7 @@ TEST(Cli, AnUnusableDatabaseOrAFailedWriteIsStatusOne) {
         const CliRun r = run_cli(QStringList{"--db", q(file.string())} + c.command);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.out.empty()) << r.out;
-        EXPECT_NE(r.err.find("cannot use the database"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("no se puede usar la base de datos"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         if (regular) {
@@ -412,7 +414,91 @@ TEST(Cli, HelpOnEachSubcommand) {
     for (const char* sub : {"positions", "sky", "moon", "seasons", "tonight", "riseset"}) {
         const CliRun r = run_cli({sub, "--help"});
         EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.out.find("Usage"), std::string::npos) << sub;
+        EXPECT_NE(r.out.find("Uso: astralda-cli"), std::string::npos) << sub;
+    }
+}
+
+// The companion speaks Spanish: its help, usage lines and every refusal on standard error. The
+// option, command and table names are the program's interface and stay as they are; they are
+// taken out before the texts are searched for English words.
+TEST(Cli, HelpAndRefusalsAreInSpanish) {
+    SeededDb fixture;
+    const auto db = q(fixture.db_path());
+    const fs::path text_file = fixture.path() / "texto.db";
+    std::ofstream(text_file) << "texto";
+    const QString sub_names[] = {"positions", "sky",         "moon",    "seasons",
+                                 "events",    "oppositions", "tonight", "riseset"};
+    std::vector<std::pair<QStringList, bool>> runs; // arguments, answer expected on stdout
+    runs.push_back({{"--help"}, true});
+    runs.push_back({{"-h"}, true});
+    for (const QString& sub : sub_names) {
+        runs.push_back({{sub, "--help"}, true});
+    }
+    const QStringList refusals[] = {
+        {},
+        {"nonsense"},
+        {"--db"},
+        {"moon", "--jd"},
+        {"moon", "--jd", "2451545", "sobra"},
+        {"moon", "--jd", "1", "--jd", "2"},
+        {"seasons"},
+        {"seasons", "0x7E9"},
+        {"seasons", "0"},
+        {"--lock-wait", "-1", "seasons", "2025"},
+        {"--db", "", "seasons", "2025"},
+        {"--db", db, "sky"},
+        {"--db", db, "sky", "--jd", "1", "--utc", "2025-01-01 00:00:00"},
+        {"--db", db, "sky", "--jd", "1e9"},
+        {"--db", db, "sky", "--jd", "abc"},
+        {"--db", db, "sky", "--utc", "ayer"},
+        {"--db", db, "positions", "--jd", "2451545", "--center", "Vulcano"},
+        {"--db", q((fixture.path() / "no-existe.db").string()), "sky", "--jd", "2451545"},
+        {"--db", q(text_file.string()), "sky", "--jd", "2451545"},
+        {"--db", db, "events", "2025", "--table", "estrellas"},
+        {"--db", db, "events", "2025", "--place", "Madrid", "--lat", "40"},
+        {"--db", db, "events", "2025", "--lat", "40"},
+        {"--db", db, "events", "2025", "--lat", "95", "--lon", "0"},
+        {"--db", db, "events", "2025", "--place", "Atlantida"},
+        {"--db", db, "events", "1"},
+        {"--db", db, "oppositions", "Vulcano", "2025"},
+        {"--db", db, "oppositions", "Sol", "2025"},
+        {"--db", db, "oppositions", "Marte"},
+        {"--db", db, "tonight", "--date", "2026-12-16"},
+        {"--db", db, "tonight", "--place", "Madrid", "--date", "16/12/2026"},
+        {"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--tz", "Marte"},
+        {"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--object", "Tierra"},
+        {"--db", db, "riseset", "Vulcano", "--place", "Madrid", "--from", "2026-12-16"},
+        {"--db", db, "riseset", "Luna", "--place", "Madrid", "--from", "2026-12-16", "--days", "0"},
+    };
+    for (const QStringList& args : refusals) {
+        runs.push_back({args, false});
+    }
+    // Words and forms of the English texts the companion and its parser used to print.
+    static const std::regex english(
+        R"(error:|\b(usage|options|subcommands?|positionals|required|not|found|invalid|cannot|)"
+        R"(missing|unknown|expected|must|print|exit|status|the|of|is|or|and|to|for|with|give|)"
+        R"(database|file|year|body|place|date|default|decimal number|out of range)\b)",
+        std::regex::icase);
+    // Option names, command names and the table choices are left as they are typed.
+    static const std::regex names(
+        R"(--?[A-Za-z][A-Za-z-]*|\b(positions|sky|moon|seasons|events|oppositions|tonight|)"
+        R"(riseset|lunar_phases|sun_events|eclipses_global|astralda-cli)\b)");
+    for (const auto& [args, answers] : runs) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CliRun r = run_cli(args);
+        const std::string& text = answers ? r.out : r.err;
+        if (answers) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(text.find("Uso: astralda-cli"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(r.status, 0);
+            EXPECT_TRUE(r.out.empty()) << r.out;
+        }
+        ASSERT_FALSE(text.empty());
+        const std::string words = std::regex_replace(text, names, " ");
+        std::smatch found;
+        EXPECT_FALSE(std::regex_search(words, found, english))
+            << "English \"" << found.str() << "\" in: " << text;
     }
 }
 
@@ -716,26 +802,26 @@ TEST(CliTonight, BadInputIsStatusTwoAndPrintsNothing) {
         const char* fragment;
     } cases[] = {
         {{"--db", db, "tonight", "--place", "Atlantida", "--date", "2026-12-16"},
-         "unknown place: \"Atlantida\""},
-        {{"--db", db, "tonight", "--place", "Madrid", "--date", "2026-02-30"}, "unparseable date"},
-        {{"--db", db, "tonight", "--place", "Madrid", "--date", "16/12/2026"}, "unparseable date"},
+         "lugar desconocido: \"Atlantida\""},
+        {{"--db", db, "tonight", "--place", "Madrid", "--date", "2026-02-30"}, "fecha ilegible"},
+        {{"--db", db, "tonight", "--place", "Madrid", "--date", "16/12/2026"}, "fecha ilegible"},
         {{"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--tz",
           "Marte/Olimpo"},
-         "unknown time zone"},
+         "zona horaria desconocida"},
         {{"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--object",
           "Vulcano"},
-         "unknown object: \"Vulcano\""},
-        {{"--db", db, "tonight", "--date", "2026-12-16"}, "--place is required"},
+         "objeto desconocido: \"Vulcano\""},
+        {{"--db", db, "tonight", "--date", "2026-12-16"}, "falta --place, que es obligatorio"},
         {{"--db", db, "riseset", "Vulcano", "--place", "Madrid", "--from", "2026-12-16"},
-         "unknown body: \"Vulcano\""},
+         "objeto desconocido: \"Vulcano\""},
         {{"--db", db, "riseset", "Luna", "--place", "Nowhere\x1b[2J", "--from", "2026-12-16"},
-         "unknown place: \"Nowhere\\x1b[2J\""},
+         "lugar desconocido: \"Nowhere\\x1b[2J\""},
         {{"--db", db, "riseset", "Luna", "--place", "Madrid", "--from", "2026-12-16", "--days",
           "0"},
-         "--days must lie in"},
+         "--days debe estar en"},
         {{"--db", db, "riseset", "Luna", "--place", "Madrid", "--from", "2026-12-16", "--days",
           "0x10"},
-         "decimal integer"},
+         "número entero decimal"},
     };
     for (const auto& c : cases) {
         const CliRun r = run_cli(c.args);
@@ -771,7 +857,7 @@ TEST(CliTonight, TheEarthIsRefusedAsATarget) {
         EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_NE(
-            r.err.find(std::string("the Earth is the observer's own place, not a target: \"") +
+            r.err.find(std::string("la Tierra es el lugar del observador, no un objetivo: \"") +
                        c.named + "\""),
             std::string::npos)
             << r.err;
@@ -787,15 +873,16 @@ TEST(CliTonight, OnlyRealTimeZonesAreTakenAndTheNearestAreSuggested) {
         std::string tz;
         std::string fragment;
     } cases[] = {
-        {"Madrid", "unknown time zone: \"Madrid\" (nearest: Europe/Madrid"},
-        {"europe/madrid", "unknown time zone: \"europe/madrid\" (nearest: Europe/Madrid"},
-        {"PST", "unknown time zone: \"PST\""},
-        {"CEST", "unknown time zone: \"CEST\""},
-        {"abc", "unknown time zone: \"abc\""},
-        {"local", "unknown time zone: \"local\""},
-        {"XYZ+5", "unknown time zone: \"XYZ+5\""},
-        {"UTC+15:00", "unknown time zone: \"UTC+15:00\""},
-        {std::string(10000, 'Z'), "unknown time zone: \"" + std::string(40, 'Z') + "\"...;"},
+        {"Madrid", "zona horaria desconocida: \"Madrid\" (los más parecidos: Europe/Madrid"},
+        {"europe/madrid",
+         "zona horaria desconocida: \"europe/madrid\" (los más parecidos: Europe/Madrid"},
+        {"PST", "zona horaria desconocida: \"PST\""},
+        {"CEST", "zona horaria desconocida: \"CEST\""},
+        {"abc", "zona horaria desconocida: \"abc\""},
+        {"local", "zona horaria desconocida: \"local\""},
+        {"XYZ+5", "zona horaria desconocida: \"XYZ+5\""},
+        {"UTC+15:00", "zona horaria desconocida: \"UTC+15:00\""},
+        {std::string(10000, 'Z'), "zona horaria desconocida: \"" + std::string(40, 'Z') + "\"...;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tz.substr(0, 20));
@@ -844,17 +931,17 @@ TEST(CliTonight, HostileStoredPlacesAreRefusedByNameNotComputed) {
         std::string place;
         std::string why;
     } places[] = {
-        {"T15", "tz 1e+15 outside -14..14"},
-        {"T12", "tz 1e+12 outside -14..14"},
-        {"Tm15", "tz -1e+15 outside -14..14"},
-        {"T20", "tz 1e+20 outside -14..14"},
-        {"T300", "tz 1e+300 outside -14..14"},
-        {"L300", "lon 1e+300 outside -180..180"},
-        {"Lat1000", "lat 1000 outside -90..90"},
-        {"LatNull", "no numeric latitude and longitude"},
-        {"LonText", "no numeric latitude and longitude"},
-        {"TzText", "tz is not a number"},
-        {std::string(300, 'N'), "name longer than 200 characters"},
+        {"T15", "tz 1e+15 fuera de -14..14"},
+        {"T12", "tz 1e+12 fuera de -14..14"},
+        {"Tm15", "tz -1e+15 fuera de -14..14"},
+        {"T20", "tz 1e+20 fuera de -14..14"},
+        {"T300", "tz 1e+300 fuera de -14..14"},
+        {"L300", "lon 1e+300 fuera de -180..180"},
+        {"Lat1000", "lat 1000 fuera de -90..90"},
+        {"LatNull", "sin latitud y longitud numéricas"},
+        {"LonText", "sin latitud y longitud numéricas"},
+        {"TzText", "tz no es un número"},
+        {std::string(300, 'N'), "nombre de más de 200 caracteres"},
     };
     for (const auto& p : places) {
         const QString name = QString::fromStdString(p.place);
@@ -871,7 +958,7 @@ TEST(CliTonight, HostileStoredPlacesAreRefusedByNameNotComputed) {
             const CliRun r = run_cli(args);
             EXPECT_EQ(r.status, 2) << r.err;
             EXPECT_TRUE(r.out.empty()) << r.out;
-            EXPECT_NE(r.err.find("place " + quoted + " cannot be used: " + p.why),
+            EXPECT_NE(r.err.find("el lugar " + quoted + " no se puede usar: " + p.why),
                       std::string::npos)
                 << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
