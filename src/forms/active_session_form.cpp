@@ -185,6 +185,8 @@ void ActiveSessionForm::load_session_data() {
 void ActiveSessionForm::save_session() {
     const auto id = selected_session();
     if (!id) {
+        prompts().warning(this, QStringLiteral("Atención"),
+                          QStringLiteral("Debe seleccionar una sesión primero."));
         return;
     }
     const auto date = parse_typed_utc(txt_date->text());

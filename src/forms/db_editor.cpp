@@ -287,6 +287,8 @@ void DatabaseEditorForm::add_row(QSqlTableModel* model) {
 void DatabaseEditorForm::del_row(QTableView* view, QSqlTableModel* model) {
     const QModelIndex current = view->currentIndex();
     if (!current.isValid()) {
+        prompts().information(this, QStringLiteral("Atención"),
+                              QStringLiteral("Seleccione primero la fila que desea borrar."));
         return;
     }
     if (prompts().question(

@@ -165,6 +165,8 @@ void DiaryForm::add_row(QSqlTableModel* model) {
 void DiaryForm::del_row(QTableView* view, QSqlTableModel* model) {
     const QModelIndex current = view->currentIndex();
     if (!current.isValid()) {
+        prompts().information(this, QStringLiteral("Atención"),
+                              QStringLiteral("Seleccione primero la fila que desea borrar."));
         return;
     }
     const int row = current.row();

@@ -186,7 +186,11 @@ private:
 
 void JPLImportForm::search_jpl() {
     const QString text = txt_search->text().trimmed();
-    if (text.isEmpty() || busy_) {
+    if (busy_) {
+        return; // the buttons are disabled while a search runs
+    }
+    if (text.isEmpty()) {
+        log(QStringLiteral("Escriba el nombre o la designación del objeto que desea buscar."));
         return;
     }
     closing_ = false;

@@ -1,5 +1,6 @@
 #include "forms/search_form.hpp"
 
+#include "common/prompts.hpp"
 #include "database/database.hpp"
 #include "io/number_text.hpp"
 #include "store/catalogue_search.hpp"
@@ -133,6 +134,8 @@ void SearchForm::run_search() {
 void SearchForm::select_object() {
     const QList<QListWidgetItem*> chosen = list_results->selectedItems();
     if (chosen.isEmpty()) {
+        prompts().information(this, QStringLiteral("Atención"),
+                              QStringLiteral("Seleccione primero un objeto de la lista."));
         return;
     }
     emit object_chosen(chosen.first()->text());

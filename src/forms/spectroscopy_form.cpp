@@ -221,6 +221,10 @@ void SpectroscopyForm::import_image() {
     source_path = path;
     const cv::Mat image = read_image(path, cv::IMREAD_GRAYSCALE);
     if (image.empty()) {
+        prompts().warning(this, "Error",
+                          QStringLiteral("No se pudo leer la imagen %1: el formato no se reconoce "
+                                         "o el archivo está dañado.")
+                              .arg(QFileInfo(path).fileName()));
         return;
     }
     txt_row->setText(QString::number(image.rows / 2));
@@ -350,6 +354,12 @@ void SpectroscopyForm::draw_plot() {
 
 void SpectroscopyForm::save_spectrum() {
     if (xs.empty()) {
+        prompts().warning(this, "Error",
+                          source_path.isEmpty()
+                              ? QStringLiteral("No hay ningún espectro que guardar: importe una "
+                                               "imagen y pulse Procesar.")
+                              : QStringLiteral("No hay ningún espectro que guardar: pulse "
+                                               "Procesar para extraerlo de la imagen."));
         return;
     }
     if (cb_object->currentIndex() < 0) {

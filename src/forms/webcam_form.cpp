@@ -47,6 +47,13 @@ cv::Mat to_rgb(const cv::Mat& frame) {
     return rgb;
 }
 
+/// What the window says when the probe found no camera.
+QString no_camera_text() {
+    return QStringLiteral("No se encontró ninguna cámara (se probaron los dispositivos 0 a %1). "
+                          "Conecte una cámara y vuelva a abrir esta ventana.")
+        .arg(PROBED_CAMERAS - 1);
+}
+
 } // namespace
 
 WebcamForm::WebcamForm(QWidget* parent, CaptureFactory factory)
@@ -95,7 +102,9 @@ void WebcamForm::init_ui() {
     exposure->addStretch();
     layout->addLayout(exposure);
 
-    lbl_video = new QLabel("Seleccione una cámara y pulse Iniciar.");
+    lbl_video =
+        new QLabel(cb_cams->count() > 0 ? QStringLiteral("Seleccione una cámara y pulse Iniciar.")
+                                        : no_camera_text());
     lbl_video->setObjectName(QStringLiteral("lbl_video"));
     lbl_video->setAlignment(Qt::AlignCenter);
     lbl_video->setStyleSheet("background-color: black; color: white;");
@@ -146,6 +155,8 @@ void WebcamForm::release_device() {
 
 void WebcamForm::start_camera() {
     if (cb_cams->count() == 0) {
+        lbl_video->setText(no_camera_text());
+        prompts().warning(this, "Error", no_camera_text());
         return;
     }
     release_device();
@@ -162,7 +173,12 @@ void WebcamForm::start_camera() {
     } else {
         // The unopened device stays held: frames read nothing and a capture reports that the
         // camera is not started.
-        prompts().warning(this, "Error", "No se pudo abrir la cámara.");
+        const QString text = QStringLiteral("No se pudo abrir la %1 (dispositivo %2): puede estar "
+                                            "desconectada o en uso por otro programa.")
+                                 .arg(cb_cams->currentText())
+                                 .arg(index);
+        lbl_video->setText(text);
+        prompts().warning(this, "Error", text);
     }
 }
 
@@ -202,11 +218,16 @@ void WebcamForm::capture_image() {
         return;
     }
     cv::Mat frame;
+    bool read = false;
     try {
-        if (!capture->read(frame) || frame.empty()) {
-            return;
-        }
+        read = capture->read(frame) && !frame.empty();
     } catch (const std::exception&) {
+        read = false;
+    }
+    if (!read) {
+        prompts().warning(this, "Error",
+                          "La cámara no ha entregado ninguna imagen; no se ha guardado nada. "
+                          "Inténtelo de nuevo.");
         return;
     }
 

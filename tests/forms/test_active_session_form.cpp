@@ -145,9 +145,14 @@ TEST_F(ActiveSessionFormTest, WithoutSessionsNothingCanBeSaved) {
     ASSERT_TRUE(ui.found());
     EXPECT_EQ(ui.cb_sessions->count(), 0);
     EXPECT_TRUE(ui.txt_name->text().isEmpty());
+    // Each button says why it cannot save.
     QTest::mouseClick(ui.btn_save_session, Qt::LeftButton);
-    EXPECT_TRUE(prompts.shown.empty());
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.last().kind, "warning");
+    EXPECT_EQ(prompts.last().text, "Debe seleccionar una sesión primero.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_sessions"), 0);
 
+    prompts.clear();
     ui.txt_obj_name->setText("Marte");
     QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 1u);

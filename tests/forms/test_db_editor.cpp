@@ -586,11 +586,15 @@ TEST_F(EditorTest, AddAndDeleteRows) {
     ASSERT_TRUE(m->submit());
     EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 11);
 
-    // Without a current cell nothing is deleted, nothing asked.
+    // Without a current cell nothing is deleted, nothing asked, and the button says why.
     view->setCurrentIndex(QModelIndex());
+    prompts.clear();
     QTest::mouseClick(button(4, "Borrar Fila"), Qt::LeftButton);
     EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 11);
     EXPECT_EQ(prompts.count("question"), 0);
+    ASSERT_EQ(prompts.shown.size(), 1U);
+    EXPECT_EQ(prompts.last().kind, "information");
+    EXPECT_EQ(prompts.last().text, "Seleccione primero la fila que desea borrar.");
 
     // Asked first, naming the row, "No" by default; only Yes deletes.
     view->setCurrentIndex(m->index(0, 2));

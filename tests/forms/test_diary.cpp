@@ -212,10 +212,12 @@ TEST_F(DiaryTest, RowsAreAddedOnlyWhenEditedAndDeletedAfterAsking) {
     {
         TestDiary d;
         QPushButton* del = button(tabs(d)->widget(0), "Borrar Fila");
-        QTest::mouseClick(del, Qt::LeftButton); // no current cell: nothing happens
+        QTest::mouseClick(del, Qt::LeftButton); // no current cell: nothing deleted, told why
         EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM obs_sessions"), 2);
-
-        EXPECT_TRUE(prompts.shown.empty());
+        ASSERT_EQ(prompts.shown.size(), 1U);
+        EXPECT_EQ(prompts.last().kind, "information");
+        EXPECT_EQ(prompts.last().text, "Seleccione primero la fila que desea borrar.");
+        prompts.clear();
 
         // Asked first, "No" by default; only Yes deletes.
         view(d, 0)->setCurrentIndex(model(d, 0)->index(0, 1));

@@ -167,10 +167,11 @@ TEST_F(JplTest, TheWindowAsBuilt) {
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
-TEST_F(JplTest, EmptySearchDoesNothing) {
+TEST_F(JplTest, EmptySearchAsksNothingAndSaysWhy) {
     search("   ");
     EXPECT_TRUE(server.requests.empty());
-    EXPECT_TRUE(log_area->toPlainText().isEmpty());
+    EXPECT_EQ(log_area->toPlainText().trimmed(),
+              "Escriba el nombre o la designación del objeto que desea buscar.");
 }
 
 TEST_F(JplTest, SingleImportInsertsThenUpdates) {

@@ -300,12 +300,16 @@ TEST_F(SearchFormTest, SelectingCentresTheMainWindowAndCloses) {
     EXPECT_TRUE(txt_info->toPlainText().isEmpty());
     EXPECT_EQ(cb_center->count(), 9);
 
-    // Nothing selected: nothing happens.
+    // Nothing selected: the window stays and says why.
     ASSERT_NO_FATAL_FAILURE(new_form());
     form->show();
     list_results->clearSelection();
+    prompts.clear();
     QTest::mouseClick(btn_select, Qt::LeftButton);
     EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(prompts.shown.size(), 1U);
+    EXPECT_EQ(prompts.last().kind, "information");
+    EXPECT_EQ(prompts.last().text, "Seleccione primero un objeto de la lista.");
     QTest::mouseClick(btn_close, Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Accepted);

@@ -234,7 +234,7 @@ TEST_F(SpectroscopyFormTest, ImportCentresTheRowAndReportsTheSize) {
     EXPECT_EQ(prompts.last().text, "Imagen cargada. Tamaño: 640x100");
     EXPECT_TRUE(form.xs.empty()) << "importing does not extract";
 
-    // An unreadable file is remembered but reports nothing and changes nothing else.
+    // An unreadable file is remembered, said to be unreadable, and changes nothing else.
     const auto bad = root.path() / "roto.png";
     std::ofstream(bad) << "not a picture";
     prompts.clear();
@@ -243,8 +243,10 @@ TEST_F(SpectroscopyFormTest, ImportCentresTheRowAndReportsTheSize) {
     QTest::mouseClick(ui.btn_import, Qt::LeftButton);
     EXPECT_EQ(form.source_path, QString::fromStdString(bad.string()));
     EXPECT_EQ(ui.txt_row->text(), "7");
-    EXPECT_EQ(prompts.count("information") + prompts.count("warning") + prompts.count("critical"),
-              0);
+    ASSERT_EQ(prompts.shown.size() - prompts.count("open_file"), 1U);
+    EXPECT_EQ(prompts.last().kind, "warning");
+    EXPECT_EQ(prompts.last().text, "No se pudo leer la imagen roto.png: el formato no se reconoce "
+                                   "o el archivo está dañado.");
 
     // A FIFO would block the window on reading: refused with a warning, the earlier file kept.
     const auto fifo = root.path() / "tuberia.png";
@@ -580,8 +582,21 @@ TEST_F(SpectroscopyFormTest, SaveRefusesWithoutSpectrumObjectOrValidRow) {
         SpectroscopyForm form; // no objects at all
         SpectroscopyWidgets ui;
         ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+        // Nothing imported, then imported but not processed: each time the button says why.
         QTest::mouseClick(ui.btn_save, Qt::LeftButton);
-        EXPECT_TRUE(prompts.shown.empty()) << "nothing processed: nothing to say";
+        ASSERT_EQ(prompts.shown.size(), 1U);
+        EXPECT_EQ(prompts.last().kind, "warning");
+        EXPECT_EQ(prompts.last().text, "No hay ningún espectro que guardar: importe una imagen y "
+                                       "pulse Procesar.");
+        prompts.files.push_back(QString::fromStdString(image));
+        QTest::mouseClick(ui.btn_import, Qt::LeftButton);
+        prompts.clear();
+        QTest::mouseClick(ui.btn_save, Qt::LeftButton);
+        ASSERT_EQ(prompts.shown.size(), 1U);
+        EXPECT_EQ(
+            prompts.last().text,
+            "No hay ningún espectro que guardar: pulse Procesar para extraerlo de la imagen.");
+        EXPECT_EQ(count("obs_spectra"), 0);
         import_and_process(ui);
         prompts.clear();
         QTest::mouseClick(ui.btn_save, Qt::LeftButton);

@@ -308,10 +308,17 @@ TEST_F(WebcamFormTest, StartFailuresAndCapturesWithoutACamera) {
         WebcamForm form(nullptr, fake_factory(cams));
         WebcamWidgets ui;
         ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+        const QString none = "No se encontró ninguna cámara (se probaron los dispositivos 0 a 2). "
+                             "Conecte una cámara y vuelva a abrir esta ventana.";
+        EXPECT_EQ(ui.lbl_video->text(), none) << "the window says so before any click";
         cams->asked.clear();
+        ui.lbl_video->clear();
         QTest::mouseClick(ui.btn_start, Qt::LeftButton);
         EXPECT_TRUE(cams->asked.empty()) << "an empty list opens nothing";
-        EXPECT_TRUE(prompts.shown.empty());
+        ASSERT_EQ(prompts.shown.size(), 1U) << "the click says why nothing starts";
+        EXPECT_EQ(prompts.last().kind, "warning");
+        EXPECT_EQ(prompts.last().text, none);
+        EXPECT_EQ(ui.lbl_video->text(), none);
         QTest::mouseClick(ui.btn_capture, Qt::LeftButton);
         EXPECT_EQ(prompts.last().text, "La cámara no está iniciada.");
     }
@@ -332,7 +339,10 @@ TEST_F(WebcamFormTest, StartFailuresAndCapturesWithoutACamera) {
             QTest::mouseClick(ui.btn_start, Qt::LeftButton);
             EXPECT_EQ(prompts.last().kind, "warning");
             EXPECT_EQ(prompts.last().title, "Error");
-            EXPECT_EQ(prompts.last().text, "No se pudo abrir la cámara.");
+            const QString failed = "No se pudo abrir la Cámara 0 (dispositivo 0): puede estar "
+                                   "desconectada o en uso por otro programa.";
+            EXPECT_EQ(prompts.last().text, failed);
+            EXPECT_EQ(ui.lbl_video->text(), failed);
             ASSERT_NE(form.device(), nullptr) << "the unopened device stays held";
             EXPECT_FALSE(form.device()->isOpened());
         }
@@ -374,11 +384,14 @@ TEST_F(WebcamFormTest, CaptureWritesThePngNamedByLocalTime) {
                             std::filesystem::directory_iterator{}),
               1);
 
-    // A frame that cannot be read: nothing written, nothing said.
+    // A frame that cannot be read: nothing written, and the click says so.
     set_fixed_now(QDateTime(QDate(2025, 3, 7), QTime(21, 30, 1), Qt::LocalTime));
     prompts.clear();
     QTest::mouseClick(ui.btn_capture, Qt::LeftButton);
-    EXPECT_TRUE(prompts.shown.empty());
+    ASSERT_EQ(prompts.shown.size(), 1U);
+    EXPECT_EQ(prompts.last().kind, "warning");
+    EXPECT_EQ(prompts.last().text, "La cámara no ha entregado ninguna imagen; no se ha guardado "
+                                   "nada. Inténtelo de nuevo.");
     EXPECT_FALSE(std::filesystem::exists("data/captures/capture_20250307_213001.png"));
     form.stop_camera();
 }
