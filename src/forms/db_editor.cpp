@@ -14,6 +14,7 @@
 #include "store/location_import_store.hpp"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -363,40 +365,46 @@ void DatabaseEditorForm::import_csv(QSqlTableModel* model) {
         refuse(in.errorString());
         return;
     }
-    // The whole file is read and checked before the first row is written: a bad line imports
-    // nothing at all and is named in the message.
-    std::vector<std::vector<csv::Cell>> rows;
-    try {
-        rows = io::read_locations_csv(bytes.toStdString(),
-                                      store::location_columns(db_path.toStdString()));
-    } catch (const std::exception& e) {
-        refuse(QString::fromUtf8(e.what()));
-        return;
-    }
-    if (rows.empty()) {
-        prompts().information(this, QStringLiteral("Éxito"),
-                              QStringLiteral("Datos importados correctamente."));
-        return;
-    }
-
-    QProgressDialog progress(QStringLiteral("Importando ubicaciones..."),
-                             QStringLiteral("Cancelar"), 0, static_cast<int>(rows.size()), this);
+    // The dialog shows from the start: reading and checking a long file takes as long as storing
+    // it, and either can be cancelled. Its range is per mille: the first half reads and checks,
+    // the second half stores.
+    constexpr int STEPS = 1000;
+    QProgressDialog progress(QStringLiteral("Leyendo y comprobando el archivo..."),
+                             QStringLiteral("Cancelar"), 0, STEPS, this);
     progress.setWindowTitle(QStringLiteral("Importación"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(import_progress_delay_ms);
+    progress.setMinimumDuration(0);
     progress.setValue(0);
+    progress.show();
+    QCoreApplication::processEvents(); // painted now, not after the first step
+    auto step = [&progress](double share) {
+        progress.setValue(std::clamp(static_cast<int>(share * STEPS), 0, STEPS - 1));
+        return !progress.wasCanceled();
+    };
 
+    // The whole file is read and checked before the first row is written: a bad line imports
+    // nothing at all and is named in the message.
+    std::optional<std::vector<std::vector<csv::Cell>>> rows;
     QString error;
-    bool cancelled = false;
     try {
-        cancelled = store::insert_locations(db_path.toStdString(), rows, [&](std::size_t done) {
-                        if (done % 256 == 0) {
-                            progress.setValue(static_cast<int>(done));
-                        }
-                        return !progress.wasCanceled();
-                    }) == store::ImportOutcome::cancelled;
+        rows = io::read_locations_csv(bytes.toStdString(),
+                                      store::location_columns(db_path.toStdString()),
+                                      [&](double share) { return step(0.5 * share); });
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
+    }
+    bool cancelled = error.isEmpty() && (!rows || progress.wasCanceled());
+    if (error.isEmpty() && !cancelled && !rows->empty()) {
+        progress.setLabelText(QStringLiteral("Guardando las ubicaciones..."));
+        const double total = static_cast<double>(rows->size());
+        try {
+            cancelled =
+                store::insert_locations(db_path.toStdString(), *rows, [&](std::size_t done) {
+                    return step(0.5 + 0.5 * static_cast<double>(done) / total);
+                }) == store::ImportOutcome::cancelled;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
     }
     progress.reset();
     model->select();

@@ -30,8 +30,6 @@ public:
 
     QString db_path;
     QSqlDatabase db;
-    /// How long a CSV import runs before its progress dialog shows, in milliseconds.
-    int import_progress_delay_ms = 500;
 
     void add_row(QSqlTableModel* model);
     /// After a confirmation naming the row, deletes the current row from the database.

@@ -211,6 +211,11 @@ std::vector<std::vector<std::string>> parse(const std::string& text, char separa
 }
 
 std::vector<Record> parse_records(const std::string& text, char separator) {
+    return *parse_records(text, separator, ParseProgress());
+}
+
+std::optional<std::vector<Record>> parse_records(const std::string& text, char separator,
+                                                 const ParseProgress& keep_going) {
     if (!is_valid_utf8(text)) {
         throw CsvError("el archivo no está codificado en UTF-8");
     }
@@ -236,6 +241,8 @@ std::vector<Record> parse_records(const std::string& text, char separator) {
         records.push_back({record_line, std::move(record)});
         record.clear();
     };
+    // Asked between records, so a stop never leaves a record half read.
+    auto stopped = [&] { return keep_going && records.size() % 1024 == 0 && !keep_going(i); };
     bool at_field_start = true;
     while (i < n) {
         const char c = text[i];
@@ -285,6 +292,9 @@ std::vector<Record> parse_records(const std::string& text, char separator) {
             ++line;
             record_line = line;
             at_field_start = true;
+            if (stopped()) {
+                return std::nullopt;
+            }
         } else if (c == '"') {
             throw error("comillas dentro de un campo sin comillas");
         } else {

@@ -2,6 +2,8 @@
 // CSV of the common dialect: comma separator, double quotes only where needed (inner quotes
 // doubled), CR LF record ends, UTF-8 without a byte-order mark. Part of the core library (no Qt).
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,6 +49,13 @@ struct Record {
 
 /// As parse, keeping the line each record starts on, for messages that name a line.
 std::vector<Record> parse_records(const std::string& text, char separator = ',');
+
+/// Asked now and then while a long text is parsed, with the bytes read so far; false stops.
+using ParseProgress = std::function<bool(std::size_t bytes_done)>;
+
+/// As parse_records, asking keep_going after every 1024 records; nothing when it said stop.
+std::optional<std::vector<Record>> parse_records(const std::string& text, char separator,
+                                                 const ParseProgress& keep_going);
 
 /// The separator a file uses, judged by its first line: ';' when it holds more semicolons than
 /// commas outside quotes, else ','.

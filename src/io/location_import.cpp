@@ -47,18 +47,39 @@ bool blank(const std::vector<std::string>& fields) {
 
 std::vector<std::vector<csv::Cell>> read_locations_csv(const std::string& bytes,
                                                        const std::vector<std::string>& columns) {
+    return *read_locations_csv(bytes, columns, ReadProgress());
+}
+
+std::optional<std::vector<std::vector<csv::Cell>>>
+read_locations_csv(const std::string& bytes, const std::vector<std::string>& columns,
+                   const ReadProgress& keep_going) {
     const std::string text = csv::to_utf8(bytes);
-    std::vector<csv::Record> records;
+    std::optional<std::vector<csv::Record>> parsed;
     try {
-        records = csv::parse_records(text, csv::detect_separator(text));
+        csv::ParseProgress parsing;
+        if (keep_going) {
+            parsing = [&](std::size_t done) {
+                return keep_going(0.5 * static_cast<double>(done) /
+                                  static_cast<double>(text.size()));
+            };
+        }
+        parsed = csv::parse_records(text, csv::detect_separator(text), parsing);
     } catch (const csv::CsvError& e) {
         throw LocationImportError(e.what());
     }
+    if (!parsed) {
+        return std::nullopt;
+    }
+    const std::vector<csv::Record>& records = *parsed;
     std::vector<std::vector<csv::Cell>> rows;
     if (records.size() > 1) {
         rows.reserve(records.size() - 1);
     }
     for (std::size_t r = 1; r < records.size(); ++r) {
+        if (keep_going && r % 1024 == 0 &&
+            !keep_going(0.5 + 0.5 * static_cast<double>(r) / static_cast<double>(records.size()))) {
+            return std::nullopt;
+        }
         const csv::Record& rec = records[r];
         if (blank(rec.fields)) {
             continue;

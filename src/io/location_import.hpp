@@ -6,6 +6,8 @@
 #include "io/place_bounds.hpp"
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,5 +33,15 @@ public:
 /// LocationImportError for the first bad line.
 std::vector<std::vector<csv::Cell>> read_locations_csv(const std::string& bytes,
                                                        const std::vector<std::string>& columns);
+
+/// Asked now and then while a long file is read and checked, with the share of that work done
+/// (0 to 1); false stops.
+using ReadProgress = std::function<bool(double share_done)>;
+
+/// As above, asking keep_going every 1024 records while the text is parsed (the first half of the
+/// share) and while its lines are checked (the second half); nothing when it said stop.
+std::optional<std::vector<std::vector<csv::Cell>>>
+read_locations_csv(const std::string& bytes, const std::vector<std::string>& columns,
+                   const ReadProgress& keep_going);
 
 } // namespace io

@@ -430,22 +430,45 @@ TEST_F(EditorTest, CancellingAnImportStoresNothing) {
         text += std::to_string(k) + ",Lugar " + std::to_string(k) + ",ES,40.5,-3.5,1\r\n";
     }
     write_bytes(file("many.csv"), text);
-    form->import_progress_delay_ms = 0;
-    bool seen = false;
-    // Runs from the progress dialog's own event processing, while rows are being inserted.
-    QTimer::singleShot(0, form.get(), [&] {
-        if (auto* progress = form->findChild<QProgressDialog*>()) {
-            seen = progress->isVisible() && progress->maximum() == 3000;
-            progress->cancel();
-        }
-    });
-    import_locations(file("many.csv"));
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(prompts.last().kind, "information");
-    EXPECT_EQ(prompts.last().text, "Importación cancelada: no se ha guardado nada.");
-    EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 10);
-    EXPECT_EQ(model("observer_locations")->rowCount(), 10);
-    EXPECT_EQ(form->findChild<QProgressDialog*>(), nullptr);
+    // The dialog is there from the first event the import lets through, before a line is read,
+    // and a cancel then or while the rows are being stored keeps nothing. Its range is per mille:
+    // the first half reads and checks, the second stores.
+    struct Moment {
+        const char* what;
+        int cancel_from; // the progress value at which the dialog is cancelled
+    };
+    for (const Moment m : {Moment{"at once", 0}, Moment{"while storing", 500}}) {
+        SCOPED_TRACE(m.what);
+        int first_value = -1;
+        bool visible = false;
+        QTimer poll;
+        poll.setInterval(0);
+        // Runs from the progress dialog's own event processing.
+        QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
+            auto* progress = form->findChild<QProgressDialog*>();
+            if (progress == nullptr) {
+                return;
+            }
+            if (first_value < 0) {
+                first_value = progress->value();
+                visible = progress->isVisible() && progress->maximum() == 1000;
+            }
+            if (progress->value() >= m.cancel_from) {
+                progress->cancel();
+                poll.stop();
+            }
+        });
+        poll.start();
+        import_locations(file("many.csv"));
+        poll.stop();
+        EXPECT_TRUE(visible);
+        EXPECT_EQ(first_value, 0) << "shown before the file is read";
+        EXPECT_EQ(prompts.last().kind, "information");
+        EXPECT_EQ(prompts.last().text, "Importación cancelada: no se ha guardado nada.");
+        EXPECT_EQ(count_rows(root.db_path(), "observer_locations"), 10);
+        EXPECT_EQ(model("observer_locations")->rowCount(), 10);
+        EXPECT_EQ(form->findChild<QProgressDialog*>(), nullptr);
+    }
     // The write lock went with the cancelled transaction: another connection writes at once.
     SQLite::Database other(root.db_path(), SQLite::OPEN_READWRITE);
     EXPECT_NO_THROW(other.exec("INSERT INTO observer_locations(name,lat,lon) VALUES('Y',1,1)"));
