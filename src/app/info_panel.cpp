@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <charconv>
+#include <cmath>
 
 namespace info {
 namespace {
@@ -60,15 +61,12 @@ void add_physical_data(Lines& out, const db::PhysicalData& data) {
     out.add("Rotación: " + fixed(*data.rotation_hours, 2) + " h");
 }
 
-// A distance as the panel lists it: AU, km and, when asked, metres.
-void add_distance(Lines& out, const std::string& title, double au, bool with_metres) {
-    const double km = au * KM_PER_AU;
+// A distance as the panel lists it: AU to four decimals, and km to the nearest km up to a
+// million km, beyond to the nearest thousand (the AU figure carries no more than that).
+void add_distance(Lines& out, const std::string& title, double au) {
     out.add(title);
     out.add("  - " + fixed(au, 4) + " UA");
-    out.add("  - " + grouped(km) + " km");
-    if (with_metres) {
-        out.add("  - " + grouped(km * 1000) + " m");
-    }
+    out.add("  - " + distance_km(au * KM_PER_AU) + " km");
 }
 
 // The position as an observer reads it, the same in decimal units, and the constellation that
@@ -104,6 +102,10 @@ std::string grouped(double value) {
         out += digits[i];
     }
     return sign + out;
+}
+
+std::string distance_km(double km) {
+    return grouped(std::fabs(km) < 1e6 ? km : std::round(km / 1000) * 1000);
 }
 
 std::string scientific(double value) {
@@ -145,17 +147,17 @@ std::string panel_text(const events::BodyReport& r) {
     }
     out.add("");
     out.add("[ POSICIÓN ACTUAL ]");
-    add_distance(out, "Distancia al Sol:", r.sun_distance_au, !is_moon);
+    add_distance(out, "Distancia al Sol:", r.sun_distance_au);
     if (r.moon_phase) {
         out.add("");
         out.add("[ FASE LUNAR ]");
         out.add("Fase Actual: " + r.moon_phase->phase_name);
-        out.add("Iluminación: " + fixed(r.moon_phase->illumination_pct, 4) + "%");
+        out.add("Iluminación: " + fixed(r.moon_phase->illumination_pct, 1) + "%");
         out.add("Edad Lunar: " + fixed(r.moon_phase->age_days, 4) + " días");
     }
     const auto& earth = r.from_earth;
     if (earth && !is_moon) {
-        add_distance(out, "Distancia a la Tierra:", earth->distance_au, true);
+        add_distance(out, "Distancia a la Tierra:", earth->distance_au);
         if (r.orbital_speed_km_s) {
             const double v = *r.orbital_speed_km_s;
             out.add("");
@@ -168,20 +170,17 @@ std::string panel_text(const events::BodyReport& r) {
         add_position(out, earth->direction);
         if (earth->phase) {
             out.add("Iluminación: " + fixed(earth->phase->lit_percent, 1) + "%");
+            out.add("Ángulo de Fase: " + fixed(earth->phase->angle_deg, 1) + "°");
         }
     }
     if (r.physical) {
         add_physical_data(out, *r.physical);
     }
-    if (earth && !is_moon && earth->phase) {
-        out.add("Fase: " + fixed(earth->phase->lit_percent, 4) + "% iluminado");
-        out.add("Ángulo de Fase: " + fixed(earth->phase->angle_deg, 4) + "°");
-    }
     if (earth && is_moon) {
         out.add("");
         out.add("[ DATOS DE LA LUNA ]");
         out.add("Distancia a la Tierra:");
-        out.add("  - " + grouped(earth->distance_au * KM_PER_AU) + " km");
+        out.add("  - " + distance_km(earth->distance_au * KM_PER_AU) + " km");
         add_position(out, earth->direction);
     }
     return out.text();

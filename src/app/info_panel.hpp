@@ -15,6 +15,9 @@ namespace info {
 std::string fixed(double value, int decimals);
 /// Rounded to a whole number, with a full stop between groups of three digits (149.597.871).
 std::string grouped(double value);
+/// A distance in km as the panel shows it: grouped, to the nearest km below a million km and to
+/// the nearest thousand km from there (227.943.000).
+std::string distance_km(double km);
 /// Two-decimal mantissa, 'e', sign and at least two exponent digits (5.97e+24).
 std::string scientific(double value);
 /// The whole panel text of a body's report: "Sol" and unknown names get their short texts.

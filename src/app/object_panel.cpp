@@ -32,8 +32,9 @@ ObjectPanel::ObjectPanel(const sim::SolarSystem& model, std::function<QString()>
     // A fixed box: a picture is scaled into it and never makes it (or the panel) grow.
     lbl_obj_image->setFixedHeight(PICTURE_BOX_HEIGHT);
     lbl_obj_image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The box is black in both themes, so its "Sin Imagen" is pale in both.
     lbl_obj_image->setStyleSheet(
-        QStringLiteral("background-color: black; border: 1px solid #555;"));
+        QStringLiteral("background-color: black; color: #d0d0d0; border: 1px solid #555;"));
     box->addWidget(lbl_obj_image);
     auto* btn_assign_image = new QPushButton(QStringLiteral("Asignar Imagen"), this);
     btn_assign_image->setObjectName(QStringLiteral("btn_assign_image"));

@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -148,6 +149,11 @@ TEST(InfoFormats, NumbersAnglesAndZodiac) {
     EXPECT_EQ(info::grouped(999.5), "1.000"); // halves round to even, as exactly as printf
     EXPECT_EQ(info::grouped(12.0), "12");
     EXPECT_EQ(info::grouped(-1234567.0), "-1.234.567");
+    // Distances: whole km below a million, whole thousands of km from there.
+    EXPECT_EQ(info::distance_km(384399.6), "384.400");
+    EXPECT_EQ(info::distance_km(999999.4), "999.999");
+    EXPECT_EQ(info::distance_km(1000400.0), "1.000.000");
+    EXPECT_EQ(info::distance_km(227943824.0), "227.944.000");
     EXPECT_EQ(info::scientific(5.97237e24), "5.97e+24");
     EXPECT_EQ(info::scientific(1.2e-5), "1.20e-05");
     EXPECT_EQ(info::fixed(0.00257, 4), "0.0026");
@@ -164,7 +170,7 @@ TEST_F(InfoPanelTest, SunAndUnknownNames) {
 TEST_F(InfoPanelTest, EarthShowsItsOrbitDistanceToTheSunAndPhysicalDataOnly) {
     const auto l = panel("Tierra");
     const double d_sun = norm(sub(pos("Tierra"), model.sun_pos()));
-    ASSERT_EQ(l.size(), 17u);
+    ASSERT_EQ(l.size(), 16u);
     EXPECT_EQ(l[0], "Nombre: Tierra");
     EXPECT_EQ(l[1], "Inclinación (i): 0.0001°");
     EXPECT_EQ(l[2], "Excentricidad (e): 0.0167");
@@ -175,14 +181,15 @@ TEST_F(InfoPanelTest, EarthShowsItsOrbitDistanceToTheSunAndPhysicalDataOnly) {
     EXPECT_EQ(l[6], "[ POSICIÓN ACTUAL ]");
     EXPECT_EQ(l[7], "Distancia al Sol:");
     EXPECT_NEAR(number_after(l[8], "  - "), d_sun, 0.5e-4);
-    EXPECT_NEAR(number_after(l[9], "  - ", true), d_sun * KM, 0.5);
-    EXPECT_NEAR(number_after(l[10], "  - ", true), d_sun * KM * 1000, 0.5);
-    EXPECT_EQ(l[11], "");
-    EXPECT_EQ(l[12], "--- Características Físicas ---");
-    EXPECT_EQ(l[13], "Masa: 5.97e+24 kg");
-    EXPECT_EQ(l[14], "Radio: 6371.0 km");
-    EXPECT_EQ(l[15], "Gravedad: 9.81 m/s²");
-    EXPECT_EQ(l[16], "Rotación: 23.93 h");
+    // Beyond a million km, to the nearest thousand km; no metres.
+    EXPECT_EQ(l[9], "  - " + info::distance_km(d_sun * KM) + " km");
+    EXPECT_NEAR(number_after(l[9], "  - ", true), d_sun * KM, 500);
+    EXPECT_EQ(l[10], "");
+    EXPECT_EQ(l[11], "--- Características Físicas ---");
+    EXPECT_EQ(l[12], "Masa: 5.97e+24 kg");
+    EXPECT_EQ(l[13], "Radio: 6371.0 km");
+    EXPECT_EQ(l[14], "Gravedad: 9.81 m/s²");
+    EXPECT_EQ(l[15], "Rotación: 23.93 h");
 }
 
 TEST_F(InfoPanelTest, MarsFromTheSunAndFromTheEarth) {
@@ -190,7 +197,7 @@ TEST_F(InfoPanelTest, MarsFromTheSunAndFromTheEarth) {
         SCOPED_TRACE(centre);
         at(JD, centre);
         const auto l = panel("Marte");
-        ASSERT_EQ(l.size(), 33u);
+        ASSERT_EQ(l.size(), 30u);
         EXPECT_EQ(l[0], "Nombre: Marte");
         EXPECT_EQ(l[1], "Inclinación (i): 1.8506°");
         EXPECT_EQ(l[2], "Excentricidad (e): 0.0934");
@@ -199,36 +206,39 @@ TEST_F(InfoPanelTest, MarsFromTheSunAndFromTheEarth) {
         const Vec sun_to_mars = sub(pos("Marte"), model.sun_pos());
         const double d_sun = norm(sun_to_mars);
         EXPECT_NEAR(number_after(l[8], "  - "), d_sun, 0.5e-4);
-        EXPECT_NEAR(number_after(l[9], "  - ", true), d_sun * KM, 0.5);
-        EXPECT_EQ(l[11], "Distancia a la Tierra:");
+        EXPECT_NEAR(number_after(l[9], "  - ", true), d_sun * KM, 500);
+        EXPECT_EQ(l[10], "Distancia a la Tierra:");
         const Vec geo = sub(pos("Marte"), pos("Tierra"));
-        EXPECT_NEAR(number_after(l[12], "  - "), norm(geo), 0.5e-4);
-        EXPECT_NEAR(number_after(l[13], "  - ", true), norm(geo) * KM, 0.5);
-        EXPECT_NEAR(number_after(l[14], "  - ", true), norm(geo) * KM * 1000, 1.0);
-        EXPECT_EQ(l[15], "");
-        EXPECT_EQ(l[16], "Velocidad Orbital:");
+        EXPECT_NEAR(number_after(l[11], "  - "), norm(geo), 0.5e-4);
+        EXPECT_NEAR(number_after(l[12], "  - ", true), norm(geo) * KM, 500);
+        EXPECT_TRUE(l[12].ends_with(".000 km")) << l[12];
+        EXPECT_EQ(l[13], "");
+        EXPECT_EQ(l[14], "Velocidad Orbital:");
         const double v = 29.78 * std::sqrt(2 / d_sun - 1 / 1.52366231);
-        EXPECT_NEAR(number_after(l[17], "  - "), v, 0.005);
-        EXPECT_NEAR(number_after(l[18], "  - ", true), v * 3600, 0.5);
-        EXPECT_EQ(l[19], "");
-        EXPECT_EQ(l[20], "--- Datos de Observación ---");
+        EXPECT_NEAR(number_after(l[15], "  - "), v, 0.005);
+        EXPECT_NEAR(number_after(l[16], "  - ", true), v * 3600, 0.5);
+        EXPECT_EQ(l[17], "");
+        EXPECT_EQ(l[18], "--- Datos de Observación ---");
         const auto [ra, dec] = equatorial(geo);
-        expect_position_lines(l, 21, ra, dec);
+        expect_position_lines(l, 19, ra, dec);
         // Phase angle at Mars between the Earth and the Sun, by atan2 of cross and dot.
         const Vec u = sub(pos("Tierra"), pos("Marte"));
         const Vec w = sub(model.sun_pos(), pos("Marte"));
         const Vec cross = {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
         const double angle = std::atan2(norm(cross), u.x * w.x + u.y * w.y + u.z * w.z) * 180 / PI_;
         const double lit = (1 + std::cos(angle * PI_ / 180)) / 2 * 100;
-        EXPECT_NEAR(number_after(l[24], "Iluminación: "), lit, 0.05 + 1e-9);
-        EXPECT_EQ(l[26], "--- Características Físicas ---");
-        EXPECT_EQ(l[27], "Masa: 6.42e+23 kg");
-        EXPECT_EQ(l[28], "Radio: 3389.5 km");
-        EXPECT_EQ(l[29], "Gravedad: 3.71 m/s²");
-        EXPECT_EQ(l[30], "Rotación: 24.62 h");
-        EXPECT_NEAR(number_after(l[31], "Fase: "), lit, 0.5e-4 + 1e-9);
-        EXPECT_TRUE(l[31].ends_with("% iluminado"));
-        EXPECT_NEAR(number_after(l[32], "Ángulo de Fase: "), angle, 0.5e-4 + 1e-9);
+        // The illumination once, with the phase angle under it.
+        EXPECT_NEAR(number_after(l[22], "Iluminación: "), lit, 0.05 + 1e-9);
+        EXPECT_NEAR(number_after(l[23], "Ángulo de Fase: "), angle, 0.05 + 1e-9);
+        EXPECT_EQ(l[24], "");
+        EXPECT_EQ(l[25], "--- Características Físicas ---");
+        EXPECT_EQ(l[26], "Masa: 6.42e+23 kg");
+        EXPECT_EQ(l[27], "Radio: 3389.5 km");
+        EXPECT_EQ(l[28], "Gravedad: 3.71 m/s²");
+        EXPECT_EQ(l[29], "Rotación: 24.62 h");
+        EXPECT_EQ(std::count_if(l.begin(), l.end(),
+                                [](const std::string& s) { return s.find("lumina") != s.npos; }),
+                  1);
     }
 }
 
@@ -262,7 +272,7 @@ TEST_F(InfoPanelTest, MoonShowsItsFixedOrbitPhaseAndGeocentricPosition) {
     EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 9), fixed);
     const double d_sun = norm(sub(model.moon_pos(), model.sun_pos()));
     EXPECT_NEAR(number_after(l[9], "  - "), d_sun, 0.5e-4);
-    EXPECT_NEAR(number_after(l[10], "  - ", true), d_sun * KM, 0.5);
+    EXPECT_NEAR(number_after(l[10], "  - ", true), d_sun * KM, 500);
     EXPECT_EQ(l[11], "");
     EXPECT_EQ(l[12], "[ FASE LUNAR ]");
     // The phase of the Moon as it stands: its ecliptic longitude from the Earth less the Sun's.
@@ -273,7 +283,7 @@ TEST_F(InfoPanelTest, MoonShowsItsFixedOrbitPhaseAndGeocentricPosition) {
     const double age = elongation / (2 * PI_) * 29.530588853;
     const double lit = (1 - std::cos(elongation)) / 2 * 100;
     EXPECT_TRUE(starts_with(l[13], "Fase Actual: "));
-    EXPECT_NEAR(number_after(l[14], "Iluminación: "), lit, 0.5e-4 + 1e-9);
+    EXPECT_NEAR(number_after(l[14], "Iluminación: "), lit, 0.05 + 1e-9);
     EXPECT_NEAR(number_after(l[15], "Edad Lunar: "), age, 0.5e-4 + 1e-9);
     EXPECT_TRUE(l[15].ends_with(" días"));
     // No physical data row for the Moon in the seed: the Moon block follows.
@@ -281,6 +291,7 @@ TEST_F(InfoPanelTest, MoonShowsItsFixedOrbitPhaseAndGeocentricPosition) {
     EXPECT_EQ(l[17], "[ DATOS DE LA LUNA ]");
     EXPECT_EQ(l[18], "Distancia a la Tierra:");
     const Vec geo = sub(model.moon_pos(), pos("Tierra"));
+    // Below a million km, to the nearest km.
     EXPECT_NEAR(number_after(l[19], "  - ", true), norm(geo) * KM, 0.5);
     const auto [ra, dec] = equatorial(geo);
     expect_position_lines(l, 20, ra, dec);
@@ -309,19 +320,17 @@ TEST_F(InfoPanelTest, PhysicalDataStopWhereTheyFailAndTheRestIsStillShown) {
         db.exec("UPDATE features SET gravity = NULL WHERE name = 'Marte'");
     }
     auto l = panel("Marte");
-    ASSERT_EQ(l.size(), 31u);
-    EXPECT_EQ(l[27], "Masa: 6.42e+23 kg");
-    EXPECT_EQ(l[28], "Radio: 3389.5 km");
-    EXPECT_TRUE(starts_with(l[29], "Fase: "));
-    EXPECT_TRUE(starts_with(l[30], "Ángulo de Fase: "));
+    ASSERT_EQ(l.size(), 28u);
+    EXPECT_EQ(l[26], "Masa: 6.42e+23 kg");
+    EXPECT_EQ(l[27], "Radio: 3389.5 km");
     {
         SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
         db.exec("DROP TABLE features");
     }
     l = panel("Marte");
-    ASSERT_EQ(l.size(), 27u);
-    EXPECT_TRUE(starts_with(l[24], "Iluminación: "));
-    EXPECT_TRUE(starts_with(l[25], "Fase: "));
+    ASSERT_EQ(l.size(), 24u);
+    EXPECT_TRUE(starts_with(l[22], "Iluminación: "));
+    EXPECT_TRUE(starts_with(l[23], "Ángulo de Fase: "));
 }
 
 TEST(PictureNames, StayInsideThePictureFolderAndStayDistinct) {

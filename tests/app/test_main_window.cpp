@@ -343,7 +343,8 @@ TEST_F(MainWindowTest, ThemesSwitchTheStyleSheetAndTheViewColours) {
     EXPECT_EQ(ui.view->backgroundBrush().color(), QColor(240, 240, 245));
     // Single-widget sheets stay in both themes.
     EXPECT_EQ(ui.btn_search->styleSheet(), "font-weight: bold;");
-    EXPECT_EQ(ui.lbl_obj_image->styleSheet(), "background-color: black; border: 1px solid #555;");
+    EXPECT_EQ(ui.lbl_obj_image->styleSheet(),
+              "background-color: black; color: #d0d0d0; border: 1px solid #555;");
 
     toggle(ui.chk_theme);
     EXPECT_EQ(qApp->styleSheet(), dark_style_sheet());

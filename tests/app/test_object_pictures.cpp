@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,26 @@ protected:
     testing_support::MainWindowWidgets ui;
     QString source_dir;
 };
+
+// "Sin Imagen" stands on the black box in pale letters in either theme (it was black on black in
+// the light one): the rendered box holds pixels far brighter than its border.
+TEST_F(ObjectPicturesTest, TheNoPictureTextIsReadableInBothThemes) {
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        ui.chk_theme->setChecked(light);
+        ui.cb_center->setCurrentText("Venus");
+        ui.cb_center->setCurrentText("Marte");
+        ASSERT_EQ(ui.lbl_obj_image->text(), "Sin Imagen");
+        const QImage shot = ui.lbl_obj_image->grab().toImage();
+        int bright = 0;
+        for (int y = 2; y < shot.height() - 2; ++y) {
+            for (int x = 2; x < shot.width() - 2; ++x) {
+                bright += QColor(shot.pixel(x, y)).lightness() > 150 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(bright, 20) << "no visible letters";
+    }
+}
 
 TEST_F(ObjectPicturesTest, AssigningCreatesTheFolderAndReplacesTheStoredPicture) {
     ui.cb_center->setCurrentText("Marte");
