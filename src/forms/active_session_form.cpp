@@ -9,12 +9,14 @@
 #include "observations/observation_log.hpp"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -209,10 +211,29 @@ void ActiveSessionForm::save_session() {
     populate_sessions();
 }
 
+namespace {
+
+/// Where the picture dialog opens: the camera window's captures when there are any, else the
+/// user's pictures folder, else the home folder. Always an existing folder given whole: a path
+/// that does not exist would put its last part ("captures") in the file name field.
+QString capture_folder() {
+    const QFileInfo captures(QStringLiteral("data/captures"));
+    if (captures.isDir()) {
+        return captures.absoluteFilePath();
+    }
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
+        return pictures;
+    }
+    return QDir::homePath();
+}
+
+} // namespace
+
 void ActiveSessionForm::select_image() {
-    const QString file = prompts().open_file(this, QStringLiteral("Seleccionar Captura"),
-                                             QStringLiteral("data/captures"),
-                                             QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)"));
+    const QString file =
+        prompts().open_file(this, QStringLiteral("Seleccionar Captura"), capture_folder(),
+                            QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)"));
     if (file.isEmpty()) {
         return; // an earlier attachment stays attached
     }

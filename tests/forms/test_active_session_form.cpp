@@ -176,6 +176,33 @@ TEST_F(ActiveSessionFormTest, BlankObjectNameWritesNothing) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM obs_observations"), 0);
 }
 
+// The picture dialog opens on the camera's captures when the camera window made some, else on a
+// folder of the user's; it used to be given the relative "data/captures" that did not exist, and
+// the file dialog then typed "captures" as the file name.
+TEST_F(ActiveSessionFormTest, ThePictureDialogOpensOnAnExistingFolder) {
+    add_sessions(1);
+    for (const bool with_captures : {false, true}) {
+        SCOPED_TRACE(with_captures);
+        fs::remove_all("data/captures");
+        if (with_captures) {
+            fs::create_directories("data/captures");
+        }
+        ActiveSessionForm form(db);
+        const obslog_test::ActiveFormWidgets ui(form);
+        ASSERT_TRUE(ui.found());
+        prompts.clear();
+        QTest::mouseClick(ui.btn_attach, Qt::LeftButton); // cancelled
+        ASSERT_EQ(prompts.last().kind, "open_file");
+        const QFileInfo dir(prompts.last().dir);
+        EXPECT_TRUE(dir.isAbsolute() && dir.isDir()) << prompts.last().dir.toStdString();
+        if (with_captures) {
+            EXPECT_EQ(dir.canonicalFilePath(), QFileInfo("data/captures").canonicalFilePath());
+        } else {
+            EXPECT_NE(dir.fileName(), "captures");
+        }
+    }
+}
+
 TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
     struct Case {
         const char* source;
@@ -206,7 +233,9 @@ TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
         QTest::mouseClick(ui.btn_attach, Qt::LeftButton);
         EXPECT_EQ(prompts.last().kind, "open_file");
         EXPECT_EQ(prompts.last().text, "Seleccionar Captura");
-        EXPECT_EQ(prompts.last().dir, "data/captures");
+        // An existing folder given whole, never a name the dialog would pre-type.
+        EXPECT_TRUE(QFileInfo(prompts.last().dir).isDir()) << prompts.last().dir.toStdString();
+        EXPECT_TRUE(QFileInfo(prompts.last().dir).isAbsolute());
         EXPECT_EQ(prompts.last().filter, "Imágenes (*.png *.jpg *.jpeg *.bmp)");
         EXPECT_EQ(ui.lbl_img_path->text(), QFileInfo(c.source).fileName());
         EXPECT_EQ(ui.lbl_img_path->styleSheet(), "color: blue;");
