@@ -185,6 +185,17 @@ void exact_phase_rows(const std::vector<PhaseJob>& jobs, const std::vector<doubl
     }
 }
 
+} // namespace
+
+std::string sun_day_note(double lat_deg, double solar_noon_jd) {
+    // The noon altitude of a body on the meridian: 90° less the distance of the latitude from its
+    // declination.
+    const double noon_altitude_deg = 90.0 - std::fabs(lat_deg - sun_declination_deg(solar_noon_jd));
+    return noon_altitude_deg > SUNRISE_ALTITUDE_DEG ? "Sol de medianoche" : "Noche polar";
+}
+
+namespace {
+
 // One lunar_phases row and one sun_events row per day of the year, at 12:00 UT.
 void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon, YearEvents& out) {
     const auto days = static_cast<int>(std::lround(out.end_jd - out.start_jd));

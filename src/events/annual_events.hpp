@@ -105,6 +105,11 @@ enum class Evaluation {
 /// the Sun from sun_pos.
 double moon_elongation_deg(sim::SolarSystem& model, double jd);
 
+/// What a day of the sun table without a sunrise or a sunset is at latitude lat_deg: "Sol de
+/// medianoche" when the Sun's centre stands above the rise and set altitude at the day's solar
+/// noon solar_noon_jd (it does not set), else "Noche polar" (it does not rise).
+std::string sun_day_note(double lat_deg, double solar_noon_jd);
+
 /// Computes every row of a year for a place (lat_deg in [-90, 90], lon_deg east positive) from
 /// the elements of `model` (copied; its positions and centre do not matter). Throws EventsError
 /// for a year outside MIN_EVENTS_YEAR..MAX_EVENTS_YEAR or a coordinate that is not a number.

@@ -61,6 +61,36 @@ constexpr TabInfo TABS[] = {
 
 } // namespace
 
+QString SunTimeDelegate::shown_text(const QModelIndex& index) const {
+    const QVariant value = index.data(Qt::DisplayRole);
+    if (!value.isNull() && !value.toString().isEmpty()) {
+        return displayText(value, QLocale::c());
+    }
+    const auto* model = qobject_cast<const QSqlTableModel*>(index.model());
+    if (model == nullptr) {
+        return {};
+    }
+    const QVariant lat =
+        model->index(index.row(), model->fieldIndex(QStringLiteral("lat_deg"))).data();
+    const QVariant noon =
+        model->index(index.row(), model->fieldIndex(QStringLiteral("solar_noon_jd"))).data();
+    if (lat.isNull() || noon.isNull()) {
+        return {};
+    }
+    return QString::fromStdString(events::sun_day_note(lat.toDouble(), noon.toDouble()));
+}
+
+void SunTimeDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                      const QModelIndex& index) const {
+    FloatDelegate::initStyleOption(option, index);
+    const QVariant value = index.data(Qt::DisplayRole);
+    if (value.isNull() || value.toString().isEmpty()) {
+        option->text = shown_text(index);
+        option->features |= QStyleOptionViewItem::HasDisplay;
+        option->font.setItalic(true);
+    }
+}
+
 EventsForm::EventsForm(double jd, QWidget* parent) : QDialog(parent), current_jd(jd) {
     try {
         current_year = astro::jd_to_utc(current_jd).year;
@@ -120,6 +150,13 @@ void EventsForm::init_ui() {
         page.buttons->addWidget(export_button);
         connect(export_button, &QPushButton::clicked, this,
                 [this, model, title] { export_to_csv(model, title); });
+        if (table == QLatin1String("sun_events")) {
+            auto* notes = new SunTimeDelegate(page.view);
+            for (const char* column : {"sunrise_utc", "sunset_utc"}) {
+                page.view->setItemDelegateForColumn(model->fieldIndex(QLatin1String(column)),
+                                                    notes);
+            }
+        }
         models.append(model);
     }
     layout->addWidget(tabs);

@@ -4,6 +4,8 @@
 // wipe all event data. Each table's grid is named "view_" + the table and its export button
 // "btn_export_" + the table.
 
+#include "common/float_delegate.hpp"
+
 #include <QDialog>
 #include <QList>
 #include <QSqlDatabase>
@@ -14,6 +16,21 @@ class QLineEdit;
 class QPushButton;
 class QSqlTableModel;
 class QTabWidget;
+
+/// The sunrise and sunset cells of the sun table: an empty one (a day the Sun does not rise or
+/// does not set) reads "Sol de medianoche" or "Noche polar" instead of nothing. Edits as
+/// FloatDelegate.
+class SunTimeDelegate : public FloatDelegate {
+    Q_OBJECT
+public:
+    using FloatDelegate::FloatDelegate;
+    /// The text the cell shows: its value, or for an empty one the day's note from the row's
+    /// latitude and solar noon.
+    QString shown_text(const QModelIndex& index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
 
 class EventsForm : public QDialog {
     Q_OBJECT

@@ -192,6 +192,34 @@ TEST(AnnualEvents, PolarDaysKeepTheirRowWithoutRiseOrSet) {
     EXPECT_LT(without, 130);
 }
 
+// At 78° N (Longyearbyen) the days without sunrise and sunset are summer days of midnight sun
+// and winter days of polar night, and the note says which.
+TEST(AnnualEvents, DaysWithoutRiseOrSetAreMidnightSunInSummerAndPolarNightInWinter) {
+    SeededDb fx;
+    const sim::SolarSystem model = store::load_model(fx.db_path());
+    const events::YearEvents ev = events::compute_year_events(2025, 78.2232, 15.6267, model,
+                                                              events::PhaseRows::ExactAndDaily);
+    int midnight_sun = 0;
+    int polar_night = 0;
+    for (const events::SunRow& row : ev.sun_events) {
+        if (row.sunrise_jd || row.sunset_jd) {
+            continue;
+        }
+        const int month = astro::jd_to_utc(row.date_jd).month;
+        const bool summer = month >= 4 && month <= 9;
+        const std::string note = events::sun_day_note(row.lat_deg, row.solar_noon_jd);
+        EXPECT_EQ(note, summer ? "Sol de medianoche" : "Noche polar")
+            << astro::format_utc(astro::jd_to_utc(row.date_jd));
+        ++(summer ? midnight_sun : polar_night);
+    }
+    // At 78° each lasts some four months.
+    EXPECT_GT(midnight_sun, 100);
+    EXPECT_GT(polar_night, 90);
+    // The southern winter: polar night at 78° S in June.
+    EXPECT_EQ(events::sun_day_note(-78.0, jd_of(2025, 6, 21, 12)), "Noche polar");
+    EXPECT_EQ(events::sun_day_note(-78.0, jd_of(2025, 12, 21, 12)), "Sol de medianoche");
+}
+
 TEST(AnnualEvents, RefinedDailyRowsMovePrincipalPhaseDaysOffNoon) {
     SeededDb fx;
     store_year(fx.db_path(), 2025, 0.0, 0.0, events::PhaseRows::RefinedDaily);

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -218,6 +219,47 @@ TEST_F(EventsFormTest, RefusesUnreadableAndUnsupportedYearsAndPlacesWithoutCoord
     EXPECT_TRUE(prompts.last().text.contains("Aaa sin longitud"));
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM sun_events"), 0);
     EXPECT_EQ(count(fx.db_path(), "SELECT COUNT(*) FROM lunar_phases"), 0);
+}
+
+// At 78° N the sun table has days with no sunrise or sunset: their cells read "Sol de
+// medianoche" or "Noche polar" (they were empty), the other days show their times.
+TEST_F(EventsFormTest, PolarDaysSayMidnightSunOrPolarNightInsteadOfEmptyCells) {
+    exec("INSERT INTO observer_locations(name, country, lat, lon, tz) "
+         "VALUES ('Longyearbyen', 'Noruega', 78.2232, 15.6267, 1)");
+    form.reset();
+    ASSERT_NO_FATAL_FAILURE(open_form());
+    compute(QStringLiteral("2025"), QStringLiteral("Longyearbyen"));
+    ASSERT_EQ(prompts.last().kind, "information") << prompts.last().text.toStdString();
+    QSqlTableModel* m = models[1];
+    ASSERT_EQ(all_rows(m), 365);
+    const int date_col = m->fieldIndex("date_jd");
+    std::map<std::string, QString> seen; // date -> what its sunrise cell shows
+    int notes = 0;
+    for (const char* column : {"sunrise_utc", "sunset_utc"}) {
+        const int col = m->fieldIndex(column);
+        auto* delegate = dynamic_cast<SunTimeDelegate*>(views[1]->itemDelegateForColumn(col));
+        ASSERT_NE(delegate, nullptr) << column;
+        for (int row = 0; row < m->rowCount(); ++row) {
+            const QModelIndex cell = m->index(row, col);
+            const QString shown = delegate->shown_text(cell);
+            EXPECT_FALSE(shown.isEmpty()) << column << " row " << row;
+            if (cell.data().isNull()) {
+                EXPECT_TRUE(shown == "Sol de medianoche" || shown == "Noche polar")
+                    << shown.toStdString();
+                ++notes;
+            } else {
+                EXPECT_EQ(shown, cell.data().toString());
+            }
+            const double jd = m->index(row, date_col).data().toDouble();
+            seen[astro::format_date(astro::jd_to_utc(jd)) + column] = shown;
+        }
+    }
+    EXPECT_GT(notes, 200);
+    EXPECT_EQ(seen["2025-06-21sunrise_utc"], "Sol de medianoche");
+    EXPECT_EQ(seen["2025-06-21sunset_utc"], "Sol de medianoche");
+    EXPECT_EQ(seen["2025-12-21sunrise_utc"], "Noche polar");
+    EXPECT_TRUE(seen["2025-03-21sunrise_utc"].startsWith("2025-03-21 "))
+        << seen["2025-03-21sunrise_utc"].toStdString();
 }
 
 TEST_F(EventsFormTest, WithoutPlacesTheOriginIsUsed) {
