@@ -131,6 +131,10 @@ SimulationView::SimulationView(const sim::SolarSystem& model, QWidget* parent)
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     set_theme(false);
     setDragMode(QGraphicsView::ScrollHandDrag);
+    // The view is moved by dragging and zoomed by the wheel; scroll bars over a scene far larger
+    // than the window would only take room.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     // A window growing to its maximised size keeps the centre in the middle.
     setResizeAnchor(QGraphicsView::AnchorViewCenter);

@@ -12,6 +12,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,24 @@ TEST_F(SimulationViewTest, StartsAtOneHundredPixelsPerAuOnBlack) {
     EXPECT_TRUE(view->show_labels);
     EXPECT_TRUE(view->show_orbits);
     EXPECT_TRUE(view->show_minor_bodies);
+}
+
+// No scroll bars, at the start or zoomed in, and dragging still moves the view.
+TEST_F(SimulationViewTest, NoScrollBarsAndDraggingStillPans) {
+    for (const double zoom : {1.0, 8.0}) {
+        SCOPED_TRACE(zoom);
+        view->scale(zoom, zoom);
+        QApplication::processEvents();
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+        EXPECT_EQ(view->viewport()->width(), view->width() - 2 * view->frameWidth());
+        const QPoint middle = view->viewport()->rect().center();
+        const QPointF before = view->mapToScene(middle);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, middle);
+        QTest::mouseMove(view->viewport(), middle + QPoint(60, 0));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, middle + QPoint(60, 0));
+        EXPECT_LT(view->mapToScene(middle).x(), before.x() - 0.1 / zoom) << "dragged right";
+    }
 }
 
 TEST_F(SimulationViewTest, SunCentredSceneHoldsTheSunDiscsAndPlanetNames) {
