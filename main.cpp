@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Astralda"));
+    // The settings (the last place chosen) live under this organisation and name.
+    QApplication::setOrganizationName(QStringLiteral("Astralda"));
     // Qt's own buttons and dialogs speak Spanish too when its translations are installed.
     startup::install_qt_translation(app);
     const QString icon_path = startup::find_icon(startup::resource_dir());

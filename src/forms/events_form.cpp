@@ -3,6 +3,7 @@
 #include "astro/time.hpp"
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
+#include "common/last_place.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "common/table_page.hpp"
@@ -116,6 +117,7 @@ void EventsForm::init_ui() {
     cb_loc->setObjectName(QStringLiteral("cb_loc"));
     row->addWidget(cb_loc, 1);
     load_locations();
+    follow_last_place(cb_loc);
     row->addWidget(new QLabel(QStringLiteral("Año:"), this));
     txt_year = new QLineEdit(QString::number(current_year), this);
     txt_year->setObjectName(QStringLiteral("txt_year"));

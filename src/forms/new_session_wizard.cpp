@@ -3,6 +3,7 @@
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
+#include "common/last_place.hpp"
 #include "common/prompts.hpp"
 #include "planner/places_store.hpp"
 #include "planner/targets.hpp"
@@ -54,6 +55,7 @@ SessionInfoPage::SessionInfoPage(const QString& path, QWidget* parent)
     cb_loc = new ElidingComboBox;
     cb_loc->setObjectName(QStringLiteral("cb_loc"));
     load_locations();
+    follow_last_place(cb_loc);
     layout->addLayout(labelled_row(QStringLiteral("Ubicación:"), cb_loc));
 
     txt_date = new QLineEdit(now_utc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

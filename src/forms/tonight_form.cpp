@@ -4,6 +4,7 @@
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
+#include "common/last_place.hpp"
 #include "common/prompts.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
@@ -247,6 +248,7 @@ void TonightForm::init_ui() {
     }
 
     load_places();
+    follow_last_place(cb_place);
     load_zones();
 
     // Connected after the first values are set: building the window computes once, in refresh.

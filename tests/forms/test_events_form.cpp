@@ -2,6 +2,7 @@
 #include "astro/time.hpp"
 #include "forms/events_form.hpp"
 #include "forms/grid_edit_support.hpp"
+#include "forms/new_session_wizard.hpp"
 #include "io/csv.hpp"
 #include "support/jd.hpp"
 #include "support/require.hpp"
@@ -260,6 +261,35 @@ TEST_F(EventsFormTest, PolarDaysSayMidnightSunOrPolarNightInsteadOfEmptyCells) {
     EXPECT_EQ(seen["2025-12-21sunrise_utc"], "Noche polar");
     EXPECT_TRUE(seen["2025-03-21sunrise_utc"].startsWith("2025-03-21 "))
         << seen["2025-03-21sunrise_utc"].toStdString();
+}
+
+// The place lists open on the place the user chose last, in this window or another; the first by
+// name only when there is none, or it is gone. A place set by the program is not remembered.
+TEST_F(EventsFormTest, OpensOnTheLastPlaceChosenInAnyPlaceList) {
+    ASSERT_GT(cb_loc->count(), 2);
+    EXPECT_EQ(cb_loc->currentIndex(), 0) << "a first run: the first by name";
+    const int madrid = cb_loc->findText("Madrid");
+    ASSERT_GT(madrid, 0);
+    cb_loc->setCurrentIndex(madrid); // the program's doing, not the user's
+    form.reset();
+    ASSERT_NO_FATAL_FAILURE(open_form());
+    EXPECT_EQ(cb_loc->currentIndex(), 0);
+
+    // The user's choice, as a click on the list's entry makes it.
+    cb_loc->setCurrentIndex(madrid);
+    emit cb_loc->activated(madrid);
+    form.reset();
+    ASSERT_NO_FATAL_FAILURE(open_form());
+    EXPECT_EQ(cb_loc->currentText(), "Madrid");
+    {
+        NewSessionWizard wizard(QString::fromStdString(fx.db_path()));
+        EXPECT_EQ(require<QComboBox>(wizard, "cb_loc")->currentText(), "Madrid");
+    }
+
+    exec("DELETE FROM observer_locations WHERE name = 'Madrid'");
+    form.reset();
+    ASSERT_NO_FATAL_FAILURE(open_form());
+    EXPECT_EQ(cb_loc->currentIndex(), 0) << "the remembered place is gone";
 }
 
 TEST_F(EventsFormTest, WithoutPlacesTheOriginIsUsed) {
