@@ -203,7 +203,7 @@ void MainWindow::init_menus() {
         {"Calcular Efemérides", [this] { run_modal<EventsForm>(clock_->instant_jd(), this); }},
         {"Espectroscopia", [this] { run_modal<SpectroscopyForm>(0, 0, this); }},
         {"Captura de Webcam", [this] { run_modal<WebcamForm>(this); }},
-        {"Bóveda Celeste (3D)",
+        {"Carta Celeste",
          [this] {
              auto* window = new SkyMapForm(sim, this);
              window->setAttribute(Qt::WA_DeleteOnClose);

@@ -92,7 +92,7 @@ TEST_F(KeyboardAndCloseTest, EveryToolWindowClosesWithCerrar) {
               "Buscador Rápido de Objetos");
 
     // The sky map is not modal: its Cerrar finishes it, and the clock stops refreshing it.
-    tool(QStringLiteral("Bóveda Celeste (3D)"))->trigger();
+    tool(QStringLiteral("Carta Celeste"))->trigger();
     ASSERT_EQ(window->open_windows.size(), 1);
     QPushButton* cerrar = nullptr;
     for (QPushButton* b : window->open_windows[0]->findChildren<QPushButton*>()) {

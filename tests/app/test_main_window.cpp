@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
         {"Archivo", {"Salir"}},
         {"Herramientas",
          {"Editor de Base de Datos", "Diario de Observación", "Calcular Efemérides",
-          "Espectroscopia", "Captura de Webcam", "Bóveda Celeste (3D)",
+          "Espectroscopia", "Captura de Webcam", "Carta Celeste",
           "Calcular Oposiciones y Conjunciones", "Esta Noche"}},
         {"Ayuda", {"Acerca de..."}},
     };
@@ -514,7 +514,7 @@ TEST_F(MainWindowTest, EveryToolEntryOpensItsWindow) {
     // The sky map is not modal: two of them stay open side by side and follow the clock.
     QAction* sky = nullptr;
     for (QAction* a : tools->actions()) {
-        sky = a->text() == "Bóveda Celeste (3D)" ? a : sky;
+        sky = a->text() == "Carta Celeste" ? a : sky;
     }
     ASSERT_NE(sky, nullptr);
     sky->trigger();
