@@ -833,6 +833,8 @@ std::string parse_error_text(const std::string& what) {
         {std::regex(R"(A subcommand is required|Requires at least \d+ subcommands)"),
          "falta una orden válida (positions, sky, moon, seasons, events, oppositions, tonight o "
          "riseset); vea astralda-cli --help"},
+        {std::regex(R"(The following argument was not expected: (-[\s\S]*))"),
+         "opción desconocida: $1; vea astralda-cli --help"},
         {std::regex(R"(The following arguments? (?:was|were) not expected: ([\s\S]*))"),
          "argumentos que no se esperaban: $1"},
         {std::regex(R"((\S+) is required)"), "falta $1, que es obligatorio"},
@@ -988,6 +990,14 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
+        // A word where the command should be is named: the parser only says one is missing.
+        const std::vector<std::string> unknown = app.remaining();
+        if (app.get_subcommands().empty() && !unknown.empty() &&
+            unknown.front().rfind('-', 0) != 0) {
+            return fail("orden desconocida: " + quote_input(unknown.front()) +
+                            "; vea astralda-cli --help",
+                        EXIT_REFUSED);
+        }
         return fail(parse_error_text(e.what()), EXIT_REFUSED);
     }
 

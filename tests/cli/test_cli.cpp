@@ -204,7 +204,10 @@ TEST(Cli, BadInputIsRefusedWithOneLineAndStatusTwo) {
         {{"--db", db, "sky"}, "falta el instante"},
         {{"seasons", "0"}, "año fuera de rango"},
         {{"seasons", "10000"}, "año fuera de rango"},
-        {{"nonsense"}, "falta una orden válida"},
+        {{"nonsense"}, "orden desconocida: \"nonsense\""},
+        {{}, "falta una orden válida"},
+        {{"--dbx", "seasons", "2025"}, "opción desconocida: --dbx"},
+        {{"seasons", "2025", "--foo"}, "opción desconocida: --foo"},
     };
     for (const auto& c : cases) {
         const CliRun r = run_cli(c.args);
@@ -437,6 +440,7 @@ TEST(Cli, HelpAndRefusalsAreInSpanish) {
     const QStringList refusals[] = {
         {},
         {"nonsense"},
+        {"seasons", "2025", "--foo"},
         {"--db"},
         {"moon", "--jd"},
         {"moon", "--jd", "2451545", "sobra"},
