@@ -553,7 +553,10 @@ void TonightForm::draw_plot() {
 
 void TonightForm::add_from_field() {
     if (txt_object->text().trimmed().isEmpty()) {
-        return; // nothing typed yet: nothing to refuse
+        prompts().information(this, QStringLiteral("Info"),
+                              QStringLiteral("Escriba el nombre de una estrella, un planeta o un "
+                                             "objeto del catálogo para añadirlo a la lista."));
+        return;
     }
     if (add_by_name(txt_object->text())) {
         txt_object->clear();

@@ -271,6 +271,13 @@ TEST_F(TonightFormTest, TheListIsKeptAcrossRunsAndUnknownNamesAreRefused) {
     {
         TonightForm form(db);
         auto* field = require<QLineEdit>(form, "txt_object");
+        // Nothing typed: the button says what it needs.
+        field->setText("   ");
+        QTest::mouseClick(require<QPushButton>(form, "btn_add"), Qt::LeftButton);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.last().kind, "information");
+        EXPECT_TRUE(prompts.last().text.startsWith("Escriba el nombre"));
+        prompts.clear();
         field->setText("  vega ");
         QTest::mouseClick(require<QPushButton>(form, "btn_add"), Qt::LeftButton);
         EXPECT_TRUE(field->text().isEmpty());
