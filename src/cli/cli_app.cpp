@@ -637,14 +637,33 @@ void riseset(std::ostream& out, const std::string& path, const std::string& body
         t.hour = 12;
         return t;
     }());
+    // All the days are searched in one pass, so that an event near midnight belongs to exactly
+    // one of them.
+    std::vector<double> bounds;
+    for (int k = 0; k <= days; ++k) {
+        bounds.push_back(zone.jd_of_local(astro::jd_to_utc(first_noon + k), 0));
+    }
+    const auto by_day = events::rise_transit_set_windows(eph, *target, place, bounds);
     for (int k = 0; k < days; ++k) {
-        const astro::CalendarTime day = astro::jd_to_utc(first_noon + k);
-        const astro::CalendarTime next = astro::jd_to_utc(first_noon + k + 1);
-        const double from = zone.jd_of_local(day, 0);
-        const double to = zone.jd_of_local(next, 0);
-        std::vector<std::string> fields{astro::format_date(day)};
-        add_events(fields, events::rise_transit_set(eph, *target, place, from, to), zone);
+        const std::string date = astro::format_date(astro::jd_to_utc(first_noon + k));
+        const events::RiseTransitSet& e = by_day[static_cast<std::size_t>(k)];
+        std::vector<std::string> fields{date};
+        add_events(fields, e, zone);
         print(out, fields);
+        // A day with two rises or two sets (far north and south) gives a row with the same date
+        // for each further one: its rise and set, no transit, no note.
+        for (std::size_t i = 0; i < std::max(e.later_rises.size(), e.later_sets.size()); ++i) {
+            events::RiseTransitSet more;
+            if (i < e.later_rises.size()) {
+                more.rise = e.later_rises[i];
+            }
+            if (i < e.later_sets.size()) {
+                more.set = e.later_sets[i];
+            }
+            fields = {date};
+            add_events(fields, more, zone);
+            print(out, fields);
+        }
     }
 }
 /// The values the options bind to, as typed: numbers are taken as text and read by the handlers
@@ -793,6 +812,9 @@ std::vector<Subcommand> subcommands(Options& o) {
              cmd.add_option("BODY", o.riseset_body,
                             "Sol, Luna, a planet, a catalogue body or a star")
                  ->required();
+             cmd.description(cmd.get_description() +
+                             ". Un día con dos salidas o dos puestas (lejos del ecuador) tiene una "
+                             "segunda fila con la misma fecha, sin tránsito.");
              cmd.add_option("--place", o.riseset_place, "observer location by name")->required();
              cmd.add_option("--from", o.riseset_from, "first local date YYYY-MM-DD")->required();
              cmd.add_option("--days", o.riseset_days, "number of days, decimal (default 1)");

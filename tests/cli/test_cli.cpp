@@ -708,6 +708,76 @@ TEST(CliRiseSet, OneRowPerLocalDay) {
     EXPECT_EQ(north.rows().at(1).back(), "circumpolar");
 }
 
+TEST(CliRiseSet, ADayWithTwoEventsOfOneKindGetsASecondRow) {
+    // Far north the Moon some days sets twice (or rises twice): each further event has a row of
+    // its own with the same date, and every event of the core's search is printed once.
+    SeededDb fixture;
+    {
+        SQLite::Database d(fixture.db_path(), SQLite::OPEN_READWRITE);
+        d.exec("INSERT INTO observer_locations(name, country, lat, lon, tz) VALUES "
+               "('Norte', 'X', 80, 15, 0)");
+    }
+    const CliRun r = run_cli({"--db", q(fixture.db_path()), "riseset", "Luna", "--place", "Norte",
+                              "--from", "2026-01-01", "--days", "365", "--tz", "UTC"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = r.rows();
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    const astro::ObserverSite north{.lat_deg = 80, .lon_deg = 15, .height_m = 0};
+    astro::CalendarTime first;
+    first.year = 2026;
+    first.month = 1;
+    first.day = 1;
+    const auto days = events::daily_rise_transit_set(eph, events::moon_target(), north,
+                                                     astro::utc_to_jd(first), 365);
+    std::vector<std::string> want_rises;
+    std::vector<std::string> want_sets;
+    std::size_t extra_rows = 0;
+    for (const auto& d : days) {
+        auto text = [](double jd) { return astro::format_utc(astro::jd_to_utc(jd)); };
+        if (d.rise) {
+            want_rises.push_back(text(d.rise->jd));
+        }
+        if (d.set) {
+            want_sets.push_back(text(d.set->jd));
+        }
+        for (const auto& e : d.later_rises) {
+            want_rises.push_back(text(e.jd));
+        }
+        for (const auto& e : d.later_sets) {
+            want_sets.push_back(text(e.jd));
+        }
+        extra_rows += std::max(d.later_rises.size(), d.later_sets.size());
+    }
+    ASSERT_GT(extra_rows, 0u) << "no day with two events of one kind in the year";
+    ASSERT_EQ(rows.size(), 1 + 365 + extra_rows);
+    std::vector<std::string> rises;
+    std::vector<std::string> sets;
+    std::size_t repeated = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (!rows[i][1].empty()) {
+            rises.push_back(rows[i][1]);
+            EXPECT_EQ(rows[i][1].substr(0, 10), rows[i][0]);
+        }
+        if (!rows[i][7].empty()) {
+            sets.push_back(rows[i][7]);
+            EXPECT_EQ(rows[i][7].substr(0, 10), rows[i][0]);
+        }
+        if (i > 1 && rows[i][0] == rows[i - 1][0]) {
+            ++repeated;
+            EXPECT_EQ(rows[i][4], "") << "a second row has no transit";
+        }
+    }
+    EXPECT_EQ(repeated, extra_rows);
+    std::sort(want_rises.begin(), want_rises.end());
+    std::sort(want_sets.begin(), want_sets.end());
+    std::sort(rises.begin(), rises.end());
+    std::sort(sets.begin(), sets.end());
+    EXPECT_EQ(rises, want_rises);
+    EXPECT_EQ(sets, want_sets);
+    EXPECT_NE(run_cli({"riseset", "--help"}).out.find("segunda fila"), std::string::npos);
+}
+
 TEST(CliTonight, BadInputIsStatusTwoAndPrintsNothing) {
     SeededDb fixture;
     const auto db = q(fixture.db_path());
