@@ -188,6 +188,12 @@ void exact_phase_rows(const std::vector<PhaseJob>& jobs, const std::vector<doubl
 // One lunar_phases row and one sun_events row per day of the year, at 12:00 UT.
 void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon, YearEvents& out) {
     const auto days = static_cast<int>(std::lround(out.end_jd - out.start_jd));
+    // The Sun's days from the night planner's search, in one pass over the year; a longitude
+    // given beyond -180..180 is the same meridian.
+    const astro::ObserverSite place{
+        .lat_deg = lat, .lon_deg = std::fabs(lon) <= 180.0 ? lon : astro::wrap_deg_180(lon)};
+    const std::vector<SolarDay> sun_days =
+        solar_days(SkyEphemeris(model), place, out.start_jd + 0.5, days);
     for (int day = 0; day < days; ++day) {
         const double jd = out.start_jd + day + 0.5;
         const MoonDetails moon = moon_details_for_elongation(moon_elongation_deg(model, jd));
@@ -208,7 +214,7 @@ void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon,
         }
         out.lunar_phases.push_back({moon.phase_name, phase_jd, utc_text(phase_jd), description});
 
-        const SolarDay sun = solar_day(jd, lat, lon);
+        const SolarDay& sun = sun_days[static_cast<std::size_t>(day)];
         SunRow row;
         row.date_jd = jd;
         if (sun.sunrise_jd) {

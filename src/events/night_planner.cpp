@@ -241,20 +241,22 @@ bool walk(Observer& obs, const std::optional<double>& fixed_alt_deg, double from
     if (!(to > from)) {
         return above_at_start;
     }
-    // Whole steps from `from` to `to`, and one beyond each end so that an extreme just inside
-    // the window is seen.
-    const auto steps = static_cast<long>(std::ceil((to - from) / GRID_DAYS));
-    const double step = (to - from) / static_cast<double>(steps);
-    auto grid = [&](long k) { return k == steps ? to : from + static_cast<double>(k) * step; };
-    double t_prev = grid(-1);
+    // The grid is fixed in time (whole hours of the Julian Date), not laid from the window's
+    // start: every search then brackets a crossing between the same two points and gives the
+    // very same instant for it, whatever its window. It reaches a step beyond each end of the
+    // window, so that an extreme just inside is seen.
+    const double first = std::floor(from / GRID_DAYS) - 1.0;
+    const double last = std::ceil(to / GRID_DAYS) + 1.0;
+    auto grid = [](double k) { return k * GRID_DAYS; };
+    double t_prev = grid(first);
     double f_prev = height_at(t_prev);
-    double t_mid = from;
-    double f_mid = height_at(from);
+    double t_mid = grid(first + 1.0);
+    double f_mid = height_at(t_mid);
     // The last point where the altitude turns or a sample stands: the crossings before it are
     // reported.
     double t_last = t_prev;
     double f_last = f_prev;
-    for (long k = 1; k <= steps + 1; ++k) {
+    for (double k = first + 2.0; k <= last; k += 1.0) {
         const double t_next = grid(k);
         if (!(t_next > t_mid)) {
             throw std::runtime_error("the search for rise and set stopped advancing");

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 
 using testing_support::SeededDb;
 namespace fs = std::filesystem;
@@ -517,6 +518,66 @@ TEST(CliEvents, ComputesTheYearIntoTheDatabaseAndPrintsTheChosenTable) {
     EXPECT_EQ(event_rows(fixture.db_path()), once);
     EXPECT_EQ(again.rows().size(), ev.lunar_phases.size() + 1);
     EXPECT_EQ(again.rows()[1][1].rfind("Exacta: ", 0), 0U);
+}
+
+// One sunrise and one sunset: the events table ("Eventos Solares"), the night of "tonight" and
+// riseset give the same instant to the second, far from the meridian of Greenwich too.
+TEST(CliEvents, TheSunRisesAndSetsAtTheSameSecondInEveryCommand) {
+    SeededDb fixture;
+    {
+        SQLite::Database d(fixture.db_path(), SQLite::OPEN_READWRITE);
+        d.exec("INSERT INTO observer_locations(name, country, lat, lon, tz) VALUES "
+               "('Sidney', 'AU', -33.8688, 151.2093, 10), ('Tromso', 'NO', 69.6492, 18.9553, 1)");
+    }
+    const auto db = q(fixture.db_path());
+    for (const char* place : {"Madrid", "Sidney", "Tromso"}) {
+        SCOPED_TRACE(place);
+        const CliRun riseset = run_cli({"--db", db, "riseset", "Sol", "--place", place, "--from",
+                                        "2026-02-26", "--days", "38", "--tz", "UTC"});
+        ASSERT_EQ(riseset.status, 0) << riseset.err;
+        std::set<std::string> rises;
+        std::set<std::string> sets;
+        for (const auto& row : riseset.rows()) {
+            rises.insert(row[1]);
+            sets.insert(row[7]);
+        }
+        const CliRun year = run_cli({"--db", db, "events", "2026", "--place", place, "--table",
+                                     "sun_events"});
+        ASSERT_EQ(year.status, 0) << year.err;
+        const auto rows = year.rows();
+        const auto column = [&](const char* name) {
+            const auto it = std::find(rows[0].begin(), rows[0].end(), name);
+            EXPECT_NE(it, rows[0].end()) << name;
+            return static_cast<std::size_t>(it - rows[0].begin());
+        };
+        const std::size_t rise_col = column("sunrise_utc");
+        const std::size_t set_col = column("sunset_utc");
+        int compared = 0;
+        // The rows of March 2026 (the 60th to the 90th day of the year).
+        for (std::size_t i = 60; i <= 90; ++i) {
+            EXPECT_TRUE(rises.count(rows[i][rise_col])) << rows[i][rise_col];
+            EXPECT_TRUE(sets.count(rows[i][set_col])) << rows[i][set_col];
+            compared += !rows[i][rise_col].empty();
+        }
+        EXPECT_EQ(compared, 31);
+        for (const char* date : {"2026-03-01", "2026-03-20", "2026-03-31"}) {
+            // The night from noon to noon on the place's own clock: a sunset, then a sunrise.
+            const CliRun night = run_cli({"--db", db, "tonight", "--place", place, "--date", date});
+            ASSERT_EQ(night.status, 0) << night.err;
+            int found = 0;
+            for (const auto& row : night.rows()) {
+                if (!row.empty() && row[0] == "sunrise") {
+                    EXPECT_TRUE(rises.count(row[1])) << date << " " << row[1];
+                    found += !row[1].empty();
+                }
+                if (!row.empty() && row[0] == "sunset") {
+                    EXPECT_TRUE(sets.count(row[1])) << date << " " << row[1];
+                    found += !row[1].empty();
+                }
+            }
+            EXPECT_EQ(found, 2) << date;
+        }
+    }
 }
 
 TEST(CliEvents, RefusedCommandsWriteNothing) {
