@@ -110,6 +110,22 @@ double solve_elongation_jd(sim::SolarSystem& model, double target_deg, double gu
     return t0;
 }
 
+// The last new moon at or before jd on the model (whose positions it changes), given the
+// elongation at jd: from the mean rate back, then the root; a root past jd (the elongation a hair
+// under 360 at jd) means the new moon before it.
+double last_new_moon_jd(sim::SolarSystem& model, double jd, double elongation_deg) {
+    constexpr double MEAN_RATE = 360.0 / SYNODIC_MONTH;
+    double guess = jd - elongation_deg / MEAN_RATE;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const double t = solve_elongation_jd(model, 0.0, guess);
+        if (t <= jd) {
+            return t;
+        }
+        guess = t - SYNODIC_MONTH;
+    }
+    return jd - elongation_deg / MEAN_RATE;
+}
+
 double solve_phase(sim::SolarSystem& model, const PhaseJob& job) {
     return solve_elongation_jd(model, job.phase->target_deg, job.mean_jd);
 }
@@ -196,7 +212,12 @@ void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon,
         solar_days(SkyEphemeris(model), place, out.start_jd + 0.5, days);
     for (int day = 0; day < days; ++day) {
         const double jd = out.start_jd + day + 0.5;
-        const MoonDetails moon = moon_details_for_elongation(moon_elongation_deg(model, jd));
+        const double elongation = moon_elongation_deg(model, jd);
+        const astro::Vec3 earth = model.earth();
+        const astro::Vec3 moon_pos = model.moon_pos();
+        const astro::Vec3 sun_pos = model.sun_pos();
+        const MoonDetails moon =
+            moon_details(earth, moon_pos, sun_pos, jd - last_new_moon_jd(model, jd, elongation));
         const std::string description = "Iluminación: " + one_decimal(moon.illumination_pct) +
                                         "%, Día Lunar: " + one_decimal(moon.age_days);
         double phase_jd = jd;
@@ -347,6 +368,11 @@ bool events_year_supported(int year) {
 double moon_elongation_deg(sim::SolarSystem& model, double jd) {
     model.update_positions(jd);
     return moon_elongation_deg(model.earth(), model.moon_pos(), model.sun_pos());
+}
+
+double moon_age_days(const sim::SolarSystem& model, double jd) {
+    sim::SolarSystem work = subset_model(model, {}).model;
+    return jd - last_new_moon_jd(work, jd, moon_elongation_deg(work, jd));
 }
 
 YearEvents compute_year_events(int year, double lat_deg, double lon_deg,

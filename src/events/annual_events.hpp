@@ -105,6 +105,10 @@ enum class Evaluation {
 /// the Sun from sun_pos.
 double moon_elongation_deg(sim::SolarSystem& model, double jd);
 
+/// The Moon's age at jd: the days since the last new moon (elongation 0) at or before jd, found
+/// by root search on a reduced copy of the model (the model itself is not changed).
+double moon_age_days(const sim::SolarSystem& model, double jd);
+
 /// Computes every row of a year for a place (lat_deg in [-90, 90], lon_deg east positive) from
 /// the elements of `model` (copied; its positions and centre do not matter). Throws EventsError
 /// for a year outside MIN_EVENTS_YEAR..MAX_EVENTS_YEAR or a coordinate that is not a number.

@@ -80,15 +80,10 @@ public:
         const astro::ApparentPlace topo = astro::topocentric_place(frame_, geo, t, place_);
         Sample s;
         s.ha_deg = astro::hour_angle_deg(frame_, topo, t, place_);
-        const double h = astro::deg2rad(s.ha_deg);
-        const double dec = astro::deg2rad(topo.dec_deg);
-        const double phi = astro::deg2rad(place_.lat_deg);
-        const double sin_alt =
-            std::sin(phi) * std::sin(dec) + std::cos(phi) * std::cos(dec) * std::cos(h);
-        s.alt_deg = astro::rad2deg(std::asin(std::fmax(-1.0, std::fmin(1.0, sin_alt))));
-        s.az_deg = astro::wrap_deg_360(astro::rad2deg(std::atan2(
-            -std::cos(dec) * std::sin(h),
-            std::sin(dec) * std::cos(phi) - std::cos(dec) * std::sin(phi) * std::cos(h))));
+        const astro::Horizontal hz =
+            astro::horizontal_of_hour_angle(s.ha_deg, topo.dec_deg, place_.lat_deg);
+        s.alt_deg = hz.alt_deg;
+        s.az_deg = hz.az_deg;
         s.distance_au = topo.distance_au;
         return s;
     }
