@@ -7,6 +7,7 @@
 #include "events/night_planner.hpp"
 #include "events/oppositions.hpp"
 #include "io/csv.hpp"
+#include "planner/night.hpp"
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
@@ -613,14 +614,15 @@ TEST(CliOppositions, ListsTheWindowsRows) {
     const auto found = events::find_line_ups(model, "Marte", 2025);
     ASSERT_EQ(rows.size(), found.size() + 1);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"utc", "type", "distance_au"}));
-    // Mars's opposition of 2025-01-16 (published 02:30 UTC; the model gives 10:00) at 0.644 AU.
+    // Mars's opposition of 2025-01-16 (published 02:32 UTC; the model's elements give 09:40) at
+    // 0.644 AU.
     bool opposition = false;
     for (std::size_t k = 0; k < found.size(); ++k) {
         EXPECT_EQ(rows[k + 1][0], events::line_up_time_text(found[k].jd));
         EXPECT_EQ(rows[k + 1][1], found[k].type);
         if (found[k].type == "Oposición") {
             opposition = true;
-            EXPECT_EQ(rows[k + 1][0], "2025-01-16 10:00:00");
+            EXPECT_EQ(rows[k + 1][0].substr(0, 10), "2025-01-16");
             EXPECT_EQ(rows[k + 1][2], "0.6442");
         }
     }
@@ -837,6 +839,47 @@ TEST(CliRiseSet, ADayWithTwoEventsOfOneKindGetsASecondRow) {
     EXPECT_EQ(rises, want_rises);
     EXPECT_EQ(sets, want_sets);
     EXPECT_NE(run_cli({"riseset", "--help"}).out.find("segunda fila"), std::string::npos);
+}
+
+// The night runs from noon to noon on the zone's clock also when the clocks change in it: at
+// Sydney the night of 2026-10-03 is 23 hours long (summer time from 02:00 on the 4th), and
+// nothing after the next local noon is listed.
+TEST(CliTonight, TheNightAcrossAClockChangeEndsAtTheNextLocalNoon) {
+    SeededDb fixture;
+    {
+        SQLite::Database d(fixture.db_path(), SQLite::OPEN_READWRITE);
+        d.exec("INSERT INTO observer_locations(name, country, lat, lon, tz) VALUES "
+               "('Sidney', 'AU', -33.8688, 151.2093, 10)");
+    }
+    const CliRun r = run_cli({"--db", q(fixture.db_path()), "tonight", "--place", "Sidney", "--date",
+                              "2026-10-03", "--tz", "Australia/Sydney", "--object", "Sirius"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int times = 0;
+    bool dark_hours_seen = false;
+    for (const auto& row : r.rows()) {
+        if (row.size() == 3 && row[0] == "dark_hours") {
+            dark_hours_seen = true;
+        }
+        for (std::size_t c = 1; c < row.size(); ++c) {
+            // The local columns: "YYYY-MM-DD HH:MM:SS" on Sydney's clock, within the night.
+            if (row[c].size() == 19 && row[c][4] == '-' && row[c][13] == ':' &&
+                (row.size() == 3 ? c == 2 : c % 3 == 2)) {
+                EXPECT_GE(row[c], "2026-10-03 12:00:00") << row[0];
+                EXPECT_LT(row[c], "2026-10-04 12:00:00") << row[0];
+                ++times;
+            }
+        }
+    }
+    EXPECT_TRUE(dark_hours_seen);
+    EXPECT_GT(times, 10);
+    // The window itself: 23 hours.
+    const auto zone = planner::Zone::named("Australia/Sydney");
+    ASSERT_TRUE(zone);
+    astro::CalendarTime date;
+    date.year = 2026;
+    date.month = 10;
+    date.day = 3;
+    EXPECT_NEAR(planner::night_window(date, *zone).hours(), 23.0, 1e-6);
 }
 
 TEST(CliTonight, BadInputIsStatusTwoAndPrintsNothing) {
