@@ -2,6 +2,7 @@
 
 #include "astro/angles.hpp"
 #include "astro/constellation.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
@@ -15,6 +16,7 @@
 #include "io/place_bounds.hpp"
 #include "planner/night.hpp"
 #include "planner/places_store.hpp"
+#include "planner/sky.hpp"
 #include "planner/targets.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
@@ -244,29 +246,6 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
                 real(model.sun_pos().z)});
 }
 
-void sky(std::ostream& out, const std::string& path, double jd) {
-    sim::SolarSystem model = load_model(path);
-    model.update_positions(jd);
-    const astro::Vec3 e = model.earth();
-    print(out, {"name", "ra_hours", "dec_deg", "distance_au", "constellation"});
-    auto row = [&](const std::string& name, const astro::Vec3& p) {
-        const astro::Vec3 d = p - e;
-        const astro::Equatorial q = astro::cartesian_to_equatorial(d.x, d.y, d.z);
-        print(out, {name, real(q.ra_hours), real(q.dec_deg), real(astro::norm(d)),
-                    astro::constellation_es(q.ra_hours, q.dec_deg)});
-    };
-    // The Earth is the observer, as on the sky map.
-    for (std::size_t i = 0; i < model.bodies().size(); ++i) {
-        if (model.bodies()[i].name != sim::body::EARTH) {
-            row(model.bodies()[i].name, model.positions()[i]);
-        }
-    }
-    if (model.moon_index() < 0) {
-        row(sim::body::MOON, model.moon_pos());
-    }
-    row(sim::body::SUN, model.sun_pos());
-}
-
 void moon(std::ostream& out, const std::string& path, double jd) {
     sim::SolarSystem model = load_model(path);
     model.update_positions(jd);
@@ -355,6 +334,55 @@ planner::ObserverSite resolve_place(const std::string& path, const std::optional
     }
     require_computable(*it);
     return *it;
+}
+
+/// Astrometric places of every body seen from the Earth's centre: on the mean equator and
+/// equinox of J2000.0, each body where it was when the light now arriving left it (the Moon
+/// geometric), with no aberration, precession or nutation; then, for a place, the apparent
+/// topocentric altitude (with the refraction of planner::observed_alt_deg) and azimuth.
+void sky(std::ostream& out, const std::string& path, double jd,
+         const std::optional<std::string>& place_name) {
+    std::optional<planner::ObserverSite> place;
+    if (place_name) {
+        place = planner::PlacesStore(path).find(*place_name);
+        if (!place) {
+            throw refused("unknown place: " + quote_place(*place_name));
+        }
+        require_computable(*place);
+    }
+    const sim::SolarSystem model = load_model(path);
+    const events::SkyEphemeris eph(model);
+    const double tt = astro::tt_jd_from_utc(jd);
+    const astro::ApparentFrame frame = astro::apparent_frame_at(jd);
+    std::vector<std::string> header{"name", "ra_hours", "dec_deg", "distance_au", "constellation"};
+    if (place) {
+        header.insert(header.end(), {"alt_deg", "az_deg"});
+    }
+    print(out, header);
+    auto row = [&](const std::string& name, const events::SkyTarget& target) {
+        const astro::Vec3 d = eph.geocentric_j2000_au(target, tt);
+        const double r = astro::norm(d);
+        const double ra_hours = astro::wrap_deg_360(astro::rad2deg(std::atan2(d.y, d.x))) / 15.0;
+        const double dec_deg = r > 0 ? astro::rad2deg(std::asin(d.z / r)) : 0.0;
+        std::vector<std::string> fields{name, real(ra_hours), real(dec_deg), real(r),
+                                        astro::constellation_es(ra_hours, dec_deg)};
+        if (place) {
+            const astro::Horizontal h = eph.horizontal(target, frame, jd, *place);
+            fields.push_back(real(planner::observed_alt_deg(h.alt_deg)));
+            fields.push_back(real(h.az_deg));
+        }
+        print(out, fields);
+    };
+    // The Earth is the observer, as on the sky map.
+    for (const auto& body : model.bodies()) {
+        if (body.name != sim::body::EARTH) {
+            row(body.name, events::body_target(body.name));
+        }
+    }
+    if (model.moon_index() < 0) {
+        row(sim::body::MOON, events::moon_target());
+    }
+    row(sim::body::SUN, events::sun_target());
 }
 
 std::string column_text(const SQLite::Column& c) {
@@ -691,6 +719,7 @@ struct Options {
     std::string center = sim::body::SUN;
 
     Instant sky_at;
+    std::optional<std::string> sky_place;
 
     Instant moon_at;
 
@@ -738,10 +767,20 @@ std::vector<Subcommand> subcommands(Options& o) {
              positions(out, database_path(o.db_file, *o.notes), jd, o.center);
          }},
         {"sky", "right ascension, declination and distance of every body seen from the Earth",
-         [&o](CLI::App& cmd) { o.sky_at.add_to(&cmd); },
+         [&o](CLI::App& cmd) {
+             o.sky_at.add_to(&cmd);
+             cmd.description(cmd.get_description() +
+                             ". Lugares astrométricos J2000 geocéntricos: con el tiempo de luz, "
+                             "sin aberración ni nutación. Con --place, además la altura y el "
+                             "acimut aparentes topocéntricos en ese lugar, con la refracción "
+                             "atmosférica (Saemundsson, 10 °C y 1010 hPa; ninguna por debajo de "
+                             "-2°).");
+             cmd.add_option("--place", o.sky_place,
+                            "lugar de observación por su nombre: añade alt_deg y az_deg");
+         },
          [&o](std::ostream& out) {
              const double jd = o.sky_at.resolve();
-             sky(out, database_path(o.db_file, *o.notes), jd);
+             sky(out, database_path(o.db_file, *o.notes), jd, o.sky_place);
          }},
         {"moon", "the Moon's phase name, illumination and age",
          [&o](CLI::App& cmd) { o.moon_at.add_to(&cmd); },

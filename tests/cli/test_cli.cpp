@@ -1,6 +1,9 @@
 // Runs the built astralda-cli as a subprocess over temporary databases and compares its CSV with
 // the core's own results.
 #include "astro/angles.hpp"
+#include "astro/apparent.hpp"
+#include "astro/constants.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
@@ -8,6 +11,8 @@
 #include "events/oppositions.hpp"
 #include "io/csv.hpp"
 #include "planner/night.hpp"
+#include "planner/places_store.hpp"
+#include "planner/sky.hpp"
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
@@ -107,12 +112,16 @@ TEST(Cli, UtcIsAcceptedWhereverJdIs) {
     EXPECT_EQ(by_jd.out, by_utc.out);
 }
 
+// Astrometric places: each body where it was one light time earlier, on the J2000 axes, with
+// no aberration. Jupiter, some 40 light-minutes away, moves visibly in that time.
 TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     SeededDb fixture;
     const CliRun r = run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2451545.0"});
     ASSERT_EQ(r.status, 0) << r.err;
     sim::SolarSystem model = store::load_model(fixture.db_path());
-    model.update_positions(2451545.0);
+    const events::SkyEphemeris eph(model);
+    const double tt = astro::tt_jd_from_utc(2451545.0);
+    model.update_positions(tt);
     const auto e = model.earth();
     const auto rows = r.rows();
     ASSERT_EQ(rows.size(), model.bodies().size() - 1 + 1 + 1); // no Earth row; the Sun
@@ -120,14 +129,27 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
                                                  "constellation"}));
     std::size_t row = 1;
     for (std::size_t i = 0; i < model.bodies().size(); ++i) {
-        if (model.bodies()[i].name == "Tierra") {
+        const std::string& name = model.bodies()[i].name;
+        if (name == "Tierra") {
             continue;
         }
-        const auto& p = model.positions()[i];
-        const auto eq = astro::cartesian_to_equatorial(p.x - e.x, p.y - e.y, p.z - e.z);
-        EXPECT_EQ(rows[row][0], model.bodies()[i].name);
-        EXPECT_EQ(num(rows[row][1]), eq.ra_hours);
-        EXPECT_EQ(num(rows[row][2]), eq.dec_deg);
+        SCOPED_TRACE(name);
+        const astro::Vec3 g = eph.geocentric_j2000_au(events::body_target(name), tt);
+        const auto eq = astro::cartesian_to_equatorial(
+            g.x, g.y * std::cos(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)) +
+                     g.z * std::sin(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)),
+            -g.y * std::sin(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)) +
+                g.z * std::cos(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)));
+        EXPECT_EQ(rows[row][0], name);
+        EXPECT_NEAR(num(rows[row][1]), eq.ra_hours, 1e-9);
+        EXPECT_NEAR(num(rows[row][2]), eq.dec_deg, 1e-9);
+        EXPECT_NEAR(num(rows[row][3]), astro::norm(g), 1e-12);
+        if (name == "Jupiter") {
+            // Not the geometric place: 40 minutes of Jupiter's motion, some seconds of arc.
+            const auto& p = model.positions()[i];
+            const auto now = astro::cartesian_to_equatorial(p.x - e.x, p.y - e.y, p.z - e.z);
+            EXPECT_GT(std::fabs(now.ra_hours - eq.ra_hours) * 15 * 3600, 1.0);
+        }
         ++row;
     }
     // One Moon, named "Luna".
@@ -138,6 +160,40 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     EXPECT_NEAR(num(rows.back()[2]), -23.0, 0.2);
     EXPECT_EQ(rows.back()[4], "Sagitario");
     EXPECT_NEAR(num(rows.back()[3]), 0.983, 0.001);
+}
+
+// With a place, the apparent altitude (refracted) and azimuth that the planner gives.
+TEST(Cli, SkyAtAPlaceAddsTheApparentAltitudeAndAzimuth) {
+    SeededDb fixture;
+    const CliRun r = run_cli({"--db", q(fixture.db_path()), "sky", "--utc", "2025-06-21 12:16:40",
+                              "--place", "Madrid"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = r.rows();
+    ASSERT_EQ(rows[0].size(), 7u);
+    EXPECT_EQ(rows[0][5], "alt_deg");
+    EXPECT_EQ(rows[0][6], "az_deg");
+    const planner::Sky sky(fixture.db_path());
+    const auto madrid = planner::PlacesStore(fixture.db_path()).find("Madrid");
+    ASSERT_TRUE(madrid);
+    const double jd = astro::utc_to_jd(*astro::parse_utc("2025-06-21 12:16:40"));
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::string& name = rows[i][0];
+        const auto target = name == "Sol" ? events::sun_target() : events::body_target(name);
+        const auto h = sky.position_of(target, jd, *madrid);
+        EXPECT_NEAR(num(rows[i][5]), h.alt_deg, 1e-9) << name;
+        EXPECT_NEAR(num(rows[i][6]), h.az_deg, 1e-9) << name;
+    }
+    // The Sun on the meridian at the published solar noon of the June solstice: due south,
+    // 90 - 40.42 + 23.44 degrees high, plus a few hundredths of refraction.
+    EXPECT_EQ(rows.back()[0], "Sol");
+    EXPECT_NEAR(num(rows.back()[5]), 90.0 - 40.4168 + 23.44 + 0.01, 0.05);
+    EXPECT_NEAR(num(rows.back()[6]), 180.0, 0.5);
+    EXPECT_NE(run_cli({"sky", "--help"}).out.find("refracción"), std::string::npos);
+    EXPECT_NE(run_cli({"sky", "--help"}).out.find("tiempo de luz"), std::string::npos);
+    const CliRun nowhere = run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2451545.0",
+                                    "--place", "Atlantida"});
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_TRUE(nowhere.out.empty());
 }
 
 // The Sun's constellation through the year, from the boundaries: it crosses Ophiuchus in the
