@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace events {
@@ -70,7 +71,13 @@ public:
         check_instant(t);
         const double cell = std::floor(t / FRAME_CELL_DAYS);
         if (cell != frame_cell_) {
-            frame_ = astro::apparent_frame_at((cell + 0.5) * FRAME_CELL_DAYS);
+            // Kept for the whole search, as the Moon's nodes are.
+            auto it = frames_.find(cell);
+            if (it == frames_.end()) {
+                it = frames_.emplace(cell, astro::apparent_frame_at((cell + 0.5) * FRAME_CELL_DAYS))
+                         .first;
+            }
+            frame_ = it->second;
             frame_cell_ = cell;
         }
         const astro::ApparentPlace geo =
@@ -94,32 +101,29 @@ public:
                (fixed_alt_deg ? *fixed_alt_deg : horizon_altitude_deg(target_, s.distance_au));
     }
 
-    // The next culmination strictly after `from`, upper or lower, whichever comes first: the
-    // zero of the hour angle minus 0 or 180 degrees, by Newton's method on the nominal rate.
-    double next_culmination(double from, bool& upper) {
+    // The next upper culmination strictly after `from` and the altitude there: the zero of the
+    // hour angle, by Newton's method on the nominal rate (the altitude is the last sample's, a
+    // hundredth of a second off).
+    Transit next_upper_culmination(double from) {
         const double rate = target_.kind == TargetKind::Moon ? 348.0 : 360.9856;
         for (int attempt = 0; attempt < MAX_CULMINATION_RESTARTS; ++attempt) {
-            const double ha0 = sample(from).ha_deg;
-            double to_upper = astro::wrap_deg_360(-ha0);
-            double to_lower = astro::wrap_deg_360(180.0 - ha0);
+            double to_upper = astro::wrap_deg_360(-sample(from).ha_deg);
             if (to_upper < 1e-9) {
                 to_upper = 360.0;
             }
-            if (to_lower < 1e-9) {
-                to_lower = 360.0;
-            }
-            upper = to_upper < to_lower;
-            const double target_ha = upper ? 0.0 : 180.0;
-            double t = from + std::fmin(to_upper, to_lower) / rate;
+            double t = from + to_upper / rate;
+            double alt_deg = 0.0;
             for (int iter = 0; iter < 12; ++iter) {
-                const double step = astro::wrap_deg_180(sample(t).ha_deg - target_ha) / rate;
+                const Sample s = sample(t);
+                alt_deg = s.alt_deg;
+                const double step = astro::wrap_deg_180(s.ha_deg) / rate;
                 t -= step;
-                if (std::fabs(step) < 1e-8) {
+                if (std::fabs(step) < 1e-7) {
                     break;
                 }
             }
             if (t > from) {
-                return t;
+                return Transit{t, alt_deg};
             }
             // Converged onto the culmination at `from` itself: look again a little later, by a
             // step that always changes the instant.
@@ -130,22 +134,22 @@ public:
 
 private:
     // The lunar theory is most of the cost of a search: the Moon is taken from its positions
-    // every four hours by four-point Lagrange interpolation, which stays within some tens of
-    // metres of the theory (its fourth derivative over four hours is that small).
-    static constexpr double MOON_NODE_DAYS = 1.0 / 6.0;
+    // every twelve hours by six-point Lagrange interpolation, which stays within some metres of
+    // the theory (the sixth derivative of its motion, whose fastest terms turn by under 0.45
+    // radians a day, is that small over half a day).
+    static constexpr double MOON_NODE_DAYS = 0.5;
+    static constexpr int MOON_NODES = 6;
 
     astro::Vec3 moon_node(long long k) {
-        for (const auto& [key, p] : moon_nodes_) {
-            if (key == k) {
-                return p;
-            }
-        }
-        if (moon_nodes_.size() >= 16) {
-            moon_nodes_.erase(moon_nodes_.begin());
+        // Kept for the whole search: the walk over the crossings and the one over the
+        // culminations go over the same span.
+        const auto it = moon_nodes_.find(k);
+        if (it != moon_nodes_.end()) {
+            return it->second;
         }
         const astro::Vec3 p =
             eph_.geocentric_j2000_au(target_, static_cast<double>(k) * MOON_NODE_DAYS);
-        moon_nodes_.emplace_back(k, p);
+        moon_nodes_.emplace(k, p);
         return p;
     }
 
@@ -154,14 +158,21 @@ private:
         const double k0 = std::floor(x);
         const double u = x - k0;
         const auto k = static_cast<long long>(k0);
-        const double w[4] = {-u * (u - 1) * (u - 2) / 6, (u + 1) * (u - 1) * (u - 2) / 2,
-                             -(u + 1) * u * (u - 2) / 2, (u + 1) * u * (u - 1) / 6};
+        // Nodes at k - 2 ... k + 3, so that u in [0, 1) lies in the middle interval.
         astro::Vec3 out{};
-        for (int i = 0; i < 4; ++i) {
-            const astro::Vec3 p = moon_node(k - 1 + i);
-            out.x += w[i] * p.x;
-            out.y += w[i] * p.y;
-            out.z += w[i] * p.z;
+        for (int i = 0; i < MOON_NODES; ++i) {
+            const double xi = i - 2;
+            double w = 1.0;
+            for (int j = 0; j < MOON_NODES; ++j) {
+                if (j != i) {
+                    const double xj = j - 2;
+                    w *= (u - xj) / (xi - xj);
+                }
+            }
+            const astro::Vec3 p = moon_node(k - 2 + i);
+            out.x += w * p.x;
+            out.y += w * p.y;
+            out.z += w * p.z;
         }
         return out;
     }
@@ -171,7 +182,8 @@ private:
     const ObserverSite& place_;
     ApparentFrame frame_;
     double frame_cell_ = std::numeric_limits<double>::quiet_NaN();
-    std::vector<std::pair<long long, astro::Vec3>> moon_nodes_;
+    std::unordered_map<long long, astro::Vec3> moon_nodes_;
+    std::unordered_map<double, ApparentFrame> frames_;
 };
 
 struct Crossing {
@@ -180,20 +192,21 @@ struct Crossing {
     bool rising = false;
 };
 
-// The altitude is sampled on a grid of at most an hour: between two samples it runs one way,
+// The altitude is sampled every two hours: between two samples it runs one way,
 // but near an extreme (where its rate changes sign) it turns. Each sample that is higher or
 // lower than both its neighbours marks such an extreme; when the extreme may lie on the other
-// side of the event altitude than the sample (the curvature of the altitude, under 2300 degrees
-// a day squared at any place, moves it at most 2 degrees within an hour of the sample), it is
+// side of the event altitude than the sample (the extreme lies within an hour of the sample,
+// where the curvature of the altitude, under 2300 degrees a day squared at any place, takes it
+// at most 2 degrees further), it is
 // found by golden-section search and takes the sample's place. Between two consecutive such
 // points the altitude runs one way, so the event altitude is crossed at most once there: the
 // crossing is the bracketed zero. So grazing passes (a minimum a hundredth of a degree below
 // the horizon, wherever it falls off the meridian) give their pair of events, and a minimum just
-// above gives none. Two extremes less than an hour apart (the Moon within a degree of the pole)
-// can hide a dip of a thousandth of a degree.
-constexpr double GRID_DAYS = 1.0 / 24.0;
+// above gives none. Two extremes less than two hours apart (the Moon within a degree of the
+// pole) can hide a dip of a hundredth of a degree.
+constexpr double GRID_DAYS = 1.0 / 12.0;
 // Beyond this distance from the event altitude a sampled extreme cannot reach across it.
-constexpr double EXTREME_REACH_DEG = 5.0;
+constexpr double EXTREME_REACH_DEG = 4.0;
 // Golden-section steps: the extreme's instant to a second or so (its value to far better).
 constexpr int EXTREME_STEPS = 22;
 
@@ -236,12 +249,13 @@ bool walk(Observer& obs, const std::optional<double>& fixed_alt_deg, double from
     if (!(to > from)) {
         return above_at_start;
     }
-    // The grid is fixed in time (whole hours of the Julian Date), not laid from the window's
+    // The grid is fixed in time (even hours of the Julian Date), not laid from the window's
     // start: every search then brackets a crossing between the same two points and gives the
-    // very same instant for it, whatever its window. It reaches a step beyond each end of the
-    // window, so that an extreme just inside is seen.
+    // very same instant for it, whatever its window. It starts a step before the window, so
+    // that an extreme just inside is seen, and ends two steps after it: the point that closes
+    // the last segment is settled one sample later.
     const double first = std::floor(from / GRID_DAYS) - 1.0;
-    const double last = std::ceil(to / GRID_DAYS) + 1.0;
+    const double last = std::ceil(to / GRID_DAYS) + 2.0;
     auto grid = [](double k) { return k * GRID_DAYS; };
     double t_prev = grid(first);
     double f_prev = height_at(t_prev);
@@ -300,10 +314,10 @@ bool walk(Observer& obs, const std::optional<double>& fixed_alt_deg, double from
     return above_at_start;
 }
 
-// Every culmination in (from, to), upper or lower, in order, to on_culmination(t, upper,
-// alt_deg), which returns true to stop the walk.
-template <class OnCulmination>
-void walk_culminations(Observer& obs, double from, double to, OnCulmination&& on_culmination) {
+// Every upper culmination in (from, to), in order, to on_transit(Transit), which returns true
+// to stop the walk.
+template <class OnTransit>
+void walk_transits(Observer& obs, double from, double to, OnTransit&& on_transit) {
     check_instant(from);
     check_instant(to);
     const auto max_steps =
@@ -313,9 +327,9 @@ void walk_culminations(Observer& obs, double from, double to, OnCulmination&& on
         if (steps == max_steps) {
             throw std::runtime_error("the search for culminations stopped advancing");
         }
-        bool upper = false;
-        t = obs.next_culmination(t, upper);
-        if (t < to && on_culmination(t, upper, obs.sample(t).alt_deg)) {
+        const Transit tr = obs.next_upper_culmination(t);
+        t = tr.jd;
+        if (t < to && on_transit(tr)) {
             return;
         }
     }
@@ -380,10 +394,10 @@ std::vector<RiseTransitSet> events_in_windows(Observer& obs, const std::vector<d
             side_after_last[k] = c.rising;
             return false;
         });
-    walk_culminations(obs, bounds.front(), bounds.back(), [&](double t, bool upper, double alt) {
-        const std::size_t k = window_of(t);
-        if (upper && !out[k].transit) {
-            out[k].transit = Transit{t, alt};
+    walk_transits(obs, bounds.front(), bounds.back(), [&](const Transit& tr) {
+        const std::size_t k = window_of(tr.jd);
+        if (!out[k].transit) {
+            out[k].transit = tr;
         }
         return false;
     });
@@ -459,12 +473,7 @@ Transit next_transit(const SkyEphemeris& eph, const SkyTarget& target, const Obs
                      double from_jd) {
     check_window(from_jd, from_jd + 1.0);
     Observer obs(eph, target, place);
-    bool upper = false;
-    double t = obs.next_culmination(from_jd, upper);
-    if (!upper) {
-        t = obs.next_culmination(t, upper);
-    }
-    return Transit{t, obs.sample(t).alt_deg};
+    return obs.next_upper_culmination(from_jd);
 }
 
 std::optional<double> next_altitude_crossing(const SkyEphemeris& eph, const SkyTarget& target,

@@ -281,3 +281,34 @@ TEST_F(RiseSetScan, AStarJustAboveOrJustBelowAtItsLowestPoint) {
         compare(found_by_day({day}, from), scan(eph(), star, tromso, from, from + 1));
     }
 }
+
+// An event a little inside either end of a window belongs to it, whatever the grid's phase:
+// each event of a month, with windows ending or starting minutes from it.
+TEST_F(RiseSetScan, EventsNearTheEndsOfAWindowAreKept) {
+    const astro::ObserverSite tromso{.lat_deg = 69.65, .lon_deg = 18.96, .height_m = 0.0};
+    const double from = jd_of(2026, 7, 1);
+    for (const auto& target : {events::moon_target(), events::body_target("Jupiter")}) {
+        SCOPED_TRACE(target.name);
+        const auto days = events::daily_rise_transit_set(eph(), target, tromso, from, 31);
+        const auto all = found_by_day(days, from);
+        ASSERT_GT(all.size(), 20u);
+        for (const auto& e : all) {
+            for (const double minutes : {0.5, 7.0, 31.0, 65.0, 119.0, 181.0}) {
+                const double d = minutes / 1440.0;
+                for (const auto& [a, b] : {std::pair{e.jd - 0.5, e.jd + d},
+                                           std::pair{e.jd - d, e.jd + 0.5}}) {
+                    const auto r = events::rise_transit_set(eph(), target, tromso, a, b);
+                    std::vector<events::HorizonEvent> same_kind =
+                        e.rising ? r.later_rises : r.later_sets;
+                    if (const auto& first = e.rising ? r.rise : r.set) {
+                        same_kind.push_back(*first);
+                    }
+                    EXPECT_TRUE(std::any_of(same_kind.begin(), same_kind.end(),
+                                            [&](const auto& h) { return h.jd == e.jd; }))
+                        << text_of(e.jd) << " in a window of " << text_of(a) << " to "
+                        << text_of(b);
+                }
+            }
+        }
+    }
+}
