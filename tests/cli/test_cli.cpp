@@ -136,8 +136,9 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
         SCOPED_TRACE(name);
         const astro::Vec3 g = eph.geocentric_j2000_au(events::body_target(name), tt);
         const auto eq = astro::cartesian_to_equatorial(
-            g.x, g.y * std::cos(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)) +
-                     g.z * std::sin(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)),
+            g.x,
+            g.y * std::cos(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)) +
+                g.z * std::sin(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)),
             -g.y * std::sin(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)) +
                 g.z * std::cos(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)));
         EXPECT_EQ(rows[row][0], name);
@@ -165,8 +166,8 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
 // With a place, the apparent altitude (refracted) and azimuth that the planner gives.
 TEST(Cli, SkyAtAPlaceAddsTheApparentAltitudeAndAzimuth) {
     SeededDb fixture;
-    const CliRun r = run_cli({"--db", q(fixture.db_path()), "sky", "--utc", "2025-06-21 12:16:40",
-                              "--place", "Madrid"});
+    const CliRun r = run_cli(
+        {"--db", q(fixture.db_path()), "sky", "--utc", "2025-06-21 12:16:40", "--place", "Madrid"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = r.rows();
     ASSERT_EQ(rows[0].size(), 7u);
@@ -190,8 +191,8 @@ TEST(Cli, SkyAtAPlaceAddsTheApparentAltitudeAndAzimuth) {
     EXPECT_NEAR(num(rows.back()[6]), 180.0, 0.5);
     EXPECT_NE(run_cli({"sky", "--help"}).out.find("refracción"), std::string::npos);
     EXPECT_NE(run_cli({"sky", "--help"}).out.find("tiempo de luz"), std::string::npos);
-    const CliRun nowhere = run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2451545.0",
-                                    "--place", "Atlantida"});
+    const CliRun nowhere =
+        run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2451545.0", "--place", "Atlantida"});
     EXPECT_EQ(nowhere.status, 2);
     EXPECT_TRUE(nowhere.out.empty());
 }
@@ -598,8 +599,8 @@ TEST(CliEvents, TheSunRisesAndSetsAtTheSameSecondInEveryCommand) {
             rises.insert(row[1]);
             sets.insert(row[7]);
         }
-        const CliRun year = run_cli({"--db", db, "events", "2026", "--place", place, "--table",
-                                     "sun_events"});
+        const CliRun year =
+            run_cli({"--db", db, "events", "2026", "--place", place, "--table", "sun_events"});
         ASSERT_EQ(year.status, 0) << year.err;
         const auto rows = year.rows();
         const auto column = [&](const char* name) {
@@ -907,8 +908,9 @@ TEST(CliTonight, TheNightAcrossAClockChangeEndsAtTheNextLocalNoon) {
         d.exec("INSERT INTO observer_locations(name, country, lat, lon, tz) VALUES "
                "('Sidney', 'AU', -33.8688, 151.2093, 10)");
     }
-    const CliRun r = run_cli({"--db", q(fixture.db_path()), "tonight", "--place", "Sidney", "--date",
-                              "2026-10-03", "--tz", "Australia/Sydney", "--object", "Sirius"});
+    const CliRun r =
+        run_cli({"--db", q(fixture.db_path()), "tonight", "--place", "Sidney", "--date",
+                 "2026-10-03", "--tz", "Australia/Sydney", "--object", "Sirius"});
     ASSERT_EQ(r.status, 0) << r.err;
     int times = 0;
     bool dark_hours_seen = false;

@@ -1,7 +1,7 @@
 // Oppositions and conjunctions: published line-ups, the labels by distance from the Sun, the
 // detection rules at the edges of the year, and the reduced model against the whole one.
-#include "astro/time.hpp"
 #include "astro/apparent.hpp"
+#include "astro/time.hpp"
 #include "events/oppositions.hpp"
 #include "events/sky_position.hpp"
 #include "store/model_store.hpp"

@@ -295,8 +295,8 @@ TEST_F(RiseSetScan, EventsNearTheEndsOfAWindowAreKept) {
         for (const auto& e : all) {
             for (const double minutes : {0.5, 7.0, 31.0, 65.0, 119.0, 181.0}) {
                 const double d = minutes / 1440.0;
-                for (const auto& [a, b] : {std::pair{e.jd - 0.5, e.jd + d},
-                                           std::pair{e.jd - d, e.jd + 0.5}}) {
+                for (const auto& [a, b] :
+                     {std::pair{e.jd - 0.5, e.jd + d}, std::pair{e.jd - d, e.jd + 0.5}}) {
                     const auto r = events::rise_transit_set(eph(), target, tromso, a, b);
                     std::vector<events::HorizonEvent> same_kind =
                         e.rising ? r.later_rises : r.later_sets;
