@@ -32,8 +32,8 @@ constexpr double FRAME_CELL_DAYS = 2.0;
 // date the program computes, and close enough that a step of 1e-5 days still moves the instant
 // and the lunar nodes' indices stay small integers.
 constexpr double MAX_ABS_JD = 1e7;
-// Culminations (upper and lower) come about twice a day; a walk takes at most this many per day of
-// its window, plus a few, so that a search that stops advancing ends instead of running on.
+// Upper culminations come about once a day; a walk takes at most this many per day of its
+// window, plus a few, so that a search that stops advancing ends instead of running on.
 constexpr double MAX_CULMINATIONS_PER_DAY = 4.0;
 // How many times the search for the next culmination moves past one it converged onto.
 constexpr int MAX_CULMINATION_RESTARTS = 8;

@@ -3,6 +3,7 @@
 // planner's rise, transit and set of the Sun (events/night_planner.hpp), so that every window
 // and the companion give the same instant for the same sunrise.
 
+#include "astro/apparent.hpp"
 #include "events/sky_position.hpp"
 
 #include <optional>
@@ -10,8 +11,9 @@
 
 namespace events {
 
-/// Altitude of the Sun's centre at rise and set, degrees: upper limb (-16') with refraction (-34').
-inline constexpr double SUNRISE_ALTITUDE_DEG = -0.833;
+/// Altitude of the Sun's centre at rise and set, degrees: the upper limb (a mean semidiameter of
+/// 16') at the horizon of the standard refraction, as published tables define them.
+inline constexpr double SUNRISE_ALTITUDE_DEG = -16.0 / 60.0 - astro::HORIZON_REFRACTION_DEG;
 
 struct SolarDay {
     double transit_jd = 0.0;          ///< solar noon (upper transit), JD UTC
