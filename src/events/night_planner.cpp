@@ -158,7 +158,14 @@ private:
         const double k0 = std::floor(x);
         const double u = x - k0;
         const auto k = static_cast<long long>(k0);
-        // Nodes at k - 2 ... k + 3, so that u in [0, 1) lies in the middle interval.
+        // Nodes at k - 2 ... k + 3, so that u in [0, 1) lies in the middle interval; a search
+        // stays in one interval for many samples.
+        if (k != nodes_of_) {
+            for (int i = 0; i < MOON_NODES; ++i) {
+                nodes_[i] = moon_node(k - 2 + i);
+            }
+            nodes_of_ = k;
+        }
         astro::Vec3 out{};
         for (int i = 0; i < MOON_NODES; ++i) {
             const double xi = i - 2;
@@ -169,7 +176,7 @@ private:
                     w *= (u - xj) / (xi - xj);
                 }
             }
-            const astro::Vec3 p = moon_node(k - 2 + i);
+            const astro::Vec3& p = nodes_[i];
             out.x += w * p.x;
             out.y += w * p.y;
             out.z += w * p.z;
@@ -183,6 +190,8 @@ private:
     ApparentFrame frame_;
     double frame_cell_ = std::numeric_limits<double>::quiet_NaN();
     std::unordered_map<long long, astro::Vec3> moon_nodes_;
+    astro::Vec3 nodes_[MOON_NODES];
+    long long nodes_of_ = std::numeric_limits<long long>::min();
     std::unordered_map<double, ApparentFrame> frames_;
 };
 
