@@ -1,6 +1,6 @@
 // The night planner: one night's table at Madrid for the Sun, the Moon, the planets and a list of
 // 50 objects (stars of the catalogue and catalogue bodies), and a year of daily moonrises and
-// moonsets.
+// moonsets at Madrid and at Tromsø.
 #include "events/night_planner.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
@@ -48,16 +48,21 @@ void BM_NightTable(benchmark::State& state) {
 }
 BENCHMARK(BM_NightTable)->Unit(benchmark::kMillisecond);
 
-void BM_MoonRiseSetYear(benchmark::State& state) {
+// A year of daily moonrises, transits and moonsets (the goal: 50 ms), at Madrid and far north,
+// where the Moon grazes the horizon and its extremes are searched.
+void BM_MoonRiseSetYear(benchmark::State& state, astro::ObserverSite place) {
     testing_support::SeededDb fixture;
     const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
     const double from = events::local_noon_jd(2025, 1, 1, 1.0) - 0.5;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            events::daily_rise_transit_set(eph, events::moon_target(), MADRID, from, 365));
+            events::daily_rise_transit_set(eph, events::moon_target(), place, from, 365));
     }
 }
-BENCHMARK(BM_MoonRiseSetYear)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MoonRiseSetYear, Madrid, MADRID)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MoonRiseSetYear, Tromso,
+                  astro::ObserverSite{.lat_deg = 69.65, .lon_deg = 18.96, .height_m = 0.0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

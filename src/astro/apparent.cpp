@@ -132,12 +132,10 @@ double hour_angle_deg(const ApparentFrame& frame, const ApparentPlace& p, double
                         p.ra_hours * 15.0);
 }
 
-Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocentric, double utc_jd,
-                         const ObserverSite& place) {
-    const ApparentPlace topo = topocentric_place(frame, geocentric, utc_jd, place);
-    const double h = deg2rad(hour_angle_deg(frame, topo, utc_jd, place));
-    const double dec = deg2rad(topo.dec_deg);
-    const double phi = deg2rad(place.lat_deg);
+Horizontal horizontal_of_hour_angle(double ha_deg, double dec_deg, double lat_deg) {
+    const double h = deg2rad(ha_deg);
+    const double dec = deg2rad(dec_deg);
+    const double phi = deg2rad(lat_deg);
     const double sin_alt =
         std::sin(phi) * std::sin(dec) + std::cos(phi) * std::cos(dec) * std::cos(h);
     const double az =
@@ -147,6 +145,13 @@ Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocen
     out.alt_deg = rad2deg(std::asin(std::fmax(-1.0, std::fmin(1.0, sin_alt))));
     out.az_deg = wrap_deg_360(rad2deg(az));
     return out;
+}
+
+Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocentric, double utc_jd,
+                         const ObserverSite& place) {
+    const ApparentPlace topo = topocentric_place(frame, geocentric, utc_jd, place);
+    return horizontal_of_hour_angle(hour_angle_deg(frame, topo, utc_jd, place), topo.dec_deg,
+                                    place.lat_deg);
 }
 
 double refraction_deg(double airless_alt_deg) {

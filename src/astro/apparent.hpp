@@ -85,6 +85,11 @@ ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace&
 double hour_angle_deg(const ApparentFrame& frame, const ApparentPlace& p, double utc_jd,
                       const ObserverSite& place);
 
+/// Altitude (airless: no refraction) and azimuth (from the north through the east, [0, 360)) of
+/// a direction of hour angle ha_deg and declination dec_deg seen at latitude lat_deg: the one
+/// altitude formula of the program.
+Horizontal horizontal_of_hour_angle(double ha_deg, double dec_deg, double lat_deg);
+
 /// Altitude (airless: no refraction) and azimuth of a place of date at utc_jd for `place`,
 /// after topocentric_place.
 Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocentric, double utc_jd,

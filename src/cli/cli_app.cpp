@@ -2,6 +2,7 @@
 
 #include "astro/angles.hpp"
 #include "astro/constellation.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
@@ -15,6 +16,7 @@
 #include "io/place_bounds.hpp"
 #include "planner/night.hpp"
 #include "planner/places_store.hpp"
+#include "planner/sky.hpp"
 #include "planner/targets.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
@@ -246,29 +248,6 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
                 real(model.sun_pos().z)});
 }
 
-void sky(std::ostream& out, const std::string& path, double jd) {
-    sim::SolarSystem model = load_model(path);
-    model.update_positions(jd);
-    const astro::Vec3 e = model.earth();
-    print(out, {"name", "ra_hours", "dec_deg", "distance_au", "constellation"});
-    auto row = [&](const std::string& name, const astro::Vec3& p) {
-        const astro::Vec3 d = p - e;
-        const astro::Equatorial q = astro::cartesian_to_equatorial(d.x, d.y, d.z);
-        print(out, {name, real(q.ra_hours), real(q.dec_deg), real(astro::norm(d)),
-                    astro::constellation_es(q.ra_hours, q.dec_deg)});
-    };
-    // The Earth is the observer, as on the sky map.
-    for (std::size_t i = 0; i < model.bodies().size(); ++i) {
-        if (model.bodies()[i].name != sim::body::EARTH) {
-            row(model.bodies()[i].name, model.positions()[i]);
-        }
-    }
-    if (model.moon_index() < 0) {
-        row(sim::body::MOON, model.moon_pos());
-    }
-    row(sim::body::SUN, model.sun_pos());
-}
-
 void moon(std::ostream& out, const std::string& path, double jd) {
     sim::SolarSystem model = load_model(path);
     model.update_positions(jd);
@@ -357,6 +336,55 @@ planner::ObserverSite resolve_place(const std::string& path, const std::optional
     }
     require_computable(*it);
     return *it;
+}
+
+/// Astrometric places of every body seen from the Earth's centre: on the mean equator and
+/// equinox of J2000.0, each body where it was when the light now arriving left it (the Moon
+/// geometric), with no aberration, precession or nutation; then, for a place, the apparent
+/// topocentric altitude (with the refraction of planner::observed_alt_deg) and azimuth.
+void sky(std::ostream& out, const std::string& path, double jd,
+         const std::optional<std::string>& place_name) {
+    std::optional<planner::ObserverSite> place;
+    if (place_name) {
+        place = planner::PlacesStore(path).find(*place_name);
+        if (!place) {
+            throw refused("unknown place: " + quote_place(*place_name));
+        }
+        require_computable(*place);
+    }
+    const sim::SolarSystem model = load_model(path);
+    const events::SkyEphemeris eph(model);
+    const double tt = astro::tt_jd_from_utc(jd);
+    const astro::ApparentFrame frame = astro::apparent_frame_at(jd);
+    std::vector<std::string> header{"name", "ra_hours", "dec_deg", "distance_au", "constellation"};
+    if (place) {
+        header.insert(header.end(), {"alt_deg", "az_deg"});
+    }
+    print(out, header);
+    auto row = [&](const std::string& name, const events::SkyTarget& target) {
+        const astro::Vec3 d = eph.geocentric_j2000_au(target, tt);
+        const double r = astro::norm(d);
+        const double ra_hours = astro::wrap_deg_360(astro::rad2deg(std::atan2(d.y, d.x))) / 15.0;
+        const double dec_deg = r > 0 ? astro::rad2deg(std::asin(d.z / r)) : 0.0;
+        std::vector<std::string> fields{name, real(ra_hours), real(dec_deg), real(r),
+                                        astro::constellation_es(ra_hours, dec_deg)};
+        if (place) {
+            const astro::Horizontal h = eph.horizontal(target, frame, jd, *place);
+            fields.push_back(real(planner::observed_alt_deg(h.alt_deg)));
+            fields.push_back(real(h.az_deg));
+        }
+        print(out, fields);
+    };
+    // The Earth is the observer, as on the sky map.
+    for (const auto& body : model.bodies()) {
+        if (body.name != sim::body::EARTH) {
+            row(body.name, events::body_target(body.name));
+        }
+    }
+    if (model.moon_index() < 0) {
+        row(sim::body::MOON, events::moon_target());
+    }
+    row(sim::body::SUN, events::sun_target());
 }
 
 std::string column_text(const SQLite::Column& c) {
@@ -639,14 +667,33 @@ void riseset(std::ostream& out, const std::string& path, const std::string& body
         t.hour = 12;
         return t;
     }());
+    // All the days are searched in one pass, so that an event near midnight belongs to exactly
+    // one of them.
+    std::vector<double> bounds;
+    for (int k = 0; k <= days; ++k) {
+        bounds.push_back(zone.jd_of_local(astro::jd_to_utc(first_noon + k), 0));
+    }
+    const auto by_day = events::rise_transit_set_windows(eph, *target, place, bounds);
     for (int k = 0; k < days; ++k) {
-        const astro::CalendarTime day = astro::jd_to_utc(first_noon + k);
-        const astro::CalendarTime next = astro::jd_to_utc(first_noon + k + 1);
-        const double from = zone.jd_of_local(day, 0);
-        const double to = zone.jd_of_local(next, 0);
-        std::vector<std::string> fields{astro::format_date(day)};
-        add_events(fields, events::rise_transit_set(eph, *target, place, from, to), zone);
+        const std::string date = astro::format_date(astro::jd_to_utc(first_noon + k));
+        const events::RiseTransitSet& e = by_day[static_cast<std::size_t>(k)];
+        std::vector<std::string> fields{date};
+        add_events(fields, e, zone);
         print(out, fields);
+        // A day with two rises or two sets (far north and south) gives a row with the same date
+        // for each further one: its rise and set, no transit, no note.
+        for (std::size_t i = 0; i < std::max(e.later_rises.size(), e.later_sets.size()); ++i) {
+            events::RiseTransitSet more;
+            if (i < e.later_rises.size()) {
+                more.rise = e.later_rises[i];
+            }
+            if (i < e.later_sets.size()) {
+                more.set = e.later_sets[i];
+            }
+            fields = {date};
+            add_events(fields, more, zone);
+            print(out, fields);
+        }
     }
 }
 /// The values the options bind to, as typed: numbers are taken as text and read by the handlers
@@ -674,6 +721,7 @@ struct Options {
     std::string center = sim::body::SUN;
 
     Instant sky_at;
+    std::optional<std::string> sky_place;
 
     Instant moon_at;
 
@@ -721,10 +769,20 @@ std::vector<Subcommand> subcommands(Options& o) {
              positions(out, database_path(o.db_file, *o.notes), jd, o.center);
          }},
         {"sky", "ascensión recta, declinación y distancia de cada cuerpo visto desde la Tierra",
-         [&o](CLI::App& cmd) { o.sky_at.add_to(&cmd); },
+         [&o](CLI::App& cmd) {
+             o.sky_at.add_to(&cmd);
+             cmd.description(cmd.get_description() +
+                             ". Lugares astrométricos J2000 geocéntricos: con el tiempo de luz, "
+                             "sin aberración ni nutación. Con --place, además la altura y el "
+                             "acimut aparentes topocéntricos en ese lugar, con la refracción "
+                             "atmosférica (Saemundsson, 10 °C y 1010 hPa; ninguna por debajo de "
+                             "-2°).");
+             cmd.add_option("--place", o.sky_place,
+                            "lugar de observación por su nombre: añade alt_deg y az_deg");
+         },
          [&o](std::ostream& out) {
              const double jd = o.sky_at.resolve();
-             sky(out, database_path(o.db_file, *o.notes), jd);
+             sky(out, database_path(o.db_file, *o.notes), jd, o.sky_place);
          }},
         {"moon", "nombre de la fase, iluminación y edad de la Luna",
          [&o](CLI::App& cmd) { o.moon_at.add_to(&cmd); },
@@ -803,6 +861,9 @@ std::vector<Subcommand> subcommands(Options& o) {
              cmd.add_option("OBJETO", o.riseset_body,
                             "Sol, Luna, un planeta, un cuerpo del catálogo o una estrella")
                  ->required();
+             cmd.description(cmd.get_description() +
+                             ". Un día con dos salidas o dos puestas (lejos del ecuador) tiene una "
+                             "segunda fila con la misma fecha, sin tránsito.");
              cmd.add_option("--place", o.riseset_place, "lugar del observador, por su nombre")
                  ->required();
              cmd.add_option("--from", o.riseset_from, "primera fecha local AAAA-MM-DD")->required();

@@ -13,6 +13,7 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <erfa.h>
 
 #include <algorithm>
 #include <atomic>
@@ -110,6 +111,22 @@ double solve_elongation_jd(sim::SolarSystem& model, double target_deg, double gu
     return t0;
 }
 
+// The last new moon at or before jd on the model (whose positions it changes), given the
+// elongation at jd: from the mean rate back, then the root; a root past jd (the elongation a hair
+// under 360 at jd) means the new moon before it.
+double last_new_moon_jd(sim::SolarSystem& model, double jd, double elongation_deg) {
+    constexpr double MEAN_RATE = 360.0 / SYNODIC_MONTH;
+    double guess = jd - elongation_deg / MEAN_RATE;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const double t = solve_elongation_jd(model, 0.0, guess);
+        if (t <= jd) {
+            return t;
+        }
+        guess = t - SYNODIC_MONTH;
+    }
+    return jd - elongation_deg / MEAN_RATE;
+}
+
 double solve_phase(sim::SolarSystem& model, const PhaseJob& job) {
     return solve_elongation_jd(model, job.phase->target_deg, job.mean_jd);
 }
@@ -190,7 +207,13 @@ void exact_phase_rows(const std::vector<PhaseJob>& jobs, const std::vector<doubl
 std::string sun_day_note(double lat_deg, double solar_noon_jd) {
     // The noon altitude of a body on the meridian: 90° less the distance of the latitude from its
     // declination.
-    const double noon_altitude_deg = 90.0 - std::fabs(lat_deg - sun_declination_deg(solar_noon_jd));
+    // The Sun's geocentric declination from ERFA's Earth (ICRS axes): the day's decision lies far
+    // from the threshold, so neither precession nor the TT-UTC difference matters here.
+    double pvh[2][3];
+    double pvb[2][3];
+    eraEpv00(ERFA_DJ00, solar_noon_jd - ERFA_DJ00, pvh, pvb);
+    const double sun_dec_deg = std::atan2(-pvh[0][2], std::hypot(pvh[0][0], pvh[0][1])) * ERFA_DR2D;
+    const double noon_altitude_deg = 90.0 - std::fabs(lat_deg - sun_dec_deg);
     return noon_altitude_deg > SUNRISE_ALTITUDE_DEG ? "Sol de medianoche" : "Noche polar";
 }
 
@@ -199,9 +222,20 @@ namespace {
 // One lunar_phases row and one sun_events row per day of the year, at 12:00 UT.
 void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon, YearEvents& out) {
     const auto days = static_cast<int>(std::lround(out.end_jd - out.start_jd));
+    // The Sun's days from the night planner's search, in one pass over the year; a longitude
+    // given beyond -180..180 is the same meridian.
+    const astro::ObserverSite place{
+        .lat_deg = lat, .lon_deg = std::fabs(lon) <= 180.0 ? lon : astro::wrap_deg_180(lon)};
+    const std::vector<SolarDay> sun_days =
+        solar_days(SkyEphemeris(model), place, out.start_jd + 0.5, days);
     for (int day = 0; day < days; ++day) {
         const double jd = out.start_jd + day + 0.5;
-        const MoonDetails moon = moon_details_for_elongation(moon_elongation_deg(model, jd));
+        const double elongation = moon_elongation_deg(model, jd);
+        const astro::Vec3 earth = model.earth();
+        const astro::Vec3 moon_pos = model.moon_pos();
+        const astro::Vec3 sun_pos = model.sun_pos();
+        const MoonDetails moon =
+            moon_details(earth, moon_pos, sun_pos, jd - last_new_moon_jd(model, jd, elongation));
         const std::string description = "Iluminación: " + one_decimal(moon.illumination_pct) +
                                         "%, Día Lunar: " + one_decimal(moon.age_days);
         double phase_jd = jd;
@@ -219,7 +253,7 @@ void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon,
         }
         out.lunar_phases.push_back({moon.phase_name, phase_jd, utc_text(phase_jd), description});
 
-        const SolarDay sun = solar_day(jd, lat, lon);
+        const SolarDay& sun = sun_days[static_cast<std::size_t>(day)];
         SunRow row;
         row.date_jd = jd;
         if (sun.sunrise_jd) {
@@ -352,6 +386,11 @@ bool events_year_supported(int year) {
 double moon_elongation_deg(sim::SolarSystem& model, double jd) {
     model.update_positions(jd);
     return moon_elongation_deg(model.earth(), model.moon_pos(), model.sun_pos());
+}
+
+double moon_age_days(const sim::SolarSystem& model, double jd) {
+    sim::SolarSystem work = subset_model(model, {}).model;
+    return jd - last_new_moon_jd(work, jd, moon_elongation_deg(work, jd));
 }
 
 YearEvents compute_year_events(int year, double lat_deg, double lon_deg,

@@ -110,6 +110,10 @@ double moon_elongation_deg(sim::SolarSystem& model, double jd);
 /// noon solar_noon_jd (it does not set), else "Noche polar" (it does not rise).
 std::string sun_day_note(double lat_deg, double solar_noon_jd);
 
+/// The Moon's age at jd: the days since the last new moon (elongation 0) at or before jd, found
+/// by root search on a reduced copy of the model (the model itself is not changed).
+double moon_age_days(const sim::SolarSystem& model, double jd);
+
 /// Computes every row of a year for a place (lat_deg in [-90, 90], lon_deg east positive) from
 /// the elements of `model` (copied; its positions and centre do not matter). Throws EventsError
 /// for a year outside MIN_EVENTS_YEAR..MAX_EVENTS_YEAR or a coordinate that is not a number.

@@ -2,6 +2,7 @@
 
 #include "astro/angles.hpp"
 #include "astro/time.hpp"
+#include "events/annual_events.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <cmath>
@@ -42,15 +43,31 @@ double moon_elongation_deg(const astro::Vec3& earth, const astro::Vec3& moon,
     return e >= 360.0 ? 0.0 : e;
 }
 
-MoonDetails moon_details_for_elongation(double elongation_deg) {
-    const double f = elongation_deg / 360.0;
-    const double illumination = (1 - std::cos(2 * astro::PI * f)) / 2 * 100;
-    return {phase_name_for_fraction(f), illumination, f * SYNODIC_MONTH};
+double illuminated_fraction(const astro::Vec3& sun_from_earth, const astro::Vec3& moon_from_earth) {
+    const double rs = astro::norm(sun_from_earth);
+    const double rm = astro::norm(moon_from_earth);
+    if (!(rs > 0 && rm > 0)) {
+        return 0.0;
+    }
+    const double cos_psi = std::fmax(-1.0, std::fmin(1.0, (sun_from_earth.x * moon_from_earth.x +
+                                                           sun_from_earth.y * moon_from_earth.y +
+                                                           sun_from_earth.z * moon_from_earth.z) /
+                                                              (rs * rm)));
+    const double psi = std::acos(cos_psi);
+    const double i = std::atan2(rs * std::sin(psi), rm - rs * cos_psi);
+    return (1.0 + std::cos(i)) / 2.0;
+}
+
+MoonDetails moon_details(const astro::Vec3& earth, const astro::Vec3& moon, const astro::Vec3& sun,
+                         double age_days) {
+    const double f = moon_elongation_deg(earth, moon, sun) / 360.0;
+    return {phase_name_for_fraction(f), illuminated_fraction(sun - earth, moon - earth) * 100.0,
+            age_days};
 }
 
 MoonDetails get_moon_details(const sim::SolarSystem& model) {
-    return moon_details_for_elongation(
-        moon_elongation_deg(model.earth(), model.moon_pos(), model.sun_pos()));
+    return moon_details(model.earth(), model.moon_pos(), model.sun_pos(),
+                        moon_age_days(model, model.positions_jd()));
 }
 
 std::vector<std::pair<std::string, double>> compute_season_events(int year) {

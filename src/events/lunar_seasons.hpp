@@ -14,8 +14,8 @@ class SolarSystem;
 
 namespace events {
 
-/// Mean synodic month at J2000.0, days (Chapront-Touzé and Chapront, 1988): the age of the Moon
-/// is the phase fraction times this.
+/// Mean synodic month at J2000.0, days (Chapront-Touzé and Chapront, 1988): the mean rate of the
+/// elongation, from which the searches for a phase start.
 inline constexpr double SYNODIC_MONTH = 29.530588853;
 /// JD of a mean new moon (2000-01-06 14:24 UT; Meeus, Astronomical Algorithms, ch. 49: JDE
 /// 2451550.09766, rounded), from which the searches start one lunation after another.
@@ -24,7 +24,7 @@ inline constexpr double REFERENCE_NEW_MOON = 2451550.1;
 struct MoonDetails {
     std::string phase_name;
     double illumination_pct = 0.0; ///< 0 to 100
-    double age_days = 0.0;         ///< the phase fraction in days of a mean month, [0, 29.53...)
+    double age_days = 0.0;         ///< days since the last new moon, [0, about 29.9)
 };
 
 /// Phase name for the phase fraction f in [0, 1): each bound belongs to the row below it.
@@ -36,13 +36,20 @@ const char* phase_name_for_fraction(double f);
 double moon_elongation_deg(const astro::Vec3& earth, const astro::Vec3& moon,
                            const astro::Vec3& sun);
 
-/// Phase name, illuminated percentage and age for an elongation in degrees: the phase fraction
-/// is elongation / 360, the illumination (1 - cos(2 pi f)) / 2 x 100 and the age f x
-/// SYNODIC_MONTH days.
-MoonDetails moon_details_for_elongation(double elongation_deg);
+/// Fraction of the Moon's disc lit by the Sun, [0, 1], from the Sun and the Moon seen from the
+/// Earth (any one frame, any one length unit): the phase angle from their angular distance and
+/// distances (Meeus, Astronomical Algorithms, eq. 48.2 and 48.3). The one illumination of the
+/// program: the phase rows, the information panel, the night planner and the companion.
+double illuminated_fraction(const astro::Vec3& sun_from_earth, const astro::Vec3& moon_from_earth);
 
-/// The Moon's phase in the model as it stands (after update_positions): from the elongation of
-/// moon_pos from sun_pos seen from earth().
+/// Phase name (from the elongation over a full turn), illuminated percentage (above) and the
+/// given age, for the Earth, the Moon and the Sun in one frame.
+MoonDetails moon_details(const astro::Vec3& earth, const astro::Vec3& moon, const astro::Vec3& sun,
+                         double age_days);
+
+/// The Moon's phase in the model as it stands (after update_positions): name and illumination
+/// from moon_pos and sun_pos seen from earth(), the age from the last new moon before the
+/// instant of the positions (searched on a copy: the model is not changed).
 MoonDetails get_moon_details(const sim::SolarSystem& model);
 
 /// The four season instants of a year, in the order spring equinox, summer solstice, autumn

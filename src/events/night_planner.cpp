@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace events {
@@ -21,16 +22,18 @@ using astro::ObserverSite;
 
 // Root tolerance of every event: 0.09 s, far below the minute the tables show.
 constexpr double TOL_DAYS = 1e-6;
-// The frame's slowly changing quantities are recomputed when a search moves this far from the
-// instant they were taken at: they drift by less than 0.4" a day (under 0.1 s at rise and set).
-constexpr double FRAME_SPAN_DAYS = 2.0;
+// The frame's slowly changing quantities (precession, nutation, the Earth's velocity) are taken
+// at the middle of fixed cells of this length, the same whatever the search, so that every
+// search and every altitude track gives the same altitude for the same instant. Within a day of
+// the middle they drift by under 0.4" (under 0.1 s at rise and set).
+constexpr double FRAME_CELL_DAYS = 2.0;
 
 // Instants a search may reach, as UTC Julian Dates (about 22,700 BC to AD 22,700): far beyond any
 // date the program computes, and close enough that a step of 1e-5 days still moves the instant
 // and the lunar nodes' indices stay small integers.
 constexpr double MAX_ABS_JD = 1e7;
-// Culminations (upper and lower) come about twice a day; a walk takes at most this many per day of
-// its window, plus a few, so that a search that stops advancing ends instead of running on.
+// Upper culminations come about once a day; a walk takes at most this many per day of its
+// window, plus a few, so that a search that stops advancing ends instead of running on.
 constexpr double MAX_CULMINATIONS_PER_DAY = 4.0;
 // How many times the search for the next culmination moves past one it converged onto.
 constexpr int MAX_CULMINATION_RESTARTS = 8;
@@ -59,19 +62,23 @@ struct Sample {
 // One object seen from one place: samples of its altitude, and the frame they are taken in.
 class Observer {
 public:
-    Observer(const SkyEphemeris& eph, const SkyTarget& target, const ObserverSite& place,
-             const ApparentFrame& frame)
-        : eph_(eph), target_(target), place_(place), frame_(frame) {
+    Observer(const SkyEphemeris& eph, const SkyTarget& target, const ObserverSite& place)
+        : eph_(eph), target_(target), place_(place) {
         check_place(place);
     }
 
     Sample sample(double t) {
         check_instant(t);
-        if (std::fabs(t - frame_.utc_jd) > FRAME_SPAN_DAYS) {
-            // Taken at the middle of a fixed cell, so a search going back and forth across the
-            // limit does not recompute it each time.
-            const double cell = 2.0 * FRAME_SPAN_DAYS;
-            frame_ = astro::apparent_frame_at((std::floor(t / cell) + 0.5) * cell);
+        const double cell = std::floor(t / FRAME_CELL_DAYS);
+        if (cell != frame_cell_) {
+            // Kept for the whole search, as the Moon's nodes are.
+            auto it = frames_.find(cell);
+            if (it == frames_.end()) {
+                it = frames_.emplace(cell, astro::apparent_frame_at((cell + 0.5) * FRAME_CELL_DAYS))
+                         .first;
+            }
+            frame_ = it->second;
+            frame_cell_ = cell;
         }
         const astro::ApparentPlace geo =
             target_.kind == TargetKind::Moon
@@ -80,15 +87,10 @@ public:
         const astro::ApparentPlace topo = astro::topocentric_place(frame_, geo, t, place_);
         Sample s;
         s.ha_deg = astro::hour_angle_deg(frame_, topo, t, place_);
-        const double h = astro::deg2rad(s.ha_deg);
-        const double dec = astro::deg2rad(topo.dec_deg);
-        const double phi = astro::deg2rad(place_.lat_deg);
-        const double sin_alt =
-            std::sin(phi) * std::sin(dec) + std::cos(phi) * std::cos(dec) * std::cos(h);
-        s.alt_deg = astro::rad2deg(std::asin(std::fmax(-1.0, std::fmin(1.0, sin_alt))));
-        s.az_deg = astro::wrap_deg_360(astro::rad2deg(std::atan2(
-            -std::cos(dec) * std::sin(h),
-            std::sin(dec) * std::cos(phi) - std::cos(dec) * std::sin(phi) * std::cos(h))));
+        const astro::Horizontal hz =
+            astro::horizontal_of_hour_angle(s.ha_deg, topo.dec_deg, place_.lat_deg);
+        s.alt_deg = hz.alt_deg;
+        s.az_deg = hz.az_deg;
         s.distance_au = topo.distance_au;
         return s;
     }
@@ -99,32 +101,29 @@ public:
                (fixed_alt_deg ? *fixed_alt_deg : horizon_altitude_deg(target_, s.distance_au));
     }
 
-    // The next culmination strictly after `from`, upper or lower, whichever comes first: the
-    // zero of the hour angle minus 0 or 180 degrees, by Newton's method on the nominal rate.
-    double next_culmination(double from, bool& upper) {
+    // The next upper culmination strictly after `from` and the altitude there: the zero of the
+    // hour angle, by Newton's method on the nominal rate (the altitude is the last sample's, a
+    // hundredth of a second off).
+    Transit next_upper_culmination(double from) {
         const double rate = target_.kind == TargetKind::Moon ? 348.0 : 360.9856;
         for (int attempt = 0; attempt < MAX_CULMINATION_RESTARTS; ++attempt) {
-            const double ha0 = sample(from).ha_deg;
-            double to_upper = astro::wrap_deg_360(-ha0);
-            double to_lower = astro::wrap_deg_360(180.0 - ha0);
+            double to_upper = astro::wrap_deg_360(-sample(from).ha_deg);
             if (to_upper < 1e-9) {
                 to_upper = 360.0;
             }
-            if (to_lower < 1e-9) {
-                to_lower = 360.0;
-            }
-            upper = to_upper < to_lower;
-            const double target_ha = upper ? 0.0 : 180.0;
-            double t = from + std::fmin(to_upper, to_lower) / rate;
+            double t = from + to_upper / rate;
+            double alt_deg = 0.0;
             for (int iter = 0; iter < 12; ++iter) {
-                const double step = astro::wrap_deg_180(sample(t).ha_deg - target_ha) / rate;
+                const Sample s = sample(t);
+                alt_deg = s.alt_deg;
+                const double step = astro::wrap_deg_180(s.ha_deg) / rate;
                 t -= step;
-                if (std::fabs(step) < 1e-8) {
+                if (std::fabs(step) < 1e-7) {
                     break;
                 }
             }
             if (t > from) {
-                return t;
+                return Transit{t, alt_deg};
             }
             // Converged onto the culmination at `from` itself: look again a little later, by a
             // step that always changes the instant.
@@ -135,22 +134,22 @@ public:
 
 private:
     // The lunar theory is most of the cost of a search: the Moon is taken from its positions
-    // every four hours by four-point Lagrange interpolation, which stays within some tens of
-    // metres of the theory (its fourth derivative over four hours is that small).
-    static constexpr double MOON_NODE_DAYS = 1.0 / 6.0;
+    // every twelve hours by six-point Lagrange interpolation, which stays within some metres of
+    // the theory (the sixth derivative of its motion, whose fastest terms turn by under 0.45
+    // radians a day, is that small over half a day).
+    static constexpr double MOON_NODE_DAYS = 0.5;
+    static constexpr int MOON_NODES = 6;
 
     astro::Vec3 moon_node(long long k) {
-        for (const auto& [key, p] : moon_nodes_) {
-            if (key == k) {
-                return p;
-            }
-        }
-        if (moon_nodes_.size() >= 16) {
-            moon_nodes_.erase(moon_nodes_.begin());
+        // Kept for the whole search: the walk over the crossings and the one over the
+        // culminations go over the same span.
+        const auto it = moon_nodes_.find(k);
+        if (it != moon_nodes_.end()) {
+            return it->second;
         }
         const astro::Vec3 p =
             eph_.geocentric_j2000_au(target_, static_cast<double>(k) * MOON_NODE_DAYS);
-        moon_nodes_.emplace_back(k, p);
+        moon_nodes_.emplace(k, p);
         return p;
     }
 
@@ -159,14 +158,28 @@ private:
         const double k0 = std::floor(x);
         const double u = x - k0;
         const auto k = static_cast<long long>(k0);
-        const double w[4] = {-u * (u - 1) * (u - 2) / 6, (u + 1) * (u - 1) * (u - 2) / 2,
-                             -(u + 1) * u * (u - 2) / 2, (u + 1) * u * (u - 1) / 6};
+        // Nodes at k - 2 ... k + 3, so that u in [0, 1) lies in the middle interval; a search
+        // stays in one interval for many samples.
+        if (k != nodes_of_) {
+            for (int i = 0; i < MOON_NODES; ++i) {
+                nodes_[i] = moon_node(k - 2 + i);
+            }
+            nodes_of_ = k;
+        }
         astro::Vec3 out{};
-        for (int i = 0; i < 4; ++i) {
-            const astro::Vec3 p = moon_node(k - 1 + i);
-            out.x += w[i] * p.x;
-            out.y += w[i] * p.y;
-            out.z += w[i] * p.z;
+        for (int i = 0; i < MOON_NODES; ++i) {
+            const double xi = i - 2;
+            double w = 1.0;
+            for (int j = 0; j < MOON_NODES; ++j) {
+                if (j != i) {
+                    const double xj = j - 2;
+                    w *= (u - xj) / (xi - xj);
+                }
+            }
+            const astro::Vec3& p = nodes_[i];
+            out.x += w * p.x;
+            out.y += w * p.y;
+            out.z += w * p.z;
         }
         return out;
     }
@@ -175,7 +188,11 @@ private:
     const SkyTarget& target_;
     const ObserverSite& place_;
     ApparentFrame frame_;
-    std::vector<std::pair<long long, astro::Vec3>> moon_nodes_;
+    double frame_cell_ = std::numeric_limits<double>::quiet_NaN();
+    std::unordered_map<long long, astro::Vec3> moon_nodes_;
+    astro::Vec3 nodes_[MOON_NODES];
+    long long nodes_of_ = std::numeric_limits<long long>::min();
+    std::unordered_map<double, ApparentFrame> frames_;
 };
 
 struct Crossing {
@@ -184,101 +201,245 @@ struct Crossing {
     bool rising = false;
 };
 
-// Walks (from, to] from culmination to culmination. Between two of them the altitude runs one
-// way, so the event altitude is crossed at most once there: the crossing is the bracketed zero.
-// on_crossing(Crossing) and on_culmination(t, upper, alt_deg) return true to stop the walk.
-// Returns the sign of the height at `from` (true: at or above).
-template <class OnCrossing, class OnCulmination>
+// The altitude is sampled every two hours: between two samples it runs one way,
+// but near an extreme (where its rate changes sign) it turns. Each sample that is higher or
+// lower than both its neighbours marks such an extreme; when the extreme may lie on the other
+// side of the event altitude than the sample (the extreme lies within an hour of the sample,
+// where the curvature of the altitude, under 2300 degrees a day squared at any place, takes it
+// at most 2 degrees further), it is
+// found by golden-section search and takes the sample's place. Between two consecutive such
+// points the altitude runs one way, so the event altitude is crossed at most once there: the
+// crossing is the bracketed zero. So grazing passes (a minimum a hundredth of a degree below
+// the horizon, wherever it falls off the meridian) give their pair of events, and a minimum just
+// above gives none. Two extremes less than two hours apart (the Moon within a degree of the
+// pole) can hide a dip of a hundredth of a degree.
+constexpr double GRID_DAYS = 1.0 / 12.0;
+// Beyond this distance from the event altitude a sampled extreme cannot reach across it.
+constexpr double EXTREME_REACH_DEG = 4.0;
+// Golden-section steps: the extreme's instant to a second or so (its value to far better).
+constexpr int EXTREME_STEPS = 22;
+
+// The instant of the extreme of f in [a, b] (a maximum when `highest`), and f there.
+template <class F> std::pair<double, double> extreme_in(F&& f, double a, double b, bool highest) {
+    const double sign = highest ? -1.0 : 1.0;
+    const double r = (std::sqrt(5.0) - 1.0) / 2.0;
+    double c = b - r * (b - a);
+    double d = a + r * (b - a);
+    double fc = sign * f(c);
+    double fd = sign * f(d);
+    for (int k = 0; k < EXTREME_STEPS; ++k) {
+        if (fc < fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - r * (b - a);
+            fc = sign * f(c);
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + r * (b - a);
+            fd = sign * f(d);
+        }
+    }
+    return fc < fd ? std::pair{c, sign * fc} : std::pair{d, sign * fd};
+}
+
+// Every crossing of the event altitude in (from, to), in order, to on_crossing(Crossing), which
+// returns true to stop the walk. Returns the sign of the height at `from` (true: at or above).
+template <class OnCrossing>
 bool walk(Observer& obs, const std::optional<double>& fixed_alt_deg, double from, double to,
-          OnCrossing&& on_crossing, OnCulmination&& on_culmination) {
+          OnCrossing&& on_crossing) {
     auto height_at = [&](double t) { return obs.height(obs.sample(t), fixed_alt_deg); };
     check_instant(from);
     check_instant(to);
-    double t0 = from;
-    double f0 = height_at(from);
-    const bool above_at_start = f0 >= 0;
-    const auto max_steps =
-        static_cast<long>(std::ceil(std::fmax(to - from, 0.0) * MAX_CULMINATIONS_PER_DAY)) + 8;
-    for (long steps = 0; t0 < to; ++steps) {
-        if (steps == max_steps) {
+    const bool above_at_start = height_at(from) >= 0;
+    bool above = above_at_start;
+    if (!(to > from)) {
+        return above_at_start;
+    }
+    // The grid is fixed in time (even hours of the Julian Date), not laid from the window's
+    // start: every search then brackets a crossing between the same two points and gives the
+    // very same instant for it, whatever its window. It starts a step before the window, so
+    // that an extreme just inside is seen, and ends two steps after it: the point that closes
+    // the last segment is settled one sample later.
+    const double first = std::floor(from / GRID_DAYS) - 1.0;
+    const double last = std::ceil(to / GRID_DAYS) + 2.0;
+    auto grid = [](double k) { return k * GRID_DAYS; };
+    double t_prev = grid(first);
+    double f_prev = height_at(t_prev);
+    double t_mid = grid(first + 1.0);
+    double f_mid = height_at(t_mid);
+    // The last point where the altitude turns or a sample stands: the crossings before it are
+    // reported.
+    double t_last = t_prev;
+    double f_last = f_prev;
+    for (double k = first + 2.0; k <= last; k += 1.0) {
+        const double t_next = grid(k);
+        if (!(t_next > t_mid)) {
             throw std::runtime_error("the search for rise and set stopped advancing");
         }
-        bool upper = false;
-        const double c = obs.next_culmination(t0, upper);
-        const double t1 = std::fmin(c, to);
-        const Sample s1 = obs.sample(t1);
-        const double f1 = obs.height(s1, fixed_alt_deg);
-        if ((f0 < 0) != (f1 < 0)) {
-            const double root = bracketed_root_jd(height_at, t0, t1, f0, f1, TOL_DAYS);
-            if (root < to && on_crossing(Crossing{root, obs.sample(root).az_deg, f1 >= 0})) {
-                return above_at_start;
+        const double f_next = height_at(t_next);
+        double t_point = t_mid;
+        double f_point = f_mid;
+        const bool lowest = f_mid < f_prev && f_mid <= f_next;
+        const bool highest = f_mid > f_prev && f_mid >= f_next;
+        if ((lowest && f_mid >= 0 && f_mid < EXTREME_REACH_DEG) ||
+            (highest && f_mid < 0 && f_mid > -EXTREME_REACH_DEG)) {
+            const auto [t_ext, f_ext] = extreme_in(height_at, t_prev, t_next, highest);
+            if (t_ext > t_last) {
+                t_point = t_ext;
+                f_point = f_ext;
             }
         }
-        if (c < to && on_culmination(c, upper, s1.alt_deg)) {
-            return above_at_start;
+        if ((f_last < 0) != (f_point < 0)) {
+            double root = bracketed_root_jd(height_at, t_last, t_point, f_last, f_point, TOL_DAYS);
+            Sample at_root = obs.sample(root);
+            // The instant given stands on the side the crossing leads to, so that a search
+            // started from it does not meet the same crossing again.
+            for (int k = 0; k < 4 && (obs.height(at_root, fixed_alt_deg) >= 0) != (f_point >= 0);
+                 ++k) {
+                root = std::fmin(root + TOL_DAYS, t_point);
+                at_root = obs.sample(root);
+            }
+            // A crossing must change the side the walk stands on: one that leaves the side the
+            // walk is already on is the crossing at `from` itself, met again within the root's
+            // tolerance.
+            const bool rising = f_point >= 0;
+            if (root > from && root < to && rising != above) {
+                above = rising;
+                if (on_crossing(Crossing{root, at_root.az_deg, rising})) {
+                    return above_at_start;
+                }
+            }
         }
-        t0 = t1;
-        f0 = f1;
+        t_last = t_point;
+        f_last = f_point;
+        t_prev = t_mid;
+        f_prev = f_mid;
+        t_mid = t_next;
+        f_mid = f_next;
     }
     return above_at_start;
 }
 
-// The frame of a search's window; the window is checked first, as the frame's own arithmetic
-// (years, leap seconds) assumes an instant in range.
-ApparentFrame frame_for_window(double from_jd, double to_jd) {
+// Every upper culmination in (from, to), in order, to on_transit(Transit), which returns true
+// to stop the walk.
+template <class OnTransit>
+void walk_transits(Observer& obs, double from, double to, OnTransit&& on_transit) {
+    check_instant(from);
+    check_instant(to);
+    const auto max_steps =
+        static_cast<long>(std::ceil(std::fmax(to - from, 0.0) * MAX_CULMINATIONS_PER_DAY)) + 8;
+    double t = from;
+    for (long steps = 0; t < to; ++steps) {
+        if (steps == max_steps) {
+            throw std::runtime_error("the search for culminations stopped advancing");
+        }
+        const Transit tr = obs.next_upper_culmination(t);
+        t = tr.jd;
+        if (t < to && on_transit(tr)) {
+            return;
+        }
+    }
+}
+
+// A search's window, checked before anything is computed.
+void check_window(double from_jd, double to_jd) {
     check_instant(from_jd);
     check_instant(to_jd);
-    return astro::apparent_frame_at(from_jd + std::fmin(0.5, (to_jd - from_jd) / 2));
 }
 
 std::optional<double> first_crossing(Observer& obs, const std::optional<double>& fixed_alt_deg,
                                      double from, double to, bool rising,
                                      double* az_deg = nullptr) {
     std::optional<double> found;
-    walk(
-        obs, fixed_alt_deg, from, to,
-        [&](const Crossing& c) {
-            if (c.rising == rising) {
-                found = c.jd;
-                if (az_deg) {
-                    *az_deg = c.az_deg;
-                }
-                return true;
+    walk(obs, fixed_alt_deg, from, to, [&](const Crossing& c) {
+        if (c.rising == rising) {
+            found = c.jd;
+            if (az_deg) {
+                *az_deg = c.az_deg;
             }
-            return false;
-        },
-        [](double, bool, double) { return false; });
+            return true;
+        }
+        return false;
+    });
     return found;
 }
 
-RiseTransitSet events_in(Observer& obs, double from_jd, double to_jd) {
-    RiseTransitSet r;
-    const bool above = walk(
-        obs, std::nullopt, from_jd, to_jd,
-        [&](const Crossing& c) {
-            auto& slot = c.rising ? r.rise : r.set;
-            if (!slot) {
-                slot = HorizonEvent{c.jd, c.az_deg};
+// The events of each window between consecutive bounds (ascending), found in one pass over the
+// whole span so that an event belongs to exactly one window, the one its instant falls in.
+std::vector<RiseTransitSet> events_in_windows(Observer& obs, const std::vector<double>& bounds) {
+    std::vector<RiseTransitSet> out(bounds.size() < 2 ? 0 : bounds.size() - 1);
+    if (out.empty()) {
+        return out;
+    }
+    for (std::size_t k = 1; k < bounds.size(); ++k) {
+        if (!(bounds[k] > bounds[k - 1])) {
+            throw std::invalid_argument("the windows of a search must follow one another");
+        }
+    }
+    auto window_of = [&](double t) {
+        const auto it = std::upper_bound(bounds.begin(), bounds.end(), t);
+        const auto k = static_cast<std::size_t>(
+            std::max<std::ptrdiff_t>(std::distance(bounds.begin(), it) - 1, 0));
+        return std::min(k, out.size() - 1);
+    };
+    // Which side of the horizon each window begins on: the side at the start, changed by every
+    // crossing before the window.
+    std::vector<bool> crossed(out.size(), false);
+    std::vector<bool> side_after_last(out.size(), false);
+    const bool above_at_start =
+        walk(obs, std::nullopt, bounds.front(), bounds.back(), [&](const Crossing& c) {
+            const std::size_t k = window_of(c.jd);
+            auto& first = c.rising ? out[k].rise : out[k].set;
+            const HorizonEvent e{c.jd, c.az_deg};
+            if (!first) {
+                first = e;
+            } else {
+                (c.rising ? out[k].later_rises : out[k].later_sets).push_back(e);
             }
-            return r.rise && r.set && r.transit;
-        },
-        [&](double t, bool upper, double alt_deg) {
-            if (upper && !r.transit) {
-                r.transit = Transit{t, alt_deg};
-            }
-            return r.rise && r.set && r.transit;
+            crossed[k] = true;
+            side_after_last[k] = c.rising;
+            return false;
         });
-    if (!r.rise && !r.set) {
+    walk_transits(obs, bounds.front(), bounds.back(), [&](const Transit& tr) {
+        const std::size_t k = window_of(tr.jd);
+        if (!out[k].transit) {
+            out[k].transit = tr;
+        }
+        return false;
+    });
+    bool above = above_at_start;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (!crossed[k]) {
+            out[k].circumpolar = above;
+            out[k].never_rises = !above;
+        } else {
+            above = side_after_last[k];
+        }
+    }
+    return out;
+}
+
+RiseTransitSet events_in(Observer& obs, double from_jd, double to_jd) {
+    check_instant(from_jd);
+    check_instant(to_jd);
+    if (!(to_jd > from_jd)) {
+        RiseTransitSet r;
+        const bool above = obs.height(obs.sample(from_jd), std::nullopt) >= 0;
         r.circumpolar = above;
         r.never_rises = !above;
+        return r;
     }
-    return r;
+    return events_in_windows(obs, {from_jd, to_jd}).front();
 }
 
 std::optional<HorizonEvent> next_horizon_event(const SkyEphemeris& eph, const SkyTarget& target,
                                                const ObserverSite& place, double from_jd,
                                                double max_days, bool rising) {
-    Observer obs(eph, target, place, frame_for_window(from_jd, from_jd + max_days));
+    check_window(from_jd, from_jd + max_days);
+    Observer obs(eph, target, place);
     double az = 0.0;
     const auto t = first_crossing(obs, std::nullopt, from_jd, from_jd + max_days, rising, &az);
     if (!t) {
@@ -319,74 +480,50 @@ std::optional<HorizonEvent> next_set(const SkyEphemeris& eph, const SkyTarget& t
 
 Transit next_transit(const SkyEphemeris& eph, const SkyTarget& target, const ObserverSite& place,
                      double from_jd) {
-    Observer obs(eph, target, place, frame_for_window(from_jd, from_jd + 1.0));
-    bool upper = false;
-    double t = obs.next_culmination(from_jd, upper);
-    if (!upper) {
-        t = obs.next_culmination(t, upper);
-    }
-    return Transit{t, obs.sample(t).alt_deg};
+    check_window(from_jd, from_jd + 1.0);
+    Observer obs(eph, target, place);
+    return obs.next_upper_culmination(from_jd);
 }
 
 std::optional<double> next_altitude_crossing(const SkyEphemeris& eph, const SkyTarget& target,
                                              const ObserverSite& place, double from_jd,
                                              double to_jd, double alt_deg, bool rising) {
-    Observer obs(eph, target, place, frame_for_window(from_jd, to_jd));
+    check_window(from_jd, to_jd);
+    Observer obs(eph, target, place);
     return first_crossing(obs, alt_deg, from_jd, to_jd, rising);
 }
 
 RiseTransitSet rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
                                 const ObserverSite& place, double from_jd, double to_jd) {
-    Observer obs(eph, target, place, frame_for_window(from_jd, to_jd));
+    check_window(from_jd, to_jd);
+    Observer obs(eph, target, place);
     return events_in(obs, from_jd, to_jd);
 }
 
 std::vector<RiseTransitSet> daily_rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
                                                    const ObserverSite& place, double start_jd,
                                                    int days) {
-    std::vector<RiseTransitSet> out(static_cast<std::size_t>(std::max(days, 0)));
     if (days <= 0) {
-        return out;
+        return {};
     }
-    const double end_jd = start_jd + days;
-    Observer obs(eph, target, place, frame_for_window(start_jd, end_jd));
-    auto day_of = [&](double t) {
-        const auto k = static_cast<std::size_t>(std::floor(t - start_jd));
-        return std::min(k, out.size() - 1);
-    };
-    // Which side of the horizon each day begins on: the side at the start, changed by every
-    // crossing before the day.
-    std::vector<bool> crossed(out.size(), false);
-    std::vector<bool> side_after_last(out.size(), false);
-    const bool above_at_start = walk(
-        obs, std::nullopt, start_jd, end_jd,
-        [&](const Crossing& c) {
-            const std::size_t k = day_of(c.jd);
-            auto& slot = c.rising ? out[k].rise : out[k].set;
-            if (!slot) {
-                slot = HorizonEvent{c.jd, c.az_deg};
-            }
-            crossed[k] = true;
-            side_after_last[k] = c.rising;
-            return false;
-        },
-        [&](double t, bool upper, double alt_deg) {
-            const std::size_t k = day_of(t);
-            if (upper && !out[k].transit) {
-                out[k].transit = Transit{t, alt_deg};
-            }
-            return false;
-        });
-    bool above = above_at_start;
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        if (!crossed[k]) {
-            out[k].circumpolar = above;
-            out[k].never_rises = !above;
-        } else {
-            above = side_after_last[k];
-        }
+    std::vector<double> bounds;
+    bounds.reserve(static_cast<std::size_t>(days) + 1);
+    for (int k = 0; k <= days; ++k) {
+        bounds.push_back(start_jd + k);
     }
-    return out;
+    return rise_transit_set_windows(eph, target, place, bounds);
+}
+
+std::vector<RiseTransitSet> rise_transit_set_windows(const SkyEphemeris& eph,
+                                                     const SkyTarget& target,
+                                                     const ObserverSite& place,
+                                                     const std::vector<double>& bounds_jd) {
+    if (bounds_jd.size() < 2) {
+        return {};
+    }
+    check_window(bounds_jd.front(), bounds_jd.back());
+    Observer obs(eph, target, place);
+    return events_in_windows(obs, bounds_jd);
 }
 
 double NightSummary::dark_hours() const {
@@ -404,14 +541,14 @@ double NightSummary::moonless_hours() const {
 namespace {
 
 NightSummary summary_in(const SkyEphemeris& eph, const ObserverSite& place, double from_jd,
-                        double to_jd, const ApparentFrame& frame) {
+                        double to_jd) {
     NightSummary n;
     n.from_jd = from_jd;
     n.to_jd = to_jd;
     const SkyTarget sun = sun_target();
     const SkyTarget moon = moon_target();
-    Observer sun_obs(eph, sun, place, frame);
-    Observer moon_obs(eph, moon, place, frame);
+    Observer sun_obs(eph, sun, place);
+    Observer moon_obs(eph, moon, place);
 
     n.sunset_jd = first_crossing(sun_obs, std::nullopt, n.from_jd, n.to_jd, false);
     n.sunrise_jd =
@@ -447,17 +584,14 @@ NightSummary summary_in(const SkyEphemeris& eph, const ObserverSite& place, doub
         // The Moon's crossings inside the dark window cut it into moonlit and moonless parts.
         double start = n.dark->start_jd;
         bool moon_up = moon_obs.height(moon_obs.sample(start), std::nullopt) >= 0;
-        walk(
-            moon_obs, std::nullopt, n.dark->start_jd, n.dark->end_jd,
-            [&](const Crossing& c) {
-                if (c.rising && !moon_up) {
-                    n.moonless.push_back({start, c.jd});
-                }
-                moon_up = c.rising;
-                start = c.jd;
-                return false;
-            },
-            [](double, bool, double) { return false; });
+        walk(moon_obs, std::nullopt, n.dark->start_jd, n.dark->end_jd, [&](const Crossing& c) {
+            if (c.rising && !moon_up) {
+                n.moonless.push_back({start, c.jd});
+            }
+            moon_up = c.rising;
+            start = c.jd;
+            return false;
+        });
         if (!moon_up && n.dark->end_jd > start) {
             n.moonless.push_back({start, n.dark->end_jd});
         }
@@ -471,7 +605,7 @@ NightSummary summary_in(const SkyEphemeris& eph, const ObserverSite& place, doub
 
 NightSummary night_summary(const SkyEphemeris& eph, const ObserverSite& place, double from_jd) {
     check_instant(from_jd);
-    return summary_in(eph, place, from_jd, from_jd + 1.0, astro::apparent_frame_at(from_jd + 0.5));
+    return summary_in(eph, place, from_jd, from_jd + 1.0);
 }
 
 std::vector<SkyTarget> planet_targets(const SkyEphemeris& eph) {
@@ -499,9 +633,8 @@ NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place,
     const double to_jd = window.end_jd;
     check_instant(from_jd);
     check_instant(to_jd);
-    const ApparentFrame frame = astro::apparent_frame_at(from_jd + 0.5);
     NightTable table;
-    table.summary = summary_in(eph, place, from_jd, to_jd, frame);
+    table.summary = summary_in(eph, place, from_jd, to_jd);
     std::vector<SkyTarget> targets{sun_target(), moon_target()};
     for (auto& p : planet_targets(eph)) {
         targets.push_back(std::move(p));
@@ -513,7 +646,7 @@ NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place,
     }
     table.rows.reserve(targets.size());
     for (const auto& t : targets) {
-        Observer obs(eph, t, place, frame);
+        Observer obs(eph, t, place);
         table.rows.push_back({t, events_in(obs, from_jd, to_jd)});
     }
     return table;
@@ -537,7 +670,8 @@ std::vector<AltAzSample> altitude_track(const SkyEphemeris& eph, const SkyTarget
     if (!(step_minutes > 0) || !(to_jd >= from_jd)) {
         return out;
     }
-    Observer obs(eph, target, place, frame_for_window(from_jd, to_jd));
+    check_window(from_jd, to_jd);
+    Observer obs(eph, target, place);
     const double step = step_minutes / 1440.0;
     // A window of whole steps ends on a sample despite the rounding of the JDs.
     const auto n = static_cast<long>(std::floor((to_jd - from_jd) / step + 1e-6));
@@ -545,7 +679,7 @@ std::vector<AltAzSample> altitude_track(const SkyEphemeris& eph, const SkyTarget
     for (long k = 0; k <= n; ++k) {
         const double t = from_jd + static_cast<double>(k) * step;
         const Sample s = obs.sample(t);
-        out.push_back({t, s.alt_deg, s.az_deg});
+        out.push_back({t, s.alt_deg, s.az_deg, s.alt_deg - obs.height(s, std::nullopt)});
     }
     return out;
 }

@@ -3,11 +3,12 @@
 // and without the Moon, and the table of one observing night. Every instant is a UTC Julian
 // Date; time zones are the caller's business.
 //
-// Method: the upper and lower culminations are found as zeros of the hour angle (which grows
-// steadily with time), and each rise or set as the zero of altitude minus the horizon altitude
-// between two consecutive culminations, where the altitude runs one way; so a day never gets an
-// invented event, and a day with none (the Moon skips a rise or a set about once a month) gets
-// none. Rise and set are those of the upper limb at the apparent horizon with 34' of refraction:
+// Method: rises and sets are the zeros of altitude minus the horizon altitude between the
+// altitude's own extremes (where its rate changes sign, which near the poles and for the Moon
+// may lie far off the meridian), so every crossing is found, grazing ones included, and none is
+// invented; culminations are the zeros of the hour angle. A day may hold no rise or set (the
+// Moon skips one about once a month) or two of one kind (far north and south).
+// Rise and set are those of the upper limb at the apparent horizon with 34' of refraction:
 // the Sun's centre at -0.833 degrees, the Moon's topocentric centre at -34' minus its
 // topocentric semidiameter, every other object's centre at -34'. No allowance for the
 // observer's height (the dip of the horizon) or the local weather.
@@ -43,9 +44,11 @@ struct Transit {
 
 /// The events of one object in a window of time.
 struct RiseTransitSet {
-    std::optional<HorizonEvent> rise; ///< the first rise in the window
-    std::optional<Transit> transit;   ///< the first upper culmination in the window
-    std::optional<HorizonEvent> set;  ///< the first set in the window
+    std::optional<HorizonEvent> rise;      ///< the first rise in the window
+    std::optional<Transit> transit;        ///< the first upper culmination in the window
+    std::optional<HorizonEvent> set;       ///< the first set in the window
+    std::vector<HorizonEvent> later_rises; ///< the second and later rises in the window, in order
+    std::vector<HorizonEvent> later_sets;  ///< the second and later sets in the window, in order
     /// No rise and no set in the window and above the horizon altitude all through it.
     bool circumpolar = false;
     /// No rise and no set in the window and below the horizon altitude all through it ("no sale").
@@ -86,6 +89,15 @@ RiseTransitSet rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target
 std::vector<RiseTransitSet> daily_rise_transit_set(const SkyEphemeris& eph, const SkyTarget& target,
                                                    const astro::ObserverSite& place,
                                                    double start_jd, int days);
+
+/// Rise, transit and set of each window between consecutive instants of bounds_jd (strictly
+/// ascending; windows of any length, such as local days of 23 or 25 hours), found in one pass:
+/// every event belongs to exactly one window, the one whose [start, end) holds its instant.
+/// Throws std::invalid_argument for bounds that do not ascend.
+std::vector<RiseTransitSet> rise_transit_set_windows(const SkyEphemeris& eph,
+                                                     const SkyTarget& target,
+                                                     const astro::ObserverSite& place,
+                                                     const std::vector<double>& bounds_jd);
 
 /// An interval of time [start_jd, end_jd].
 struct TimeInterval {
@@ -160,6 +172,7 @@ struct AltAzSample {
     double jd = 0.0;
     double alt_deg = 0.0; ///< airless topocentric altitude of the centre
     double az_deg = 0.0;
+    double horizon_deg = 0.0; ///< the altitude of the centre at which it rises and sets then
 };
 
 /// The target's altitude and azimuth from from_jd to to_jd (both included) every step_minutes

@@ -4,7 +4,11 @@
 #include "astro/time.hpp"
 #include "events/grid_search.hpp"
 #include "events/model_subset.hpp"
+#include "events/root_search.hpp"
+#include "events/sky_position.hpp"
 #include "simulation/body_names.hpp"
+
+#include <erfa.h>
 
 #include <cmath>
 
@@ -17,6 +21,47 @@ double year_start_jd(int year) {
     astro::CalendarTime t;
     t.year = year;
     return astro::utc_to_jd(t);
+}
+
+double wrap_pi(double a) {
+    return std::remainder(a, 2 * PI);
+}
+
+// Apparent geocentric ecliptic longitude of date of a target at a UTC instant, radians: its
+// apparent right ascension and declination (light time, aberration, precession and nutation)
+// on the ecliptic of the mean obliquity of date (IAU 2006, eraObl06).
+double apparent_longitude_rad(const SkyEphemeris& eph, const SkyTarget& target, double utc_jd,
+                              const astro::ApparentFrame& frame) {
+    const astro::ApparentPlace p = eph.apparent_place(target, frame, utc_jd);
+    const double ra = p.ra_hours * PI / 12.0;
+    const double dec = p.dec_deg * PI / 180.0;
+    const double eps = eraObl06(2400000.5, frame.tt_jd - 2400000.5);
+    return std::atan2(std::sin(ra) * std::cos(eps) + std::tan(dec) * std::sin(eps), std::cos(ra));
+}
+
+// Published line-ups are the instants at which the apparent geocentric longitudes of the body
+// and the Sun differ by 0 or 180 degrees: near the hour of the heliocentric line-up (aberration
+// moves it by some minutes), the root of that difference to a tenth of a second. The hour is
+// kept when no root lies within a day of it.
+double refine_to_the_second(const SkyEphemeris& eph, const SkyTarget& body, double hour_jd,
+                            double target_diff) {
+    const SkyTarget sun = sun_target();
+    auto offset = [&](double t) {
+        const astro::ApparentFrame frame = astro::apparent_frame_at(t);
+        return wrap_pi(apparent_longitude_rad(eph, body, t, frame) -
+                       apparent_longitude_rad(eph, sun, t, frame) - target_diff);
+    };
+    for (const double half_width : {1.0 / 12.0, 1.0}) {
+        const double a = hour_jd - half_width;
+        const double b = hour_jd + half_width;
+        const double fa = offset(a);
+        const double fb = offset(b);
+        // The difference runs steadily through the line-up; a jump of a full turn is no root.
+        if ((fa < 0) != (fb < 0) && std::fabs(fa - fb) < PI) {
+            return bracketed_root_jd(offset, a, b, fa, fb, 1e-6);
+        }
+    }
+    return hour_jd;
 }
 
 } // namespace
@@ -111,12 +156,23 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
     }
 
     std::vector<LineUp> out;
-    for (const Found& f : found) {
+    const SkyEphemeris eph(model);
+    const SkyTarget body = body_target(model.bodies()[static_cast<std::size_t>(t_idx)].name);
+    // The ephemeris knows a body by its name: the first of that name, which must be this one.
+    const bool body_known = eph.knows(body) && model.index_of(body.name) == t_idx;
+    for (Found& f : found) {
+        model.update_positions(f.jd);
+        const bool farther = norm(model.positions()[static_cast<std::size_t>(t_idx)]) >
+                             norm(model.positions()[static_cast<std::size_t>(e_idx)]);
+        // Seen from the Earth an opposition is an elongation of 180 degrees, every conjunction
+        // one of 0.
+        if (body_known) {
+            f.jd = refine_to_the_second(eph, body, f.jd, farther && !f.across_pi ? PI : 0.0);
+        }
         model.update_positions(f.jd);
         const astro::Vec3 e = model.positions()[static_cast<std::size_t>(e_idx)];
         const astro::Vec3 b = model.positions()[static_cast<std::size_t>(t_idx)];
         const astro::Vec3 rel = b - e;
-        const bool farther = norm(b) > norm(e);
         const char* type = f.across_pi ? (farther ? "Conjunción" : "Conjunción superior")
                                        : (farther ? "Oposición" : "Conjunción inferior");
         out.push_back({f.jd, type, norm(rel)});

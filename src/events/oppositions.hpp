@@ -1,7 +1,8 @@
 #pragma once
 // Oppositions and conjunctions of one body with the Earth in one year: the instants at which the
 // difference of their heliocentric ecliptic longitudes crosses 0 or +-pi, found on a daily scan
-// and refined to the hour.
+// and refined to the hour, then to the second on the apparent geocentric longitudes of the body
+// and the Sun (as published line-ups are defined).
 
 #include "simulation/solar_system.hpp"
 
@@ -23,7 +24,7 @@ inline constexpr int MAX_OPPOSITIONS_YEAR = 9998;
 bool oppositions_year_supported(int year);
 
 struct LineUp {
-    double jd = 0.0; ///< refined instant, one-hour resolution
+    double jd = 0.0;  ///< refined instant (UTC), to a tenth of a second
     std::string type; ///< "Oposición", "Conjunción", "Conjunción inferior", "Conjunción superior"
     double distance_au = 0.0; ///< Earth-body distance at jd
 };
@@ -49,10 +50,12 @@ bool has_line_ups(const std::string& name);
 /// Index of the last body with this name, or -1.
 int last_index_of(const sim::SolarSystem& model, const std::string& name);
 
-/// Scans `year` on `model` itself (Sun-centred), evaluating the whole model at every instant.
-/// A crossing of 0 is an "Oposición" when the body is farther from the Sun than the Earth at the
-/// refined instant and a "Conjunción inferior" when nearer; a crossing of +-pi is a "Conjunción"
-/// (farther) or a "Conjunción superior" (nearer). Events in the order found.
+/// Scans `year` on `model` itself (Sun-centred), evaluating the whole model at every instant;
+/// each hour found is refined to the instant at which the apparent geocentric ecliptic longitudes
+/// of the body and the Sun differ by 0 or 180 degrees. A crossing of 0 is an "Oposición" when the
+/// body is farther from the Sun than the Earth at the refined instant and a "Conjunción inferior"
+/// when nearer; a crossing of +-pi is a "Conjunción" (farther) or a "Conjunción superior" (nearer).
+/// Events in the order found.
 std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx, int year);
 
 /// The events of body_name (the last body of that name) with the last "Tierra" in `year`, from a

@@ -1,6 +1,7 @@
 #include "events/sky_position.hpp"
 
 #include "astro/delta_t.hpp"
+#include "events/lunar_seasons.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/lunar_theory.hpp"
 
@@ -125,17 +126,8 @@ astro::Horizontal SkyEphemeris::horizontal(const SkyTarget& target,
 
 double moon_illuminated_fraction(const SkyEphemeris& eph, double utc_jd) {
     const double tt = astro::tt_jd_from_utc(utc_jd);
-    const Vec3 s = eph.geocentric_j2000_au(sun_target(), tt);
-    const Vec3 m = eph.geocentric_j2000_au(moon_target(), tt);
-    const double rs = norm(s);
-    const double rm = norm(m);
-    if (!(rs > 0 && rm > 0)) {
-        return 0.0;
-    }
-    const double cos_psi = std::fmax(-1.0, std::fmin(1.0, dot(s, m) / (rs * rm)));
-    const double psi = std::acos(cos_psi);
-    const double i = std::atan2(rs * std::sin(psi), rm - rs * cos_psi);
-    return (1.0 + std::cos(i)) / 2.0;
+    return illuminated_fraction(eph.geocentric_j2000_au(sun_target(), tt),
+                                eph.geocentric_j2000_au(moon_target(), tt));
 }
 
 } // namespace events

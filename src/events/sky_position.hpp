@@ -73,8 +73,8 @@ private:
     int moon_index_ = -1;
 };
 
-/// Fraction of the Moon's disc lit by the Sun at utc_jd, [0, 1], from the geocentric
-/// Sun–Moon elongation and distances (Meeus, Astronomical Algorithms, eq. 48.2 and 48.3).
+/// Fraction of the Moon's disc lit by the Sun at utc_jd, [0, 1]: illuminated_fraction
+/// (events/lunar_seasons.hpp) of this ephemeris's Sun and Moon.
 double moon_illuminated_fraction(const SkyEphemeris& eph, double utc_jd);
 
 } // namespace events

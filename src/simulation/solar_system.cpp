@@ -485,6 +485,7 @@ Vec3 SolarSystem::moon_about_earth(double jd) {
 }
 
 void SolarSystem::update_positions(double jd) {
+    positions_jd_ = jd;
     const std::size_t count = bodies_.size();
     for (std::size_t i = 0; i < count; ++i) {
         positions_[i] = prepared(i).position(jd);

@@ -120,6 +120,8 @@ public:
     /// is the Earth's position in that frame plus the Moon about the Earth, so that seen from the
     /// Earth it is exactly the lunar theory's (or the moon_orbit row's) vector.
     void update_positions(double jd);
+    /// The instant of the last update_positions (0 before the first).
+    double positions_jd() const { return positions_jd_; }
 
     /// num_points samples of one orbit (the elements of orbit_elements) from its epoch over one
     /// period, shifted by the parent's current x and y; empty for a body without a period or on
@@ -187,6 +189,7 @@ private:
     // The Moon about the Earth at the last update_positions, and whether a theory gave it.
     Vec3 moon_rel_pos_;
     Vec3 moon_rel_vel_;
+    double positions_jd_ = 0.0;
     double moon_theory_epoch_jd_ = 0.0;
     bool moon_from_theory_ = false;
     // moon_index() of the body list it was found in (-2: not looked for since the last load).

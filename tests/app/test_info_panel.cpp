@@ -3,6 +3,7 @@
 #include "app/info_panel.hpp"
 #include "astro/constellation.hpp"
 #include "astro/coordinate_text.hpp"
+#include "events/lunar_seasons.hpp"
 #include "store/model_store.hpp"
 #include "support/temp_root.hpp"
 
@@ -275,16 +276,12 @@ TEST_F(InfoPanelTest, MoonShowsItsFixedOrbitPhaseAndGeocentricPosition) {
     EXPECT_NEAR(number_after(l[10], "  - ", true), d_sun * KM, 500);
     EXPECT_EQ(l[11], "");
     EXPECT_EQ(l[12], "[ FASE LUNAR ]");
-    // The phase of the Moon as it stands: its ecliptic longitude from the Earth less the Sun's.
-    const Vec geo_moon = sub(model.moon_pos(), pos("Tierra"));
-    const Vec geo_sun = sub(model.sun_pos(), pos("Tierra"));
-    double elongation = std::atan2(geo_moon.y, geo_moon.x) - std::atan2(geo_sun.y, geo_sun.x);
-    elongation += elongation < 0 ? 2 * PI_ : 0;
-    const double age = elongation / (2 * PI_) * 29.530588853;
-    const double lit = (1 - std::cos(elongation)) / 2 * 100;
-    EXPECT_TRUE(starts_with(l[13], "Fase Actual: "));
-    EXPECT_NEAR(number_after(l[14], "Iluminación: "), lit, 0.05 + 1e-9);
-    EXPECT_NEAR(number_after(l[15], "Edad Lunar: "), age, 0.5e-4 + 1e-9);
+    // The phase of the Moon as it stands: the core's one illumination and the time since the
+    // last new moon.
+    const events::MoonDetails moon = events::get_moon_details(model);
+    EXPECT_EQ(l[13], "Fase Actual: " + moon.phase_name);
+    EXPECT_NEAR(number_after(l[14], "Iluminación: "), moon.illumination_pct, 0.05 + 1e-9);
+    EXPECT_NEAR(number_after(l[15], "Edad Lunar: "), moon.age_days, 0.5e-4 + 1e-9);
     EXPECT_TRUE(l[15].ends_with(" días"));
     // No physical data row for the Moon in the seed: the Moon block follows.
     EXPECT_EQ(l[16], "");

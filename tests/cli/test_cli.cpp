@@ -1,12 +1,18 @@
 // Runs the built astralda-cli as a subprocess over temporary databases and compares its CSV with
 // the core's own results.
 #include "astro/angles.hpp"
+#include "astro/apparent.hpp"
+#include "astro/constants.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/night_planner.hpp"
 #include "events/oppositions.hpp"
 #include "io/csv.hpp"
+#include "planner/night.hpp"
+#include "planner/places_store.hpp"
+#include "planner/sky.hpp"
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
@@ -27,6 +33,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <set>
 
 using testing_support::SeededDb;
 namespace fs = std::filesystem;
@@ -106,12 +113,16 @@ TEST(Cli, UtcIsAcceptedWhereverJdIs) {
     EXPECT_EQ(by_jd.out, by_utc.out);
 }
 
+// Astrometric places: each body where it was one light time earlier, on the J2000 axes, with
+// no aberration. Jupiter, some 40 light-minutes away, moves visibly in that time.
 TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     SeededDb fixture;
     const CliRun r = run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2451545.0"});
     ASSERT_EQ(r.status, 0) << r.err;
     sim::SolarSystem model = store::load_model(fixture.db_path());
-    model.update_positions(2451545.0);
+    const events::SkyEphemeris eph(model);
+    const double tt = astro::tt_jd_from_utc(2451545.0);
+    model.update_positions(tt);
     const auto e = model.earth();
     const auto rows = r.rows();
     ASSERT_EQ(rows.size(), model.bodies().size() - 1 + 1 + 1); // no Earth row; the Sun
@@ -119,14 +130,28 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
                                                  "constellation"}));
     std::size_t row = 1;
     for (std::size_t i = 0; i < model.bodies().size(); ++i) {
-        if (model.bodies()[i].name == "Tierra") {
+        const std::string& name = model.bodies()[i].name;
+        if (name == "Tierra") {
             continue;
         }
-        const auto& p = model.positions()[i];
-        const auto eq = astro::cartesian_to_equatorial(p.x - e.x, p.y - e.y, p.z - e.z);
-        EXPECT_EQ(rows[row][0], model.bodies()[i].name);
-        EXPECT_EQ(num(rows[row][1]), eq.ra_hours);
-        EXPECT_EQ(num(rows[row][2]), eq.dec_deg);
+        SCOPED_TRACE(name);
+        const astro::Vec3 g = eph.geocentric_j2000_au(events::body_target(name), tt);
+        const auto eq = astro::cartesian_to_equatorial(
+            g.x,
+            g.y * std::cos(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)) +
+                g.z * std::sin(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)),
+            -g.y * std::sin(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)) +
+                g.z * std::cos(astro::deg2rad(astro::OBLIQUITY_J2000_DEG)));
+        EXPECT_EQ(rows[row][0], name);
+        EXPECT_NEAR(num(rows[row][1]), eq.ra_hours, 1e-9);
+        EXPECT_NEAR(num(rows[row][2]), eq.dec_deg, 1e-9);
+        EXPECT_NEAR(num(rows[row][3]), astro::norm(g), 1e-12);
+        if (name == "Jupiter") {
+            // Not the geometric place: 40 minutes of Jupiter's motion, some seconds of arc.
+            const auto& p = model.positions()[i];
+            const auto now = astro::cartesian_to_equatorial(p.x - e.x, p.y - e.y, p.z - e.z);
+            EXPECT_GT(std::fabs(now.ra_hours - eq.ra_hours) * 15 * 3600, 1.0);
+        }
         ++row;
     }
     // One Moon, named "Luna".
@@ -137,6 +162,40 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     EXPECT_NEAR(num(rows.back()[2]), -23.0, 0.2);
     EXPECT_EQ(rows.back()[4], "Sagitario");
     EXPECT_NEAR(num(rows.back()[3]), 0.983, 0.001);
+}
+
+// With a place, the apparent altitude (refracted) and azimuth that the planner gives.
+TEST(Cli, SkyAtAPlaceAddsTheApparentAltitudeAndAzimuth) {
+    SeededDb fixture;
+    const CliRun r = run_cli(
+        {"--db", q(fixture.db_path()), "sky", "--utc", "2025-06-21 12:16:40", "--place", "Madrid"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = r.rows();
+    ASSERT_EQ(rows[0].size(), 7u);
+    EXPECT_EQ(rows[0][5], "alt_deg");
+    EXPECT_EQ(rows[0][6], "az_deg");
+    const planner::Sky sky(fixture.db_path());
+    const auto madrid = planner::PlacesStore(fixture.db_path()).find("Madrid");
+    ASSERT_TRUE(madrid);
+    const double jd = astro::utc_to_jd(*astro::parse_utc("2025-06-21 12:16:40"));
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::string& name = rows[i][0];
+        const auto target = name == "Sol" ? events::sun_target() : events::body_target(name);
+        const auto h = sky.position_of(target, jd, *madrid);
+        EXPECT_NEAR(num(rows[i][5]), h.alt_deg, 1e-9) << name;
+        EXPECT_NEAR(num(rows[i][6]), h.az_deg, 1e-9) << name;
+    }
+    // The Sun on the meridian at the published solar noon of the June solstice: due south,
+    // 90 - 40.42 + 23.44 degrees high, plus a few hundredths of refraction.
+    EXPECT_EQ(rows.back()[0], "Sol");
+    EXPECT_NEAR(num(rows.back()[5]), 90.0 - 40.4168 + 23.44 + 0.01, 0.05);
+    EXPECT_NEAR(num(rows.back()[6]), 180.0, 0.5);
+    EXPECT_NE(run_cli({"sky", "--help"}).out.find("refracción"), std::string::npos);
+    EXPECT_NE(run_cli({"sky", "--help"}).out.find("tiempo de luz"), std::string::npos);
+    const CliRun nowhere =
+        run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2451545.0", "--place", "Atlantida"});
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_TRUE(nowhere.out.empty());
 }
 
 // The Sun's constellation through the year, from the boundaries: it crosses Ophiuchus in the
@@ -609,6 +668,66 @@ TEST(CliEvents, ComputesTheYearIntoTheDatabaseAndPrintsTheChosenTable) {
     EXPECT_EQ(again.rows()[1][1].rfind("Exacta: ", 0), 0U);
 }
 
+// One sunrise and one sunset: the events table ("Eventos Solares"), the night of "tonight" and
+// riseset give the same instant to the second, far from the meridian of Greenwich too.
+TEST(CliEvents, TheSunRisesAndSetsAtTheSameSecondInEveryCommand) {
+    SeededDb fixture;
+    {
+        SQLite::Database d(fixture.db_path(), SQLite::OPEN_READWRITE);
+        d.exec("INSERT INTO observer_locations(name, country, lat, lon, tz) VALUES "
+               "('Sidney', 'AU', -33.8688, 151.2093, 10), ('Tromso', 'NO', 69.6492, 18.9553, 1)");
+    }
+    const auto db = q(fixture.db_path());
+    for (const char* place : {"Madrid", "Sidney", "Tromso"}) {
+        SCOPED_TRACE(place);
+        const CliRun riseset = run_cli({"--db", db, "riseset", "Sol", "--place", place, "--from",
+                                        "2026-02-26", "--days", "38", "--tz", "UTC"});
+        ASSERT_EQ(riseset.status, 0) << riseset.err;
+        std::set<std::string> rises;
+        std::set<std::string> sets;
+        for (const auto& row : riseset.rows()) {
+            rises.insert(row[1]);
+            sets.insert(row[7]);
+        }
+        const CliRun year =
+            run_cli({"--db", db, "events", "2026", "--place", place, "--table", "sun_events"});
+        ASSERT_EQ(year.status, 0) << year.err;
+        const auto rows = year.rows();
+        const auto column = [&](const char* name) {
+            const auto it = std::find(rows[0].begin(), rows[0].end(), name);
+            EXPECT_NE(it, rows[0].end()) << name;
+            return static_cast<std::size_t>(it - rows[0].begin());
+        };
+        const std::size_t rise_col = column("sunrise_utc");
+        const std::size_t set_col = column("sunset_utc");
+        int compared = 0;
+        // The rows of March 2026 (the 60th to the 90th day of the year).
+        for (std::size_t i = 60; i <= 90; ++i) {
+            EXPECT_TRUE(rises.count(rows[i][rise_col])) << rows[i][rise_col];
+            EXPECT_TRUE(sets.count(rows[i][set_col])) << rows[i][set_col];
+            compared += !rows[i][rise_col].empty();
+        }
+        EXPECT_EQ(compared, 31);
+        for (const char* date : {"2026-03-01", "2026-03-20", "2026-03-31"}) {
+            // The night from noon to noon on the place's own clock: a sunset, then a sunrise.
+            const CliRun night = run_cli({"--db", db, "tonight", "--place", place, "--date", date});
+            ASSERT_EQ(night.status, 0) << night.err;
+            int found = 0;
+            for (const auto& row : night.rows()) {
+                if (!row.empty() && row[0] == "sunrise") {
+                    EXPECT_TRUE(rises.count(row[1])) << date << " " << row[1];
+                    found += !row[1].empty();
+                }
+                if (!row.empty() && row[0] == "sunset") {
+                    EXPECT_TRUE(sets.count(row[1])) << date << " " << row[1];
+                    found += !row[1].empty();
+                }
+            }
+            EXPECT_EQ(found, 2) << date;
+        }
+    }
+}
+
 TEST(CliEvents, RefusedCommandsWriteNothing) {
     SeededDb fixture;
     const auto db = q(fixture.db_path());
@@ -642,14 +761,15 @@ TEST(CliOppositions, ListsTheWindowsRows) {
     const auto found = events::find_line_ups(model, "Marte", 2025);
     ASSERT_EQ(rows.size(), found.size() + 1);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"utc", "type", "distance_au"}));
-    // Mars's opposition of 2025-01-16 (published 02:30 UTC; the model gives 10:00) at 0.644 AU.
+    // Mars's opposition of 2025-01-16 (published 02:32 UTC; the model's elements give 09:40) at
+    // 0.644 AU.
     bool opposition = false;
     for (std::size_t k = 0; k < found.size(); ++k) {
         EXPECT_EQ(rows[k + 1][0], events::line_up_time_text(found[k].jd));
         EXPECT_EQ(rows[k + 1][1], found[k].type);
         if (found[k].type == "Oposición") {
             opposition = true;
-            EXPECT_EQ(rows[k + 1][0], "2025-01-16 10:00:00");
+            EXPECT_EQ(rows[k + 1][0].substr(0, 10), "2025-01-16");
             EXPECT_EQ(rows[k + 1][2], "0.6442");
         }
     }
@@ -796,6 +916,118 @@ TEST(CliRiseSet, OneRowPerLocalDay) {
                                   "Madrid", "--from", "2025-01-01"});
     ASSERT_EQ(north.status, 0) << north.err;
     EXPECT_EQ(north.rows().at(1).back(), "circumpolar");
+}
+
+TEST(CliRiseSet, ADayWithTwoEventsOfOneKindGetsASecondRow) {
+    // Far north the Moon some days sets twice (or rises twice): each further event has a row of
+    // its own with the same date, and every event of the core's search is printed once.
+    SeededDb fixture;
+    {
+        SQLite::Database d(fixture.db_path(), SQLite::OPEN_READWRITE);
+        d.exec("INSERT INTO observer_locations(name, country, lat, lon, tz) VALUES "
+               "('Norte', 'X', 80, 15, 0)");
+    }
+    const CliRun r = run_cli({"--db", q(fixture.db_path()), "riseset", "Luna", "--place", "Norte",
+                              "--from", "2026-01-01", "--days", "365", "--tz", "UTC"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = r.rows();
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    const astro::ObserverSite north{.lat_deg = 80, .lon_deg = 15, .height_m = 0};
+    astro::CalendarTime first;
+    first.year = 2026;
+    first.month = 1;
+    first.day = 1;
+    const auto days = events::daily_rise_transit_set(eph, events::moon_target(), north,
+                                                     astro::utc_to_jd(first), 365);
+    std::vector<std::string> want_rises;
+    std::vector<std::string> want_sets;
+    std::size_t extra_rows = 0;
+    for (const auto& d : days) {
+        auto text = [](double jd) { return astro::format_utc(astro::jd_to_utc(jd)); };
+        if (d.rise) {
+            want_rises.push_back(text(d.rise->jd));
+        }
+        if (d.set) {
+            want_sets.push_back(text(d.set->jd));
+        }
+        for (const auto& e : d.later_rises) {
+            want_rises.push_back(text(e.jd));
+        }
+        for (const auto& e : d.later_sets) {
+            want_sets.push_back(text(e.jd));
+        }
+        extra_rows += std::max(d.later_rises.size(), d.later_sets.size());
+    }
+    ASSERT_GT(extra_rows, 0u) << "no day with two events of one kind in the year";
+    ASSERT_EQ(rows.size(), 1 + 365 + extra_rows);
+    std::vector<std::string> rises;
+    std::vector<std::string> sets;
+    std::size_t repeated = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (!rows[i][1].empty()) {
+            rises.push_back(rows[i][1]);
+            EXPECT_EQ(rows[i][1].substr(0, 10), rows[i][0]);
+        }
+        if (!rows[i][7].empty()) {
+            sets.push_back(rows[i][7]);
+            EXPECT_EQ(rows[i][7].substr(0, 10), rows[i][0]);
+        }
+        if (i > 1 && rows[i][0] == rows[i - 1][0]) {
+            ++repeated;
+            EXPECT_EQ(rows[i][4], "") << "a second row has no transit";
+        }
+    }
+    EXPECT_EQ(repeated, extra_rows);
+    std::sort(want_rises.begin(), want_rises.end());
+    std::sort(want_sets.begin(), want_sets.end());
+    std::sort(rises.begin(), rises.end());
+    std::sort(sets.begin(), sets.end());
+    EXPECT_EQ(rises, want_rises);
+    EXPECT_EQ(sets, want_sets);
+    EXPECT_NE(run_cli({"riseset", "--help"}).out.find("segunda fila"), std::string::npos);
+}
+
+// The night runs from noon to noon on the zone's clock also when the clocks change in it: at
+// Sydney the night of 2026-10-03 is 23 hours long (summer time from 02:00 on the 4th), and
+// nothing after the next local noon is listed.
+TEST(CliTonight, TheNightAcrossAClockChangeEndsAtTheNextLocalNoon) {
+    SeededDb fixture;
+    {
+        SQLite::Database d(fixture.db_path(), SQLite::OPEN_READWRITE);
+        d.exec("INSERT INTO observer_locations(name, country, lat, lon, tz) VALUES "
+               "('Sidney', 'AU', -33.8688, 151.2093, 10)");
+    }
+    const CliRun r =
+        run_cli({"--db", q(fixture.db_path()), "tonight", "--place", "Sidney", "--date",
+                 "2026-10-03", "--tz", "Australia/Sydney", "--object", "Sirius"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int times = 0;
+    bool dark_hours_seen = false;
+    for (const auto& row : r.rows()) {
+        if (row.size() == 3 && row[0] == "dark_hours") {
+            dark_hours_seen = true;
+        }
+        for (std::size_t c = 1; c < row.size(); ++c) {
+            // The local columns: "YYYY-MM-DD HH:MM:SS" on Sydney's clock, within the night.
+            if (row[c].size() == 19 && row[c][4] == '-' && row[c][13] == ':' &&
+                (row.size() == 3 ? c == 2 : c % 3 == 2)) {
+                EXPECT_GE(row[c], "2026-10-03 12:00:00") << row[0];
+                EXPECT_LT(row[c], "2026-10-04 12:00:00") << row[0];
+                ++times;
+            }
+        }
+    }
+    EXPECT_TRUE(dark_hours_seen);
+    EXPECT_GT(times, 10);
+    // The window itself: 23 hours.
+    const auto zone = planner::Zone::named("Australia/Sydney");
+    ASSERT_TRUE(zone);
+    astro::CalendarTime date;
+    date.year = 2026;
+    date.month = 10;
+    date.day = 3;
+    EXPECT_NEAR(planner::night_window(date, *zone).hours(), 23.0, 1e-6);
 }
 
 TEST(CliTonight, BadInputIsStatusTwoAndPrintsNothing) {

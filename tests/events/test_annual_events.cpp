@@ -145,13 +145,14 @@ TEST(AnnualEvents, DailyRowsHoldThePlaceTheMoonAndTheSun) {
     moon.bind(1, jd_of(2025, 1, 1, 12));
     ASSERT_TRUE(moon.executeStep());
     sim::SolarSystem model = store::load_model(fx.db_path());
-    const events::MoonDetails d = events::moon_details_for_elongation(
-        events::moon_elongation_deg(model, jd_of(2025, 1, 1, 12)));
+    model.update_positions(jd_of(2025, 1, 1, 12));
+    const events::MoonDetails d = events::get_moon_details(model);
     EXPECT_EQ(moon.getColumn(0).getString(), "Creciente");
     EXPECT_EQ(d.phase_name, "Creciente");
     EXPECT_GT(d.illumination_pct, 1.0);
     EXPECT_LT(d.illumination_pct, 5.0);
-    EXPECT_NEAR(d.age_days, 1.56, 0.1);
+    // The age: the time since that new moon.
+    EXPECT_NEAR(d.age_days, jd_of(2025, 1, 1, 12) - jd_of(2024, 12, 30, 22, 27), 2.0 / 1440);
     EXPECT_EQ(moon.getColumn(1).getString(), "2025-01-01 12:00:00");
     EXPECT_EQ(moon.getColumn(2).getString(), "Iluminación: " + real_text(d.illumination_pct, 1) +
                                                  "%, Día Lunar: " + real_text(d.age_days, 1));

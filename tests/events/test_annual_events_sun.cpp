@@ -1,11 +1,15 @@
 // Sunrise, solar noon and sunset against published times, and the days without a rise or set.
 #include "astro/time.hpp"
 #include "events/sun_times.hpp"
+#include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/jd.hpp"
+#include "support/temp_root.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -23,16 +27,36 @@ double at(int y, int m, int d, int hh, int mm, int ss) {
     return testing_support::jd_of(y, m, d, hh, mm, ss);
 }
 
-// The sunrise equation with the low-accuracy Sun is good to about a minute on ordinary days.
-constexpr double TOLERANCE_S = 120.0;
+// Published tables give the minute.
+constexpr double TOLERANCE_S = 60.0;
 
 double seconds_between(double a_jd, double b_jd) {
     return std::fabs(a_jd - b_jd) * 86400.0;
 }
 
+class SunTimes : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        db_ = std::make_unique<testing_support::SeededDb>();
+        eph_ = std::make_unique<events::SkyEphemeris>(store::load_model(db_->db_path()));
+    }
+    static void TearDownTestSuite() {
+        eph_.reset();
+        db_.reset();
+    }
+    /// The solar day of the date whose 12:00 UTC is noon_jd.
+    static events::SolarDay solar_day(double noon_jd, double lat, double lon) {
+        return events::solar_days(*eph_, {.lat_deg = lat, .lon_deg = lon}, noon_jd, 1).front();
+    }
+
+private:
+    static inline std::unique_ptr<testing_support::SeededDb> db_;
+    static inline std::unique_ptr<events::SkyEphemeris> eph_;
+};
+
 } // namespace
 
-TEST(SunTimes, MatchPublishedTimesWithinTwoMinutes) {
+TEST_F(SunTimes, MatchPublishedTimesWithinTwoMinutes) {
     struct Case {
         const char* place;
         double lat, lon;
@@ -53,7 +77,7 @@ TEST(SunTimes, MatchPublishedTimesWithinTwoMinutes) {
     double worst_s = 0.0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.place << " " << c.y << "-" << c.m << "-" << c.d);
-        const auto day = events::solar_day(noon_of(c.y, c.m, c.d), c.lat, c.lon);
+        const auto day = solar_day(noon_of(c.y, c.m, c.d), c.lat, c.lon);
         if (c.transit) {
             worst_s = std::max(worst_s, seconds_between(day.transit_jd, *c.transit));
             EXPECT_LT(seconds_between(day.transit_jd, *c.transit), TOLERANCE_S);
@@ -73,13 +97,13 @@ TEST(SunTimes, MatchPublishedTimesWithinTwoMinutes) {
     std::printf("largest difference from the published times: %.1f s\n", worst_s);
 }
 
-TEST(SunTimes, EveryDayOfAYearIsOrderedAndNearMeanNoon) {
+TEST_F(SunTimes, EveryDayOfAYearIsOrderedAndNearMeanNoon) {
     for (double lat : {-60.0, -33.9, 0.0, 40.4168, 65.0}) {
         for (double lon : {-179.0, -3.7038, 0.0, 151.2}) {
             SCOPED_TRACE(testing::Message() << lat << " " << lon);
             for (int day = 0; day < 365; ++day) {
                 const double noon = noon_of(2025, 1, 1) + day;
-                const auto d = events::solar_day(noon, lat, lon);
+                const auto d = solar_day(noon, lat, lon);
                 // The equation of time stays within 16.5 minutes.
                 EXPECT_LT(std::fabs(d.transit_jd - (noon - lon / 360.0)) * 1440.0, 16.6) << day;
                 ASSERT_TRUE(d.sunrise_jd && d.sunset_jd) << day;
@@ -93,8 +117,8 @@ TEST(SunTimes, EveryDayOfAYearIsOrderedAndNearMeanNoon) {
                     << day;
             }
             // Longer days in the northern summer than in the winter north of the equator.
-            const auto june = events::solar_day(noon_of(2025, 6, 21), lat, lon);
-            const auto december = events::solar_day(noon_of(2025, 12, 21), lat, lon);
+            const auto june = solar_day(noon_of(2025, 6, 21), lat, lon);
+            const auto december = solar_day(noon_of(2025, 12, 21), lat, lon);
             const double june_len = *june.sunset_jd - *june.sunrise_jd;
             const double december_len = *december.sunset_jd - *december.sunrise_jd;
             if (lat > 1) {
@@ -110,7 +134,7 @@ TEST(SunTimes, EveryDayOfAYearIsOrderedAndNearMeanNoon) {
 // come close to midnight, where the declination at noon says there is none: every crossing of
 // the horizon altitude within the local day is found. Tromsø, days around the ends of the
 // midnight sun of 2025 and 2026.
-TEST(SunTimes, NearThePolarCirclesEveryCrossingOfTheDayIsFound) {
+TEST_F(SunTimes, NearThePolarCirclesEveryCrossingOfTheDayIsFound) {
     struct Case {
         int y, m, d;
         bool rise, set;
@@ -125,7 +149,7 @@ TEST(SunTimes, NearThePolarCirclesEveryCrossingOfTheDayIsFound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
-        const auto day = events::solar_day(noon_of(c.y, c.m, c.d), 69.6492, 18.9553);
+        const auto day = solar_day(noon_of(c.y, c.m, c.d), 69.6492, 18.9553);
         EXPECT_EQ(day.sunrise_jd.has_value(), c.rise);
         EXPECT_EQ(day.sunset_jd.has_value(), c.set);
         for (const auto& event : {day.sunrise_jd, day.sunset_jd}) {
@@ -136,8 +160,8 @@ TEST(SunTimes, NearThePolarCirclesEveryCrossingOfTheDayIsFound) {
         }
     }
     // The nights grow after the midnight sun: each sunset earlier than the one before.
-    const auto first = events::solar_day(noon_of(2025, 7, 25), 69.6492, 18.9553);
-    const auto second = events::solar_day(noon_of(2025, 7, 26), 69.6492, 18.9553);
+    const auto first = solar_day(noon_of(2025, 7, 25), 69.6492, 18.9553);
+    const auto second = solar_day(noon_of(2025, 7, 26), 69.6492, 18.9553);
     ASSERT_TRUE(first.sunset_jd && second.sunset_jd);
     EXPECT_LT(*second.sunset_jd - 1.0, *first.sunset_jd);
 }

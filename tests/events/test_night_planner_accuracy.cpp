@@ -4,7 +4,6 @@
 #include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "events/night_planner.hpp"
-#include "events/sun_times.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
 #include "support/jd.hpp"
@@ -219,31 +218,6 @@ TEST_F(Planner, SunMatchesPublishedTimesWithinOneMinute) {
         }
     }
     std::printf("Sun, largest difference from published times: %.2f min\n", worst);
-}
-
-TEST_F(Planner, SunAgreesWithTheSunriseEquationEveryDay) {
-    // Two unrelated methods (the low-accuracy Sun with a closed-form hour angle; the model's
-    // Earth with ERFA and root finding) must give the same rise and set on every day of a year.
-    double worst = 0.0;
-    for (const astro::ObserverSite& place :
-         {astro::ObserverSite{.lat_deg = -33.9, .lon_deg = 151.2, .height_m = 0},
-          astro::ObserverSite{.lat_deg = 0.0, .lon_deg = -78.5, .height_m = 0}, MADRID,
-          astro::ObserverSite{.lat_deg = 60.2, .lon_deg = 24.9, .height_m = 0}}) {
-        SCOPED_TRACE(place.lat_deg);
-        const double first_noon = jd_of(2026, 1, 1, 12);
-        const auto days = events::daily_rise_transit_set(
-            eph(), events::sun_target(), place, first_noon - 0.5 - place.lon_deg / 360.0, 365);
-        for (int k = 0; k < 365; ++k) {
-            const auto old_day = events::solar_day(first_noon + k, place.lat_deg, place.lon_deg);
-            const auto& now = days[static_cast<std::size_t>(k)];
-            ASSERT_TRUE(old_day.sunrise_jd && old_day.sunset_jd && now.rise && now.set) << k;
-            worst = std::max({worst, minutes_between(*old_day.sunrise_jd, now.rise->jd),
-                              minutes_between(*old_day.sunset_jd, now.set->jd)});
-            EXPECT_LT(minutes_between(*old_day.sunrise_jd, now.rise->jd), 1.0) << k;
-            EXPECT_LT(minutes_between(*old_day.sunset_jd, now.set->jd), 1.0) << k;
-        }
-    }
-    std::printf("Sun, largest difference from the sunrise equation: %.2f min\n", worst);
 }
 
 TEST_F(Planner, MoonAtMadridMatchesThePublishedTimes) {

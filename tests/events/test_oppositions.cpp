@@ -1,12 +1,15 @@
 // Oppositions and conjunctions: published line-ups, the labels by distance from the Sun, the
 // detection rules at the edges of the year, and the reduced model against the whole one.
+#include "astro/apparent.hpp"
 #include "astro/time.hpp"
 #include "events/oppositions.hpp"
+#include "events/sky_position.hpp"
 #include "store/model_store.hpp"
 #include "support/catalog_fill.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
+#include <erfa.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,12 +36,12 @@ int count_type(const std::vector<events::LineUp>& v, const std::string& type) {
 TEST(Oppositions, PublishedLineUpsOf2025) {
     SeededDb fx;
     const sim::SolarSystem model = store::load_model();
-    // Mars: opposition 2025-01-16 02:30 UTC at 0.642 AU (published); the model's hourly answer
-    // is 10:00 at 0.644 AU. Venus: inferior conjunction 2025-03-23 at 0.281 AU.
+    // Mars: opposition 2025-01-16 02:32 UTC at 0.642 AU (published); the model's orbital elements
+    // put it at 09:40 at 0.644 AU. Venus: inferior conjunction 2025-03-23 at 0.281 AU.
     const auto mars = events::find_line_ups(model, "Marte", 2025);
     ASSERT_EQ(mars.size(), 1U);
     EXPECT_EQ(mars[0].type, "Oposición");
-    EXPECT_EQ(utc(mars[0].jd), "2025-01-16 10:00:00");
+    EXPECT_EQ(utc(mars[0].jd).substr(0, 15), "2025-01-16 09:4");
     EXPECT_NEAR(mars[0].distance_au, 0.644, 0.0005);
 
     const auto venus = events::find_line_ups(model, "Venus", 2025);
@@ -80,21 +83,48 @@ TEST(Oppositions, OuterPlanetsLineUpAtMostTwiceAndMercuryAlternates) {
     }
 }
 
-TEST(Oppositions, RefinedInstantIsTheBestHourAndCloseToTheCrossing) {
+// Each instant is where the apparent geocentric ecliptic longitudes of the body and the Sun
+// differ by 180 degrees (opposition) or 0 (conjunctions), to the second, not a whole hour of the
+// scan; and it lies within an hour of the heliocentric line-up the scan found (aberration and
+// light time move it by minutes).
+TEST(Oppositions, EachInstantIsTheApparentLineUpToTheSecond) {
     SeededDb fx;
     sim::SolarSystem model = store::load_model();
+    const events::SkyEphemeris eph(model);
+    auto longitude = [&](const events::SkyTarget& target, double jd) {
+        const astro::ApparentFrame frame = astro::apparent_frame_at(jd);
+        const astro::ApparentPlace p = eph.apparent_place(target, frame, jd);
+        const double ra = p.ra_hours * M_PI / 12.0;
+        const double dec = p.dec_deg * M_PI / 180.0;
+        const double eps = eraObl06(2400000.5, frame.tt_jd - 2400000.5);
+        return std::atan2(std::sin(ra) * std::cos(eps) + std::tan(dec) * std::sin(eps),
+                          std::cos(ra));
+    };
     const int e = events::last_index_of(model, "Tierra");
-    const int t = events::last_index_of(model, "Marte");
-    const auto ev = events::scan_line_ups(model, e, t, 2025);
-    ASSERT_EQ(ev.size(), 1U);
-    // Within an hour of the true crossing: the difference changes sign within half an hour.
-    const double before = events::longitude_difference(model, e, t, ev[0].jd - 1.0 / 48);
-    const double after = events::longitude_difference(model, e, t, ev[0].jd + 1.0 / 48);
-    EXPECT_LT(before * after, 0.0);
-    const double at = std::fabs(events::longitude_difference(model, e, t, ev[0].jd));
-    for (int h : {-2, -1, 1, 2}) {
-        EXPECT_GT(std::fabs(events::longitude_difference(model, e, t, ev[0].jd + h / 24.0)), at);
+    int off_the_hour = 0;
+    int count = 0;
+    for (const char* name : {"Mercurio", "Venus", "Marte", "Jupiter", "Saturno"}) {
+        const int t = events::last_index_of(model, name);
+        for (const auto& ev : events::find_line_ups(model, name, 2025)) {
+            SCOPED_TRACE(std::string(name) + " " + ev.type + " " + utc(ev.jd));
+            const double target = ev.type == "Oposición" ? M_PI : 0.0;
+            auto offset = [&](double jd) {
+                return std::remainder(longitude(events::body_target(name), jd) -
+                                          longitude(events::sun_target(), jd) - target,
+                                      2 * M_PI);
+            };
+            EXPECT_LT(offset(ev.jd - 1.0 / 86400) * offset(ev.jd + 1.0 / 86400), 0.0);
+            const double before = events::longitude_difference(model, e, t, ev.jd - 1.0 / 24);
+            const double after = events::longitude_difference(model, e, t, ev.jd + 1.0 / 24);
+            EXPECT_TRUE((before < 0) != (after < 0) || std::fabs(before - after) > M_PI)
+                << "no heliocentric line-up within an hour";
+            const double minutes = ev.jd * 1440.0 - std::round(ev.jd * 24.0) * 60.0;
+            off_the_hour += std::fabs(minutes) > 1.0;
+            ++count;
+        }
     }
+    EXPECT_GE(count, 8);
+    EXPECT_GT(off_the_hour, count / 2);
 }
 
 TEST(Oppositions, ReducedModelGivesTheSameEventsAsTheWholeModel) {

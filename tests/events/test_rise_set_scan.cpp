@@ -1,0 +1,314 @@
+// Rise and set against a brute-force scan of the same altitude: every crossing of the horizon the
+// scan sees must be found, on the right day and within a minute, and nothing else. The scan
+// knows nothing of extremes or culminations; it samples the altitude the planner computes
+// (events::altitude_track) and looks closer wherever it comes near the horizon.
+#include "astro/time.hpp"
+#include "events/night_planner.hpp"
+#include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
+#include "support/jd.hpp"
+#include "support/temp_root.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testing_support::jd_of;
+
+namespace {
+
+struct Crossing {
+    double jd = 0.0;
+    bool rising = false;
+};
+
+// Height above the event altitude, degrees.
+double height(const events::AltAzSample& s) {
+    return s.alt_deg - s.horizon_deg;
+}
+
+// Every crossing of the event altitude in [from, to): samples every 5 minutes, and every 5
+// seconds between two samples of which one lies within 0.05 degrees of the horizon or that
+// differ in sign. Between two samples 5 minutes apart the altitude leaves the straight line
+// through them by at most curvature x step^2 / 8 (under 2300 degrees a day squared at any place
+// for the Sun and the Moon: 0.004 degrees), so elsewhere it cannot reach the horizon; within 5
+// seconds, by a millionth of a degree.
+std::vector<Crossing> scan(const events::SkyEphemeris& eph, const events::SkyTarget& target,
+                           const astro::ObserverSite& place, double from, double to) {
+    constexpr double COARSE_MIN = 5.0;
+    constexpr double FINE_MIN = 5.0 / 60.0;
+    constexpr double NEAR_DEG = 0.05;
+    std::vector<Crossing> out;
+    const auto coarse = events::altitude_track(eph, target, place, from, to, COARSE_MIN);
+    for (std::size_t i = 1; i < coarse.size(); ++i) {
+        const double a = height(coarse[i - 1]);
+        const double b = height(coarse[i]);
+        if ((a < 0) == (b < 0) && std::min(std::fabs(a), std::fabs(b)) > NEAR_DEG) {
+            continue;
+        }
+        auto fine =
+            events::altitude_track(eph, target, place, coarse[i - 1].jd, coarse[i].jd, FINE_MIN);
+        // The rounding of the instants may leave out the last fine sample: it is the coarse one.
+        if (fine.back().jd < coarse[i].jd) {
+            fine.push_back(coarse[i]);
+        }
+        for (std::size_t k = 1; k < fine.size(); ++k) {
+            const double f0 = height(fine[k - 1]);
+            const double f1 = height(fine[k]);
+            if ((f0 < 0) != (f1 < 0)) {
+                const double t = fine[k - 1].jd + (fine[k].jd - fine[k - 1].jd) * f0 / (f0 - f1);
+                if (out.empty() || t > out.back().jd) {
+                    out.push_back({t, f1 >= 0});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Every rise and set of the daily windows [from + k, from + k + 1), in order; each must lie in
+// its own window.
+std::vector<Crossing> found_by_day(const std::vector<events::RiseTransitSet>& days, double from) {
+    std::vector<Crossing> out;
+    for (std::size_t k = 0; k < days.size(); ++k) {
+        const auto& d = days[k];
+        std::vector<events::HorizonEvent> rises = d.later_rises;
+        std::vector<events::HorizonEvent> sets = d.later_sets;
+        if (d.rise) {
+            rises.insert(rises.begin(), *d.rise);
+        }
+        if (d.set) {
+            sets.insert(sets.begin(), *d.set);
+        }
+        EXPECT_TRUE(d.later_rises.empty() || d.rise);
+        EXPECT_TRUE(d.later_sets.empty() || d.set);
+        for (const auto& [list, rising] : {std::pair{rises, true}, std::pair{sets, false}}) {
+            for (const auto& e : list) {
+                const double day_start = from + static_cast<double>(k);
+                EXPECT_GE(e.jd, day_start) << "an event before its day";
+                EXPECT_LT(e.jd, day_start + 1.0) << "an event after its day";
+                out.push_back({e.jd, rising});
+            }
+        }
+        // No crossing at all: the flags say which side the whole day stays on.
+        EXPECT_EQ(d.circumpolar || d.never_rises, rises.empty() && sets.empty());
+    }
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.jd < b.jd; });
+    return out;
+}
+
+std::string text_of(double jd) {
+    return astro::format_utc(astro::jd_to_utc(jd));
+}
+
+struct Comparison {
+    std::size_t events = 0;
+    std::size_t days_with_two = 0; // days with two events of one kind
+    double worst_min = 0.0;
+};
+
+// The search's events against the scan's, one to one in order: same kind, within a minute.
+Comparison compare(const std::vector<Crossing>& found, const std::vector<Crossing>& scanned) {
+    Comparison c;
+    c.events = scanned.size();
+    EXPECT_EQ(found.size(), scanned.size());
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < found.size() && j < scanned.size()) {
+        const double d = (found[i].jd - scanned[j].jd) * 1440.0;
+        if (std::fabs(d) < 1.0 && found[i].rising == scanned[j].rising) {
+            c.worst_min = std::max(c.worst_min, std::fabs(d));
+            ++i;
+            ++j;
+        } else if (d < 0) {
+            ADD_FAILURE() << "invented: " << (found[i].rising ? "rise " : "set ")
+                          << text_of(found[i].jd);
+            ++i;
+        } else {
+            ADD_FAILURE() << "missed: " << (scanned[j].rising ? "rise " : "set ")
+                          << text_of(scanned[j].jd);
+            ++j;
+        }
+    }
+    for (; i < found.size(); ++i) {
+        ADD_FAILURE() << "invented: " << text_of(found[i].jd);
+    }
+    for (; j < scanned.size(); ++j) {
+        ADD_FAILURE() << "missed: " << text_of(scanned[j].jd);
+    }
+    return c;
+}
+
+std::size_t days_with_two(const std::vector<events::RiseTransitSet>& days) {
+    return static_cast<std::size_t>(std::count_if(days.begin(), days.end(), [](const auto& d) {
+        return !d.later_rises.empty() || !d.later_sets.empty();
+    }));
+}
+
+class RiseSetScan : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        db_ = std::make_unique<testing_support::SeededDb>();
+        eph_ = std::make_unique<events::SkyEphemeris>(store::load_model(db_->db_path()));
+    }
+    static void TearDownTestSuite() {
+        eph_.reset();
+        db_.reset();
+    }
+    static const events::SkyEphemeris& eph() { return *eph_; }
+
+private:
+    static inline std::unique_ptr<testing_support::SeededDb> db_;
+    static inline std::unique_ptr<events::SkyEphemeris> eph_;
+};
+
+} // namespace
+
+TEST_F(RiseSetScan, TheSunAndTheMoonOverAYearAtEveryLatitude) {
+    // From the equator to a degree from either pole; the longitudes vary the hour of the events
+    // against the UTC days.
+    const struct {
+        const char* name;
+        astro::ObserverSite place;
+    } places[] = {
+        {"0 N", {.lat_deg = 0.0, .lon_deg = -78.5, .height_m = 0.0}},
+        {"40 N", {.lat_deg = 40.0, .lon_deg = -3.7, .height_m = 0.0}},
+        {"60 N", {.lat_deg = 60.0, .lon_deg = 24.9, .height_m = 0.0}},
+        {"80 N", {.lat_deg = 80.0, .lon_deg = 15.0, .height_m = 0.0}},
+        {"84 N", {.lat_deg = 84.0, .lon_deg = 125.0, .height_m = 0.0}},
+        {"89 N", {.lat_deg = 89.0, .lon_deg = 0.0, .height_m = 0.0}},
+        {"45 S", {.lat_deg = -45.0, .lon_deg = 170.5, .height_m = 0.0}},
+        {"88 S", {.lat_deg = -88.0, .lon_deg = -60.0, .height_m = 0.0}},
+    };
+    const double from = jd_of(2026, 1, 1);
+    constexpr int DAYS = 365;
+    std::size_t days_with_two_events = 0;
+    for (const auto& target : {events::sun_target(), events::moon_target()}) {
+        for (const auto& p : places) {
+            SCOPED_TRACE(target.name + " at " + p.name);
+            const auto days = events::daily_rise_transit_set(eph(), target, p.place, from, DAYS);
+            const Comparison c =
+                compare(found_by_day(days, from), scan(eph(), target, p.place, from, from + DAYS));
+            std::printf("%s 2026 at %s: %zu events, %zu days with two of one kind, largest "
+                        "difference from the scan %.3f min\n",
+                        target.name.c_str(), p.name, c.events, days_with_two(days), c.worst_min);
+            days_with_two_events += days_with_two(days);
+        }
+    }
+    // Far north and south some days hold two rises or two sets: the comparison covered them.
+    EXPECT_GT(days_with_two_events, 0u);
+}
+
+TEST_F(RiseSetScan, GrazingPassesGiveTheirPairOrNone) {
+    // Each case's lowest point lies within 0.05 degrees of the horizon. The Moon's dip was
+    // reported against published tables (set 11:25, rise 12:19 UTC) and the scan of this
+    // position function confirms it (its lowest point 0.04 degrees under). Jupiter and Mars
+    // at Tromsø are the cases measured with the precise planetary theory (Jupiter 0.002-0.05
+    // degrees under on both nights: two rises and two sets; Mars 0.02 degrees above: none);
+    // with the database's orbital elements Jupiter stays 0.04 degrees above on the first night
+    // and Mars dips 0.004 degrees under, so the events expected are the scan's, whichever the
+    // positions.
+    const astro::ObserverSite tromso{.lat_deg = 69.65, .lon_deg = 18.96, .height_m = 0.0};
+    const astro::ObserverSite north84{.lat_deg = 84.0, .lon_deg = 125.0, .height_m = 0.0};
+    const struct {
+        const char* what;
+        events::SkyTarget target;
+        astro::ObserverSite place;
+        double from;
+        int days;
+    } cases[] = {
+        {"Moon at 84 N 2037-06-09", events::moon_target(), north84, jd_of(2037, 6, 9), 1},
+        {"Jupiter at Tromsø 2026-07-17/18", events::body_target("Jupiter"), tromso,
+         jd_of(2026, 7, 17), 2},
+        {"Mars at Tromsø 2025-05-08", events::body_target("Marte"), tromso, jd_of(2025, 5, 8), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double to = c.from + c.days;
+        const auto days = events::daily_rise_transit_set(eph(), c.target, c.place, c.from, c.days);
+        const auto scanned = scan(eph(), c.target, c.place, c.from, to);
+        compare(found_by_day(days, c.from), scanned);
+        const auto track = events::altitude_track(eph(), c.target, c.place, c.from, to, 0.1);
+        for (int d = 0; d < c.days; ++d) {
+            const auto first = track.begin() + d * 14400;
+            const auto low = std::min_element(
+                first, first + 14400, [](auto& a, auto& b) { return height(a) < height(b); });
+            std::printf("%s: lowest point %+.4f deg at %s\n", c.what, height(*low),
+                        text_of(low->jd).c_str());
+            EXPECT_LT(std::fabs(height(*low)), 0.05) << "not a grazing pass";
+        }
+    }
+    const auto moon =
+        events::daily_rise_transit_set(eph(), events::moon_target(), north84, jd_of(2037, 6, 9), 1)
+            .front();
+    ASSERT_TRUE(moon.set && moon.rise);
+    EXPECT_NEAR(moon.set->jd, jd_of(2037, 6, 9, 11, 25), 1.0 / 1440.0);
+    EXPECT_NEAR(moon.rise->jd, jd_of(2037, 6, 9, 12, 19), 1.0 / 1440.0);
+}
+
+TEST_F(RiseSetScan, AStarJustAboveOrJustBelowAtItsLowestPoint) {
+    // Stars placed so that at Tromsø their lower culmination stands a given height above the
+    // horizon altitude: from 0.02 degrees above (no rise, no set) to 0.002 below (a set and a
+    // rise minutes apart, around the lowest point). The declination is found from one star's
+    // track, whose lowest height follows the declination one for one.
+    const astro::ObserverSite tromso{.lat_deg = 69.65, .lon_deg = 18.96, .height_m = 0.0};
+    const double from = jd_of(2026, 3, 1);
+    auto lowest = [&](const events::SkyTarget& star) {
+        const auto track = events::altitude_track(eph(), star, tromso, from, from + 1, 0.05);
+        return height(*std::min_element(track.begin(), track.end(),
+                                        [](auto& a, auto& b) { return height(a) < height(b); }));
+    };
+    const double probe_dec = 20.5;
+    const double probe_low = lowest(events::star_target("sonda", 7.0, probe_dec));
+    for (const double want : {0.02, 0.0005, -0.0005, -0.002}) {
+        SCOPED_TRACE(want);
+        const auto star = events::star_target("rasante", 7.0, probe_dec - probe_low + want);
+        ASSERT_NEAR(lowest(star), want, 2e-4);
+        const auto day = events::rise_transit_set(eph(), star, tromso, from, from + 1);
+        const bool dips = want < 0;
+        EXPECT_EQ(day.circumpolar, !dips);
+        EXPECT_EQ(day.set.has_value(), dips);
+        EXPECT_EQ(day.rise.has_value(), dips);
+        if (dips) {
+            EXPECT_LT(day.set->jd, day.rise->jd);
+            EXPECT_LT(day.rise->jd - day.set->jd, 10.0 / 1440.0);
+        }
+        compare(found_by_day({day}, from), scan(eph(), star, tromso, from, from + 1));
+    }
+}
+
+// An event a little inside either end of a window belongs to it, whatever the grid's phase:
+// each event of a month, with windows ending or starting minutes from it.
+TEST_F(RiseSetScan, EventsNearTheEndsOfAWindowAreKept) {
+    const astro::ObserverSite tromso{.lat_deg = 69.65, .lon_deg = 18.96, .height_m = 0.0};
+    const double from = jd_of(2026, 7, 1);
+    for (const auto& target : {events::moon_target(), events::body_target("Jupiter")}) {
+        SCOPED_TRACE(target.name);
+        const auto days = events::daily_rise_transit_set(eph(), target, tromso, from, 31);
+        const auto all = found_by_day(days, from);
+        ASSERT_GT(all.size(), 20u);
+        for (const auto& e : all) {
+            for (const double minutes : {0.5, 7.0, 31.0, 65.0, 119.0, 181.0}) {
+                const double d = minutes / 1440.0;
+                for (const auto& [a, b] :
+                     {std::pair{e.jd - 0.5, e.jd + d}, std::pair{e.jd - d, e.jd + 0.5}}) {
+                    const auto r = events::rise_transit_set(eph(), target, tromso, a, b);
+                    std::vector<events::HorizonEvent> same_kind =
+                        e.rising ? r.later_rises : r.later_sets;
+                    if (const auto& first = e.rising ? r.rise : r.set) {
+                        same_kind.push_back(*first);
+                    }
+                    EXPECT_TRUE(std::any_of(same_kind.begin(), same_kind.end(),
+                                            [&](const auto& h) { return h.jd == e.jd; }))
+                        << text_of(e.jd) << " in a window of " << text_of(a) << " to "
+                        << text_of(b);
+                }
+            }
+        }
+    }
+}
