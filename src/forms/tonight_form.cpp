@@ -14,6 +14,7 @@
 #include "simulation/body_names.hpp"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -185,11 +186,11 @@ void TonightForm::init_ui() {
     layout->addWidget(lbl_summary);
 
     auto* split = new QSplitter(Qt::Vertical, this);
-    table_model = new QStandardItemModel(0, 7, this);
+    table_model = new QStandardItemModel(0, 8, this);
     table_model->setHorizontalHeaderLabels(
         {QStringLiteral("Objeto"), QStringLiteral("Salida"), QStringLiteral("Az. Salida"),
          QStringLiteral("Tránsito"), QStringLiteral("Alt. Tránsito"), QStringLiteral("Puesta"),
-         QStringLiteral("Az. Puesta")});
+         QStringLiteral("Az. Puesta"), QStringLiteral("Nota")});
     sorter = new NightSorter(this);
     sorter->setSourceModel(table_model);
     table = new QTableView(split);
@@ -332,14 +333,16 @@ QString TonightForm::time_text(const std::optional<double>& jd) const {
     if (!jd) {
         return QString();
     }
-    // Digits and a colon only: the same text in every locale.
+    // The day of the month with the time: a set after midnight or the next noon is not read as
+    // one before a rise. Digits and a colon only: the same text in every locale.
     return QDateTime::fromMSecsSinceEpoch(msecs_of_jd(*jd), chosen_zone())
-        .toString(QStringLiteral("HH:mm"));
+        .toString(QStringLiteral("dd HH:mm"));
 }
 
 void TonightForm::refresh() {
     night = events::NightTable{};
     row_list_ids.clear();
+    row_up.clear();
     const auto site = chosen_site();
     refusal.clear();
     if (site) {
@@ -372,6 +375,11 @@ void TonightForm::refresh() {
                 }
             }
             night = events::plan_night(sky->ephemeris(), *site, window, extra);
+            for (const events::NightRow& row : night.rows) {
+                const auto up =
+                    planner::up_in_the_night(sky->ephemeris(), row.target, *site, night.summary);
+                row_up.push_back(!up || *up); // a night with no dark part greys nothing
+            }
             // The listed objects are the last rows, in the order given.
             row_list_ids.assign(night.rows.size(), 0);
             const std::size_t first_listed =
@@ -382,6 +390,7 @@ void TonightForm::refresh() {
         } catch (const std::exception& e) {
             night = events::NightTable{};
             row_list_ids.clear();
+            row_up.clear();
             prompts().warning(this, QStringLiteral("Error BD"),
                               QStringLiteral("No se pudo calcular la noche: ") +
                                   db_error_text(QString::fromUtf8(e.what())));
@@ -441,12 +450,24 @@ void TonightForm::fill_table() {
         const QString no_event = ev.circumpolar   ? QStringLiteral("circumpolar")
                                  : ev.never_rises ? QStringLiteral("no sale")
                                                   : QString();
-        table_model->appendRow({name, cell(rise_jd ? time_text(rise_jd) : no_event, rise_jd),
-                                cell(degrees_text(rise_az), rise_az),
-                                cell(time_text(transit_jd), transit_jd),
-                                cell(degrees_text(transit_alt), transit_alt),
-                                cell(set_jd ? time_text(set_jd) : no_event, set_jd),
-                                cell(degrees_text(set_az), set_az)});
+        const QList<QStandardItem*> row = {name,
+                                           cell(rise_jd ? time_text(rise_jd) : no_event, rise_jd),
+                                           cell(degrees_text(rise_az), rise_az),
+                                           cell(time_text(transit_jd), transit_jd),
+                                           cell(degrees_text(transit_alt), transit_alt),
+                                           cell(set_jd ? time_text(set_jd) : no_event, set_jd),
+                                           cell(degrees_text(set_az), set_az),
+                                           cell(QString(), std::nullopt)};
+        if (i < row_up.size() && !row_up[i]) {
+            // Below the horizon all through the dark hours: greyed, and said in words.
+            const QString note = QStringLiteral("No visible esta noche");
+            row.back()->setText(note);
+            for (QStandardItem* item : row) {
+                item->setForeground(QColor(0x9e, 0x9e, 0x9e));
+                item->setToolTip(note);
+            }
+        }
+        table_model->appendRow(row);
     }
 }
 
@@ -571,11 +592,23 @@ bool TonightForm::add_by_name(const QString& typed) {
         return false;
     }
     if (!target) {
-        prompts().warning(this, QStringLiteral("Atención"),
-                          QStringLiteral("No se conoce ningún objeto llamado \"") +
-                              typed.trimmed() +
-                              QStringLiteral("\": escriba el nombre de una estrella, un planeta "
-                                             "o un objeto del catálogo."));
+        QString text = QStringLiteral("«%1» no está en el catálogo: no se conoce ninguna "
+                                      "estrella, planeta ni objeto con ese nombre.")
+                           .arg(typed.trimmed());
+        QStringList near;
+        try {
+            for (const std::string& n : planner::target_suggestions(
+                     sky->ephemeris(), sky->db_path(), typed.trimmed().toStdString())) {
+                near << QString::fromStdString(n);
+            }
+        } catch (const std::exception&) {
+            // Without the stars' names there is nothing to suggest; the refusal stands.
+        }
+        if (!near.isEmpty()) {
+            text += QStringLiteral(" ¿Quería decir ") + near.join(QStringLiteral(", ")) +
+                    QStringLiteral("?");
+        }
+        prompts().warning(this, QStringLiteral("Atención"), text);
         return false;
     }
     try {

@@ -90,8 +90,8 @@ TEST(CliExports, TonightsTimesEqualTheWindowsNight) {
     ASSERT_NE(gap, std::string::npos);
     const auto rows = csv::parse(out.substr(gap + 4));
     ASSERT_EQ(static_cast<int>(rows.size()), table->model()->rowCount() + 1);
-    // The window shows HH:MM of the local time; the companion prints it whole (the fields
-    // rise_local, transit_local and set_local).
+    // The window shows the day of the month and HH:MM of the local time; the companion prints it
+    // whole (the fields rise_local, transit_local and set_local).
     const int columns[][2] = {
         {TonightForm::col_rise, 2}, {TonightForm::col_transit, 5}, {TonightForm::col_set, 8}};
     int times = 0;
@@ -107,7 +107,8 @@ TEST(CliExports, TonightsTimesEqualTheWindowsNight) {
                 EXPECT_FALSE(shown.contains(':')) << row[0] << " " << shown.toStdString();
                 continue;
             }
-            EXPECT_EQ(shown.toStdString(), local.substr(11, 5)) << row[0];
+            EXPECT_EQ(shown.toStdString(), local.substr(8, 2) + " " + local.substr(11, 5))
+                << row[0];
             ++times;
         }
     }

@@ -2,7 +2,10 @@
 // 23 and 25 on the nights the clocks change; a fixed offset gives the stored place's noon. Zones
 // are named as the companion prints them and local times follow daylight saving.
 #include "planner/night.hpp"
+#include "planner/targets.hpp"
+#include "store/model_store.hpp"
 #include "support/jd.hpp"
+#include "support/temp_root.hpp"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,43 @@ TEST(SessionStart, TheDarkWindowElseTheSunsetElseTheMiddleOfTheNight) {
     EXPECT_EQ(planner::session_start_jd(night), 2461000.3); // a summer night never dark
     night.astronomical_dusk_jd = 2461000.4;
     EXPECT_EQ(planner::session_start_jd(night), 2461000.4);
+}
+
+// Madrid, the night of 17 December 2026 (dark from 19:28 to 06:54): Mercury sets at 17:12 and
+// rises at 07:59, so it never stands above the horizon in the dark hours, nor does the Sun;
+// Venus rises at 04:43, Jupiter at 22:34, Mars at 23:27; the Moon sets at 02:01; Dubhe never
+// sets there. At 78 degrees north in June the Sun
+// never sets: no dark part, nothing said either way.
+TEST(UpInTheNight, OnlyWhatStandsAboveTheHorizonInTheDarkHours) {
+    testing_support::SeededDb fixture;
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    planner::ObserverSite madrid;
+    madrid.lat_deg = 40.4168;
+    madrid.lon_deg = -3.7038;
+    const auto zone = *planner::Zone::named("Europe/Madrid");
+    const events::TimeInterval window = planner::night_window(date(2026, 12, 17), zone);
+    const auto night = events::night_summary(eph, madrid, window.start_jd);
+    ASSERT_TRUE(planner::dark_part(night));
+    const struct {
+        const char* name;
+        bool up;
+    } cases[] = {{"Mercurio", false}, {"Sol", false}, {"Venus", true}, {"Marte", true},
+                 {"Jupiter", true},   {"Luna", true}, {"Dubhe", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto target = planner::resolve_target(eph, fixture.db_path(), c.name);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(planner::up_in_the_night(eph, *target, madrid, night), c.up);
+    }
+
+    planner::ObserverSite svalbard;
+    svalbard.lat_deg = 78.0;
+    svalbard.lon_deg = 15.6;
+    const auto polar_day = events::night_summary(
+        eph, svalbard, planner::night_window(date(2026, 6, 21), zone).start_jd);
+    EXPECT_FALSE(planner::dark_part(polar_day));
+    EXPECT_FALSE(planner::up_in_the_night(eph, events::moon_target(), svalbard, polar_day));
 }
 
 } // namespace
