@@ -1,5 +1,6 @@
 #include "observations/observation_log.hpp"
 
+#include "astro/time.hpp"
 #include "io/copy_file.hpp"
 
 #include <SQLiteCpp/Statement.h>
@@ -335,7 +336,7 @@ std::int64_t ObservationLog::store_spectrum(const NewSpectrum& spectrum,
 
     SQLite::Statement head(conn, "INSERT INTO obs_spectra (session_id, object_id, observation_id, "
                                  "source_path, center_row, calibration_a, calibration_b, utc, jd) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0.0);");
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);");
     head.bind(1, spectrum.session_id);
     head.bind(2, spectrum.object_id);
     if (spectrum.observation_id > 0) {
@@ -348,6 +349,13 @@ std::int64_t ObservationLog::store_spectrum(const NewSpectrum& spectrum,
     head.bind(6, spectrum.calibration_a);
     head.bind(7, spectrum.calibration_b);
     head.bind(8, bytes(spectrum.utc));
+    // The Julian Date states the same instant as the text; empty when the text names none.
+    if (const auto t = astro::parse_utc(bytes(spectrum.utc));
+        t && astro::is_valid_calendar_time(*t)) {
+        head.bind(9, astro::utc_to_jd(*t));
+    } else {
+        head.bind(9);
+    }
     head.exec();
     const std::int64_t id = conn.getLastInsertRowid();
 

@@ -421,10 +421,14 @@ TEST_F(ObservationLogTest, SpectraAreStoredWithTheirPointsOrNotAtAll) {
         {0, 10.5, 380.0}, {1, 11.0, 380.05}, {2, 0.0, 380.1}};
     const long long id = log.store_spectrum(head, points);
     EXPECT_EQ(text("SELECT session_id || '|' || object_id || '|' || ifnull(observation_id, "
-                   "'NULL') || '|' || source_path || '|' || center_row || '|' || utc || '|' || jd "
+                   "'NULL') || '|' || source_path || '|' || center_row || '|' || utc "
                    "FROM obs_spectra WHERE id = " +
                    std::to_string(id)),
-              "1|2|NULL|espectro.png|120|2025-03-07 21:30:00|0.0");
+              "1|2|NULL|espectro.png|120|2025-03-07 21:30:00");
+    // The Julian Date states the text's instant: 2025-03-07 21:30 UTC is JD 2460742.3958333.
+    EXPECT_EQ(number("SELECT abs(jd - 2460742.39583333333) < 1e-9 FROM obs_spectra WHERE id = " +
+                     std::to_string(id)),
+              1);
     EXPECT_EQ(number("SELECT calibration_a = 0.05 AND calibration_b = 380.0 FROM obs_spectra"), 1);
     EXPECT_EQ(text("SELECT group_concat(x || ':' || intensity || ':' || wavelength_nm, ' ') FROM "
                    "(SELECT * FROM obs_spectra_points WHERE spectrum_id = " +
