@@ -255,11 +255,15 @@ void ActiveSessionForm::add_observation() {
                           date_refusal(QStringLiteral("Hora (UTC)"), txt_obs_time->text()));
         return;
     }
+    observations::NewObservation observation;
+    observation.object_name = object;
+    observation.category = cb_cat->currentText();
+    observation.description = description;
+    observation.utc = when->text;
+    observation.jd = when->jd;
     try {
         observations::ObservationLog(db_path.toStdString(), busy_timeout_ms)
-            .add_observation(*session,
-                             {object, cb_cat->currentText(), description, when->text, when->jd},
-                             current_img_path_);
+            .add_observation(*session, observation, current_img_path_);
     } catch (const std::exception& e) {
         // Nothing was stored: the fields and the attachment stay for another try.
         prompts().critical(this, QStringLiteral("Error"),

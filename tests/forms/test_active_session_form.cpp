@@ -245,7 +245,8 @@ TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
     }
 }
 
-TEST_F(ActiveSessionFormTest, SameObjectTwiceMakesTwoObjectsAndNoImage) {
+// The second observation of an object in a session is filed under the same object row.
+TEST_F(ActiveSessionFormTest, SameObjectTwiceSharesOneObjectRowAndNoImage) {
     add_sessions(1);
     ActiveSessionForm form(db);
     const obslog_test::ActiveFormWidgets ui(form);
@@ -254,8 +255,9 @@ TEST_F(ActiveSessionFormTest, SameObjectTwiceMakesTwoObjectsAndNoImage) {
         ui.txt_obj_name->setText("Venus");
         QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
     }
-    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects WHERE object_name='Venus'"), 2);
-    EXPECT_EQ(count("SELECT COUNT(DISTINCT object_id) FROM obs_observations"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects WHERE object_name='Venus'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_observations"), 2);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT object_id) FROM obs_observations"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM obs_images"), 0);
     EXPECT_FALSE(fs::exists("data/images"));
 }
