@@ -229,7 +229,12 @@ void ActiveSessionForm::show_attachment() {
 }
 
 void ActiveSessionForm::prefill_observation(const QString& object, const QString& category,
-                                            const QString& description) {
+                                            const QString& description,
+                                            std::optional<double> ra_deg,
+                                            std::optional<double> dec_deg) {
+    prefilled_object_ = object.trimmed();
+    prefilled_ra_deg_ = ra_deg;
+    prefilled_dec_deg_ = dec_deg;
     txt_obj_name->setText(object);
     cb_cat->setCurrentText(category);
     txt_obs_desc->setPlainText(description);
@@ -261,6 +266,10 @@ void ActiveSessionForm::add_observation() {
     observation.description = description;
     observation.utc = when->text;
     observation.jd = when->jd;
+    if (object == prefilled_object_) {
+        observation.ra_deg = prefilled_ra_deg_;
+        observation.dec_deg = prefilled_dec_deg_;
+    }
     try {
         observations::ObservationLog(db_path.toStdString(), busy_timeout_ms)
             .add_observation(*session, observation, current_img_path_);
@@ -272,6 +281,7 @@ void ActiveSessionForm::add_observation() {
         return;
     }
     current_img_path_.reset();
+    prefilled_object_.clear();
     show_attachment();
     prompts().information(this, QStringLiteral("Añadido"),
                           QStringLiteral("Observación de ") + object +

@@ -46,9 +46,12 @@ public:
     const std::optional<QString>& current_img_path() const { return current_img_path_; }
 
     /// Fills in the next observation's object, category and description, as the sky map does for
-    /// the object picked there; they stay until the observation is saved.
+    /// the object picked there; they stay until the observation is saved. Its right ascension and
+    /// declination (degrees), when given, are stored with it if its object is still this one.
     void prefill_observation(const QString& object, const QString& category,
-                             const QString& description);
+                             const QString& description,
+                             std::optional<double> ra_deg = std::nullopt,
+                             std::optional<double> dec_deg = std::nullopt);
 
     /// How long a save waits for another connection's write lock before it fails.
     int busy_timeout_ms = db::BUSY_TIMEOUT_MS;
@@ -60,6 +63,10 @@ private:
     QString db_path;
     std::optional<qlonglong> session_id_;
     std::optional<QString> current_img_path_;
+    /// The object prefill_observation named, with its coordinates.
+    QString prefilled_object_;
+    std::optional<double> prefilled_ra_deg_;
+    std::optional<double> prefilled_dec_deg_;
 
     QComboBox* cb_sessions = nullptr;
     QLineEdit* txt_name = nullptr;

@@ -5,6 +5,7 @@
 #include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
 #include "planner/places_store.hpp"
+#include "planner/session_sky.hpp"
 #include "planner/targets.hpp"
 
 #include <QComboBox>
@@ -204,6 +205,7 @@ NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
 }
 
 void NewSessionWizard::prefill(const SessionPrefill& values) {
+    prefilled_ = values;
     if (!values.session_name.isEmpty()) {
         page1->set_session_name(values.session_name);
     }
@@ -229,15 +231,7 @@ std::optional<observations::SkyPosition> NewSessionWizard::position_of(const QSt
         return std::nullopt;
     }
     try {
-        const auto site = planner::PlacesStore(db_path.toStdString()).by_id(*location);
-        if (!site || planner::place_fault(*site)) {
-            return std::nullopt; // a place out of bounds is never computed with
-        }
-        const auto seen = sky->position_of(object.trimmed().toStdString(), jd, *site);
-        if (!seen) {
-            return std::nullopt;
-        }
-        return observations::SkyPosition{seen->alt_deg, seen->az_deg};
+        return planner::seen_from_place(*sky, *location, object.trimmed().toStdString(), jd);
     } catch (const std::exception&) {
         return std::nullopt; // the observation is stored without it
     }
@@ -250,8 +244,12 @@ void NewSessionWizard::accept() {
                           date_refusal(QStringLiteral("Fecha (UTC)"), page1->date_text()));
         return; // nothing stored; the wizard stays open
     }
-    const auto first = page2->first_observation(*date);
+    auto first = page2->first_observation(*date);
     std::optional<observations::SkyPosition> position;
+    if (first && first->object_name == prefilled_.object_name.trimmed()) {
+        first->ra_deg = prefilled_.ra_deg;
+        first->dec_deg = prefilled_.dec_deg;
+    }
     if (first) {
         // Where the object stood when the session says it was seen, from the chosen place.
         position = position_of(first->object_name, date->jd);

@@ -382,7 +382,8 @@ TEST_F(TonightFormTest, StartingASessionPrefillsTheWizardAndStoresWhereTheObject
 
 TEST_F(TonightFormTest, AnUnknownFirstObjectIsStoredWithoutAPosition) {
     NewSessionWizard wizard(db);
-    wizard.prefill({"", std::nullopt, "2026-12-16 20:00:00", "Nave nodriza", "Planeta", ""});
+    wizard.prefill({"", std::nullopt, "2026-12-16 20:00:00", "Nave nodriza", "Planeta", "",
+                    std::nullopt, std::nullopt});
     wizard.set_sky(std::make_shared<planner::Sky>(root.db_path()));
     wizard.show();
     QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
