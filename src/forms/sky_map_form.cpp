@@ -169,7 +169,8 @@ void SkyMapForm::add_to_tonight() {
     }
 }
 
-bool SkyMapForm::start_session_with(const ObservedObject& object, ActiveSessionForm& form) {
+bool SkyMapForm::start_session_with(const ObservedObject& object, ActiveSessionForm& form,
+                                    std::shared_ptr<const planner::Sky> sky) {
     const QString db = QString::fromStdString(db::get_db_path());
     NewSessionWizard wizard(db, this);
     SessionPrefill first;
@@ -178,11 +179,7 @@ bool SkyMapForm::start_session_with(const ObservedObject& object, ActiveSessionF
     first.ra_deg = object.ra_deg;
     first.dec_deg = object.dec_deg;
     wizard.prefill(first);
-    try {
-        wizard.set_sky(std::make_shared<const planner::Sky>(db.toStdString(), sim));
-    } catch (const std::exception&) {
-        // Without the sky the first observation is stored without where the object stood.
-    }
+    wizard.set_sky(sky);
     if (run_modal(wizard) != QDialog::Accepted) {
         return false;
     }
@@ -211,6 +208,14 @@ void SkyMapForm::open_observation_form(const ObservedObject& object) {
     }
     // Tonight's object goes into tonight's session; an older one is never chosen silently.
     ActiveSessionForm form(db, current, this);
+    // The chart's own model tells where the object stood and what it is.
+    std::shared_ptr<const planner::Sky> sky;
+    try {
+        sky = std::make_shared<const planner::Sky>(path, sim);
+        form.set_sky(sky);
+    } catch (const std::exception&) {
+        // Without it the observation is stored without where the object stood.
+    }
     if (!current) {
         if (!form.selected_session()) {
             // A fresh log has no session to add to: the object can open a new one.
@@ -219,7 +224,7 @@ void SkyMapForm::open_observation_form(const ObservedObject& object) {
                                                   "iniciar una nueva sesión con este objeto?"),
                                    QMessageBox::Yes | QMessageBox::No,
                                    QMessageBox::Yes) == QMessageBox::Yes) {
-                start_session_with(object, form);
+                start_session_with(object, form, sky);
             }
             return;
         }
@@ -232,7 +237,7 @@ void SkyMapForm::open_observation_form(const ObservedObject& object) {
             {QStringLiteral("Nueva Sesión..."), QStringLiteral("Elegir Sesión Existente..."),
              QStringLiteral("Cancelar")});
         if (choice == 0) {
-            start_session_with(object, form);
+            start_session_with(object, form, sky);
             return;
         }
         if (choice != 1) {

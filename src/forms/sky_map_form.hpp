@@ -8,11 +8,16 @@
 #include <QDialog>
 #include <QVariantMap>
 
+#include <memory>
+
 class ActiveSessionForm;
 class QCheckBox;
 class QPushButton;
 class QTextEdit;
 
+namespace planner {
+class Sky;
+}
 namespace sim {
 class SolarSystem;
 }
@@ -61,7 +66,8 @@ private:
     void init_ui();
     /// Runs the wizard for a new session whose first observation is the object; returns whether
     /// a session was stored.
-    bool start_session_with(const ObservedObject& object, ActiveSessionForm& form);
+    bool start_session_with(const ObservedObject& object, ActiveSessionForm& form,
+                            std::shared_ptr<const planner::Sky> sky);
 
     SkyMapView* view = nullptr;
     QCheckBox* chk_constellations = nullptr;

@@ -141,13 +141,17 @@ std::vector<SessionEntry> ObservationLog::sessions() const {
 
 std::vector<SessionWhen> ObservationLog::session_times() const {
     SQLite::Database conn = open_connection(db_path_, busy_timeout_ms_, false);
-    SQLite::Statement q(conn, "SELECT id, date_jd, location_id FROM obs_sessions ORDER BY id DESC");
+    SQLite::Statement q(conn, "SELECT id, date_jd, location_id, date_utc FROM obs_sessions ORDER "
+                              "BY id DESC");
     std::vector<SessionWhen> out;
     while (q.executeStep()) {
         SessionWhen when;
         when.id = q.getColumn(0).getInt64();
         if (q.getColumn(1).isFloat() || q.getColumn(1).isInteger()) {
             when.date_jd = q.getColumn(1).getDouble();
+        } else if (const auto t = astro::parse_utc(q.getColumn(3).getString());
+                   t && astro::is_valid_calendar_time(*t)) {
+            when.date_jd = astro::utc_to_jd(*t); // a row written without its Julian Date
         }
         if (q.getColumn(2).isInteger()) {
             when.location_id = q.getColumn(2).getInt64();

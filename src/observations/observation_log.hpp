@@ -41,7 +41,8 @@ struct SessionDetails {
 /// When and where a session was held, as stored.
 struct SessionWhen {
     std::int64_t id = 0;
-    std::optional<double> date_jd;           ///< none when the row has no date
+    /// The stored Julian Date, else that of the stored UTC date; none when the row has neither.
+    std::optional<double> date_jd;
     std::optional<std::int64_t> location_id; ///< none when the row names no place
 };
 

@@ -2,11 +2,13 @@
 // 23 and 25 on the nights the clocks change; a fixed offset gives the stored place's noon. Zones
 // are named as the companion prints them and local times follow daylight saving.
 #include "planner/night.hpp"
+#include "planner/session_sky.hpp"
 #include "planner/targets.hpp"
 #include "store/model_store.hpp"
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -227,6 +229,40 @@ TEST(UpInTheNight, OnlyWhatStandsAboveTheHorizonInTheDarkHours) {
         eph, svalbard, planner::night_window(date(2026, 6, 21), zone).start_jd);
     EXPECT_FALSE(planner::dark_part(polar_day));
     EXPECT_FALSE(planner::up_in_the_night(eph, events::moon_target(), svalbard, polar_day));
+}
+
+// A session belongs to the night, noon to noon on its place's clock, that holds its date: Madrid's
+// stored offset is one hour, so that night runs from 11:00 to 11:00 UTC.
+TEST(SessionNight, TheNoonToNoonWindowOnThePlacesClockThatHoldsTheDate) {
+    testing_support::SeededDb fixture;
+    SQLite::Database db(fixture.db_path(), SQLite::OPEN_READONLY);
+    const auto madrid =
+        db.execAndGet("SELECT id FROM observer_locations WHERE name='Madrid'").getInt64();
+    const struct {
+        const char* what;
+        double date_jd;
+        std::optional<std::int64_t> place;
+        double start_jd;
+    } cases[] = {
+        {"after local midnight", jd_of(2025, 3, 7, 23, 30), madrid, jd_of(2025, 3, 7, 11)},
+        {"before the local noon", jd_of(2025, 3, 8, 10, 30), madrid, jd_of(2025, 3, 7, 11)},
+        {"after the local noon", jd_of(2025, 3, 8, 11, 30), madrid, jd_of(2025, 3, 8, 11)},
+        {"no place: UTC", jd_of(2025, 3, 8, 11, 30), std::nullopt, jd_of(2025, 3, 7, 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto night = planner::session_night(fixture.db_path(), {1, c.date_jd, c.place});
+        ASSERT_TRUE(night);
+        EXPECT_NEAR(night->start_jd, c.start_jd, 1e-9);
+        EXPECT_NEAR(night->end_jd, c.start_jd + 1.0, 1e-9);
+        // Now inside that night: now; after it: the session's date.
+        const observations::SessionWhen when{1, c.date_jd, c.place};
+        EXPECT_EQ(planner::default_observation_jd(fixture.db_path(), when, c.start_jd + 0.9),
+                  c.start_jd + 0.9);
+        EXPECT_EQ(planner::default_observation_jd(fixture.db_path(), when, c.start_jd + 1.1),
+                  c.date_jd);
+    }
+    EXPECT_FALSE(planner::session_night(fixture.db_path(), {1, std::nullopt, madrid}));
 }
 
 } // namespace
