@@ -7,6 +7,7 @@
 #include "planner/places_store.hpp"
 #include "planner/session_sky.hpp"
 #include "planner/targets.hpp"
+#include "simulation/body_names.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -75,7 +76,7 @@ void SessionInfoPage::load_locations() {
     try {
         for (const planner::ObserverSite& place :
              planner::PlacesStore(db_path.toStdString()).all()) {
-            cb_loc->addItem(QString::fromStdString(place.name),
+            cb_loc->addItem(QString::fromStdString(sim::display_name(place.name)),
                             QVariant::fromValue<qlonglong>(place.id));
         }
     } catch (const std::exception&) {

@@ -43,6 +43,8 @@ using events::TargetKind;
 constexpr int SORT_ROLE = Qt::UserRole + 1;
 // Which list entry a row shows (0 for the Sun, the Moon and the planets).
 constexpr int LIST_ID_ROLE = Qt::UserRole + 2;
+// The stored name of a row's object; the cell shows its Spanish spelling.
+constexpr int STORED_NAME_ROLE = Qt::UserRole + 3;
 
 qint64 msecs_of_jd(double jd) {
     return astro::unix_ms_of_jd(jd);
@@ -279,7 +281,7 @@ void TonightForm::load_places() {
         // Every place, those out of bounds too: choosing one says why it is refused.
         places = store.all();
         for (const auto& place : places) {
-            cb_place->addItem(QString::fromStdString(place.name));
+            cb_place->addItem(QString::fromStdString(sim::display_name(place.name)));
         }
     } catch (const std::exception& e) {
         prompts().warning(this, QStringLiteral("Error BD"),
@@ -290,8 +292,8 @@ void TonightForm::load_places() {
     try {
         // The current observer's place first, when it is one of the stored places.
         if (const auto current = store.current_name()) {
-            cb_place->setCurrentIndex(
-                std::max(0, cb_place->findText(QString::fromStdString(*current))));
+            cb_place->setCurrentIndex(std::max(
+                0, cb_place->findText(QString::fromStdString(sim::display_name(*current)))));
         }
     } catch (const std::exception&) {
         // Without a current observer the first place by name will do.
@@ -444,8 +446,10 @@ void TonightForm::fill_table() {
             set_jd = ev.set->jd;
             set_az = ev.set->az_deg;
         }
-        auto* name = cell(name_of(night.rows[i].target), std::nullopt);
+        auto* name = cell(QString::fromStdString(sim::display_name(night.rows[i].target.name)),
+                          std::nullopt);
         name->setData(QVariant::fromValue<qlonglong>(row_list_ids[i]), LIST_ID_ROLE);
+        name->setData(name_of(night.rows[i].target), STORED_NAME_ROLE);
         // A body that neither rises nor sets says so where its rise and set would be.
         const QString no_event = ev.circumpolar   ? QStringLiteral("circumpolar")
                                  : ev.never_rises ? QStringLiteral("no sale")
@@ -475,7 +479,7 @@ QStringList TonightForm::plotted_names() const {
     QStringList names;
     const QModelIndexList selected = table->selectionModel()->selectedRows(col_name);
     for (const QModelIndex& index : selected) {
-        names << index.data().toString();
+        names << index.data(STORED_NAME_ROLE).toString();
     }
     if (names.isEmpty()) {
         // Nothing chosen: the Moon and the observer's own list, the night's usual questions.
@@ -561,7 +565,7 @@ void TonightForm::draw_plot() {
             alts.append(planner::plotted_alt_deg(p.alt_deg));
         }
         QCPGraph* graph = plot->addGraph();
-        graph->setName(name);
+        graph->setName(QString::fromStdString(sim::display_name(name.toStdString())));
         graph->setPen(QPen(CURVE_COLOURS[colour++ % std::size(CURVE_COLOURS)], 2.0));
         graph->setData(keys, alts, true);
     }

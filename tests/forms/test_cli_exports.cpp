@@ -4,6 +4,7 @@
 #include "forms/events_form.hpp"
 #include "forms/tonight_form.hpp"
 #include "io/csv.hpp"
+#include "simulation/body_names.hpp"
 #include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -99,7 +100,7 @@ TEST(CliExports, TonightsTimesEqualTheWindowsNight) {
         const auto& row = rows[static_cast<std::size_t>(r) + 1];
         ASSERT_EQ(row.size(), 11u);
         const QString name = table->model()->index(r, TonightForm::col_name).data().toString();
-        EXPECT_EQ(name.toStdString(), row[0]);
+        EXPECT_EQ(name.toStdString(), sim::display_name(row[0])); // the window spells it in Spanish
         for (const auto& [column, field] : columns) {
             const QString shown = table->model()->index(r, column).data().toString();
             const std::string local = row[static_cast<std::size_t>(field)];

@@ -156,12 +156,16 @@ TEST_F(TonightFormTest, FillsTheNightFromTheDatabase) {
     EXPECT_EQ(form.windowTitle(), "Esta Noche");
     // The current observer's place, not the first by name (Barcelona).
     EXPECT_EQ(require<QComboBox>(form, "cb_place")->currentText(), "Madrid");
+    // A seed place stored without its accent is listed by its Spanish name.
+    EXPECT_GE(require<QComboBox>(form, "cb_place")->findText("Málaga"), 0);
+    EXPECT_EQ(require<QComboBox>(form, "cb_place")->findText("Malaga"), -1);
     choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
     EXPECT_EQ(prompts.shown.size(), 0u);
 
     // The Sun, the Moon and every planet of the seed, Earth aside.
-    for (const char* name : {"Sol", "Luna", "Mercurio", "Venus", "Marte", "Jupiter", "Saturno",
-                             "Urano", "Neptuno", "Pluton"}) {
+    // By their Spanish names.
+    for (const char* name : {"Sol", "Luna", "Mercurio", "Venus", "Marte", "Júpiter", "Saturno",
+                             "Urano", "Neptuno", "Plutón"}) {
         EXPECT_GE(row_of(form, name), 0) << name;
     }
     EXPECT_EQ(row_of(form, "Tierra"), -1);
@@ -320,7 +324,7 @@ TEST_F(TonightFormTest, TheSearchAndTheSkyMapAddToTheList) {
         TonightForm form(db);
         auto search = form.new_search_form();
         auto* results = require<QListWidget>(*search, "list_results");
-        const auto found = results->findItems("Jupiter", Qt::MatchExactly);
+        const auto found = results->findItems("Júpiter", Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty());
         results->setCurrentItem(found.first());
         QTest::mouseClick(require<QPushButton>(*search, "btn_select"), Qt::LeftButton);
