@@ -13,6 +13,7 @@
 #include "planner/session_sky.hpp"
 #include "planner/sky.hpp"
 #include "planner/targets.hpp"
+#include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QCheckBox>
@@ -108,7 +109,9 @@ void SkyMapForm::update_options() {
 void SkyMapForm::show_object_info(const QVariantMap& info) {
     current_selected_info = info;
     QString text;
-    text += QStringLiteral("Nombre: ") + info.value("name").toString() + '\n';
+    text += QStringLiteral("Nombre: ") +
+            QString::fromStdString(sim::display_name(info.value("name").toString().toStdString())) +
+            '\n';
     text += QStringLiteral("Tipo: ") + info.value("type").toString() + '\n';
     text += QStringLiteral("A.R.: ") + QString::number(info.value("ra").toDouble(), 'f', 2) +
             QStringLiteral(" h\n");

@@ -318,7 +318,8 @@ TEST_F(MainWindowTest, CentringSetsTheModelCentreAndTheZoomPerBody) {
             EXPECT_NEAR(at.x, 0.0, 1e-12);
             EXPECT_NEAR(at.y, 0.0, 1e-12);
             EXPECT_NEAR(at.z, 0.0, 1e-12);
-            EXPECT_TRUE(ui.txt_info->toPlainText().startsWith(QString("Nombre: ") + c.name));
+            EXPECT_TRUE(ui.txt_info->toPlainText().startsWith(QString("Nombre: ") +
+                                                              QString::fromUtf8(c.shown)));
         } else {
             EXPECT_EQ(ui.txt_info->toPlainText(), "Centro: Sol\n(Sistema Solar Completo)");
         }
@@ -394,7 +395,7 @@ TEST_F(MainWindowTest, VisualOptionBoxesReachTheView) {
     EXPECT_TRUE(ui.view->sun_orbits().empty());
     toggle(ui.chk_show_orbits);
     toggle(ui.chk_show_labels);
-    EXPECT_TRUE(ui.view->placed_labels().contains("Jupiter"));
+    EXPECT_TRUE(ui.view->placed_labels().contains("Júpiter")); // by its Spanish name
     EXPECT_FALSE(ui.view->sun_orbits().empty());
 }
 
