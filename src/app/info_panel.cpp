@@ -127,7 +127,7 @@ std::string panel_text(const events::BodyReport& r) {
     }
     const bool is_moon = r.kind == Kind::moon;
     Lines out;
-    out.add("Nombre: " + r.name);
+    out.add("Nombre: " + sim::display_name(r.name));
     if (is_moon) {
         out.add("Cuerpo Central: Tierra");
         out.add("Inclinación (i): " + fixed(r.elements.i_deg, 3) + "°");

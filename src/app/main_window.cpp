@@ -48,9 +48,11 @@
 
 namespace {
 
-const char* const CENTERS[] = {sim::body::SUN,    sim::body::EARTH,  sim::body::JUPITER,
-                               sim::body::SATURN, sim::body::URANUS, sim::body::MARS,
-                               sim::body::VENUS};
+// What "Foco" offers, in order from the Sun: the Sun and every major body of the model.
+const char* const CENTERS[] = {sim::body::SUN,     sim::body::MERCURY, sim::body::VENUS,
+                               sim::body::EARTH,   sim::body::MOON,    sim::body::MARS,
+                               sim::body::JUPITER, sim::body::SATURN,  sim::body::URANUS,
+                               sim::body::NEPTUNE, sim::body::PLUTO};
 constexpr int FRAMES_PER_SECOND = 30;
 
 // The model is loaded in the member initialiser: the file must exist before that.
@@ -141,9 +143,15 @@ void MainWindow::init_ui() {
     left->addWidget(new QLabel(QStringLiteral("Foco:"), central));
     cb_center = named<QComboBox>("cb_center", central);
     for (const char* name : CENTERS) {
-        cb_center->addItem(QString::fromUtf8(name));
+        // Only what the view can centre on: the Sun, and the bodies the model holds.
+        if (name == std::string_view(sim::body::SUN) || sim.index_of(name) >= 0) {
+            cb_center->addItem(QString::fromStdString(sim::display_name(name)),
+                               QString::fromUtf8(name));
+        }
     }
-    connect(cb_center, &QComboBox::currentTextChanged, this, &MainWindow::change_center);
+    // Shown by its Spanish name, centred by its stored one.
+    connect(cb_center, &QComboBox::currentIndexChanged, this,
+            [this](int index) { change_center(cb_center->itemData(index).toString()); });
     left->addWidget(cb_center);
     btn_search = named<QPushButton>("btn_search", QStringLiteral("Buscar Objeto..."), central);
     btn_search->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -168,7 +176,7 @@ void MainWindow::init_ui() {
     left->addWidget(visuals);
 
     object_panel = new ObjectPanel(
-        sim, [this] { return cb_center->currentText(); }, central);
+        sim, [this] { return cb_center->currentData().toString(); }, central);
     // The text takes whatever height the panel has left.
     left->addWidget(object_panel, 1);
 
@@ -358,9 +366,9 @@ std::unique_ptr<SearchForm> MainWindow::new_search_form() {
 }
 
 void MainWindow::centre_on(const QString& name) {
-    int idx = cb_center->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int idx = cb_center->findData(name, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (idx < 0) {
-        cb_center->addItem(name);
+        cb_center->addItem(QString::fromStdString(sim::display_name(name.toStdString())), name);
         idx = cb_center->count() - 1;
     }
     cb_center->setCurrentIndex(idx);

@@ -309,7 +309,7 @@ double SimulationView::label_width(std::size_t i, const QFontMetricsF& metrics) 
     auto& [name, width] = label_widths_[i];
     if (name != sim.bodies()[i].name || name.empty()) {
         name = sim.bodies()[i].name;
-        width = metrics.horizontalAdvance(QString::fromStdString(name));
+        width = metrics.horizontalAdvance(QString::fromStdString(sim::display_name(name)));
     }
     return width;
 }
@@ -442,7 +442,8 @@ void SimulationView::place_names(const Frame& f, const std::vector<NameRequest>&
             labels_.push_back(label);
         }
         QGraphicsSimpleTextItem* label = labels_[n_labels++];
-        const QString name = QString::fromStdString(sim.bodies()[c.box.body].name);
+        const QString name =
+            QString::fromStdString(sim::display_name(sim.bodies()[c.box.body].name));
         if (label->text() != name) {
             label->setText(name);
         }

@@ -1,6 +1,8 @@
 #include "common/sql_connection.hpp"
 
+#include "astro/time.hpp"
 #include "common/column_titles.hpp"
+#include "common/date_text.hpp"
 #include "common/float_delegate.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
@@ -13,12 +15,36 @@
 #include <QWidget>
 
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlRelation>
 #include <QSqlTableModel>
 #include <QVariant>
+
+namespace {
+
+// The column of a record that states the same instant as the column `name`, the one as UTC text
+// and the other as a Julian Date: "utc" and "jd", or "<what>_utc" and "<what>_jd" (a session's
+// date, a day's sunrise); -1 when the table has no such pair.
+int instant_partner(const QSqlRecord& rec, const QString& name) {
+    QString other;
+    if (name == QLatin1String("utc")) {
+        other = QStringLiteral("jd");
+    } else if (name == QLatin1String("jd")) {
+        other = QStringLiteral("utc");
+    } else if (name.endsWith(QLatin1String("_utc"))) {
+        other = name.chopped(4) + QStringLiteral("_jd");
+    } else if (name.endsWith(QLatin1String("_jd"))) {
+        other = name.chopped(3) + QStringLiteral("_utc");
+    } else {
+        return -1;
+    }
+    return rec.indexOf(other);
+}
+
+} // namespace
 
 QSqlDatabase named_connection(const QString& name, const QString& path) {
     if (QSqlDatabase::contains(name)) {
@@ -141,6 +167,13 @@ QVariant WholeTableModel::stored_value(int row, int column) const {
 }
 
 bool WholeTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::EditRole && index.isValid() && !pairing_) {
+        const QSqlRecord fields = record();
+        const int partner = instant_partner(fields, fields.fieldName(index.column()));
+        if (partner >= 0) {
+            return set_instant(index, partner, value);
+        }
+    }
     if (role == Qt::EditRole && index.isValid()) {
         if (const QString problem = edit_problem(index, value); !problem.isEmpty()) {
             emit edit_refused(problem);
@@ -170,6 +203,65 @@ bool WholeTableModel::setData(const QModelIndex& index, const QVariant& value, i
     // would stay on screen as if stored.
     if (role == Qt::EditRole && index.isValid() && editStrategy() != OnManualSubmit &&
         isDirty(index)) {
+        const QSqlError error = lastError();
+        revertRow(index.row());
+        emit write_refused(write_failure_text(error, WriteKind::save));
+    }
+    return false;
+}
+
+bool WholeTableModel::set_instant(const QModelIndex& index, int partner, const QVariant& value) {
+    const QSqlRecord fields = record();
+    const bool text_edited = fields.fieldName(index.column()).endsWith(QLatin1String("utc"));
+    QVariant mine = value;
+    QVariant other;
+    if (value.isNull() || value.toString().trimmed().isEmpty()) {
+        // Emptied: the instant is gone from both.
+        other = text_edited ? QVariant(QMetaType::fromType<double>())
+                            : QVariant(QMetaType::fromType<QString>());
+    } else if (text_edited) {
+        const auto typed = parse_typed_utc(value.toString());
+        if (!typed) {
+            emit edit_refused(date_refusal(headerData(index.column(), Qt::Horizontal).toString(),
+                                           value.toString()));
+            return false;
+        }
+        mine = typed->text;
+        other = typed->jd;
+    } else {
+        bool number = false;
+        const double jd = value.toDouble(&number);
+        // The text states the instant to the nearest second: a Julian Date near 2.5 million
+        // carries it only to some 40 microseconds, and a truncation would read 22:00:00 as
+        // 21:59:59.
+        const double rounded_jd = jd + 0.5 / 86400.0;
+        if (!number || !astro::jd_in_range(jd) || !astro::jd_in_range(rounded_jd)) {
+            emit edit_refused(
+                QStringLiteral("%1: «%2» no es una fecha juliana de los años 1 a 9999.")
+                    .arg(headerData(index.column(), Qt::Horizontal).toString(),
+                         value.toString().trimmed()));
+            return false;
+        }
+        other = QString::fromStdString(astro::format_utc(astro::jd_to_utc(rounded_jd)));
+    }
+    const QScopedValueRollback<bool> pairing(pairing_, true);
+    const QModelIndex partner_index = this->index(index.row(), partner);
+    if (editStrategy() == OnManualSubmit || isDirty()) {
+        // A row not stored yet (or changes waiting for a submit): both cells change in the cache
+        // and are written together with the rest.
+        return setData(index, mine) && setData(partner_index, other);
+    }
+    // One write for both cells, so that the stored row never holds two instants.
+    QSqlRecord both;
+    both.append(fields.field(index.column()));
+    both.append(fields.field(partner));
+    both.setValue(0, mine);
+    both.setValue(1, other);
+    const QScopedValueRollback<bool> inside(in_write_, true);
+    if (setRecord(index.row(), both)) {
+        return true;
+    }
+    if (isDirty(index)) {
         const QSqlError error = lastError();
         revertRow(index.row());
         emit write_refused(write_failure_text(error, WriteKind::save));

@@ -32,6 +32,10 @@ QString write_failure_text(bool busy, const QString& detail, WriteKind kind);
 /// after a row is removed. A half-read table keeps its statement open, and with it a read lock on
 /// the file that makes every other connection's commit wait and fail.
 ///
+/// A column that states an instant another column states too (a UTC text "utc" or "<what>_utc"
+/// beside its Julian Date "jd" or "<what>_jd") is edited with its partner: the other cell takes the
+/// same instant, in one write.
+///
 /// Under an immediate edit strategy a change the database refuses is taken back from the grid
 /// (Qt would keep showing it as if stored) and announced through `write_refused`.
 ///
@@ -71,8 +75,11 @@ private:
     /// The related name for `key` in a relation column: null for an empty key, none when no
     /// related row has that key.
     std::optional<QVariant> related_name(int column, const QVariant& key) const;
+    /// setData for a cell of an instant pair: both cells, or neither.
+    bool set_instant(const QModelIndex& index, int partner, const QVariant& value);
 
     bool in_write_ = false; // inside setData or removeRows, which report their own failures
+    bool pairing_ = false;  // inside set_instant: each cell is set as it is
     // The names to show for keys picked in rows not stored yet (the key itself stays in Qt's
     // cache): Qt shows a new row's key as it was given until the row is written and read back.
     QHash<QPair<int, int>, QVariant> picked_;

@@ -1,5 +1,6 @@
 #include "forms/active_session_form.hpp"
 
+#include "astro/time.hpp"
 #include "common/clock.hpp"
 #include "common/date_text.hpp"
 #include "common/db_error_text.hpp"
@@ -7,8 +8,11 @@
 #include "common/prompts.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "observations/observation_log.hpp"
+#include "planner/session_sky.hpp"
+#include "planner/targets.hpp"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -18,6 +22,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTextEdit>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -25,6 +30,22 @@
 namespace {
 
 const QString NO_IMAGE = QStringLiteral("Sin imagen seleccionada");
+
+QString utc_text(double jd) {
+    return QDateTime::fromMSecsSinceEpoch(astro::unix_ms_of_jd(jd), QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// When and where a stored session was held; none when it is no longer stored.
+std::optional<observations::SessionWhen> when_of(const observations::ObservationLog& log,
+                                                 qlonglong id) {
+    for (const auto& when : log.session_times()) {
+        if (when.id == id) {
+            return when;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -124,6 +145,14 @@ void ActiveSessionForm::init_ui() {
     layout->addWidget(btn_close);
 
     connect(cb_sessions, &QComboBox::currentIndexChanged, this, [this] { load_session_data(); });
+    // The category follows the object named, until the user picks one.
+    connect(txt_obj_name, &QLineEdit::textChanged, this, [this] { category_chosen_ = false; });
+    connect(cb_cat, &QComboBox::activated, this, [this] { category_chosen_ = true; });
+    connect(txt_obj_name, &QLineEdit::editingFinished, this, [this] {
+        if (const auto category = inferred_category(); category && !category_chosen_) {
+            cb_cat->setCurrentText(*category);
+        }
+    });
     connect(btn_save_session, &QPushButton::clicked, this, [this] { save_session(); });
     connect(btn_attach, &QPushButton::clicked, this, [this] { select_image(); });
     connect(btn_add_observation, &QPushButton::clicked, this, [this] { add_observation(); });
@@ -170,14 +199,21 @@ void ActiveSessionForm::load_session_data() {
         return;
     }
     try {
-        const auto details =
-            observations::ObservationLog(db_path.toStdString(), busy_timeout_ms).session(*id);
+        const observations::ObservationLog log(db_path.toStdString(), busy_timeout_ms);
+        const auto details = log.session(*id);
         if (details) {
             txt_name->setText(details->name);
             txt_date->setText(details->date_utc);
             // Notes are plain text: guessing rich text would drop any markup-like text on the
             // next save.
             txt_notes->setPlainText(details->notes);
+        }
+        if (const auto when = when_of(log, *id)) {
+            // An observation belongs to its session's night: now while the night lasts, else
+            // the session's own date, to be corrected by typing.
+            const double now_jd = astro::jd_of_unix_ms(now_utc().toMSecsSinceEpoch());
+            txt_obs_time->setText(
+                utc_text(planner::default_observation_jd(db_path.toStdString(), *when, now_jd)));
         }
     } catch (const std::exception&) {
         // The fields keep what they showed; the next selection tries again.
@@ -252,9 +288,15 @@ void ActiveSessionForm::show_attachment() {
 }
 
 void ActiveSessionForm::prefill_observation(const QString& object, const QString& category,
-                                            const QString& description) {
+                                            const QString& description,
+                                            std::optional<double> ra_deg,
+                                            std::optional<double> dec_deg) {
+    prefilled_object_ = object.trimmed();
+    prefilled_ra_deg_ = ra_deg;
+    prefilled_dec_deg_ = dec_deg;
     txt_obj_name->setText(object);
     cb_cat->setCurrentText(category);
+    category_chosen_ = true;
     txt_obs_desc->setPlainText(description);
 }
 
@@ -278,11 +320,35 @@ void ActiveSessionForm::add_observation() {
                           date_refusal(QStringLiteral("Hora (UTC)"), txt_obs_time->text()));
         return;
     }
+    observations::NewObservation observation;
+    observation.object_name = object;
+    if (!category_chosen_) {
+        if (const auto category = inferred_category()) {
+            cb_cat->setCurrentText(*category);
+        }
+    }
+    observation.category = cb_cat->currentText();
+    observation.description = description;
+    observation.utc = when->text;
+    observation.jd = when->jd;
+    if (object == prefilled_object_) {
+        observation.ra_deg = prefilled_ra_deg_;
+        observation.dec_deg = prefilled_dec_deg_;
+    }
+    try {
+        // Where the object stood then, from the session's place, as the wizard stores it.
+        const observations::ObservationLog log(db_path.toStdString(), busy_timeout_ms);
+        const auto held = when_of(log, *session);
+        if (held && held->location_id && sky() != nullptr) {
+            observation.position = planner::seen_from_place(*sky(), *held->location_id,
+                                                            object.toStdString(), when->jd);
+        }
+    } catch (const std::exception&) {
+        // Stored without it, as an observation of an object the sky does not know.
+    }
     try {
         observations::ObservationLog(db_path.toStdString(), busy_timeout_ms)
-            .add_observation(*session,
-                             {object, cb_cat->currentText(), description, when->text, when->jd},
-                             current_img_path_);
+            .add_observation(*session, observation, current_img_path_);
     } catch (const std::exception& e) {
         // Nothing was stored: the fields and the attachment stay for another try.
         prompts().critical(this, QStringLiteral("Error"),
@@ -291,10 +357,41 @@ void ActiveSessionForm::add_observation() {
         return;
     }
     current_img_path_.reset();
+    prefilled_object_.clear();
     show_attachment();
     prompts().information(this, QStringLiteral("Añadido"),
                           QStringLiteral("Observación de ") + object +
                               QStringLiteral(" guardada con éxito."));
     txt_obj_name->clear();
     txt_obs_desc->clear();
+}
+
+void ActiveSessionForm::set_sky(std::shared_ptr<const planner::Sky> value) {
+    sky_ = std::move(value);
+}
+
+const planner::Sky* ActiveSessionForm::sky() {
+    if (!sky_ && !sky_failed_) {
+        try {
+            sky_ = std::make_shared<const planner::Sky>(db_path.toStdString());
+        } catch (const std::exception&) {
+            sky_failed_ = true; // no model to tell positions from: asked once
+        }
+    }
+    return sky_.get();
+}
+
+std::optional<QString> ActiveSessionForm::inferred_category() {
+    const QString name = txt_obj_name->text().trimmed();
+    if (name.isEmpty() || sky() == nullptr) {
+        return std::nullopt;
+    }
+    try {
+        if (const auto target = sky()->resolve(name.toStdString())) {
+            return QString::fromStdString(planner::observed_category(target->kind));
+        }
+    } catch (const std::exception&) {
+        // The Earth, or a database that cannot be read: the category stays as chosen.
+    }
+    return std::nullopt;
 }

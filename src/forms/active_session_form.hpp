@@ -4,9 +4,11 @@
 // copied into the program's image folder.
 
 #include "database/database.hpp"
+#include "planner/sky.hpp"
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -46,9 +48,16 @@ public:
     const std::optional<QString>& current_img_path() const { return current_img_path_; }
 
     /// Fills in the next observation's object, category and description, as the sky map does for
-    /// the object picked there; they stay until the observation is saved.
+    /// the object picked there; they stay until the observation is saved. Its right ascension and
+    /// declination (degrees), when given, are stored with it if its object is still this one.
     void prefill_observation(const QString& object, const QString& category,
-                             const QString& description);
+                             const QString& description,
+                             std::optional<double> ra_deg = std::nullopt,
+                             std::optional<double> dec_deg = std::nullopt);
+
+    /// The sky the observations' altitude, azimuth and category are told from; without one the
+    /// database's own is loaded when first needed.
+    void set_sky(std::shared_ptr<const planner::Sky> sky);
 
     /// How long a save waits for another connection's write lock before it fails.
     int busy_timeout_ms = db::BUSY_TIMEOUT_MS;
@@ -56,10 +65,22 @@ public:
 private:
     void init_ui();
     void show_attachment();
+    /// The sky, loaded on first use; null when the database's model cannot be read.
+    const planner::Sky* sky();
+    /// The log's category of the object the name field means, when the sky knows it.
+    std::optional<QString> inferred_category();
 
     QString db_path;
     std::optional<qlonglong> session_id_;
     std::optional<QString> current_img_path_;
+    /// The object prefill_observation named, with its coordinates.
+    QString prefilled_object_;
+    std::optional<double> prefilled_ra_deg_;
+    std::optional<double> prefilled_dec_deg_;
+    std::shared_ptr<const planner::Sky> sky_;
+    bool sky_failed_ = false;
+    /// Whether the category shown was chosen (by the user or a prefill) for the object named.
+    bool category_chosen_ = false;
 
     QComboBox* cb_sessions = nullptr;
     QLineEdit* txt_name = nullptr;
@@ -67,8 +88,9 @@ private:
     QTextEdit* txt_notes = nullptr;
     QLineEdit* txt_obj_name = nullptr;
     QComboBox* cb_cat = nullptr;
-    /// "Hora (UTC)" of the next observation: the current time when the form opens, then whatever
-    /// the observer types; it is kept while observations are added.
+    /// "Hora (UTC)" of the next observation: when a session is chosen, the current time if it
+    /// lies within the session's night, else the session's date; then whatever the observer
+    /// types, kept while observations are added.
     QLineEdit* txt_obs_time = nullptr;
     QLabel* lbl_img_path = nullptr;
     QTextEdit* txt_obs_desc = nullptr;

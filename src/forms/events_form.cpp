@@ -12,6 +12,7 @@
 #include "io/save_file.hpp"
 #include "io/year_text.hpp"
 #include "planner/places_store.hpp"
+#include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
 
@@ -177,7 +178,8 @@ void EventsForm::load_locations() {
     try {
         for (const planner::ObserverSite& place :
              planner::PlacesStore(db_path.toStdString()).all()) {
-            cb_loc->addItem(QString::fromStdString(place.name), coordinates(place));
+            cb_loc->addItem(QString::fromStdString(sim::display_name(place.name)),
+                            coordinates(place));
             if (const auto fault = planner::place_fault(place)) {
                 cb_loc->setItemData(cb_loc->count() - 1, QString::fromStdString(fault->message),
                                     REFUSAL_ROLE);

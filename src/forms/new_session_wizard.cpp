@@ -6,7 +6,9 @@
 #include "common/last_place.hpp"
 #include "common/prompts.hpp"
 #include "planner/places_store.hpp"
+#include "planner/session_sky.hpp"
 #include "planner/targets.hpp"
+#include "simulation/body_names.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -76,7 +78,7 @@ void SessionInfoPage::load_locations() {
     try {
         for (const planner::ObserverSite& place :
              planner::PlacesStore(db_path.toStdString()).all()) {
-            cb_loc->addItem(QString::fromStdString(place.name),
+            cb_loc->addItem(QString::fromStdString(sim::display_name(place.name)),
                             QVariant::fromValue<qlonglong>(place.id));
         }
     } catch (const std::exception&) {
@@ -206,6 +208,7 @@ NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
 }
 
 void NewSessionWizard::prefill(const SessionPrefill& values) {
+    prefilled_ = values;
     if (!values.session_name.isEmpty()) {
         page1->set_session_name(values.session_name);
     }
@@ -231,15 +234,7 @@ std::optional<observations::SkyPosition> NewSessionWizard::position_of(const QSt
         return std::nullopt;
     }
     try {
-        const auto site = planner::PlacesStore(db_path.toStdString()).by_id(*location);
-        if (!site || planner::place_fault(*site)) {
-            return std::nullopt; // a place out of bounds is never computed with
-        }
-        const auto seen = sky->position_of(object.trimmed().toStdString(), jd, *site);
-        if (!seen) {
-            return std::nullopt;
-        }
-        return observations::SkyPosition{seen->alt_deg, seen->az_deg};
+        return planner::seen_from_place(*sky, *location, object.trimmed().toStdString(), jd);
     } catch (const std::exception&) {
         return std::nullopt; // the observation is stored without it
     }
@@ -252,8 +247,12 @@ void NewSessionWizard::accept() {
                           date_refusal(QStringLiteral("Fecha (UTC)"), page1->date_text()));
         return; // nothing stored; the wizard stays open
     }
-    const auto first = page2->first_observation(*date);
+    auto first = page2->first_observation(*date);
     std::optional<observations::SkyPosition> position;
+    if (first && first->object_name == prefilled_.object_name.trimmed()) {
+        first->ra_deg = prefilled_.ra_deg;
+        first->dec_deg = prefilled_.dec_deg;
+    }
     if (first) {
         // Where the object stood when the session says it was seen, from the chosen place.
         position = position_of(first->object_name, date->jd);

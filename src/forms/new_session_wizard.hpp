@@ -78,6 +78,10 @@ struct SessionPrefill {
     QString object_name;
     QString category; ///< one of observation_categories()
     QString description;
+    /// The object's right ascension and declination, degrees, when known: stored with the first
+    /// observation if its object is still this one.
+    std::optional<double> ra_deg;
+    std::optional<double> dec_deg;
 };
 
 class NewSessionWizard : public QWizard {
@@ -109,6 +113,8 @@ private:
 
     QString db_path;
     bool stored_first_observation_ = false;
+    /// The prefilled object and its coordinates, for the first observation.
+    SessionPrefill prefilled_;
     SessionInfoPage* page1 = nullptr;
     ObservationsPage* page2 = nullptr;
     std::shared_ptr<const planner::Sky> sky;

@@ -1,6 +1,7 @@
 #include "forms/oppositions_form.hpp"
 
 #include "astro/time.hpp"
+#include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
 #include "events/oppositions.hpp"
 #include "io/year_text.hpp"
@@ -19,6 +20,13 @@
 
 #include <optional>
 
+namespace {
+
+// Rows the object list shows before it scrolls.
+constexpr int MAX_LISTED_ROWS = 20;
+
+} // namespace
+
 OppositionsForm::OppositionsForm(double jd, QWidget* parent)
     : QDialog(parent), current_jd(jd), sim(store::load_model()) {
     try {
@@ -36,13 +44,19 @@ void OppositionsForm::init_ui() {
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Objeto:"), this));
-    cb_obj = new QComboBox(this);
+    // Hundreds of catalogue bodies with names of any length: the box keeps a modest width and
+    // elides with the whole name as tooltip, and its list scrolls within a bounded height instead
+    // of filling the screen.
+    cb_obj = new ElidingComboBox(this);
     cb_obj->setObjectName(QStringLiteral("cb_obj"));
+    cb_obj->setMaxVisibleItems(MAX_LISTED_ROWS);
+    cb_obj->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     for (const sim::Body& b : sim.bodies()) {
         if (!events::has_line_ups(b.name)) {
             continue;
         }
-        cb_obj->addItem(QString::fromStdString(b.name));
+        cb_obj->addItem(QString::fromStdString(sim::display_name(b.name)),
+                        QString::fromStdString(b.name));
     }
     row->addWidget(cb_obj, 1);
     row->addWidget(new QLabel(QStringLiteral("Año:"), this));
@@ -87,7 +101,7 @@ void OppositionsForm::calculate() {
                               .arg(events::MAX_OPPOSITIONS_YEAR));
         return;
     }
-    const std::string name = cb_obj->currentText().toStdString();
+    const std::string name = cb_obj->currentData().toString().toStdString();
     if (name.empty()) {
         return;
     }

@@ -3,9 +3,11 @@
 #include "common/prompts.hpp"
 #include "database/database.hpp"
 #include "io/number_text.hpp"
+#include "simulation/body_names.hpp"
 #include "store/catalogue_search.hpp"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,8 +17,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -125,9 +130,20 @@ void SearchForm::run_search() {
         filter = {read_bound(txt_amin), read_bound(txt_amax), read_bound(txt_emax)};
     }
     const auto kind = static_cast<store::BodyKind>(cb_class->currentData().toInt());
+    // Shown by their Spanish names, in Spanish order (an accented letter with its base letter,
+    // "ñ" after "n") whatever the process locale; each entry keeps its stored name.
+    std::vector<std::pair<QString, QString>> shown_and_stored;
     for (const std::string& name : store::search_bodies(
              db::get_db_path(), txt_name->text().trimmed().toStdString(), kind, filter)) {
-        list_results->addItem(QString::fromStdString(name));
+        shown_and_stored.emplace_back(QString::fromStdString(sim::display_name(name)),
+                                      QString::fromStdString(name));
+    }
+    const QCollator spanish(QLocale(QLocale::Spanish, QLocale::Spain));
+    std::stable_sort(shown_and_stored.begin(), shown_and_stored.end(),
+                     [&](const auto& a, const auto& b) { return spanish(a.first, b.first); });
+    for (const auto& [shown, stored] : shown_and_stored) {
+        auto* item = new QListWidgetItem(shown, list_results);
+        item->setData(Qt::UserRole, stored);
     }
 }
 
@@ -138,6 +154,6 @@ void SearchForm::select_object() {
                               QStringLiteral("Seleccione primero un objeto de la lista."));
         return;
     }
-    emit object_chosen(chosen.first()->text());
+    emit object_chosen(chosen.first()->data(Qt::UserRole).toString());
     accept();
 }

@@ -2,13 +2,18 @@
 
 #include "astro/constellation.hpp"
 #include "astro/coordinate_text.hpp"
+#include "astro/time.hpp"
+#include "common/clock.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "observations/observing_list.hpp"
+#include "planner/session_sky.hpp"
+#include "planner/sky.hpp"
 #include "planner/targets.hpp"
+#include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <QCheckBox>
@@ -104,7 +109,9 @@ void SkyMapForm::update_options() {
 void SkyMapForm::show_object_info(const QVariantMap& info) {
     current_selected_info = info;
     QString text;
-    text += QStringLiteral("Nombre: ") + info.value("name").toString() + '\n';
+    text += QStringLiteral("Nombre: ") +
+            QString::fromStdString(sim::display_name(info.value("name").toString().toStdString())) +
+            '\n';
     text += QStringLiteral("Tipo: ") + info.value("type").toString() + '\n';
     text += QStringLiteral("A.R.: ") + QString::number(info.value("ra").toDouble(), 'f', 2) +
             QStringLiteral(" h\n");
@@ -134,13 +141,14 @@ void SkyMapForm::add_to_observation() {
         return;
     }
     const QVariantMap& info = current_selected_info;
-    const QString category = QString::fromStdString(
+    ObservedObject object;
+    object.name = info.value("name").toString();
+    object.category = QString::fromStdString(
         planner::observed_category(info.value("type").toString().toStdString()));
-    const QString description =
-        QStringLiteral("A.R.: ") + QString::number(info.value("ra").toDouble(), 'f', 2) +
-        QStringLiteral("h, Dec: ") + QString::number(info.value("dec").toDouble(), 'f', 2) +
-        QStringLiteral("°");
-    open_observation_form(info.value("name").toString(), category, description);
+    // The chart gives the right ascension in hours; the log keeps degrees.
+    object.ra_deg = info.value("ra").toDouble() * 15.0;
+    object.dec_deg = info.value("dec").toDouble();
+    open_observation_form(object);
 }
 
 void SkyMapForm::add_to_tonight() {
@@ -164,36 +172,83 @@ void SkyMapForm::add_to_tonight() {
     }
 }
 
-void SkyMapForm::open_observation_form(const QString& name, const QString& category,
-                                       const QString& description) {
+bool SkyMapForm::start_session_with(const ObservedObject& object, ActiveSessionForm& form,
+                                    std::shared_ptr<const planner::Sky> sky) {
+    const QString db = QString::fromStdString(db::get_db_path());
+    NewSessionWizard wizard(db, this);
+    SessionPrefill first;
+    first.object_name = object.name;
+    first.category = object.category;
+    first.ra_deg = object.ra_deg;
+    first.dec_deg = object.dec_deg;
+    wizard.prefill(first);
+    wizard.set_sky(sky);
+    if (run_modal(wizard) != QDialog::Accepted) {
+        return false;
+    }
+    form.populate_sessions(); // the new session, the newest, is selected
+    if (wizard.stored_first_observation()) {
+        run_modal(form); // the object is already logged: the next observation is blank
+        return true;
+    }
+    form.prefill_observation(object.name, object.category, QString(), object.ra_deg,
+                             object.dec_deg);
+    run_modal(form);
+    return true;
+}
+
+void SkyMapForm::open_observation_form(const ObservedObject& object) {
     const std::string path = db::get_db_path();
     const QString db = QString::fromStdString(path);
-    ActiveSessionForm form(db, std::nullopt, this);
-    if (!form.selected_session()) {
-        // A fresh log has no session to add to: the object can open a new one.
-        if (prompts().question(this, QStringLiteral("Nueva Sesión"),
-                               QStringLiteral("No hay ninguna sesión de observación. ¿Desea "
-                                              "iniciar una nueva sesión con este objeto?"),
-                               QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::Yes) != QMessageBox::Yes) {
+    const double now_jd = astro::jd_of_unix_ms(now_utc().toMSecsSinceEpoch());
+    std::optional<std::int64_t> current;
+    try {
+        current = planner::current_session(path, now_jd);
+    } catch (const std::exception& e) {
+        prompts().warning(this, QStringLiteral("Error"),
+                          db_error_text(QString::fromUtf8(e.what())));
+        return;
+    }
+    // Tonight's object goes into tonight's session; an older one is never chosen silently.
+    ActiveSessionForm form(db, current, this);
+    // The chart's own model tells where the object stood and what it is.
+    std::shared_ptr<const planner::Sky> sky;
+    try {
+        sky = std::make_shared<const planner::Sky>(path, sim);
+        form.set_sky(sky);
+    } catch (const std::exception&) {
+        // Without it the observation is stored without where the object stood.
+    }
+    if (!current) {
+        if (!form.selected_session()) {
+            // A fresh log has no session to add to: the object can open a new one.
+            if (prompts().question(this, QStringLiteral("Nueva Sesión"),
+                                   QStringLiteral("No hay ninguna sesión de observación. ¿Desea "
+                                                  "iniciar una nueva sesión con este objeto?"),
+                                   QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::Yes) == QMessageBox::Yes) {
+                start_session_with(object, form, sky);
+            }
             return;
         }
-        NewSessionWizard wizard(db, this);
-        SessionPrefill first;
-        first.object_name = name;
-        first.category = category;
-        first.description = description;
-        wizard.prefill(first);
-        if (run_modal(wizard) != QDialog::Accepted) {
+        const int choice = prompts().choose(
+            this, QMessageBox::Question, QStringLiteral("Añadir a Observación"),
+            QStringLiteral("Ninguna sesión del diario es de esta noche. ¿Desea iniciar una sesión "
+                           "nueva con %1 o añadirlo a una sesión existente, que elegirá en la "
+                           "lista?")
+                .arg(object.name),
+            {QStringLiteral("Nueva Sesión..."), QStringLiteral("Elegir Sesión Existente..."),
+             QStringLiteral("Cancelar")});
+        if (choice == 0) {
+            start_session_with(object, form, sky);
             return;
         }
-        form.populate_sessions(); // the new session, the only one, is selected
-        if (wizard.stored_first_observation()) {
-            run_modal(form); // the object is already logged: the next observation is blank
+        if (choice != 1) {
             return;
         }
     }
-    form.prefill_observation(name, category, description);
+    form.prefill_observation(object.name, object.category, QString(), object.ra_deg,
+                             object.dec_deg);
     run_modal(form);
 }
 

@@ -8,10 +8,16 @@
 #include <QDialog>
 #include <QVariantMap>
 
+#include <memory>
+
+class ActiveSessionForm;
 class QCheckBox;
 class QPushButton;
 class QTextEdit;
 
+namespace planner {
+class Sky;
+}
 namespace sim {
 class SolarSystem;
 }
@@ -37,18 +43,31 @@ public:
     /// The last object clicked; empty until the first click.
     QVariantMap current_selected_info;
 
+    /// The object an observation is started for.
+    struct ObservedObject {
+        QString name;
+        QString category; ///< one of the log's categories
+        double ra_deg = 0.0;
+        double dec_deg = 0.0;
+    };
+
 protected:
-    /// Opens the active session form prefilled with these values and runs it modally. With no
-    /// session in the log, offers to start one first in the new-session wizard, prefilled with
-    /// the object as its first observation, and goes on to the active session form after it.
-    virtual void open_observation_form(const QString& name, const QString& category,
-                                       const QString& description);
+    /// Opens the active session form on the session being held now (the newest whose night holds
+    /// the present instant) prefilled with the object, and runs it modally. Without one, offers to
+    /// start a session in the new-session wizard, prefilled with the object as its first
+    /// observation, or, when the log holds older sessions, to choose one of them; the active
+    /// session form follows either.
+    virtual void open_observation_form(const ObservedObject& object);
     /// Shows a window this one opens modally and returns its result. Tests override it to
     /// inspect the window without a nested event loop.
     virtual int run_modal(QDialog& dialog);
 
 private:
     void init_ui();
+    /// Runs the wizard for a new session whose first observation is the object; returns whether
+    /// a session was stored.
+    bool start_session_with(const ObservedObject& object, ActiveSessionForm& form,
+                            std::shared_ptr<const planner::Sky> sky);
 
     SkyMapView* view = nullptr;
     QCheckBox* chk_constellations = nullptr;

@@ -15,6 +15,7 @@
 #include "simulation/body_names.hpp"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -43,6 +44,8 @@ using events::TargetKind;
 constexpr int SORT_ROLE = Qt::UserRole + 1;
 // Which list entry a row shows (0 for the Sun, the Moon and the planets).
 constexpr int LIST_ID_ROLE = Qt::UserRole + 2;
+// The stored name of a row's object; the cell shows its Spanish spelling.
+constexpr int STORED_NAME_ROLE = Qt::UserRole + 3;
 
 qint64 msecs_of_jd(double jd) {
     return astro::unix_ms_of_jd(jd);
@@ -186,11 +189,11 @@ void TonightForm::init_ui() {
     layout->addWidget(lbl_summary);
 
     auto* split = new QSplitter(Qt::Vertical, this);
-    table_model = new QStandardItemModel(0, 7, this);
+    table_model = new QStandardItemModel(0, 8, this);
     table_model->setHorizontalHeaderLabels(
         {QStringLiteral("Objeto"), QStringLiteral("Salida"), QStringLiteral("Az. Salida"),
          QStringLiteral("Tránsito"), QStringLiteral("Alt. Tránsito"), QStringLiteral("Puesta"),
-         QStringLiteral("Az. Puesta")});
+         QStringLiteral("Az. Puesta"), QStringLiteral("Nota")});
     sorter = new NightSorter(this);
     sorter->setSourceModel(table_model);
     table = new QTableView(split);
@@ -280,7 +283,7 @@ void TonightForm::load_places() {
         // Every place, those out of bounds too: choosing one says why it is refused.
         places = store.all();
         for (const auto& place : places) {
-            cb_place->addItem(QString::fromStdString(place.name));
+            cb_place->addItem(QString::fromStdString(sim::display_name(place.name)));
         }
     } catch (const std::exception& e) {
         prompts().warning(this, QStringLiteral("Error BD"),
@@ -291,8 +294,8 @@ void TonightForm::load_places() {
     try {
         // The current observer's place first, when it is one of the stored places.
         if (const auto current = store.current_name()) {
-            cb_place->setCurrentIndex(
-                std::max(0, cb_place->findText(QString::fromStdString(*current))));
+            cb_place->setCurrentIndex(std::max(
+                0, cb_place->findText(QString::fromStdString(sim::display_name(*current)))));
         }
     } catch (const std::exception&) {
         // Without a current observer the first place by name will do.
@@ -334,14 +337,16 @@ QString TonightForm::time_text(const std::optional<double>& jd) const {
     if (!jd) {
         return QString();
     }
-    // Digits and a colon only: the same text in every locale.
+    // The day of the month with the time: a set after midnight or the next noon is not read as
+    // one before a rise. Digits and a colon only: the same text in every locale.
     return QDateTime::fromMSecsSinceEpoch(msecs_of_jd(*jd), chosen_zone())
-        .toString(QStringLiteral("HH:mm"));
+        .toString(QStringLiteral("dd HH:mm"));
 }
 
 void TonightForm::refresh() {
     night = events::NightTable{};
     row_list_ids.clear();
+    row_up.clear();
     const auto site = chosen_site();
     refusal.clear();
     if (site) {
@@ -374,6 +379,11 @@ void TonightForm::refresh() {
                 }
             }
             night = events::plan_night(sky->ephemeris(), *site, window, extra);
+            for (const events::NightRow& row : night.rows) {
+                const auto up =
+                    planner::up_in_the_night(sky->ephemeris(), row.target, *site, night.summary);
+                row_up.push_back(!up || *up); // a night with no dark part greys nothing
+            }
             // The listed objects are the last rows, in the order given.
             row_list_ids.assign(night.rows.size(), 0);
             const std::size_t first_listed =
@@ -384,6 +394,7 @@ void TonightForm::refresh() {
         } catch (const std::exception& e) {
             night = events::NightTable{};
             row_list_ids.clear();
+            row_up.clear();
             prompts().warning(this, QStringLiteral("Error BD"),
                               QStringLiteral("No se pudo calcular la noche: ") +
                                   db_error_text(QString::fromUtf8(e.what())));
@@ -437,18 +448,32 @@ void TonightForm::fill_table() {
             set_jd = ev.set->jd;
             set_az = ev.set->az_deg;
         }
-        auto* name = cell(name_of(night.rows[i].target), std::nullopt);
+        auto* name = cell(QString::fromStdString(sim::display_name(night.rows[i].target.name)),
+                          std::nullopt);
         name->setData(QVariant::fromValue<qlonglong>(row_list_ids[i]), LIST_ID_ROLE);
+        name->setData(name_of(night.rows[i].target), STORED_NAME_ROLE);
         // A body that neither rises nor sets says so where its rise and set would be.
         const QString no_event = ev.circumpolar   ? QStringLiteral("circumpolar")
                                  : ev.never_rises ? QStringLiteral("no sale")
                                                   : QString();
-        table_model->appendRow({name, cell(rise_jd ? time_text(rise_jd) : no_event, rise_jd),
-                                cell(degrees_text(rise_az), rise_az),
-                                cell(time_text(transit_jd), transit_jd),
-                                cell(degrees_text(transit_alt), transit_alt),
-                                cell(set_jd ? time_text(set_jd) : no_event, set_jd),
-                                cell(degrees_text(set_az), set_az)});
+        const QList<QStandardItem*> row = {name,
+                                           cell(rise_jd ? time_text(rise_jd) : no_event, rise_jd),
+                                           cell(degrees_text(rise_az), rise_az),
+                                           cell(time_text(transit_jd), transit_jd),
+                                           cell(degrees_text(transit_alt), transit_alt),
+                                           cell(set_jd ? time_text(set_jd) : no_event, set_jd),
+                                           cell(degrees_text(set_az), set_az),
+                                           cell(QString(), std::nullopt)};
+        if (i < row_up.size() && !row_up[i]) {
+            // Below the horizon all through the dark hours: greyed, and said in words.
+            const QString note = QStringLiteral("No visible esta noche");
+            row.back()->setText(note);
+            for (QStandardItem* item : row) {
+                item->setForeground(QColor(0x9e, 0x9e, 0x9e));
+                item->setToolTip(note);
+            }
+        }
+        table_model->appendRow(row);
     }
 }
 
@@ -456,7 +481,7 @@ QStringList TonightForm::plotted_names() const {
     QStringList names;
     const QModelIndexList selected = table->selectionModel()->selectedRows(col_name);
     for (const QModelIndex& index : selected) {
-        names << index.data().toString();
+        names << index.data(STORED_NAME_ROLE).toString();
     }
     if (names.isEmpty()) {
         // Nothing chosen: the Moon and the observer's own list, the night's usual questions.
@@ -542,7 +567,7 @@ void TonightForm::draw_plot() {
             alts.append(planner::plotted_alt_deg(p.alt_deg));
         }
         QCPGraph* graph = plot->addGraph();
-        graph->setName(name);
+        graph->setName(QString::fromStdString(sim::display_name(name.toStdString())));
         graph->setPen(QPen(CURVE_COLOURS[colour++ % std::size(CURVE_COLOURS)], 2.0));
         graph->setData(keys, alts, true);
     }
@@ -576,11 +601,23 @@ bool TonightForm::add_by_name(const QString& typed) {
         return false;
     }
     if (!target) {
-        prompts().warning(this, QStringLiteral("Atención"),
-                          QStringLiteral("No se conoce ningún objeto llamado \"") +
-                              typed.trimmed() +
-                              QStringLiteral("\": escriba el nombre de una estrella, un planeta "
-                                             "o un objeto del catálogo."));
+        QString text = QStringLiteral("«%1» no está en el catálogo: no se conoce ninguna "
+                                      "estrella, planeta ni objeto con ese nombre.")
+                           .arg(typed.trimmed());
+        QStringList near;
+        try {
+            for (const std::string& n : planner::target_suggestions(
+                     sky->ephemeris(), sky->db_path(), typed.trimmed().toStdString())) {
+                near << QString::fromStdString(n);
+            }
+        } catch (const std::exception&) {
+            // Without the stars' names there is nothing to suggest; the refusal stands.
+        }
+        if (!near.isEmpty()) {
+            text += QStringLiteral(" ¿Quería decir ") + near.join(QStringLiteral(", ")) +
+                    QStringLiteral("?");
+        }
+        prompts().warning(this, QStringLiteral("Atención"), text);
         return false;
     }
     try {

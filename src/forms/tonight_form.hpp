@@ -40,7 +40,8 @@ public:
         col_transit,
         col_transit_alt,
         col_set,
-        col_set_az
+        col_set_az,
+        col_note
     };
 
     /// Builds the window on the database at db_path: the first place, today's date and the
@@ -97,6 +98,8 @@ private:
     QString refusal;
     /// The observing list's id of each row of `night` (0 for the Sun, the Moon and the planets).
     std::vector<qlonglong> row_list_ids;
+    /// Whether each row of `night` is up at some time of the dark hours (planner::up_in_the_night).
+    std::vector<bool> row_up;
 
     QComboBox* cb_place = nullptr;
     QDateEdit* date_edit = nullptr;

@@ -1,5 +1,6 @@
 #include "observations/observation_log.hpp"
 
+#include "astro/time.hpp"
 #include "io/copy_file.hpp"
 
 #include <SQLiteCpp/Statement.h>
@@ -68,8 +69,17 @@ SQLite::Database open_connection(const std::string& path, int timeout_ms, bool w
     return conn;
 }
 
-std::int64_t insert_object(SQLite::Database& conn, std::int64_t session,
-                           const NewObservation& observation) {
+// The session's object of the observation's name, so that a second observation of "Marte" is
+// filed under the first one's object; added when the session has none of that name.
+std::int64_t object_for(SQLite::Database& conn, std::int64_t session,
+                        const NewObservation& observation) {
+    SQLite::Statement find(conn, "SELECT id FROM obs_objects WHERE session_id = ? AND "
+                                 "object_name = ? ORDER BY id LIMIT 1");
+    find.bind(1, session);
+    find.bind(2, bytes(observation.object_name));
+    if (find.executeStep()) {
+        return find.getColumn(0).getInt64();
+    }
     SQLite::Statement q(
         conn, "INSERT INTO obs_objects(session_id, object_name, description) VALUES(?, ?, ?)");
     q.bind(1, session);
@@ -83,7 +93,8 @@ std::int64_t insert_observation(SQLite::Database& conn, std::int64_t session,
                                 std::int64_t object_id, const NewObservation& observation,
                                 const std::optional<SkyPosition>& position = std::nullopt) {
     SQLite::Statement q(conn, "INSERT INTO obs_observations(session_id, object_id, description, "
-                              "utc, jd, altitude_deg, azimuth_deg) VALUES(?, ?, ?, ?, ?, ?, ?)");
+                              "utc, jd, altitude_deg, azimuth_deg, ra_deg, dec_deg) "
+                              "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
     q.bind(1, session);
     q.bind(2, object_id);
     q.bind(3, bytes(observation.description));
@@ -94,8 +105,23 @@ std::int64_t insert_observation(SQLite::Database& conn, std::int64_t session,
         q.bind(6, position->altitude_deg);
         q.bind(7, position->azimuth_deg);
     }
+    if (observation.ra_deg && observation.dec_deg) {
+        q.bind(8, *observation.ra_deg);
+        q.bind(9, *observation.dec_deg);
+    }
     q.exec();
     return conn.getLastInsertRowid();
+}
+
+// Binds the Julian Date of the instant a UTC text names, so that the row states one instant
+// twice; empty when the text names none.
+void bind_jd_of(SQLite::Statement& q, int index, const QString& utc) {
+    const auto t = astro::parse_utc(bytes(utc));
+    if (t && astro::is_valid_calendar_time(*t)) {
+        q.bind(index, astro::utc_to_jd(*t));
+    } else {
+        q.bind(index);
+    }
 }
 
 } // namespace
@@ -109,6 +135,28 @@ std::vector<SessionEntry> ObservationLog::sessions() const {
     std::vector<SessionEntry> out;
     while (q.executeStep()) {
         out.push_back({q.getColumn(0).getInt64(), text_of(q.getColumn(1))});
+    }
+    return out;
+}
+
+std::vector<SessionWhen> ObservationLog::session_times() const {
+    SQLite::Database conn = open_connection(db_path_, busy_timeout_ms_, false);
+    SQLite::Statement q(conn, "SELECT id, date_jd, location_id, date_utc FROM obs_sessions ORDER "
+                              "BY id DESC");
+    std::vector<SessionWhen> out;
+    while (q.executeStep()) {
+        SessionWhen when;
+        when.id = q.getColumn(0).getInt64();
+        if (q.getColumn(1).isFloat() || q.getColumn(1).isInteger()) {
+            when.date_jd = q.getColumn(1).getDouble();
+        } else if (const auto t = astro::parse_utc(q.getColumn(3).getString());
+                   t && astro::is_valid_calendar_time(*t)) {
+            when.date_jd = astro::utc_to_jd(*t); // a row written without its Julian Date
+        }
+        if (q.getColumn(2).isInteger()) {
+            when.location_id = q.getColumn(2).getInt64();
+        }
+        out.push_back(when);
     }
     return out;
 }
@@ -153,7 +201,8 @@ std::int64_t ObservationLog::create_session(const NewSession& session,
     q.exec();
     const std::int64_t id = conn.getLastInsertRowid();
     if (first) {
-        insert_observation(conn, id, insert_object(conn, id, *first), *first, first_position);
+        insert_observation(conn, id, object_for(conn, id, *first), *first,
+                           first_position ? first_position : first->position);
     }
     tx.commit();
     return id;
@@ -162,11 +211,13 @@ std::int64_t ObservationLog::create_session(const NewSession& session,
 void ObservationLog::update_session(std::int64_t id, const SessionDetails& details) {
     SQLite::Database conn = open_connection(db_path_, busy_timeout_ms_, true);
     SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-    SQLite::Statement q(conn, "UPDATE obs_sessions SET name=?, date_utc=?, notes=? WHERE id=?");
+    SQLite::Statement q(
+        conn, "UPDATE obs_sessions SET name=?, date_utc=?, date_jd=?, notes=? WHERE id=?");
     q.bind(1, bytes(details.name));
     q.bind(2, bytes(details.date_utc));
-    q.bind(3, bytes(details.notes));
-    q.bind(4, id);
+    bind_jd_of(q, 3, details.date_utc);
+    q.bind(4, bytes(details.notes));
+    q.bind(5, id);
     if (q.exec() == 0) {
         throw failure(SESSION_GONE);
     }
@@ -186,8 +237,9 @@ StoredObservation ObservationLog::add_observation(std::int64_t session,
     }
 
     StoredObservation stored;
-    stored.object_id = insert_object(conn, session, observation);
-    stored.observation_id = insert_observation(conn, session, stored.object_id, observation);
+    stored.object_id = object_for(conn, session, observation);
+    stored.observation_id =
+        insert_observation(conn, session, stored.object_id, observation, observation.position);
 
     // Taken back, like the rows, by any failure before the commit.
     io::FileCopy files;
@@ -335,7 +387,7 @@ std::int64_t ObservationLog::store_spectrum(const NewSpectrum& spectrum,
 
     SQLite::Statement head(conn, "INSERT INTO obs_spectra (session_id, object_id, observation_id, "
                                  "source_path, center_row, calibration_a, calibration_b, utc, jd) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0.0);");
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);");
     head.bind(1, spectrum.session_id);
     head.bind(2, spectrum.object_id);
     if (spectrum.observation_id > 0) {
@@ -348,6 +400,7 @@ std::int64_t ObservationLog::store_spectrum(const NewSpectrum& spectrum,
     head.bind(6, spectrum.calibration_a);
     head.bind(7, spectrum.calibration_b);
     head.bind(8, bytes(spectrum.utc));
+    bind_jd_of(head, 9, spectrum.utc);
     head.exec();
     const std::int64_t id = conn.getLastInsertRowid();
 

@@ -38,6 +38,14 @@ struct SessionDetails {
     QString notes;
 };
 
+/// When and where a session was held, as stored.
+struct SessionWhen {
+    std::int64_t id = 0;
+    /// The stored Julian Date, else that of the stored UTC date; none when the row has neither.
+    std::optional<double> date_jd;
+    std::optional<std::int64_t> location_id; ///< none when the row names no place
+};
+
 /// A session to create.
 struct NewSession {
     QString name;
@@ -61,6 +69,11 @@ struct NewObservation {
     QString description;
     QString utc; ///< "AAAA-MM-DD HH:MM:SS"
     double jd = 0.0;
+    /// Where the object stood in the observer's sky, when known.
+    std::optional<SkyPosition> position;
+    /// Its right ascension and declination, degrees, when known (a chart's object gives them).
+    std::optional<double> ra_deg;
+    std::optional<double> dec_deg;
 };
 
 /// The rows an added observation got.
@@ -133,16 +146,21 @@ public:
     std::vector<ObjectEntry> objects() const;
     /// One session's editable fields; none when no session has the id.
     std::optional<SessionDetails> session(std::int64_t id) const;
+    /// When and where each session was held, newest (highest id) first.
+    std::vector<SessionWhen> session_times() const;
 
     /// Stores a session and, when given, its first object and observation (with where the object
-    /// stood then, when known); returns the session's id.
+    /// stood then, when known: first_position, else the observation's own); returns the session's
+    /// id.
     std::int64_t create_session(const NewSession& session,
                                 const std::optional<NewObservation>& first = std::nullopt,
                                 const std::optional<SkyPosition>& first_position = std::nullopt);
-    /// Replaces a session's name, date and notes. Throws when the session is no longer stored.
+    /// Replaces a session's name, date and notes, and its Julian Date with the date's (empty for a
+    /// text that names no instant). Throws when the session is no longer stored.
     void update_session(std::int64_t id, const SessionDetails& details);
 
-    /// Stores the object and the observation in `session` and, when `picture` names a file, a copy
+    /// Stores the observation in `session` against the session's object of that name (the first
+    /// one, added when the session has none yet) and, when `picture` names a file, a copy
     /// of it in PICTURES_FOLDER as "obs_<observation id>_<object id><extension in lower case>"
     /// with its image row. Either all of it is stored, or nothing: no row, no copy, no folder, a
     /// file the copy replaced back in place. Throws when the session is no longer stored, and

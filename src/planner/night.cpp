@@ -1,5 +1,6 @@
 #include "planner/night.hpp"
 
+#include "io/name_text.hpp"
 #include "io/number_text.hpp"
 #include "io/place_bounds.hpp"
 
@@ -56,25 +57,6 @@ std::string lower_ascii(std::string s) {
     return s;
 }
 
-// Levenshtein distance of two short texts.
-std::size_t edit_distance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t up = row[j];
-            row[j] =
-                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 } // namespace
 
 std::optional<Zone> Zone::named(const std::string& id) {
@@ -109,7 +91,8 @@ std::vector<std::string> Zone::suggestions(const std::string& text, std::size_t 
         const std::string name = lower_ascii(id);
         const std::size_t slash = name.rfind('/');
         const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-        std::size_t rank = 3 + std::min(edit_distance(typed, name), edit_distance(typed, last));
+        std::size_t rank =
+            3 + std::min(io::edit_distance(typed, name), io::edit_distance(typed, last));
         if (name == typed) {
             rank = 0;
         } else if (last == typed) {
@@ -218,6 +201,34 @@ double session_start_jd(const events::NightSummary& night) {
         return *night.sunset_jd;
     }
     return 0.5 * (night.from_jd + night.to_jd);
+}
+
+std::optional<events::TimeInterval> dark_part(const events::NightSummary& night) {
+    if (night.dark) {
+        return night.dark;
+    }
+    if (night.sunset_jd && night.sunrise_jd && *night.sunrise_jd > *night.sunset_jd) {
+        return events::TimeInterval{*night.sunset_jd, *night.sunrise_jd};
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> up_in_the_night(const events::SkyEphemeris& eph,
+                                    const events::SkyTarget& target, const ObserverSite& site,
+                                    const events::NightSummary& night) {
+    const auto part = dark_part(night);
+    if (!part) {
+        return std::nullopt;
+    }
+    const double days = part->end_jd - part->start_jd;
+    if (events::next_rise(eph, target, site, part->start_jd, days) ||
+        events::next_set(eph, target, site, part->start_jd, days)) {
+        return true;
+    }
+    // No crossing inside: above or below all through, as at the start.
+    const auto start =
+        events::altitude_track(eph, target, site, part->start_jd, part->start_jd, 1.0);
+    return !start.empty() && start.front().alt_deg > events::horizon_altitude_deg(target, 0.0);
 }
 
 } // namespace planner

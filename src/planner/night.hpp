@@ -61,4 +61,15 @@ events::TimeInterval night_window(const astro::CalendarTime& date, const Zone& z
 /// neither. A UTC Julian Date.
 double session_start_jd(const events::NightSummary& night);
 
+/// The dark part of a night: astronomical night when the Sun goes below -18 degrees, else from
+/// sunset to sunrise; none when the Sun sets or rises in neither way in the window.
+std::optional<events::TimeInterval> dark_part(const events::NightSummary& night);
+
+/// Whether the target is above its rising altitude at some instant of the night's dark part (see
+/// dark_part): it rises or sets within it, or stands above the horizon all through it. None when
+/// the night has no dark part.
+std::optional<bool> up_in_the_night(const events::SkyEphemeris& eph,
+                                    const events::SkyTarget& target, const ObserverSite& site,
+                                    const events::NightSummary& night);
+
 } // namespace planner

@@ -1,6 +1,7 @@
 #include "planner/targets.hpp"
 
 #include "database/database.hpp"
+#include "io/name_text.hpp"
 #include "planner/places_store.hpp"
 #include "simulation/body_names.hpp"
 
@@ -53,10 +54,10 @@ std::optional<SkyTarget> resolve_target(const events::SkyEphemeris& eph, const s
     if (is_observers_body(name)) {
         throw ObserversBody();
     }
-    if (same_ascii_ci(name, sim::body::SUN) || same_ascii_ci(name, "Sun")) {
+    if (io::same_folded(name, sim::body::SUN) || io::same_folded(name, "Sun")) {
         return events::sun_target();
     }
-    if (same_ascii_ci(name, sim::body::MOON) || same_ascii_ci(name, sim::body::MOON_EN)) {
+    if (io::same_folded(name, sim::body::MOON) || io::same_folded(name, sim::body::MOON_EN)) {
         return events::moon_target();
     }
     const std::vector<std::string> bodies = eph.body_names();
@@ -65,13 +66,15 @@ std::optional<SkyTarget> resolve_target(const events::SkyEphemeris& eph, const s
             return events::body_target(b);
         }
     }
+    // Typed with its accent or without, in any case: "Júpiter" finds the stored "Jupiter".
+    const std::string folded = io::folded_name(name);
     for (const auto& b : bodies) {
-        if (same_ascii_ci(b, name)) {
+        if (io::folded_name(b) == folded) {
             return events::body_target(b);
         }
     }
     for (const auto& b : bodies) {
-        if (same_ascii_ci(name_after_designation(b), name)) {
+        if (io::folded_name(name_after_designation(b)) == folded) {
             return events::body_target(b);
         }
     }
@@ -90,7 +93,7 @@ std::optional<SkyTarget> resolve_target(const events::SkyEphemeris& eph, const s
             rank = 0;
         } else if (short_name == name) {
             rank = 1;
-        } else if (same_ascii_ci(full, name) || same_ascii_ci(short_name, name)) {
+        } else if (io::folded_name(full) == folded || io::folded_name(short_name) == folded) {
             rank = 2;
         }
         if (rank < found_rank) {
@@ -103,6 +106,61 @@ std::optional<SkyTarget> resolve_target(const events::SkyEphemeris& eph, const s
         }
     }
     return found;
+}
+
+std::vector<std::string> target_suggestions(const events::SkyEphemeris& eph,
+                                            const std::string& db_path, const std::string& name,
+                                            std::size_t count) {
+    const std::string typed = io::folded_name(name.substr(0, 60));
+    if (typed.empty() || count == 0) {
+        return {};
+    }
+    std::vector<std::string> candidates = {sim::body::SUN, sim::body::MOON};
+    for (const auto& b : eph.body_names()) {
+        if (!is_observers_body(b)) {
+            candidates.push_back(b);
+        }
+    }
+    {
+        SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
+        SQLite::Statement q(db, "SELECT name FROM stars WHERE name IS NOT NULL ORDER BY id");
+        while (q.executeStep()) {
+            const std::string full = q.getColumn(0).getString();
+            candidates.push_back(full.substr(0, full.find(" (")));
+        }
+    }
+    // Rank 0 for a name that starts with the text, 1 for one that contains it, then 2 plus the
+    // edit distance; a name that differs in more than about a third of the letters is none.
+    const std::size_t most = (typed.size() + 1) / 3;
+    std::vector<std::pair<std::size_t, std::string>> ranked;
+    for (const std::string& c : candidates) {
+        const std::string f = io::folded_name(c);
+        std::size_t rank = 0;
+        if (f.rfind(typed, 0) == 0) {
+            rank = 0;
+        } else if (typed.size() >= 3 && f.find(typed) != std::string::npos) {
+            rank = 1;
+        } else {
+            const std::size_t d = io::edit_distance(typed, f);
+            if (d > most) {
+                continue;
+            }
+            rank = 2 + d;
+        }
+        ranked.emplace_back(rank, c);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (const auto& [rank, c] : ranked) {
+        if (std::find(out.begin(), out.end(), c) == out.end()) {
+            out.push_back(c);
+        }
+        if (out.size() == count) {
+            break;
+        }
+    }
+    return out;
 }
 
 const std::vector<std::string>& observation_categories() {

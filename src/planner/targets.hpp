@@ -21,15 +21,24 @@ public:
 /// Whether a name is the observer's own body: "Tierra" or "Earth", ASCII case ignored.
 bool is_observers_body(const std::string& name);
 
-/// A target by name: "Sol"/"Sun" and "Luna"/"Moon" (ASCII case ignored); a body of the
-/// ephemeris by exact name, then ignoring ASCII case, then by its name without a catalogue
-/// designation ("Ceres" finds "1 Ceres", "Halley" finds "1P/Halley"); a star of the stars table by
-/// exact name, then by its name before " (" (so "Sirius" finds "Sirius (α CMa)"), then ignoring
-/// ASCII case. None when nothing matches. Throws ObserversBody for the Earth, which has no rise or
-/// set for an observer on it, and the database error when the stars table cannot be read.
+/// A target by name: "Sol"/"Sun" and "Luna"/"Moon" (case and accents ignored); a body of the
+/// ephemeris by exact name, then ignoring case and accents ("Júpiter" finds "Jupiter"), then by its
+/// name without a catalogue designation ("Ceres" finds "1 Ceres", "Halley" finds "1P/Halley"); a
+/// star of the stars table by exact name, then by its name before " (" (so "Sirius" finds "Sirius
+/// (α CMa)"), then ignoring case and accents. None when nothing matches. Throws ObserversBody for
+/// the Earth, which has no rise or set for an observer on it, and the database error when the stars
+/// table cannot be read.
 std::optional<events::SkyTarget> resolve_target(const events::SkyEphemeris& eph,
                                                 const std::string& db_path,
                                                 const std::string& name);
+
+/// Up to `count` names near a typed name that resolve_target does not know, nearest first: the
+/// Sun, the Moon, the bodies of the ephemeris and the stars (by their name before " ("), compared
+/// without case and accents; those that start with the text, then those that contain it, then
+/// those within a few letters of it. None when nothing is near. Throws the database error.
+std::vector<std::string> target_suggestions(const events::SkyEphemeris& eph,
+                                            const std::string& db_path, const std::string& name,
+                                            std::size_t count = 3);
 
 /// The observation log's categories (UTF-8), in the order lists offer them.
 const std::vector<std::string>& observation_categories();

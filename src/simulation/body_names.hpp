@@ -1,6 +1,10 @@
 #pragma once
 // The names that identify the bodies the program treats specially. They are keys in the database
-// and in every model, compared exactly and case-sensitively, and shown as they are in the UI.
+// and in every model, compared exactly and case-sensitively; the UI shows them through
+// display_name.
+
+#include <string>
+#include <string_view>
 
 namespace sim::body {
 
@@ -21,3 +25,12 @@ inline constexpr char MOON_EN[] = "Moon";
 inline constexpr char MOON_OF_EARTH[] = "Luna (Tierra)";
 
 } // namespace sim::body
+
+namespace sim {
+
+/// The name a stored name is shown by: the Spanish spelling of a seed name stored without its
+/// accents ("Jupiter": "Júpiter", "Pluton": "Plutón", "Malaga": "Málaga", "Titan": "Titán",
+/// "Oceano Pacifico": "Océano Pacífico"); any other name as it is. The stored keys never change.
+std::string display_name(std::string_view stored);
+
+} // namespace sim

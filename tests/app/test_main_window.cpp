@@ -74,8 +74,14 @@ TEST_F(MainWindowTest, StartsPausedDarkOnTheCurrentInstant) {
     for (int i = 0; i < ui.cb_center->count(); ++i) {
         centers << ui.cb_center->itemText(i);
     }
-    EXPECT_EQ(centers,
-              QStringList({"Sol", "Tierra", "Jupiter", "Saturno", "Urano", "Marte", "Venus"}));
+    // Every body the view can centre on, from the Sun outwards, by its Spanish name; each entry
+    // keeps the model's own name.
+    EXPECT_EQ(centers, QStringList({"Sol", "Mercurio", "Venus", "Tierra", "Luna", "Marte",
+                                    "Júpiter", "Saturno", "Urano", "Neptuno", "Plutón"}));
+    for (int i = 1; i < ui.cb_center->count(); ++i) {
+        EXPECT_GE(w.sim.index_of(ui.cb_center->itemData(i).toString().toStdString()), 0) << i;
+    }
+    EXPECT_EQ(ui.cb_center->itemData(centers.indexOf("Plutón")).toString(), "Pluton");
     // The first frame is drawn: the Sun, a disc per body and the Moon marker at least.
     EXPECT_GT(ui.view->scene()->items().size(), static_cast<qsizetype>(w.sim.bodies().size()));
 }
@@ -288,13 +294,16 @@ TEST_F(MainWindowTest, DateEditAtTheEndsOfTheRange) {
 TEST_F(MainWindowTest, CentringSetsTheModelCentreAndTheZoomPerBody) {
     MainWindow& w = *window;
     struct Case {
+        const char* shown;
         const char* name;
         double zoom;
-    } cases[] = {
-        {"Tierra", 50000}, {"Jupiter", 5000}, {"Marte", 50000}, {"Venus", 5000}, {"Sol", 100}};
+    } cases[] = {{"Tierra", "Tierra", 50000}, {"Júpiter", "Jupiter", 5000},
+                 {"Marte", "Marte", 50000},   {"Luna", "Luna", 5000},
+                 {"Plutón", "Pluton", 5000},  {"Mercurio", "Mercurio", 5000},
+                 {"Sol", "Sol", 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ui.cb_center->setCurrentText(c.name);
+        ui.cb_center->setCurrentText(QString::fromUtf8(c.shown));
         EXPECT_EQ(w.sim.central(), c.name);
         EXPECT_EQ(ui.view->transform().m11(), c.zoom);
         EXPECT_EQ(ui.view->transform().m22(), c.zoom);
@@ -304,8 +313,13 @@ TEST_F(MainWindowTest, CentringSetsTheModelCentreAndTheZoomPerBody) {
         EXPECT_NEAR(middle.y(), 0.0, 2.0 / c.zoom);
         const int idx = w.sim.index_of(c.name);
         if (idx >= 0) {
-            EXPECT_EQ(w.sim.positions()[static_cast<std::size_t>(idx)], sim::Vec3{});
-            EXPECT_TRUE(ui.txt_info->toPlainText().startsWith(QString("Nombre: ") + c.name));
+            // At the origin, to the rounding of a satellite's place about its parent.
+            const sim::Vec3 at = w.sim.positions()[static_cast<std::size_t>(idx)];
+            EXPECT_NEAR(at.x, 0.0, 1e-12);
+            EXPECT_NEAR(at.y, 0.0, 1e-12);
+            EXPECT_NEAR(at.z, 0.0, 1e-12);
+            EXPECT_TRUE(ui.txt_info->toPlainText().startsWith(QString("Nombre: ") +
+                                                              QString::fromUtf8(c.shown)));
         } else {
             EXPECT_EQ(ui.txt_info->toPlainText(), "Centro: Sol\n(Sistema Solar Completo)");
         }
@@ -382,7 +396,7 @@ TEST_F(MainWindowTest, VisualOptionBoxesReachTheView) {
     EXPECT_TRUE(ui.view->sun_orbits().empty());
     toggle(ui.chk_show_orbits);
     toggle(ui.chk_show_labels);
-    EXPECT_TRUE(ui.view->placed_labels().contains("Jupiter"));
+    EXPECT_TRUE(ui.view->placed_labels().contains("Júpiter")); // by its Spanish name
     EXPECT_FALSE(ui.view->sun_orbits().empty());
 }
 

@@ -156,7 +156,7 @@ TEST_F(ObjectPicturesTest, AFailedCopyOrAnUnknownKindKeepsTheStoredPicture) {
 
 TEST_F(ObjectPicturesTest, NamesFromTheCatalogueNeverLeaveThePictureFolder) {
     const QString evil = "../../fuera";
-    ui.cb_center->addItem(evil);
+    ui.cb_center->addItem(evil, evil); // shown and stored alike
     ui.cb_center->setCurrentText(evil);
     EXPECT_EQ(ui.txt_info->toPlainText(), "Objeto no encontrado.");
     assign(make_picture("gris.png", Qt::gray, "PNG"));

@@ -1,6 +1,7 @@
 // The orbit view: what is drawn where, in which colours, which names get room, and that the
 // re-used orbit layer paints exactly what a redraw from nothing paints.
 #include "app/simulation_view.hpp"
+#include "simulation/body_names.hpp"
 #include "simulation/orbit_outline.hpp"
 #include "store/model_store.hpp"
 #include "support/catalog_fill.hpp"
@@ -73,9 +74,10 @@ protected:
         }
         return nullptr;
     }
+    // The label of a body by its stored name; labels show the Spanish spelling.
     QGraphicsSimpleTextItem* label_of(const std::string& name) const {
         for (auto* t : all<QGraphicsSimpleTextItem>()) {
-            if (t->text().toStdString() == name) {
+            if (t->text().toStdString() == sim::display_name(name)) {
                 return t;
             }
         }
@@ -225,7 +227,13 @@ TEST(SimulationViewLabels, NamesHaveRoomAndMinorOnesAppearWhenZoomingIn) {
         int tier_seen = 0;
         int minor_named = 0;
         for (const QString& name : names) {
-            const auto i = static_cast<std::size_t>(model.index_of(name.toStdString()));
+            // Labels show the Spanish spelling: the body whose shown name it is.
+            std::size_t i = 0;
+            while (i < model.bodies().size() &&
+                   QString::fromStdString(sim::display_name(model.bodies()[i].name)) != name) {
+                ++i;
+            }
+            ASSERT_LT(i, model.bodies().size()) << name.toStdString();
             const int tier = view.is_minor(i) ? 2 : model.parent_of()[i] == -1 ? 0 : 1;
             EXPECT_GE(tier, tier_seen) << name.toStdString();
             tier_seen = tier;
@@ -239,7 +247,7 @@ TEST(SimulationViewLabels, NamesHaveRoomAndMinorOnesAppearWhenZoomingIn) {
         }
         ASSERT_GT(minor_shown, 0);
         named_share.push_back(double(minor_named) / minor_shown);
-        EXPECT_TRUE(names.contains("Jupiter") || zoom > 100);
+        EXPECT_TRUE(names.contains("Júpiter") || zoom > 100);
     }
     // A crowded belt at first start; names come as there is room for them.
     EXPECT_LT(named_share[0], 0.25);

@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace grid_test {
 
@@ -125,6 +126,94 @@ inline void check_real_cell_edits(QTableView& view, const QModelIndex& cell,
         EXPECT_EQ(cell.data(Qt::DisplayRole).typeId(), QMetaType::Double);
         previous = want;
     }
+}
+
+/// The UTC text and the Julian Date stored in one row.
+inline std::pair<std::string, std::optional<double>>
+stored_instant(const std::string& db_path, const std::string& table, const std::string& utc,
+               const std::string& jd, long long id) {
+    SQLite::Database conn = db::open_database(db_path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(conn,
+                        "SELECT quote(" + utc + "), " + jd + " FROM " + table + " WHERE id=?");
+    q.bind(1, static_cast<int64_t>(id));
+    if (!q.executeStep()) {
+        ADD_FAILURE() << "no row " << id << " in " << table;
+        return {};
+    }
+    std::optional<double> day;
+    if (!q.getColumn(1).isNull()) {
+        day = q.getColumn(1).getDouble();
+    }
+    return {q.getColumn(0).getString(), day};
+}
+
+/// Edits, in the grid, the UTC cell then the Julian Date cell of one instant stated twice in row
+/// `id` (its table watched by count_updates), and checks that each edit writes both cells in one
+/// update and that the grid shows what is stored. Reference instants: 2025-03-07 22:00:00 UTC is
+/// JD 2460742.41666666667 and JD 2461027.5 is 2025-12-18 00:00:00 UTC (J2000.0 = JD 2451545.0 =
+/// 2000-01-01 12:00:00, days of 86400 s).
+inline void check_instant_pair(QTableView& view, const std::string& db_path,
+                               const std::string& table, const char* utc, const char* jd,
+                               long long id) {
+    auto* model = qobject_cast<QSqlTableModel*>(view.model());
+    ASSERT_NE(model, nullptr);
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->index(r, model->fieldIndex("id")).data().toLongLong() == id) {
+            row = r;
+        }
+    }
+    ASSERT_GE(row, 0);
+    const auto cell = [&](const char* column) {
+        return model->index(row, model->fieldIndex(column));
+    };
+    struct Case {
+        const char* column; // the one typed into
+        const char* typed;
+        const char* want_utc; // quoted as SQLite quotes it
+        std::optional<double> want_jd;
+        double tolerance;
+    } cases[] = {
+        {utc, "2025-3-7 22:00:00", "'2025-03-07 22:00:00'", 2460742.41666666667, 1e-9},
+        {jd, "2461027.5", "'2025-12-18 00:00:00'", 2461027.5, 0.0},
+        // Every digit of the typed date stays; the text states it to the nearest second (0.35 s
+        // and 0.86 s past midnight).
+        {jd, "2461027.500004", "'2025-12-18 00:00:00'", 2461027.500004, 0.0},
+        {jd, "2461027.50001", "'2025-12-18 00:00:01'", 2461027.50001, 0.0},
+        {utc, "", "NULL", std::nullopt, 0.0},
+        {jd, "2460742,41666666667", "'2025-03-07 22:00:00'", 2460742.41666666667, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " <- " + c.typed);
+        const long long before = updates(db_path);
+        auto* editor = qobject_cast<QLineEdit*>(open_editor(view, cell(c.column)));
+        ASSERT_NE(editor, nullptr);
+        type_and_enter(*editor, QString::fromUtf8(c.typed));
+        const auto [text, day] = stored_instant(db_path, table, utc, jd, id);
+        EXPECT_EQ(text, c.want_utc);
+        ASSERT_EQ(day.has_value(), c.want_jd.has_value());
+        if (day) {
+            EXPECT_NEAR(*day, *c.want_jd, c.tolerance);
+            EXPECT_EQ(cell(jd).data(Qt::EditRole).toDouble(), *day);
+        } else {
+            EXPECT_TRUE(cell(jd).data(Qt::EditRole).isNull());
+        }
+        EXPECT_EQ(cell(utc).data(Qt::EditRole).toString().toStdString(),
+                  text == "NULL" ? "" : text.substr(1, text.size() - 2));
+        EXPECT_EQ(updates(db_path) - before, 1) << "both cells in one write";
+    }
+    // A Julian Date outside the calendar's years has no text: refused, both cells as they were.
+    const auto kept = stored_instant(db_path, table, utc, jd, id);
+    const long long before = updates(db_path);
+    auto* editor = qobject_cast<QLineEdit*>(open_editor(view, cell(jd)));
+    ASSERT_NE(editor, nullptr);
+    type_and_enter(*editor, QStringLiteral("1.5e-7"));
+    if (view.indexWidget(cell(jd)) != nullptr) {
+        QTest::keyClick(view.indexWidget(cell(jd)), Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(stored_instant(db_path, table, utc, jd, id), kept);
+    EXPECT_EQ(updates(db_path), before);
 }
 
 } // namespace grid_test

@@ -2,6 +2,9 @@
 
 #include "common/clock.hpp"
 #include "forms/observation_log_support.hpp"
+#include "observations/observation_log.hpp"
+#include "planner/places_store.hpp"
+#include "planner/sky.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -38,6 +41,10 @@ protected:
                                      "2025-03-0" + std::to_string(i) + " 20:00:00",
                                      "notas " + std::to_string(i));
         }
+    }
+    /// One session held on the evening of the fixed "now", whose night holds it.
+    void add_tonights_session() {
+        obslog_test::add_session(path, "Esta noche", "2025-03-07 20:00:00", "");
     }
     // Next rows get object id 7 and observation id 12.
     void reserve_ids() {
@@ -218,7 +225,7 @@ TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
         fs::remove_all("data/images");
         obslog_test::exec(path, "DELETE FROM obs_sessions; DELETE FROM obs_objects; "
                                 "DELETE FROM obs_observations; DELETE FROM obs_images;");
-        add_sessions(1);
+        add_tonights_session();
         reserve_ids();
         const std::string bytes = std::string("imagen de prueba \0 binaria", 26) + c.source;
         write_file(c.source, bytes);
@@ -279,7 +286,8 @@ TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
     }
 }
 
-TEST_F(ActiveSessionFormTest, SameObjectTwiceMakesTwoObjectsAndNoImage) {
+// The second observation of an object in a session is filed under the same object row.
+TEST_F(ActiveSessionFormTest, SameObjectTwiceSharesOneObjectRowAndNoImage) {
     add_sessions(1);
     ActiveSessionForm form(db);
     const obslog_test::ActiveFormWidgets ui(form);
@@ -288,8 +296,9 @@ TEST_F(ActiveSessionFormTest, SameObjectTwiceMakesTwoObjectsAndNoImage) {
         ui.txt_obj_name->setText("Venus");
         QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
     }
-    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects WHERE object_name='Venus'"), 2);
-    EXPECT_EQ(count("SELECT COUNT(DISTINCT object_id) FROM obs_observations"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_objects WHERE object_name='Venus'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_observations"), 2);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT object_id) FROM obs_observations"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM obs_images"), 0);
     EXPECT_FALSE(fs::exists("data/images"));
 }
@@ -297,7 +306,7 @@ TEST_F(ActiveSessionFormTest, SameObjectTwiceMakesTwoObjectsAndNoImage) {
 // The quick observation's time is its own field: the clock when the form opened, or what the
 // observer typed, kept from one observation to the next.
 TEST_F(ActiveSessionFormTest, QuickObservationTimeComesFromItsField) {
-    add_sessions(1);
+    add_tonights_session();
     ActiveSessionForm form(db);
     const obslog_test::ActiveFormWidgets ui(form);
     ASSERT_TRUE(ui.found());
@@ -474,3 +483,105 @@ TEST_F(ActiveSessionFormTest, FailedObservationSavesLeaveNothingBehind) {
 }
 
 } // namespace
+
+namespace {
+
+// The stored altitude, azimuth and category of the observation of `object`, "NULL" for none.
+std::string stored_position(const std::string& path, const char* object) {
+    SQLite::Database conn = db::open_database(path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(conn, "SELECT ifnull(o.altitude_deg, 'NULL') || ' ' || "
+                              "ifnull(o.azimuth_deg, 'NULL') || ' ' || b.description FROM "
+                              "obs_observations o JOIN obs_objects b ON b.id = o.object_id "
+                              "WHERE b.object_name = ?");
+    q.bind(1, object);
+    return q.executeStep() ? q.getColumn(0).getString() : std::string("none");
+}
+
+} // namespace
+
+// A quick observation is as rich as the wizard's first one: where its object stood from the
+// session's place at its time (the planner's own computation), and the category its object has.
+TEST_F(ActiveSessionFormTest, QuickObservationsStoreWhereTheObjectStoodAndItsCategory) {
+    const long long madrid = scalar(path, "SELECT id FROM observer_locations WHERE name='Madrid'");
+    observations::ObservationLog(path).create_session(
+        {"Madrid", madrid, "2025-03-07 20:00:00", 2460742.3333333335, ""});
+    ActiveSessionForm form(db);
+    const obslog_test::ActiveFormWidgets ui(form);
+    ASSERT_TRUE(ui.found());
+    ASSERT_EQ(ui.txt_obs_time->text(), "2025-03-07 22:15:30");
+    const planner::Sky sky(path);
+    const auto site = planner::PlacesStore(path).by_id(madrid);
+    ASSERT_TRUE(site);
+
+    struct Case {
+        const char* object;
+        const char* picked; // a category the user picks after naming the object; null: none
+        const char* category;
+        bool positioned;
+    } cases[] = {
+        {"Luna", nullptr, "Luna", true},       // the Moon is no planet
+        {"Sirius", nullptr, "Estrella", true}, // a star of the catalogue
+        {"Júpiter", nullptr, "Planeta", true}, // a planet, typed with its accent
+        {"Marte", "Cometa", "Cometa", true},   // the user's choice stands
+        {"M42", "Cielo Profundo (DSO)", "Cielo Profundo (DSO)", false}, // not in the catalogue
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        ui.txt_obj_name->setText(QString::fromUtf8(c.object));
+        QTest::keyClick(ui.txt_obj_name, Qt::Key_Return); // the name is entered: its category
+        if (c.picked) {
+            ui.cb_cat->setCurrentText(c.picked);
+            emit ui.cb_cat->activated(ui.cb_cat->currentIndex());
+        }
+        EXPECT_EQ(ui.cb_cat->currentText(), c.category);
+        ui.txt_obs_desc->setPlainText("visto");
+        QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
+        EXPECT_EQ(prompts.last().title, "Añadido");
+        EXPECT_TRUE(ui.txt_obs_desc->toPlainText().isEmpty()); // ready for the next one
+
+        std::string want = std::string("NULL NULL ") + c.category;
+        if (c.positioned) {
+            const auto seen = sky.position_of(c.object, 2460742.4274305557, *site);
+            ASSERT_TRUE(seen);
+            SQLite::Database conn(path);
+            SQLite::Statement q(conn, "SELECT ? || ' ' || ? || ' ' || ?");
+            q.bind(1, seen->alt_deg);
+            q.bind(2, seen->az_deg);
+            q.bind(3, c.category);
+            q.executeStep();
+            want = q.getColumn(0).getString();
+        }
+        EXPECT_EQ(stored_position(path, c.object), want);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_observations"), 5);
+}
+
+// "Hora (UTC)" starts within the chosen session's night: now while it lasts, else the session's
+// own date; choosing another session moves it.
+TEST_F(ActiveSessionFormTest, TheObservationTimeStartsWithinTheSessionsNight) {
+    const long long old_id = obslog_test::add_session(path, "Antigua", "2025-02-20 21:00:00");
+    add_tonights_session();
+    ActiveSessionForm form(db);
+    const obslog_test::ActiveFormWidgets ui(form);
+    ASSERT_TRUE(ui.found());
+    const struct {
+        const char* what;
+        int index; // in the list, newest first
+        const char* time;
+    } cases[] = {{"tonight's session, now", 0, "2025-03-07 22:15:30"},
+                 {"an old session, its date", 1, "2025-02-20 21:00:00"},
+                 {"tonight's again", 0, "2025-03-07 22:15:30"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.cb_sessions->setCurrentIndex(c.index);
+        EXPECT_EQ(ui.txt_obs_time->text(), c.time);
+    }
+    ui.cb_sessions->setCurrentIndex(1);
+    ASSERT_EQ(form.selected_session(), std::optional<qlonglong>(old_id));
+    ui.txt_obj_name->setText("Venus");
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
+    const std::string filed = "SELECT COUNT(*) FROM obs_observations WHERE utc = "
+                              "'2025-02-20 21:00:00' AND session_id = " +
+                              std::to_string(old_id);
+    EXPECT_EQ(count(filed.c_str()), 1);
+}

@@ -4,6 +4,7 @@
 #include "forms/events_form.hpp"
 #include "forms/tonight_form.hpp"
 #include "io/csv.hpp"
+#include "simulation/body_names.hpp"
 #include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -90,8 +91,8 @@ TEST(CliExports, TonightsTimesEqualTheWindowsNight) {
     ASSERT_NE(gap, std::string::npos);
     const auto rows = csv::parse(out.substr(gap + 4));
     ASSERT_EQ(static_cast<int>(rows.size()), table->model()->rowCount() + 1);
-    // The window shows HH:MM of the local time; the companion prints it whole (the fields
-    // rise_local, transit_local and set_local).
+    // The window shows the day of the month and HH:MM of the local time; the companion prints it
+    // whole (the fields rise_local, transit_local and set_local).
     const int columns[][2] = {
         {TonightForm::col_rise, 2}, {TonightForm::col_transit, 5}, {TonightForm::col_set, 8}};
     int times = 0;
@@ -99,7 +100,7 @@ TEST(CliExports, TonightsTimesEqualTheWindowsNight) {
         const auto& row = rows[static_cast<std::size_t>(r) + 1];
         ASSERT_EQ(row.size(), 11u);
         const QString name = table->model()->index(r, TonightForm::col_name).data().toString();
-        EXPECT_EQ(name.toStdString(), row[0]);
+        EXPECT_EQ(name.toStdString(), sim::display_name(row[0])); // the window spells it in Spanish
         for (const auto& [column, field] : columns) {
             const QString shown = table->model()->index(r, column).data().toString();
             const std::string local = row[static_cast<std::size_t>(field)];
@@ -107,7 +108,8 @@ TEST(CliExports, TonightsTimesEqualTheWindowsNight) {
                 EXPECT_FALSE(shown.contains(':')) << row[0] << " " << shown.toStdString();
                 continue;
             }
-            EXPECT_EQ(shown.toStdString(), local.substr(11, 5)) << row[0];
+            EXPECT_EQ(shown.toStdString(), local.substr(8, 2) + " " + local.substr(11, 5))
+                << row[0];
             ++times;
         }
     }

@@ -668,6 +668,38 @@ TEST_F(EditorTest, AddAndDeleteRows) {
     EXPECT_EQ(prompts.shown.size(), 0u);
 }
 
+// The event tables state each instant as a UTC text and as a Julian Date: an edit of either carries
+// to the other in the same write.
+TEST_F(EditorTest, InstantPairsStayOneInstant) {
+    form.reset(); // one editor at a time: it owns its connection
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO lunar_phases(id, type, jd, utc) "
+                "VALUES(1, 'Luna Nueva', 2461043.88543089, '2026-01-03 09:15:01');"
+                "INSERT INTO eclipses_global(id, type, jd, start_jd, start_utc, max_jd, max_utc) "
+                "VALUES(1, 'Solar', 2461043.5, 2461043.4, '2026-01-02 21:36:00', 2461043.5, "
+                "'2026-01-03 00:00:00')");
+    }
+    grid_test::count_updates(root.db_path(), "lunar_phases");
+    grid_test::count_updates(root.db_path(), "eclipses_global");
+    form = std::make_unique<DatabaseEditorForm>();
+    form->show();
+    const struct {
+        int tab;
+        const char* table;
+        const char* utc;
+        const char* jd;
+    } pairs[] = {{7, "lunar_phases", "utc", "jd"},
+                 {6, "eclipses_global", "start_utc", "start_jd"},
+                 {6, "eclipses_global", "max_utc", "max_jd"}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::string(p.table) + "." + p.utc);
+        tabs()->setCurrentIndex(p.tab);
+        grid_test::check_instant_pair(*grid(p.table), root.db_path(), p.table, p.utc, p.jd, 1);
+    }
+    EXPECT_EQ(prompts.count("warning"), 3); // each date outside the calendar, refused
+}
+
 TEST_F(EditorTest, RealCellsKeepEveryDigit) {
     form.reset(); // one editor at a time: it owns its connection
     grid_test::count_updates(root.db_path(), "system_orbits");

@@ -261,6 +261,36 @@ TEST_F(DiaryTest, RealCellsKeepEveryDigit) {
     EXPECT_TRUE(prompts.shown.empty());
 }
 
+// A session's date, an observation's time and a spectrum's time are each stated as a UTC text and
+// as a Julian Date: editing either cell in the diary writes the other in the same update.
+TEST_F(DiaryTest, EditingOneCellOfAnInstantPairWritesTheOther) {
+    obslog_test::exec(path, "INSERT INTO obs_sessions(id, name, date_utc, date_jd) "
+                            "VALUES(1, 's', '2025-03-07 21:30:00', 2460742.3958333333);"
+                            "INSERT INTO obs_observations(id, session_id, utc, jd) "
+                            "VALUES(1, 1, '2025-03-07 21:30:00', 2460742.3958333333);"
+                            "INSERT INTO obs_spectra(id, session_id, utc, jd) "
+                            "VALUES(1, 1, '2025-03-07 21:30:00', 2460742.3958333333)");
+    for (const char* table : {"obs_sessions", "obs_observations", "obs_spectra"}) {
+        grid_test::count_updates(path, table);
+    }
+    TestDiary d;
+    d.show();
+    const struct {
+        int tab;
+        const char* table;
+        const char* utc;
+        const char* jd;
+    } pairs[] = {{0, "obs_sessions", "date_utc", "date_jd"},
+                 {2, "obs_observations", "utc", "jd"},
+                 {4, "obs_spectra", "utc", "jd"}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.table);
+        tabs(d)->setCurrentIndex(p.tab);
+        grid_test::check_instant_pair(*view(d, p.tab), path, p.table, p.utc, p.jd, 1);
+    }
+    EXPECT_EQ(prompts.count("warning"), 3); // each date outside the calendar, refused
+}
+
 TEST_F(DiaryTest, UtcCellsTakeOnlyRealInstants) {
     obslog_test::exec(path,
                       "INSERT INTO obs_observations(id, utc) VALUES(1, '2025-03-07 21:40:00')");

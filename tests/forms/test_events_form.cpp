@@ -370,15 +370,52 @@ TEST_F(EventsFormTest, ClearAsksFirstAndEmptiesEveryYear) {
     }
 }
 
+// A Julian Date cell beside its UTC text takes only instants of the calendar's years (see
+// EveryInstantPairStaysOneInstant); the free real cell of the sun's table takes any number.
 TEST_F(EventsFormTest, RealCellsKeepEveryDigit) {
-    exec("INSERT INTO lunar_phases(id, type, jd, utc) "
-         "VALUES(1, 'Luna Llena', 2461043.88543089, '2026-01-03 09:15:01')");
-    grid_test::count_updates(fx.db_path(), "lunar_phases");
-    QSqlTableModel* m = models[0];
+    exec("INSERT INTO sun_events(id, date_jd, lat_deg, lon_deg) "
+         "VALUES(1, 2461043.5, 40.4168, -3.7038)");
+    grid_test::count_updates(fx.db_path(), "sun_events");
+    QSqlTableModel* m = models[1];
     m->select();
-    grid_test::check_real_cell_edits(*views[0], m->index(0, m->fieldIndex("jd")), fx.db_path(),
-                                     "lunar_phases", "jd", 1);
+    grid_test::check_real_cell_edits(*views[1], m->index(0, m->fieldIndex("lat_deg")), fx.db_path(),
+                                     "sun_events", "lat_deg", 1);
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+// Each table of the window states its instants twice; an edit of either cell carries to the
+// other.
+TEST_F(EventsFormTest, EveryInstantPairStaysOneInstant) {
+    exec("INSERT INTO lunar_phases(id, type, jd, utc) "
+         "VALUES(1, 'Luna Llena', 2461043.88543089, '2026-01-03 09:15:01');"
+         "INSERT INTO sun_events(id, date_jd, sunrise_jd, sunrise_utc, sunset_jd, sunset_utc) "
+         "VALUES(1, 2461043.5, 2461043.8, '2026-01-03 07:12:00', 2461044.2, "
+         "'2026-01-03 16:48:00');"
+         "INSERT INTO seasons(id, name, jd, utc) VALUES(1, 'Primavera', 2461120.1, "
+         "'2026-03-20 14:24:00')");
+    for (const char* table : {"lunar_phases", "sun_events", "seasons"}) {
+        grid_test::count_updates(fx.db_path(), table);
+    }
+    const struct {
+        int model;
+        const char* table;
+        const char* utc;
+        const char* jd;
+    } pairs[] = {{0, "lunar_phases", "utc", "jd"},
+                 {1, "sun_events", "sunrise_utc", "sunrise_jd"},
+                 {1, "sun_events", "sunset_utc", "sunset_jd"},
+                 {3, "seasons", "utc", "jd"}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::string(p.table) + "." + p.utc);
+        models[p.model]->select();
+        const int warned = prompts.count("warning");
+        grid_test::check_instant_pair(*views[p.model], fx.db_path(), p.table, p.utc, p.jd, 1);
+        // Only the date outside the calendar is refused, and says why.
+        ASSERT_EQ(prompts.count("warning"), warned + 1);
+        EXPECT_TRUE(prompts.last().text.endsWith("«1.5e-07» no es una fecha juliana de los años 1 "
+                                                 "a 9999."))
+            << prompts.last().text.toStdString();
+    }
 }
 
 TEST_F(EventsFormTest, ExportsEachTableAsCsvByteForByte) {

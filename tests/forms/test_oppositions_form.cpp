@@ -1,14 +1,17 @@
 // The oppositions window driven offscreen.
 #include "astro/time.hpp"
+#include "common/eliding_combo.hpp"
 #include "forms/oppositions_form.hpp"
 #include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -72,9 +75,34 @@ TEST_F(OppositionsFormTest, ListsTheBodiesButTheSunTheEarthAndItsMoon) {
     for (const char* hidden : {"Sol", "Tierra", "Luna", "Moon", "Luna (Tierra)"}) {
         EXPECT_EQ(cb_obj->findText(hidden), -1) << hidden;
     }
-    for (const char* listed : {"Marte", "Pluton", "Io", "Titan"}) {
-        EXPECT_GE(cb_obj->findText(listed), 0) << listed;
+    // Shown by their Spanish names; the stored name goes into the computation.
+    const struct {
+        const char* shown;
+        const char* stored;
+    } listed[] = {{"Marte", "Marte"}, {"Plutón", "Pluton"}, {"Io", "Io"}, {"Titán", "Titan"}};
+    for (const auto& l : listed) {
+        const int i = cb_obj->findText(QString::fromUtf8(l.shown));
+        ASSERT_GE(i, 0) << l.shown;
+        EXPECT_EQ(cb_obj->itemData(i).toString(), l.stored);
     }
+}
+
+// Hundreds of catalogue bodies and names of any length: the list stays within the screen.
+TEST_F(OppositionsFormTest, TheObjectListStaysWithinTheScreen) {
+    const QString long_name(300, QLatin1Char('x'));
+    for (int i = 0; i < 400; ++i) {
+        cb_obj->addItem(long_name + QString::number(i), long_name);
+    }
+    form->show();
+    const QSize screen = form->screen()->availableGeometry().size();
+    EXPECT_LT(cb_obj->width(), screen.width() / 2);
+    EXPECT_NE(dynamic_cast<ElidingComboBox*>(cb_obj), nullptr);
+    EXPECT_EQ(cb_obj->itemData(cb_obj->count() - 1, Qt::ToolTipRole).toString(), long_name + "399");
+    cb_obj->showPopup();
+    const QWidget* popup = cb_obj->view()->window();
+    EXPECT_LE(popup->height(), screen.height() / 2);
+    EXPECT_LE(popup->width(), screen.width());
+    cb_obj->hidePopup();
 }
 
 TEST_F(OppositionsFormTest, FillsTheTableWithLabelledLineUps) {
@@ -119,7 +147,7 @@ TEST_F(OppositionsFormTest, RefusalsKeepThePreviousTable) {
         {"Marte", "9999", "El año 9999 no se puede calcular"},
         {"Vulcano", "2025", "No se encontró la Tierra o el objeto."},
     };
-    cb_obj->addItem(QStringLiteral("Vulcano")); // a name the model does not have
+    cb_obj->addItem(QStringLiteral("Vulcano"), QStringLiteral("Vulcano")); // not in the model
     for (const auto& c : cases) {
         prompts.clear();
         run(QString::fromUtf8(c.body), QString::fromUtf8(c.year));

@@ -3,6 +3,7 @@
 
 #include "app/main_window.hpp"
 #include "app/simulation_view.hpp"
+#include "simulation/body_names.hpp"
 #include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
@@ -125,7 +126,7 @@ protected:
     QPushButton* btn_close = nullptr;
 };
 
-TEST_F(SearchFormTest, OpensWithEveryNameInCodePointOrder) {
+TEST_F(SearchFormTest, OpensWithEveryNameInSpanishOrder) {
     EXPECT_EQ(form->windowTitle(), "Buscador Rápido de Objetos");
     EXPECT_EQ(form->size(), QSize(500, 400));
     EXPECT_FALSE(chk_filters->isChecked());
@@ -141,20 +142,41 @@ TEST_F(SearchFormTest, OpensWithEveryNameInCodePointOrder) {
     EXPECT_EQ(btn_select->styleSheet(),
               "font-weight: bold; background-color: #2196F3; color: white;");
 
-    QStringList all = names_of("SELECT name FROM system_orbits") +
-                      names_of("SELECT name FROM satellites") +
-                      names_of("SELECT name FROM catalog");
-    std::sort(all.begin(), all.end(), [](const QString& a, const QString& b) {
-        return a.toStdU32String() < b.toStdU32String();
-    });
-    EXPECT_EQ(listed(), all);
+    // Every name, each by its Spanish spelling.
+    QStringList all;
+    for (const QString& name : names_of("SELECT name FROM system_orbits") +
+                                   names_of("SELECT name FROM satellites") +
+                                   names_of("SELECT name FROM catalog")) {
+        all << QString::fromStdString(sim::display_name(name.toStdString()));
+    }
+    QStringList l = listed();
+    QStringList sorted_listed = l;
+    sorted_listed.sort();
+    all.sort();
+    EXPECT_EQ(sorted_listed, all);
     // Planets stand in both system_orbits and the catalogue: listed twice.
-    EXPECT_EQ(listed().count("Marte"), 2);
-    // Capitals first, accented letters after z.
-    const QStringList l = listed();
-    EXPECT_LT(l.indexOf("ZZmayus"), l.indexOf("zzAlfa"));
-    EXPECT_GT(l.indexOf("zzÁtico"), l.indexOf("zz_x"));
-    EXPECT_EQ(l.back(), "zzÁtico");
+    EXPECT_EQ(l.count("Marte"), 2);
+    EXPECT_GE(l.count("Júpiter"), 1);
+    EXPECT_EQ(l.count("Jupiter"), 0);
+    // Spanish order: an accented letter with its base letter, capitals with small letters.
+    const auto before = [&](const char* a, const char* b) {
+        EXPECT_LT(l.indexOf(QString::fromUtf8(a)), l.indexOf(QString::fromUtf8(b)))
+            << a << " " << b;
+    };
+    before("zzAlfa", "zzÁtico");
+    before("zzÁtico", "zzBeta");
+    before("zzGamma", "ZZmayus");
+    before("ZZmayus", "zzNulo");
+    before("Io", "Júpiter");
+    before("Júpiter", "Luna");
+    before("Plutón", "Saturno");
+    before("Tethys", "Titán");
+    // Whatever the process locale.
+    QLocale::setDefault(QLocale::c());
+    QTest::mouseClick(btn_apply, Qt::LeftButton);
+    const QStringList in_c = listed();
+    QLocale::setDefault(QLocale::system());
+    EXPECT_EQ(in_c, l);
 }
 
 TEST_F(SearchFormTest, FiltersByNameClassAndOrbit) {
@@ -173,8 +195,8 @@ TEST_F(SearchFormTest, FiltersByNameClassAndOrbit) {
          "",
          "",
          "",
-         {"ZZmayus", "zzAlfa", "zzBeta", "zzDelta", "zzEpsilon", "zzGamma", "zzNulo", "zz_x",
-          "zzÁtico"}},
+         {"zz_x", "zzAlfa", "zzÁtico", "zzBeta", "zzDelta", "zzEpsilon", "zzGamma", "ZZmayus",
+          "zzNulo"}},
         {"trimmed fragment", "  zzbe  ", "Todos", false, "", "", "", {"zzBeta"}},
         {"underscore is a wildcard", "zz_l", "Todos", false, "", "", "", {"zzAlfa"}},
         {"asteroids only",
@@ -184,7 +206,7 @@ TEST_F(SearchFormTest, FiltersByNameClassAndOrbit) {
          "",
          "",
          "",
-         {"ZZmayus", "zzAlfa", "zzBeta", "zzGamma", "zzNulo", "zz_x", "zzÁtico"}},
+         {"zz_x", "zzAlfa", "zzÁtico", "zzBeta", "zzGamma", "ZZmayus", "zzNulo"}},
         {"comets only", "zz", "Cometa", false, "", "", "", {"zzDelta", "zzEpsilon"}},
         {"a_min drops rows without a",
          "zz",
@@ -193,7 +215,7 @@ TEST_F(SearchFormTest, FiltersByNameClassAndOrbit) {
          "2",
          "",
          "",
-         {"ZZmayus", "zzBeta", "zzDelta", "zzEpsilon", "zzGamma", "zz_x", "zzÁtico"}},
+         {"zz_x", "zzÁtico", "zzBeta", "zzDelta", "zzEpsilon", "zzGamma", "ZZmayus"}},
         {"unchecked box ignores the bounds",
          "zz",
          "Asteroide",
@@ -201,7 +223,7 @@ TEST_F(SearchFormTest, FiltersByNameClassAndOrbit) {
          "2",
          "2.4",
          "0.1",
-         {"ZZmayus", "zzAlfa", "zzBeta", "zzGamma", "zzNulo", "zz_x", "zzÁtico"}},
+         {"zz_x", "zzAlfa", "zzÁtico", "zzBeta", "zzGamma", "ZZmayus", "zzNulo"}},
         {"a window and e_max", "zz", "Asteroide", true, "2", "2.4", "0.1", {"zz_x", "zzÁtico"}},
         {"e_max on comets", "zz", "Cometa", true, "", "", "0.9", {"zzEpsilon"}},
         {"letters and negatives are no bounds",
@@ -219,7 +241,7 @@ TEST_F(SearchFormTest, FiltersByNameClassAndOrbit) {
          "100",
          "",
          "0",
-         {"Jupiter", "Marte", "Mercurio", "Neptuno", "Pluton", "Saturno", "Tierra", "Urano",
+         {"Júpiter", "Marte", "Mercurio", "Neptuno", "Plutón", "Saturno", "Tierra", "Urano",
           "Venus"}},
         {"satellites by name",
          "o",
@@ -265,10 +287,10 @@ TEST_F(SearchFormTest, SelectingCentresTheMainWindowAndCloses) {
         int expected_count;
         double zoom;
     } cases[] = {
-        {"Marte", 7, 50000}, // already an entry: no second one
-        {"zzBeta", 8, 5000}, // a catalogue name becomes the new last entry
-        {"zzBeta", 8, 5000}, // and is found again next time
-        {"Io", 9, 5000},
+        {"Marte", 11, 50000}, // already an entry: no second one
+        {"zzBeta", 12, 5000}, // a catalogue name becomes the new last entry
+        {"zzBeta", 12, 5000}, // and is found again next time
+        {"Io", 13, 5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +320,7 @@ TEST_F(SearchFormTest, SelectingCentresTheMainWindowAndCloses) {
     QTest::mouseDClick(list_results->viewport(), Qt::LeftButton, {}, at);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(txt_info->toPlainText().isEmpty());
-    EXPECT_EQ(cb_center->count(), 9);
+    EXPECT_EQ(cb_center->count(), 13);
 
     // Nothing selected: the window stays and says why.
     ASSERT_NO_FATAL_FAILURE(new_form());

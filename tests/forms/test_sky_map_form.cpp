@@ -1,6 +1,7 @@
 // The sky map window: construction, option toggles that rebuild the chart, the selected object's
 // data, "Añadir a Observación" and several windows refreshed over one model.
 
+#include "common/clock.hpp"
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/sky_map_form.hpp"
@@ -25,21 +26,14 @@ using namespace sky_test;
 
 namespace {
 
-struct Opened {
-    QString name, category, description;
-};
-
 // Records what would be handed to the active session form instead of opening it.
 class RecordingSkyMapForm : public SkyMapForm {
 public:
     using SkyMapForm::SkyMapForm;
-    std::vector<Opened> opened;
+    std::vector<ObservedObject> opened;
 
 protected:
-    void open_observation_form(const QString& name, const QString& category,
-                               const QString& description) override {
-        opened.push_back({name, category, description});
-    }
+    void open_observation_form(const ObservedObject& object) override { opened.push_back(object); }
 };
 
 // Lets the real active session form be built and prefilled, and records what it showed instead
@@ -76,7 +70,10 @@ const std::vector<LineSpec> LINES = {{"Ori", 27989, 26727}};
 
 class SkyMapFormTest : public testing::Test {
 protected:
+    ~SkyMapFormTest() override { set_fixed_now({}); }
     SkyMapFormTest() : db(STARS, LINES), model(store::load_model(db.db_path())) {
+        // The evening of 16 December 2026: a session of that date is the one being held.
+        set_fixed_now(QDateTime(QDate(2026, 12, 16), QTime(23, 0), Qt::UTC));
         place_bodies(model,
                      {{"Tierra", {1, 0, 0}},
                       {"Marte", {1, 1, 0}, 1, 0.5, 0},
@@ -289,7 +286,8 @@ TEST_F(SkyMapFormTest, AddToObservationWarnsWithoutSelectionAndPrefillsOtherwise
 
     struct Case {
         QVariantMap info;
-        QString category, description;
+        QString category;
+        double ra_deg, dec_deg; // the chart's hours as degrees
     };
     const Case cases[] = {
         {{{"name", "Sirius (HR 2491)"},
@@ -299,7 +297,8 @@ TEST_F(SkyMapFormTest, AddToObservationWarnsWithoutSelectionAndPrefillsOtherwise
           {"mag", -1.44},
           {"bv", 0.0}},
          "Estrella",
-         "A.R.: 6.75h, Dec: -16.71°"},
+         101.25,
+         -16.71},
         // Every body is filed as a planet, whatever its kind.
         {{{"name", "1P/Halley"},
           {"type", "Objeto Sistema Solar"},
@@ -307,7 +306,8 @@ TEST_F(SkyMapFormTest, AddToObservationWarnsWithoutSelectionAndPrefillsOtherwise
           {"dec", 5.0},
           {"mag", "N/A"}},
          "Planeta",
-         "A.R.: 17.46h, Dec: 5.00°"},
+         261.84,
+         5.0},
     };
     for (const Case& c : cases) {
         form.show_object_info(c.info);
@@ -315,7 +315,8 @@ TEST_F(SkyMapFormTest, AddToObservationWarnsWithoutSelectionAndPrefillsOtherwise
         ASSERT_FALSE(form.opened.empty());
         EXPECT_EQ(c.info.value("name").toString(), form.opened.back().name);
         EXPECT_EQ(c.category, form.opened.back().category);
-        EXPECT_EQ(c.description, form.opened.back().description);
+        EXPECT_DOUBLE_EQ(c.ra_deg, form.opened.back().ra_deg);
+        EXPECT_DOUBLE_EQ(c.dec_deg, form.opened.back().dec_deg);
         // The selection stays after the form was opened.
         EXPECT_EQ(c.info, form.current_selected_info);
     }
@@ -368,7 +369,7 @@ TEST_F(SkyMapFormTest, AddToObservationPrefillsTheActiveSessionForm) {
     ASSERT_EQ(1u, form.seen.size());
     EXPECT_EQ("Sirius (HR 2491)", form.seen[0].name);
     EXPECT_EQ("Estrella", form.seen[0].category);
-    EXPECT_EQ("A.R.: 6.75h, Dec: -16.71°", form.seen[0].description);
+    EXPECT_EQ("", form.seen[0].description); // the coordinates have columns of their own
     EXPECT_TRUE(form.seen[0].modal_parent_is_map);
 
     form.show_object_info({{"name", "Marte"},
@@ -380,7 +381,7 @@ TEST_F(SkyMapFormTest, AddToObservationPrefillsTheActiveSessionForm) {
     ASSERT_EQ(2u, form.seen.size());
     EXPECT_EQ("Marte", form.seen[1].name);
     EXPECT_EQ("Planeta", form.seen[1].category);
-    EXPECT_EQ("A.R.: 6.00h, Dec: 23.44°", form.seen[1].description);
+    EXPECT_EQ("", form.seen[1].description);
     EXPECT_TRUE(prompts.shown.empty());
     form.close();
 }
@@ -460,7 +461,7 @@ TEST_F(SkyMapFormTest, AddToObservationWithoutASessionOffersANewOne) {
     EXPECT_EQ("wizard", form.seen[0].kind);
     EXPECT_EQ("Marte", form.seen[0].object);
     EXPECT_EQ("Planeta", form.seen[0].category);
-    EXPECT_EQ("A.R.: 6.00h, Dec: 23.44°", form.seen[0].description);
+    EXPECT_EQ("", form.seen[0].description);
     EXPECT_EQ(0, count_rows(db.db_path(), "obs_sessions"));
 
     // Accepted and finished: the session and its first observation are stored, and the active
@@ -487,4 +488,110 @@ TEST_F(SkyMapFormTest, AddToObservationWithoutASessionOffersANewOne) {
     EXPECT_EQ("session", form.seen[3].kind);
     EXPECT_EQ("Marte", form.seen[3].object);
     EXPECT_EQ("Planeta", form.seen[3].category);
+}
+
+namespace {
+
+// Runs the wizard to its end and saves the prefilled observation in the active session form, as a
+// user pressing Finish and "Guardar Observación en esta Sesión" would.
+class SavingSkyMapForm : public SkyMapForm {
+public:
+    using SkyMapForm::SkyMapForm;
+    struct Seen {
+        QString kind, object, description;
+        std::optional<qlonglong> session;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    int run_modal(QDialog& dialog) override {
+        if (auto* wizard = dynamic_cast<NewSessionWizard*>(&dialog)) {
+            seen.push_back({"wizard", require<QLineEdit>(*wizard, "txt_obj")->text(),
+                            require<QTextEdit>(*wizard, "txt_desc")->toPlainText(), std::nullopt});
+            wizard->accept();
+            return wizard->result();
+        }
+        auto* form = dynamic_cast<ActiveSessionForm*>(&dialog);
+        EXPECT_NE(nullptr, form);
+        if (form != nullptr) {
+            seen.push_back({"session", require<QLineEdit>(*form, "txt_obj_name")->text(),
+                            require<QTextEdit>(*form, "txt_obs_desc")->toPlainText(),
+                            form->selected_session()});
+            if (!seen.back().object.isEmpty()) {
+                QTest::mouseClick(require<QPushButton>(*form, "btn_add_observation"),
+                                  Qt::LeftButton);
+            }
+        }
+        return QDialog::Rejected;
+    }
+};
+
+} // namespace
+
+// With only an old session in the log, tonight's object is not filed into it unasked: the user
+// starts a new session or chooses one, and the right ascension and declination go into their own
+// columns, not the description.
+TEST_F(SkyMapFormTest, AnOldSessionIsNeverChosenSilently) {
+    observations::NewSession old{"Antigua", std::nullopt, "2025-03-07 21:30:00", 2460742.3958333335,
+                                 ""};
+    const long long old_id = observations::ObservationLog(db.db_path()).create_session(old);
+    SavingSkyMapForm form(model);
+    form.show_object_info({{"name", "Sirius (HR 2491)"},
+                           {"type", "Estrella"},
+                           {"ra", 6.75},
+                           {"dec", -16.71},
+                           {"mag", -1.44}});
+    auto* add = require<QPushButton>(form, "btn_add_observation");
+    const QStringList offered = {"Nueva Sesión...", "Elegir Sesión Existente...", "Cancelar"};
+    const auto stored = [&](const std::string& where) {
+        SQLite::Database conn = db::open_database(db.db_path(), SQLite::OPEN_READONLY);
+        SQLite::Statement q(conn, "SELECT COUNT(*), MIN(ra_deg), MIN(dec_deg), "
+                                  "MAX(ifnull(description, '')) FROM obs_observations WHERE " +
+                                      where);
+        q.executeStep();
+        return std::to_string(q.getColumn(0).getInt()) + " " + q.getColumn(1).getString() + " " +
+               q.getColumn(2).getString() + " '" + q.getColumn(3).getString() + "'";
+    };
+    const std::string in_old = "session_id = " + std::to_string(old_id);
+
+    // Cancelled: nothing opens, nothing is stored.
+    prompts.choices.push_back("Cancelar");
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(1u, prompts.shown.size());
+    EXPECT_EQ("choose", prompts.last().kind);
+    EXPECT_EQ(offered, prompts.last().choice_buttons);
+    EXPECT_TRUE(prompts.last().text.startsWith("Ninguna sesión del diario es de esta noche."));
+    EXPECT_TRUE(form.seen.empty());
+
+    // An existing one, chosen: the session form opens on the old session (the only one), the
+    // object's coordinates in their columns.
+    prompts.choices.push_back("Elegir Sesión Existente...");
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(1u, form.seen.size());
+    EXPECT_EQ("session", form.seen[0].kind);
+    EXPECT_EQ(std::optional<qlonglong>(old_id), form.seen[0].session);
+    EXPECT_EQ("Sirius (HR 2491)", form.seen[0].object);
+    EXPECT_EQ("", form.seen[0].description);
+    EXPECT_EQ("1 101.25 -16.71 ''", stored(in_old));
+
+    // A new one: the wizard stores the session with the object as its first observation, and the
+    // old session gets nothing more.
+    prompts.choices.push_back("Nueva Sesión...");
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(3u, form.seen.size());
+    EXPECT_EQ("wizard", form.seen[1].kind);
+    EXPECT_EQ("Sirius (HR 2491)", form.seen[1].object);
+    EXPECT_EQ("", form.seen[1].description);
+    EXPECT_EQ("session", form.seen[2].kind);
+    EXPECT_NE(std::optional<qlonglong>(old_id), form.seen[2].session);
+    EXPECT_EQ("1 101.25 -16.71 ''", stored(in_old));
+    EXPECT_EQ("1 101.25 -16.71 ''", stored("session_id <> " + std::to_string(old_id)));
+
+    // The new session is tonight's: the next object goes straight into it.
+    const std::size_t asked = prompts.shown.size();
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(4u, form.seen.size());
+    EXPECT_EQ(form.seen[2].session, form.seen[3].session);
+    EXPECT_EQ(asked + 1, prompts.shown.size()); // only the "guardada" information
+    EXPECT_EQ("information", prompts.last().kind);
 }

@@ -559,7 +559,8 @@ TEST_F(SpectroscopyFormTest, SaveStoresTheSpectrumAndEveryPoint) {
         EXPECT_EQ(head.getColumn(8).getDouble(), c.calibrate ? 400.0 : 0.0);
         EXPECT_EQ(head.getColumn(9).getString(), "2025-03-07 21:30:00");
         EXPECT_TRUE(head.getColumn(10).isFloat());
-        EXPECT_EQ(head.getColumn(10).getDouble(), 0.0);
+        // The same instant as the text: 2025-03-07 21:30 UTC is JD 2460742.3958333.
+        EXPECT_NEAR(head.getColumn(10).getDouble(), 2460742.39583333333, 1e-9);
         EXPECT_TRUE(head.getColumn(11).isNull());
 
         SQLite::Statement points(db, "SELECT x, intensity, wavelength_nm FROM obs_spectra_points "

@@ -20,6 +20,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <QAbstractButton>
+#include <QBrush>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -64,11 +65,17 @@ int row_of(TonightForm& form, const QString& name) {
     return -1;
 }
 
-// "HH:MM" as minutes after midnight; -1 for any other text.
+// "DD HH:MM" (day of the month, local time) as minutes after midnight; -1 for any other text.
 int minutes_of(const QString& text) {
-    static const QRegularExpression hhmm(QStringLiteral("^([01][0-9]|2[0-3]):([0-5][0-9])$"));
+    static const QRegularExpression hhmm(
+        QStringLiteral("^(0[1-9]|[12][0-9]|3[01]) ([01][0-9]|2[0-3]):([0-5][0-9])$"));
     const auto m = hhmm.match(text);
-    return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
+    return m.hasMatch() ? m.captured(2).toInt() * 60 + m.captured(3).toInt() : -1;
+}
+
+// The day of the month of a "DD HH:MM" text; -1 for any other text.
+int day_of(const QString& text) {
+    return minutes_of(text) >= 0 ? text.left(2).toInt() : -1;
 }
 
 void choose(TonightForm& form, const QString& place, QDate date, const QString& zone) {
@@ -149,12 +156,16 @@ TEST_F(TonightFormTest, FillsTheNightFromTheDatabase) {
     EXPECT_EQ(form.windowTitle(), "Esta Noche");
     // The current observer's place, not the first by name (Barcelona).
     EXPECT_EQ(require<QComboBox>(form, "cb_place")->currentText(), "Madrid");
+    // A seed place stored without its accent is listed by its Spanish name.
+    EXPECT_GE(require<QComboBox>(form, "cb_place")->findText("Málaga"), 0);
+    EXPECT_EQ(require<QComboBox>(form, "cb_place")->findText("Malaga"), -1);
     choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");
     EXPECT_EQ(prompts.shown.size(), 0u);
 
     // The Sun, the Moon and every planet of the seed, Earth aside.
-    for (const char* name : {"Sol", "Luna", "Mercurio", "Venus", "Marte", "Jupiter", "Saturno",
-                             "Urano", "Neptuno", "Pluton"}) {
+    // By their Spanish names.
+    for (const char* name : {"Sol", "Luna", "Mercurio", "Venus", "Marte", "Júpiter", "Saturno",
+                             "Urano", "Neptuno", "Plutón"}) {
         EXPECT_GE(row_of(form, name), 0) << name;
     }
     EXPECT_EQ(row_of(form, "Tierra"), -1);
@@ -172,7 +183,7 @@ TEST_F(TonightFormTest, FillsTheNightFromTheDatabase) {
         EXPECT_TRUE(cell(form, sun, column).contains(QRegularExpression("^-?[0-9]+\\.[0-9]°$")))
             << cell(form, sun, column).toStdString();
     }
-    // The summary names every value, with the table's sunset, "." decimals and HH:MM whatever
+    // The summary names every value, with the table's sunset, "." decimals and DD HH:MM whatever
     // the locale.
     const QString summary = require<QLabel>(form, "lbl_summary")->text();
     const QString sunset = QStringLiteral("Puesta del Sol ") + cell(form, sun, Column::col_set);
@@ -320,7 +331,7 @@ TEST_F(TonightFormTest, TheSearchAndTheSkyMapAddToTheList) {
         TonightForm form(db);
         auto search = form.new_search_form();
         auto* results = require<QListWidget>(*search, "list_results");
-        const auto found = results->findItems("Jupiter", Qt::MatchExactly);
+        const auto found = results->findItems("Júpiter", Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty());
         results->setCurrentItem(found.first());
         QTest::mouseClick(require<QPushButton>(*search, "btn_select"), Qt::LeftButton);
@@ -355,7 +366,7 @@ TEST_F(TonightFormTest, StartingASessionPrefillsTheWizardAndStoresWhereTheObject
     choose(form, "Madrid", QDate(2026, 12, 16), "UTC");
     const QString summary = require<QLabel>(form, "lbl_summary")->text();
     const auto dusk =
-        QRegularExpression("Fin del crepúsculo astronómico ([0-9:]{5})").match(summary);
+        QRegularExpression("Fin del crepúsculo astronómico 16 ([0-9:]{5})").match(summary);
     ASSERT_TRUE(dusk.hasMatch()) << summary.toStdString();
     form.finish = true;
     QTest::mouseClick(require<QPushButton>(form, "btn_start_session"), Qt::LeftButton);
@@ -382,7 +393,8 @@ TEST_F(TonightFormTest, StartingASessionPrefillsTheWizardAndStoresWhereTheObject
 
 TEST_F(TonightFormTest, AnUnknownFirstObjectIsStoredWithoutAPosition) {
     NewSessionWizard wizard(db);
-    wizard.prefill({"", std::nullopt, "2026-12-16 20:00:00", "Nave nodriza", "Planeta", ""});
+    wizard.prefill({"", std::nullopt, "2026-12-16 20:00:00", "Nave nodriza", "Planeta", "",
+                    std::nullopt, std::nullopt});
     wizard.set_sky(std::make_shared<planner::Sky>(root.db_path()));
     wizard.show();
     QTest::mouseClick(wizard.button(QWizard::NextButton), Qt::LeftButton);
@@ -469,6 +481,95 @@ TEST_F(TonightFormTest, ATypedZoneThatIsNoZoneIsRefusedWithTheNearestNames) {
 
 // The Earth is not a target: typed, it is refused with the reason and stays off the list; already
 // on the list (written there by other means), it is left out of the night without a word.
+// Madrid, the night of 17 December 2026: the Moon rose at 13:13 (13:13:34 by the companion, which
+// computes the same noon-to-noon night). Mars's first set of the night is at 12:53, just after the
+// night's noon, and its rise at 23:26: each says its day, and the set sorts as the instant it is,
+// before the Moon's set at 02:01 on the 18th (as text "02:01" came first). Mercury is below the
+// horizon all through the dark hours (it sets at 17:12 and rises at 07:59): greyed and said so;
+// Mars is not.
+TEST_F(TonightFormTest, TimesCarryTheirDayAndObjectsDownAllNightAreMarked) {
+    TonightForm form(db);
+    choose(form, "Madrid", QDate(2026, 12, 17), "Europe/Madrid");
+    ASSERT_EQ(prompts.shown.size(), 0u);
+    const int moon = row_of(form, "Luna");
+    ASSERT_GE(moon, 0);
+    const QString moonrise = cell(form, moon, Column::col_rise);
+    EXPECT_EQ(day_of(moonrise), 17);
+    EXPECT_NEAR(minutes_of(moonrise), 13 * 60 + 13, 1) << moonrise.toStdString();
+    const QString summary = require<QLabel>(form, "lbl_summary")->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Salida de la Luna ") + moonrise))
+        << summary.toStdString();
+
+    const int mars = row_of(form, "Marte");
+    ASSERT_GE(mars, 0);
+    const QString rise = cell(form, mars, Column::col_rise);
+    const QString set = cell(form, mars, Column::col_set);
+    EXPECT_EQ(day_of(rise), 17) << rise.toStdString();
+    EXPECT_NEAR(minutes_of(rise), 23 * 60 + 26, 2) << rise.toStdString();
+    EXPECT_EQ(day_of(set), 17) << set.toStdString();
+    EXPECT_NEAR(minutes_of(set), 12 * 60 + 53, 2) << set.toStdString();
+    QTableView* view = table_of(form);
+    view->sortByColumn(Column::col_set, Qt::AscendingOrder);
+    EXPECT_EQ(day_of(cell(form, row_of(form, "Luna"), Column::col_set)), 18);
+    EXPECT_LT(row_of(form, "Marte"), row_of(form, "Luna"));
+
+    const struct {
+        const char* name;
+        bool up;
+    } cases[] = {{"Mercurio", false}, {"Sol", false}, {"Marte", true}, {"Luna", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int r = row_of(form, c.name);
+        ASSERT_GE(r, 0);
+        const QModelIndex name = view->model()->index(r, Column::col_name);
+        const auto colour = name.data(Qt::ForegroundRole).value<QBrush>().color();
+        const QModelIndex other = view->model()->index(r, Column::col_transit);
+        if (c.up) {
+            EXPECT_EQ(cell(form, r, Column::col_note), "");
+            EXPECT_FALSE(name.data(Qt::ForegroundRole).isValid());
+        } else {
+            EXPECT_EQ(cell(form, r, Column::col_note), "No visible esta noche");
+            EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), "No visible esta noche");
+            // Greyed across the row, so the eye skips it.
+            EXPECT_EQ(colour, QColor(0x9e, 0x9e, 0x9e));
+            EXPECT_EQ(other.data(Qt::ForegroundRole), name.data(Qt::ForegroundRole));
+        }
+    }
+}
+
+// Names are typed as Spanish is written, in any case; a name not in the catalogue is refused
+// saying so, with the near names when there are.
+TEST_F(TonightFormTest, AccentedNamesAreFoundAndUnknownOnesExplained) {
+    TonightForm form(db);
+    for (const char* typed : {"Júpiter", "JÚPITER", "júpiter"}) {
+        EXPECT_TRUE(form.add_by_name(QString::fromUtf8(typed))) << typed;
+    }
+    EXPECT_EQ(prompts.shown.size(), 0u);
+    const auto entries = observations::ObservingList(root.db_path()).entries();
+    ASSERT_EQ(entries.size(), 1u); // one object, however typed
+    EXPECT_EQ(entries[0].name, "Jupiter");
+
+    const struct {
+        const char* typed;
+        const char* suggested; // empty: none offered
+    } cases[] = {{"M42", ""}, {"Satruno", "Saturno"}, {"Sirio", "Sirius"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int before = prompts.count("warning");
+        EXPECT_FALSE(form.add_by_name(c.typed));
+        ASSERT_EQ(prompts.count("warning"), before + 1);
+        const QString text = prompts.last().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("«%1» no está en el catálogo").arg(c.typed)))
+            << text.toStdString();
+        if (*c.suggested == '\0') {
+            EXPECT_FALSE(text.contains(QStringLiteral("¿Quería decir"))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("¿Quería decir ") + c.suggested))
+                << text.toStdString();
+        }
+    }
+}
+
 TEST_F(TonightFormTest, TheEarthIsRefusedAsATarget) {
     TonightForm form(db);
     choose(form, "Madrid", QDate(2026, 12, 16), "Europe/Madrid");

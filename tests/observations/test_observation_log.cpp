@@ -69,8 +69,13 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
     static NewObservation observation(const char* object) {
-        return {QString::fromUtf8(object), "Planeta", "Bandas", "2025-03-07 22:15:30",
-                2460742.4274305557};
+        NewObservation out;
+        out.object_name = QString::fromUtf8(object);
+        out.category = "Planeta";
+        out.description = "Bandas";
+        out.utc = "2025-03-07 22:15:30";
+        out.jd = 2460742.4274305557;
+        return out;
     }
 
     testing_support::SeededDb root;
@@ -89,7 +94,7 @@ TEST_F(ObservationLogTest, ASessionIsStoredWithItsFirstObservationOrAlone) {
         {"alone, without a place", std::nullopt, std::nullopt, "1,0,0,0,0,0"},
         {"with a place and a first object", place,
          NewObservation{"M42", "Cielo Profundo (DSO)", "  Nebulosa\n", "2025-03-07 21:30:00",
-                        2460742.3958333335},
+                        2460742.3958333335, std::nullopt, std::nullopt, std::nullopt},
          "1,1,1,0,0,0"},
     };
     for (const auto& c : cases) {
@@ -134,6 +139,20 @@ TEST_F(ObservationLogTest, SessionsAreListedNewestFirstAndEditedInPlace) {
     EXPECT_EQ(details->name, "Luna llena");
     EXPECT_EQ(details->date_utc, "2025-03-14 23:00:00");
     EXPECT_EQ(details->notes, "<b>nubes</b>");
+    // The Julian Date follows the date: 2025-03-14 23:00 UTC is JD 2460749.4583333.
+    EXPECT_EQ(number("SELECT abs(date_jd - 2460749.45833333333) < 1e-9 FROM obs_sessions WHERE "
+                     "id = " +
+                     std::to_string(second)),
+              1);
+    log.update_session(second, {"Luna llena", "", ""});
+    EXPECT_EQ(
+        number("SELECT date_jd IS NULL FROM obs_sessions WHERE id = " + std::to_string(second)), 1);
+    const auto times = log.session_times();
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[0].id, second);
+    EXPECT_FALSE(times[0].date_jd);
+    EXPECT_EQ(times[1].date_jd, 2460742.3958333335);
+    EXPECT_FALSE(times[1].location_id);
 
     exec("DELETE FROM obs_sessions WHERE id = " + std::to_string(second));
     EXPECT_FALSE(log.session(second).has_value());
@@ -144,6 +163,35 @@ TEST_F(ObservationLogTest, SessionsAreListedNewestFirstAndEditedInPlace) {
         EXPECT_STREQ(e.what(), "la sesión ya no existe en la base de datos");
     }
     EXPECT_EQ(log.sessions().size(), 1u);
+}
+
+// A second observation of an object in one session is filed under the object's first row; another
+// session gets its own. Where the object stood and its coordinates go into their columns.
+TEST_F(ObservationLogTest, ObservationsOfOneObjectShareItsRowAndKeepTheirCoordinates) {
+    const long long first = add_session("Primera");
+    const long long second = add_session("Segunda");
+    NewObservation mars = observation("Marte");
+    mars.position = observations::SkyPosition{35.25, 120.5};
+    mars.ra_deg = 123.75;
+    mars.dec_deg = 21.5;
+    const auto a = log.add_observation(first, mars);
+    const auto b = log.add_observation(first, observation("Marte"));
+    const auto c = log.add_observation(first, observation("Venus"));
+    const auto d = log.add_observation(second, observation("Marte"));
+    EXPECT_EQ(a.object_id, b.object_id);
+    EXPECT_NE(a.object_id, c.object_id);
+    EXPECT_NE(a.object_id, d.object_id);
+    EXPECT_EQ(
+        number("SELECT COUNT(*) FROM obs_objects WHERE session_id = " + std::to_string(first)), 2);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM obs_observations"), 4);
+    EXPECT_EQ(text("SELECT altitude_deg || ' ' || azimuth_deg || ' ' || ra_deg || ' ' || dec_deg "
+                   "FROM obs_observations WHERE id = " +
+                   std::to_string(a.observation_id)),
+              "35.25 120.5 123.75 21.5");
+    EXPECT_EQ(number("SELECT altitude_deg IS NULL AND ra_deg IS NULL FROM obs_observations "
+                     "WHERE id = " +
+                     std::to_string(b.observation_id)),
+              1);
 }
 
 // Spectra are stored against an observed object of any session: the list spans sessions, by name.
@@ -421,10 +469,14 @@ TEST_F(ObservationLogTest, SpectraAreStoredWithTheirPointsOrNotAtAll) {
         {0, 10.5, 380.0}, {1, 11.0, 380.05}, {2, 0.0, 380.1}};
     const long long id = log.store_spectrum(head, points);
     EXPECT_EQ(text("SELECT session_id || '|' || object_id || '|' || ifnull(observation_id, "
-                   "'NULL') || '|' || source_path || '|' || center_row || '|' || utc || '|' || jd "
+                   "'NULL') || '|' || source_path || '|' || center_row || '|' || utc "
                    "FROM obs_spectra WHERE id = " +
                    std::to_string(id)),
-              "1|2|NULL|espectro.png|120|2025-03-07 21:30:00|0.0");
+              "1|2|NULL|espectro.png|120|2025-03-07 21:30:00");
+    // The Julian Date states the text's instant: 2025-03-07 21:30 UTC is JD 2460742.3958333.
+    EXPECT_EQ(number("SELECT abs(jd - 2460742.39583333333) < 1e-9 FROM obs_spectra WHERE id = " +
+                     std::to_string(id)),
+              1);
     EXPECT_EQ(number("SELECT calibration_a = 0.05 AND calibration_b = 380.0 FROM obs_spectra"), 1);
     EXPECT_EQ(text("SELECT group_concat(x || ':' || intensity || ':' || wavelength_nm, ' ') FROM "
                    "(SELECT * FROM obs_spectra_points WHERE spectrum_id = " +

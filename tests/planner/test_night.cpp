@@ -2,8 +2,13 @@
 // 23 and 25 on the nights the clocks change; a fixed offset gives the stored place's noon. Zones
 // are named as the companion prints them and local times follow daylight saving.
 #include "planner/night.hpp"
+#include "planner/session_sky.hpp"
+#include "planner/targets.hpp"
+#include "store/model_store.hpp"
 #include "support/jd.hpp"
+#include "support/temp_root.hpp"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -187,6 +192,77 @@ TEST(SessionStart, TheDarkWindowElseTheSunsetElseTheMiddleOfTheNight) {
     EXPECT_EQ(planner::session_start_jd(night), 2461000.3); // a summer night never dark
     night.astronomical_dusk_jd = 2461000.4;
     EXPECT_EQ(planner::session_start_jd(night), 2461000.4);
+}
+
+// Madrid, the night of 17 December 2026 (dark from 19:28 to 06:54): Mercury sets at 17:12 and
+// rises at 07:59, so it never stands above the horizon in the dark hours, nor does the Sun;
+// Venus rises at 04:43, Jupiter at 22:34, Mars at 23:27; the Moon sets at 02:01; Dubhe never
+// sets there. At 78 degrees north in June the Sun
+// never sets: no dark part, nothing said either way.
+TEST(UpInTheNight, OnlyWhatStandsAboveTheHorizonInTheDarkHours) {
+    testing_support::SeededDb fixture;
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    planner::ObserverSite madrid;
+    madrid.lat_deg = 40.4168;
+    madrid.lon_deg = -3.7038;
+    const auto zone = *planner::Zone::named("Europe/Madrid");
+    const events::TimeInterval window = planner::night_window(date(2026, 12, 17), zone);
+    const auto night = events::night_summary(eph, madrid, window.start_jd);
+    ASSERT_TRUE(planner::dark_part(night));
+    const struct {
+        const char* name;
+        bool up;
+    } cases[] = {{"Mercurio", false}, {"Sol", false}, {"Venus", true}, {"Marte", true},
+                 {"Jupiter", true},   {"Luna", true}, {"Dubhe", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto target = planner::resolve_target(eph, fixture.db_path(), c.name);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(planner::up_in_the_night(eph, *target, madrid, night), c.up);
+    }
+
+    planner::ObserverSite svalbard;
+    svalbard.lat_deg = 78.0;
+    svalbard.lon_deg = 15.6;
+    const auto polar_day = events::night_summary(
+        eph, svalbard, planner::night_window(date(2026, 6, 21), zone).start_jd);
+    EXPECT_FALSE(planner::dark_part(polar_day));
+    EXPECT_FALSE(planner::up_in_the_night(eph, events::moon_target(), svalbard, polar_day));
+}
+
+// A session belongs to the night, noon to noon on its place's clock, that holds its date: Madrid's
+// stored offset is one hour, so that night runs from 11:00 to 11:00 UTC.
+TEST(SessionNight, TheNoonToNoonWindowOnThePlacesClockThatHoldsTheDate) {
+    testing_support::SeededDb fixture;
+    SQLite::Database db(fixture.db_path(), SQLite::OPEN_READONLY);
+    const auto madrid =
+        db.execAndGet("SELECT id FROM observer_locations WHERE name='Madrid'").getInt64();
+    const struct {
+        const char* what;
+        double date_jd;
+        std::optional<std::int64_t> place;
+        double start_jd;
+    } cases[] = {
+        {"after local midnight", jd_of(2025, 3, 7, 23, 30), madrid, jd_of(2025, 3, 7, 11)},
+        {"before the local noon", jd_of(2025, 3, 8, 10, 30), madrid, jd_of(2025, 3, 7, 11)},
+        {"after the local noon", jd_of(2025, 3, 8, 11, 30), madrid, jd_of(2025, 3, 8, 11)},
+        {"no place: UTC", jd_of(2025, 3, 8, 11, 30), std::nullopt, jd_of(2025, 3, 7, 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto night = planner::session_night(fixture.db_path(), {1, c.date_jd, c.place});
+        ASSERT_TRUE(night);
+        EXPECT_NEAR(night->start_jd, c.start_jd, 1e-9);
+        EXPECT_NEAR(night->end_jd, c.start_jd + 1.0, 1e-9);
+        // Now inside that night: now; after it: the session's date.
+        const observations::SessionWhen when{1, c.date_jd, c.place};
+        EXPECT_EQ(planner::default_observation_jd(fixture.db_path(), when, c.start_jd + 0.9),
+                  c.start_jd + 0.9);
+        EXPECT_EQ(planner::default_observation_jd(fixture.db_path(), when, c.start_jd + 1.1),
+                  c.date_jd);
+    }
+    EXPECT_FALSE(planner::session_night(fixture.db_path(), {1, std::nullopt, madrid}));
 }
 
 } // namespace

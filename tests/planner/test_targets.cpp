@@ -67,10 +67,18 @@ TEST(Targets, NamesResolveToTheRightKindOfTargetAndItsCategory) {
                  {"Moon", events::TargetKind::Moon, "Luna", "Luna"},
                  {"Marte", events::TargetKind::ModelBody, "Marte", "Planeta"},
                  {"jupiter", events::TargetKind::ModelBody, "Jupiter", "Planeta"},
+                 // Typed as written in Spanish: the accent and the case do not matter.
+                 {"Júpiter", events::TargetKind::ModelBody, "Jupiter", "Planeta"},
+                 {"JÚPITER", events::TargetKind::ModelBody, "Jupiter", "Planeta"},
+                 {"Plutón", events::TargetKind::ModelBody, "Pluton", "Planeta"},
+                 {"Sól", events::TargetKind::Sun, "Sol", "Planeta"},
+                 {"Végá", events::TargetKind::Star, "Vega (HR 7001)", "Estrella"},
                  {"Sirius", events::TargetKind::Star, "Sirius (HR 2491)", "Estrella"},
                  {"vega", events::TargetKind::Star, "Vega (HR 7001)", "Estrella"},
                  {"Vega (HR 7001)", events::TargetKind::Star, "Vega (HR 7001)", "Estrella"},
                  {"Vulcano", std::nullopt, "", ""},
+                 {"M42", std::nullopt, "", ""},
+                 {"Jupiterr", std::nullopt, "", ""},
                  {"", std::nullopt, "", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -81,6 +89,37 @@ TEST(Targets, NamesResolveToTheRightKindOfTargetAndItsCategory) {
             EXPECT_EQ(t->name, c.name);
             EXPECT_EQ(planner::observed_category(t->kind), c.category);
             EXPECT_EQ(std::count(categories.begin(), categories.end(), c.category), 1);
+        }
+    }
+}
+
+// A name not found comes with the names near it, if any: a slip of a letter or two, a name begun,
+// an accent typed the other way; a designation of a catalogue the database lacks gets none.
+TEST(Targets, NamesNotFoundComeWithTheNearestNames) {
+    testing_support::SeededDb fixture;
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    const struct {
+        const char* typed;
+        const char* first; // empty: no suggestion at all
+    } cases[] = {{"Jupitr", "Jupiter"},  {"Júpitre", "Jupiter"},
+                 {"Satruno", "Saturno"}, {"Betelgeus", "Betelgeuse"},
+                 {"Sirio", "Sirius"},    {"M42", ""},
+                 {"NGC 7000", ""},       {"Vulcano", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_FALSE(planner::resolve_target(eph, fixture.db_path(), c.typed));
+        const auto near = planner::target_suggestions(eph, fixture.db_path(), c.typed);
+        EXPECT_LE(near.size(), 3u);
+        if (*c.first == '\0') {
+            EXPECT_TRUE(near.empty()) << near.front();
+        } else {
+            ASSERT_FALSE(near.empty());
+            EXPECT_EQ(near.front(), c.first);
+            // Each suggestion is a name that is found.
+            for (const auto& n : near) {
+                EXPECT_TRUE(planner::resolve_target(eph, fixture.db_path(), n)) << n;
+            }
         }
     }
 }
