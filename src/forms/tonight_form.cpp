@@ -2,6 +2,7 @@
 
 #include "astro/time.hpp"
 #include "common/clock.hpp"
+#include "common/date_field.hpp"
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
@@ -167,6 +168,7 @@ void TonightForm::init_ui() {
     date_edit->setObjectName(QStringLiteral("date_edit"));
     date_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date_edit->setCalendarPopup(true);
+    accept_typing_over_selection(date_edit);
     date_edit->setDate(now_local().date());
     top->addWidget(date_edit);
     top->addWidget(new QLabel(QStringLiteral("Zona horaria:"), this));
