@@ -196,7 +196,7 @@ std::string default_database(std::ostream& notes) {
     }
     if (!std::filesystem::exists(path)) {
         try {
-            db::create_database(path);
+            db::create_prepared_database(path);
         } catch (const db::NoSpaceError& e) {
             throw failed(e.what());
         }

@@ -39,6 +39,35 @@ private:
 /// engine's or the file system's exception on any other failure.
 bool create_database(const std::string& path, bool replace = false);
 
+/// The prepared catalogue shipped with the program (stars, constellation figures, asteroids and
+/// comets on top of the built-in rows), never written to: "catalogue/objects.db" under the
+/// application root. A new database for the user starts as a copy of it.
+std::filesystem::path prepared_catalogue_path();
+
+/// What create_prepared_database did.
+struct Created {
+    /// Whether the new file took the name (see create_database's replace).
+    bool placed = false;
+    /// Whether it holds the prepared catalogue; false: the built-in rows only, for want of a
+    /// readable catalogue.
+    bool catalogue = false;
+};
+
+/// Builds a new database at path as create_database does (atomically, NoSpaceError on a full
+/// folder), as a copy of the prepared catalogue when one can be read, else with the schema and
+/// seed rows only.
+Created create_prepared_database(const std::string& path, bool replace = false);
+
+/// Rows of the prepared catalogue in a database: stars, constellations with a figure, asteroids
+/// and comets.
+struct CatalogueCounts {
+    long long stars = 0;
+    long long constellations = 0;
+    long long asteroids = 0;
+    long long comets = 0;
+};
+CatalogueCounts count_catalogue(const std::string& path);
+
 /// When the file at path is what an interrupted creation leaves (db::is_unfinished_database),
 /// moves it aside as "<path>.incomplete-<date>" (never deleted) and returns the new name. The date
 /// is the caller's text (yyyy-MM-dd); empty means today's local date.
@@ -51,9 +80,11 @@ struct Ensured {
     std::filesystem::path moved_aside;
     /// Whether a new database was created.
     bool created = false;
+    /// Whether the new one is a copy of the prepared catalogue (create_prepared_database).
+    bool catalogue = false;
 };
 
-/// Creates and seeds the file (as create_database) when it does not exist, or when the file there
+/// Creates the file (as create_prepared_database) when it does not exist, or when the file there
 /// is an unfinished one, moved aside first (set_aside_unfinished). Any other existing file is
 /// never touched.
 Ensured ensure_database(const std::string& date = {});

@@ -5,12 +5,14 @@
 #include "simulation/belt.hpp"
 
 #include <QDate>
+#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -435,7 +437,12 @@ void create_schema(const std::string& path) {
     build(db);
 }
 
-bool create_database(const std::string& path, bool replace) {
+namespace {
+
+// Builds a new database at path through fill (given the open, still empty temporary file): the
+// file is flushed to the disk and only then takes path's name (see create_database).
+bool create_with(const std::string& path, bool replace,
+                 const std::function<void(SQLite::Database&)>& fill) {
     const fs::path target = fs::absolute(path);
     const fs::path folder = target.parent_path();
     fs::path building;
@@ -455,7 +462,7 @@ bool create_database(const std::string& path, bool replace) {
             // the engine's own.
             db.exec("PRAGMA journal_mode = MEMORY");
             db.exec("PRAGMA synchronous = OFF");
-            build(db);
+            fill(db);
         }
         flush_to_disk(building, false);
         if (!put_in_place(building, target, replace)) {
@@ -478,6 +485,56 @@ bool create_database(const std::string& path, bool replace) {
     return true;
 }
 
+long long row_count(SQLite::Database& db, const char* sql) {
+    SQLite::Statement count(db, sql);
+    count.executeStep();
+    return count.getColumn(0).getInt64();
+}
+
+} // namespace
+
+bool create_database(const std::string& path, bool replace) {
+    return create_with(path, replace, [](SQLite::Database& db) { build(db); });
+}
+
+std::filesystem::path prepared_catalogue_path() {
+    return app_root() / "catalogue" / "objects.db";
+}
+
+CatalogueCounts count_catalogue(const std::string& path) {
+    SQLite::Database db = open_database(path, SQLite::OPEN_READONLY);
+    return {row_count(db, "SELECT COUNT(*) FROM stars"),
+            row_count(db, "SELECT COUNT(DISTINCT abbr) FROM constellation_lines"),
+            row_count(db, "SELECT COUNT(*) FROM catalog WHERE class = 'asteroid'"),
+            row_count(db, "SELECT COUNT(*) FROM catalog WHERE class = 'comet'")};
+}
+
+Created create_prepared_database(const std::string& path, bool replace) {
+    const fs::path catalogue = prepared_catalogue_path();
+    std::error_code ec;
+    if (fs::is_regular_file(catalogue, ec)) {
+        try {
+            const bool placed = create_with(path, replace, [&catalogue](SQLite::Database& db) {
+                SQLite::Database source(catalogue.string(), SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
+                SQLite::Backup copy(db, source);
+                copy.executeStep();
+                // A damaged copy of the catalogue is not handed to the user as his database.
+                SQLite::Statement check(db, "PRAGMA quick_check");
+                if (!check.executeStep() || check.getColumn(0).getString() != "ok" ||
+                    row_count(db, "SELECT COUNT(*) FROM stars") == 0) {
+                    throw std::runtime_error("catálogo dañado: " + catalogue.string());
+                }
+            });
+            return {placed, true};
+        } catch (const NoSpaceError&) {
+            throw;
+        } catch (const std::exception&) {
+            // An unreadable catalogue still leaves the built-in rows to start with.
+        }
+    }
+    return {create_database(path, replace), false};
+}
+
 std::optional<std::filesystem::path> set_aside_unfinished(const std::string& path,
                                                           const std::string& date) {
     if (!is_unfinished_database(path)) {
@@ -495,7 +552,9 @@ Ensured ensure_database(const std::string& date) {
         done.moved_aside = *aside;
     }
     if (!fs::exists(path)) {
-        done.created = create_database(path);
+        const Created made = create_prepared_database(path);
+        done.created = made.placed;
+        done.catalogue = made.catalogue;
     }
     return done;
 }

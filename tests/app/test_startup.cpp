@@ -162,6 +162,55 @@ TEST(StartupDatabase, AnUnusableFileIsReportedAndHandledAsTheUserChooses) {
     set_fixed_now(QDateTime());
 }
 
+// "Apartarla y crear una nueva" gives the prepared catalogue the program ships with (the same file
+// a first start gets), and says what it holds; without a readable catalogue it says that the new
+// database has the built-in rows only.
+TEST(StartupDatabase, ANewDatabaseAfterADamagedOneHoldsTheShippedCatalogue) {
+    set_fixed_now(QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
+    const db::CatalogueCounts shipped = db::count_catalogue(ASTRALDA_PREPARED_CATALOGUE);
+    // The catalogue's sources: every constellation's figure, thousands of stars, the small bodies.
+    ASSERT_EQ(shipped.constellations, 88);
+    ASSERT_GT(shipped.stars, 8000);
+    ASSERT_GT(shipped.asteroids, 200);
+    ASSERT_GT(shipped.comets, 50);
+    for (const bool with_catalogue : {true, false}) {
+        SCOPED_TRACE(with_catalogue ? "catalogue beside the program" : "no catalogue");
+        testing_support::SeededDb root;
+        testing_support::ScriptedPrompts prompts;
+        if (with_catalogue) {
+            fs::create_directories(root.path() / "catalogue");
+            fs::copy_file(ASTRALDA_PREPARED_CATALOGUE, db::prepared_catalogue_path());
+        }
+        const std::string path = root.db_path();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "no es una base de datos";
+        prompts.choices.push_back("Apartarla y crear una nueva");
+
+        EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database());
+        EXPECT_TRUE(db::check_database_file(path).ok());
+        const db::CatalogueCounts made = db::count_catalogue(path);
+        ASSERT_EQ(2u, prompts.shown.size());
+        const QString text = prompts.shown[1].text;
+        if (with_catalogue) {
+            EXPECT_EQ(made.stars, shipped.stars);
+            EXPECT_EQ(made.constellations, shipped.constellations);
+            EXPECT_EQ(made.asteroids, shipped.asteroids);
+            EXPECT_EQ(made.comets, shipped.comets);
+            EXPECT_TRUE(text.contains(QString("con el catálogo del programa: %1 estrellas, las "
+                                              "figuras de 88 constelaciones, %2 asteroides y %3 "
+                                              "cometas")
+                                          .arg(shipped.stars)
+                                          .arg(shipped.asteroids)
+                                          .arg(shipped.comets)))
+                << text.toStdString();
+        } else {
+            EXPECT_EQ(made.constellations, 0);
+            EXPECT_EQ(made.asteroids, 0);
+            EXPECT_TRUE(text.contains("solo con los datos iniciales")) << text.toStdString();
+        }
+    }
+    set_fixed_now(QDateTime());
+}
+
 TEST(StartupDatabase, ASoundOrMissingFileAsksNothing) {
     testing_support::ScriptedPrompts prompts;
     testing_support::TempAppRoot root;

@@ -281,6 +281,60 @@ TEST(DatabaseFile, AnUnfinishedFileIsMovedAsideAndReplaced) {
     }
 }
 
+// A new database for the user starts as a copy of the prepared catalogue beside the program; a
+// missing or damaged catalogue still leaves the built-in rows, never a broken file.
+TEST(DatabaseFile, ANewDatabaseIsACopyOfThePreparedCatalogueWhenOneCanBeRead) {
+    struct Case {
+        const char* what;
+        const char* catalogue; // "": none; "good": a sound one; anything else: its bytes
+        bool copied;
+    } cases[] = {
+        {"no catalogue", "", false},
+        {"a sound catalogue", "good", true},
+        {"a damaged catalogue", "SQLite format 3\0 but nothing after", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempAppRoot root;
+        const std::filesystem::path catalogue = db::prepared_catalogue_path();
+        EXPECT_EQ(catalogue, root.path() / "catalogue" / "objects.db");
+        std::filesystem::create_directories(catalogue.parent_path());
+        long long stars = 0;
+        if (std::string(c.catalogue) == "good") {
+            // The built-in rows and one star more: the copy has it, a seeded file does not.
+            ASSERT_TRUE(db::create_database(catalogue.string()));
+            SQLite::Database cat(catalogue.string(), SQLite::OPEN_READWRITE);
+            cat.exec("INSERT INTO stars(hip_id, name, ra_hours, dec_deg, magnitude) "
+                     "VALUES(999999, 'Prueba', 1, 2, 3)");
+            stars = count(cat, "stars");
+        } else if (*c.catalogue != 0) {
+            std::ofstream(catalogue, std::ios::binary) << c.catalogue;
+        }
+        const std::string before = slurp(catalogue);
+
+        const std::string path = db::get_db_path();
+        const db::Ensured done = db::ensure_database();
+        EXPECT_TRUE(done.created);
+        EXPECT_EQ(done.catalogue, c.copied);
+        EXPECT_TRUE(store::check_model_database(path).ok());
+        SQLite::Database made(path);
+        if (c.copied) {
+            EXPECT_EQ(count(made, "stars"), stars);
+            EXPECT_EQ(db::count_catalogue(path).stars, stars);
+        } else {
+            EXPECT_EQ(count(made, "stars WHERE hip_id = 999999"), 0);
+        }
+        // The catalogue is only read; nothing but the new file is left in the data folder.
+        EXPECT_EQ(slurp(catalogue), before);
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(root.path() / "data")) {
+            ++files;
+        }
+        EXPECT_EQ(files, 1);
+    }
+}
+
 // A first start on a disk that really runs out of space (a small tmpfs on the data folder) says
 // so, naming the folder, and leaves no unusable file behind; once space is freed the next start
 // creates the database.
