@@ -98,10 +98,14 @@ void reset_database();
 /// committed schema and none of the seed rows.
 void create_schema(const std::string& path);
 
-/// Opens a connection for one short operation: busy time-out set, so a reader or writer in
-/// another window makes it wait instead of failing at once.
+/// Milliseconds every connection waits for a lock held by another connection.
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
+/// Opens a connection for one short operation: busy time-out set (busy_timeout_ms), so a reader
+/// or writer in another window makes it wait instead of failing at once.
 SQLite::Database open_database(const std::string& path,
-                               int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                               int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                               int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 /// Whether the file at path opens as an SQLite database whose schema can be read: opening a file
 /// succeeds lazily, whatever it holds.
@@ -110,8 +114,5 @@ bool schema_readable(const std::string& path);
 /// Whether a failure is the engine's SQLITE_BUSY or SQLITE_LOCKED (extended codes included):
 /// another connection holds a lock.
 bool is_busy(const std::exception& e);
-
-/// Milliseconds every connection waits for a lock held by another connection.
-inline constexpr int BUSY_TIMEOUT_MS = 5000;
 
 } // namespace db

@@ -410,8 +410,8 @@ std::string get_db_path() {
     return (data / "objects.db").string();
 }
 
-SQLite::Database open_database(const std::string& path, int flags) {
-    SQLite::Database db(path, read_only() ? SQLite::OPEN_READONLY : flags, BUSY_TIMEOUT_MS);
+SQLite::Database open_database(const std::string& path, int flags, int busy_timeout_ms) {
+    SQLite::Database db(path, read_only() ? SQLite::OPEN_READONLY : flags, busy_timeout_ms);
     return db;
 }
 

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QTextEdit;
 
@@ -49,6 +50,9 @@ protected:
 
 private:
     void init_ui();
+    /// The line above the chart while the stars are awaited or could not be read, with
+    /// "Reintentar" once the tries are over.
+    void show_stars_state();
 
     SkyMapView* view = nullptr;
     QCheckBox* chk_constellations = nullptr;
@@ -59,4 +63,6 @@ private:
     QPushButton* btn_add_observation = nullptr;
     QPushButton* btn_add_tonight = nullptr;
     QPushButton* btn_close = nullptr;
+    QLabel* lbl_db_status = nullptr;
+    QPushButton* btn_retry = nullptr;
 };
