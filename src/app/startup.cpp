@@ -109,7 +109,7 @@ DatabaseChoice prepare_database(QWidget* parent) {
             const int k = prompts().choose(
                 parent, QMessageBox::Warning, QStringLiteral("Base de datos bloqueada"),
                 QStringLiteral("Otro programa tiene bloqueada la base de datos:\n%1\n\n"
-                               "Ciérralo (o espera a que termine) y pulsa «Reintentar».")
+                               "Ciérrelo (o espere a que termine) y pulse «Reintentar».")
                     .arg(shown_path),
                 {QStringLiteral("Reintentar"), QStringLiteral("Salir")});
             if (k == 0) {

@@ -273,6 +273,9 @@ TEST(StartupDatabase, ALockedFileIsWaitedForUntilRetryFindsItFreeOrTheUserLeaves
     ASSERT_EQ(2, prompts.count("choose"));
     EXPECT_EQ(QStringList({"Reintentar", "Salir"}), prompts.last().choice_buttons);
     EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(root.db_path())));
+    EXPECT_TRUE(prompts.last().text.contains("Ciérrelo (o espere a que termine) y pulse "
+                                             "«Reintentar»."))
+        << prompts.last().text.toStdString();
 
     // The other program finishes while the box is up: "Reintentar" goes on with the file.
     prompts.clear();
