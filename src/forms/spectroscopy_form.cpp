@@ -2,6 +2,7 @@
 
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
+#include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
 #include "io/console.hpp"
@@ -91,7 +92,8 @@ void SpectroscopyForm::init_ui() {
     auto* layout = new QVBoxLayout(this);
 
     auto* grid = new QGridLayout;
-    cb_object = new QComboBox;
+    // Object names are the user's own, of any length.
+    cb_object = new ElidingComboBox;
     cb_object->setObjectName(QStringLiteral("cb_object"));
     txt_row = new QLineEdit;
     txt_row->setObjectName(QStringLiteral("txt_row"));
