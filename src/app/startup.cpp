@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace startup {
 
@@ -83,6 +84,20 @@ DatabaseChoice prepare_database(QWidget* parent) {
     // What an interrupted creation left holds nothing of the user's: it makes way for a new one
     // without asking, and is kept all the same.
     try {
+        const std::vector<std::filesystem::path> leftovers =
+            db::set_aside_leftovers(path, date.toStdString());
+        if (!leftovers.empty()) {
+            QStringList names;
+            for (const auto& p : leftovers) {
+                names << QString::fromStdString(p.string());
+            }
+            prompts().information(
+                parent, QStringLiteral("Base de datos incompleta"),
+                QStringLiteral("Junto a la base de datos\n%1\nhabía restos de una creación que "
+                               "se interrumpió (el programa se cerró antes de terminarla). No "
+                               "guardan ningún dato suyo; se han apartado como:\n%2")
+                    .arg(shown_path, names.join(QLatin1Char('\n'))));
+        }
         if (const auto aside = db::set_aside_unfinished(path, date.toStdString())) {
             prompts().information(
                 parent, QStringLiteral("Base de datos incompleta"),

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace db {
 
@@ -74,8 +75,17 @@ CatalogueCounts count_catalogue(const std::string& path);
 std::optional<std::filesystem::path> set_aside_unfinished(const std::string& path,
                                                           const std::string& date = {});
 
+/// Moves aside what a creation killed before its end left beside path: each file
+/// "<path>.new-<8 hex digits>" that no running creation is still building becomes
+/// "<that name>.incomplete-<date>" (never deleted). The date is as for set_aside_unfinished.
+/// Returns the new names, in order.
+std::vector<std::filesystem::path> set_aside_leftovers(const std::string& path,
+                                                       const std::string& date = {});
+
 /// What ensure_database did.
 struct Ensured {
+    /// Where the leftovers of killed creations were moved (set_aside_leftovers).
+    std::vector<std::filesystem::path> leftovers;
     /// Where an unfinished file found at the path was moved; empty when there was none.
     std::filesystem::path moved_aside;
     /// Whether a new database was created.
@@ -84,9 +94,9 @@ struct Ensured {
     bool catalogue = false;
 };
 
-/// Creates the file (as create_prepared_database) when it does not exist, or when the file there
-/// is an unfinished one, moved aside first (set_aside_unfinished). Any other existing file is
-/// never touched.
+/// Moves the leftovers of killed creations aside (set_aside_leftovers), then creates the file (as
+/// create_prepared_database) when it does not exist, or when the file there is an unfinished one,
+/// moved aside first (set_aside_unfinished). Any other existing file is never touched.
 Ensured ensure_database(const std::string& date = {});
 
 /// Creates the file anew with schema and seed rows (as create_database) and puts it in place of

@@ -10,15 +10,19 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <vector>
 
 #ifdef __unix__
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -439,6 +443,64 @@ void create_schema(const std::string& path) {
 
 namespace {
 
+// The name a creation builds under: "<name>.new-" and 8 hex digits (new_file_beside).
+bool is_building_name(const std::string& file_name, const std::string& target_name) {
+    const std::string prefix = target_name + ".new-";
+    if (file_name.size() != prefix.size() + 8 || file_name.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    return std::all_of(file_name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       file_name.end(), [](char c) { return std::isxdigit(c) != 0; });
+}
+
+// Marks a file as being built by this process for as long as it lives: an advisory lock of its
+// own kind (flock), apart from the engine's record locks, that the system drops with the
+// process. A file under a building name that nobody holds so is what a killed creation left.
+class BuildingMark {
+public:
+    explicit BuildingMark(const fs::path& p) {
+#ifdef __unix__
+        fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+#else
+        (void)p;
+#endif
+    }
+    ~BuildingMark() {
+#ifdef __unix__
+        // Closed only once the engine's connection to the file is closed: closing any descriptor
+        // of a file drops the engine's own record locks on it.
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+#endif
+    }
+    BuildingMark(const BuildingMark&) = delete;
+    BuildingMark& operator=(const BuildingMark&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Whether another live process is building the file (holds its BuildingMark).
+bool being_built(const fs::path& p) {
+#ifdef __unix__
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+#else
+    (void)p;
+    return false;
+#endif
+}
+
 // Builds a new database at path through fill (given the open, still empty temporary file): the
 // file is flushed to the disk and only then takes path's name (see create_database).
 bool create_with(const std::string& path, bool replace,
@@ -453,8 +515,10 @@ bool create_with(const std::string& path, bool replace,
             fs::remove(building.string() + "-journal", ec);
         }
     };
+    std::optional<BuildingMark> mark;
     try {
         building = new_file_beside(target);
+        mark.emplace(building);
         {
             SQLite::Database db(building.string(), SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
             // No other connection sees the file before it is complete and a failure drops it
@@ -535,6 +599,30 @@ Created create_prepared_database(const std::string& path, bool replace) {
     return {create_database(path, replace), false};
 }
 
+std::vector<std::filesystem::path> set_aside_leftovers(const std::string& path,
+                                                       const std::string& date) {
+    const fs::path target = fs::absolute(path);
+    const std::string name = target.filename().string();
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        const fs::path& p = entry.path();
+        std::error_code type_ec;
+        if (is_building_name(p.filename().string(), name) &&
+            fs::is_regular_file(fs::symlink_status(p, type_ec)) && !being_built(p)) {
+            found.push_back(p);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    const std::string day =
+        date.empty() ? QDate::currentDate().toString(Qt::ISODate).toStdString() : date;
+    std::vector<fs::path> moved;
+    for (const fs::path& p : found) {
+        moved.push_back(move_aside(p, day, "incomplete"));
+    }
+    return moved;
+}
+
 std::optional<std::filesystem::path> set_aside_unfinished(const std::string& path,
                                                           const std::string& date) {
     if (!is_unfinished_database(path)) {
@@ -548,6 +636,7 @@ std::optional<std::filesystem::path> set_aside_unfinished(const std::string& pat
 Ensured ensure_database(const std::string& date) {
     const std::string path = get_db_path();
     Ensured done;
+    done.leftovers = set_aside_leftovers(path, date);
     if (auto aside = set_aside_unfinished(path, date)) {
         done.moved_aside = *aside;
     }

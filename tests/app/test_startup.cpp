@@ -243,6 +243,28 @@ TEST(StartupDatabase, AnUnfinishedFileIsMovedAsideWithAMessageAndReplaced) {
     set_fixed_now(QDateTime());
 }
 
+// What a creation killed before its end left beside the database is moved aside with a message
+// naming it; the database itself is used as it is.
+TEST(StartupDatabase, TheLeftoverOfAKilledCreationIsMovedAsideWithAMessage) {
+    set_fixed_now(QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
+    testing_support::SeededDb root;
+    testing_support::ScriptedPrompts prompts;
+    const std::string leftover = root.db_path() + ".new-0badf00d";
+    std::ofstream(leftover, std::ios::binary) << "a half-built database";
+    const std::string before = slurp(root.db_path());
+
+    EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database());
+    const std::string aside = leftover + ".incomplete-2026-12-16";
+    ASSERT_EQ(1u, prompts.shown.size());
+    EXPECT_EQ("information", prompts.shown[0].kind);
+    EXPECT_TRUE(prompts.shown[0].text.contains(QString::fromStdString(aside)))
+        << prompts.shown[0].text.toStdString();
+    EXPECT_EQ(slurp(aside), "a half-built database");
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(slurp(root.db_path()), before);
+    set_fixed_now(QDateTime());
+}
+
 // A first start on a disk that really runs out of space (a small tmpfs on the data folder).
 TEST(StartupDatabase, AFirstStartOnAFullDiskSaysSoAndLeavesNoFile) {
     testing_support::TempAppRoot root;

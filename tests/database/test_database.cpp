@@ -13,6 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using testing_support::SeededDb;
 using testing_support::TempAppRoot;
@@ -333,6 +338,50 @@ TEST(DatabaseFile, ANewDatabaseIsACopyOfThePreparedCatalogueWhenOneCanBeRead) {
         }
         EXPECT_EQ(files, 1);
     }
+}
+
+// A creation killed before its rename leaves its temporary "objects.db.new-<8 hex>" file: the next
+// start moves it aside (never deletes it), but not one another running creation is still building,
+// nor any other file.
+TEST(DatabaseFile, TheTemporaryFileOfAKilledCreationIsMovedAside) {
+    TempAppRoot root;
+    const std::string path = db::get_db_path();
+    const std::filesystem::path data = root.path() / "data";
+    auto put = [](const std::filesystem::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    };
+    put(data / "objects.db.new-0badf00d", "a half-built database");
+    put(data / "objects.db.new-0badf00d-journal", "its journal");
+    put(data / "objects.db.new-1234abcd", "");
+    // Not a creation's name: left alone.
+    put(data / "objects.db.new-notes", "a file of the user's");
+    put(data / "other.db.new-0badf00d", "another program's");
+    // Still being built by a live process: it holds the file's advisory lock.
+    put(data / "objects.db.new-feedbeef", "being built");
+    const int held = ::open((data / "objects.db.new-feedbeef").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const db::Ensured done = db::ensure_database("2026-12-16");
+    ::close(held);
+    EXPECT_TRUE(done.created);
+    EXPECT_TRUE(store::check_model_database(path).ok());
+    const std::string moved = (data / "objects.db.new-0badf00d.incomplete-2026-12-16").string();
+    EXPECT_EQ(done.leftovers, (std::vector<std::filesystem::path>{
+                                  moved, data / "objects.db.new-1234abcd.incomplete-2026-12-16"}));
+    EXPECT_EQ(slurp(moved), "a half-built database"); // kept byte for byte, journal beside it
+    EXPECT_EQ(slurp(moved + "-journal"), "its journal");
+    for (const char* kept :
+         {"objects.db.new-notes", "other.db.new-0badf00d", "objects.db.new-feedbeef"}) {
+        EXPECT_TRUE(std::filesystem::exists(data / kept)) << kept;
+    }
+    EXPECT_FALSE(std::filesystem::exists(data / "objects.db.new-0badf00d"));
+
+    // Once its builder is gone, the next start moves that one aside too; nothing else is left.
+    EXPECT_EQ(db::set_aside_leftovers(path, "2026-12-17"),
+              (std::vector<std::filesystem::path>{
+                  data / "objects.db.new-feedbeef.incomplete-2026-12-17"}));
+    EXPECT_TRUE(db::set_aside_leftovers(path, "2026-12-17").empty());
 }
 
 // A first start on a disk that really runs out of space (a small tmpfs on the data folder) says
