@@ -4,6 +4,7 @@
 #include "astro/coordinate_text.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
+#include "common/sql_connection.hpp"
 #include "database/database.hpp"
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
@@ -96,6 +97,7 @@ void SkyMapForm::init_ui() {
     btn_add_tonight->setObjectName(QStringLiteral("btn_add_tonight"));
     connect(btn_add_tonight, &QPushButton::clicked, this, &SkyMapForm::add_to_tonight);
     side->addWidget(btn_add_tonight);
+    disable_when_read_only({btn_add_observation, btn_add_tonight});
     btn_close = new QPushButton(QStringLiteral("Cerrar"), this);
     btn_close->setObjectName(QStringLiteral("btn_close"));
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);

@@ -4,6 +4,7 @@
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
+#include "common/sql_connection.hpp"
 #include "database/database.hpp"
 #include "io/console.hpp"
 #include "io/regular_file.hpp"
@@ -115,6 +116,7 @@ void SpectroscopyForm::init_ui() {
     btn_process->setObjectName(QStringLiteral("btn_process"));
     btn_save = new QPushButton("Guardar en BD");
     btn_save->setObjectName(QStringLiteral("btn_save"));
+    disable_when_read_only({btn_save});
     grid->addWidget(btn_import, 1, 0, 1, 2);
     grid->addWidget(btn_process, 1, 2, 1, 2);
     grid->addWidget(btn_save, 1, 4, 1, 2);

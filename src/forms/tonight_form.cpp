@@ -6,6 +6,7 @@
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
+#include "common/sql_connection.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "observations/observing_list.hpp"
@@ -247,6 +248,7 @@ void TonightForm::init_ui() {
     for (QPushButton* button : {btn_add, btn_search, btn_remove, btn_start_session, btn_close}) {
         button->setAutoDefault(false);
     }
+    disable_when_read_only({btn_add, btn_search, btn_remove, btn_start_session});
 
     load_places();
     load_zones();
