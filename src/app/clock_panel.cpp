@@ -3,6 +3,7 @@
 #include "app/info_panel.hpp"
 #include "astro/time.hpp"
 #include "common/clock.hpp"
+#include "common/date_field.hpp"
 #include "common/simulation_clock.hpp"
 
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -61,6 +63,7 @@ ClockPanel::ClockPanel(SimulationClock& clock, QWidget* parent) : QWidget(parent
     const QDateTime now = now_utc();
     date_edit->setDateTime(QDateTime(
         now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC));
+    accept_typing_over_selection(date_edit);
     connect(date_edit, &QDateTimeEdit::dateTimeChanged, this, &ClockPanel::date_changed);
     box->addWidget(date_edit);
 
@@ -90,6 +93,8 @@ ClockPanel::ClockPanel(SimulationClock& clock, QWidget* parent) : QWidget(parent
     box->addWidget(btn_play_pause);
 
     connect(&clock_, &SimulationClock::speed_changed, this, &ClockPanel::show_speed);
+    // Whatever moves the clock (a tick, the field, "Hora Actual", another window) moves the label.
+    connect(&clock_, &SimulationClock::instant_changed, this, &ClockPanel::update_date_label);
     show_speed(clock_.speed());
     update_date_label();
 }
@@ -105,8 +110,17 @@ void ClockPanel::update_date_label() {
     lbl_date->setText(QStringLiteral("JD: %1\nUTC: %2")
                           .arg(QString::fromStdString(info::fixed(jd, 6)),
                                QString::fromStdString(astro::format_utc(t))));
-    const QSignalBlocker block(date_edit);
-    date_edit->setDateTime(to_qdatetime(t));
+    // The field keeps what the user is typing: the instant came from it, a half-typed section (a
+    // month "0") is not yet a date, or time runs under the cursor; it catches up when left.
+    if (from_field_ || !date_edit->hasAcceptableInput() ||
+        (clock_.running() && date_edit->hasFocus())) {
+        return;
+    }
+    const QDateTime shown = to_qdatetime(t);
+    if (date_edit->dateTime() != shown) {
+        const QSignalBlocker block(date_edit);
+        date_edit->setDateTime(shown);
+    }
 }
 
 void ClockPanel::set_time_to_now() {
@@ -115,6 +129,7 @@ void ClockPanel::set_time_to_now() {
 }
 
 void ClockPanel::date_changed(const QDateTime& value) {
+    const QScopedValueRollback<bool> from_field(from_field_, true);
     try {
         clock_.set_instant(astro::utc_to_jd(to_calendar(value)));
     } catch (const astro::TimeRangeError&) {

@@ -19,8 +19,8 @@ public:
     /// Simulated seconds per real second of each entry of the speed box.
     static constexpr double SPEEDS[] = {0, 1, 60, 3600, 86400, 2592000};
 
-    /// The label and the date field at the clock's instant. Called on every running tick and by
-    /// "Hora Actual"; a date typed in the field moves the clock but leaves the label as it was.
+    /// The label and the date field at the clock's instant, whenever it changes. The field is left
+    /// alone while the change comes from it or while it holds a half-typed date.
     void update_date_label();
     /// The clock at the current real instant.
     void set_time_to_now();
@@ -38,4 +38,6 @@ private:
     QDateTimeEdit* date_edit = nullptr;
     QComboBox* cb_speed = nullptr;
     QPushButton* btn_play_pause = nullptr;
+    // Set while the field's own change moves the clock.
+    bool from_field_ = false;
 };

@@ -240,6 +240,11 @@ void MainWindow::redraw() {
 void MainWindow::follow_clock(double jd) {
     sim.update_positions(jd);
     redraw();
+    // While time runs, the tick refreshes the panel's text at its own pace; a paused clock moved
+    // by hand shows the new instant's text at once.
+    if (!clock_->running() && !sim.central().empty() && sim.central() != sim::body::SUN) {
+        update_info_text(QString::fromStdString(sim.central()));
+    }
     const QList<QDialog*> windows = open_windows;
     for (QDialog* w : windows) {
         if (auto* r = dynamic_cast<RefreshableWindow*>(w)) {
@@ -312,7 +317,6 @@ void MainWindow::tick() {
     if (!clock_->advance()) {
         return;
     }
-    update_date_label();
     if (_tick_counter % 10 == 0 && !sim.central().empty() && sim.central() != sim::body::SUN) {
         // Only the text moves with time: the picture stays as it was loaded.
         update_info_text(QString::fromStdString(sim.central()));

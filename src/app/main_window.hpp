@@ -58,8 +58,8 @@ public slots:
     void change_center(const QString& text);
     void update_visuals();
     void update_theme();
-    /// One beat of the timer: the clock advances; while it runs the label and (every tenth beat,
-    /// for a centre other than the Sun) the panel's text follow.
+    /// One beat of the timer: the clock advances; while it runs the panel's text follows every
+    /// tenth beat (for a centre other than the Sun). The label follows every move of the clock.
     void tick();
     void show_about();
 

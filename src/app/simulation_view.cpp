@@ -287,6 +287,10 @@ void SimulationView::collect_sun_orbits(const Frame& f) {
                 if (sim.parent_of()[i] != -1 || !shown(f, i) || is_minor(i) != (pass == 0)) {
                     continue;
                 }
+                // Of the minor bodies, only the chosen one shows its path by default.
+                if (is_minor(i) && !show_minor_orbits && static_cast<int>(i) != f.central) {
+                    continue;
+                }
                 QColor color =
                     faint(f, i) ? minor_line_color(is_light_theme)
                                 : ink(body_color(sim.bodies()[i], is_light_theme), is_light_theme);

@@ -32,9 +32,10 @@ public:
     explicit SimulationView(const sim::SolarSystem& model, QWidget* parent = nullptr);
     ~SimulationView() override;
 
-    /// Redraws from the model: the Sun where it stands in the frame, every orbit about the Sun
-    /// around it, satellites' orbits about their parents when the parent (or the satellite) is
-    /// the centre, a disc per body, and the names that have room (planets first).
+    /// Redraws from the model: the Sun where it stands in the frame, the orbits about the Sun
+    /// around it (of the minor bodies only the centre's, unless show_minor_orbits), satellites'
+    /// orbits about their parents when the parent (or the satellite) is the centre, a disc per
+    /// body, and the names that have room (planets first).
     void update_simulation();
     /// Light or dark drawing colours and background; redraws.
     void set_theme(bool is_light);
@@ -42,8 +43,11 @@ public:
     const sim::SolarSystem& sim;
     bool show_labels = true;
     bool show_orbits = true;
-    /// Asteroids and comets of the catalogue: discs, orbits and names.
+    /// Asteroids and comets of the catalogue: discs, names and the chosen one's orbit.
     bool show_minor_bodies = true;
+    /// The orbit of every shown minor body, not only of the one chosen as the centre: hundreds of
+    /// faint ellipses across the planets' orbits, so off by default.
+    bool show_minor_orbits = false;
     bool is_light_theme = false;
 
     /// Whether body i is a minor body: an asteroid or comet of the catalogue, drawn faint.

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace startup {
 
@@ -32,11 +34,11 @@ QString resource_path(std::initializer_list<const char*> parts) {
 
 namespace {
 
-// Builds a new database at path, saying why when it cannot. Returns whether the program can go on.
-bool create_new(QWidget* parent, const std::string& path) {
+// Builds a new database at path from the prepared catalogue, saying why when it cannot. Returns
+// what was made, or nothing when the program cannot go on.
+std::optional<db::Created> create_new(QWidget* parent, const std::string& path) {
     try {
-        db::create_database(path);
-        return true;
+        return db::create_prepared_database(path);
     } catch (const db::NoSpaceError& e) {
         prompts().critical(parent, QStringLiteral("Error BD"), QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
@@ -45,7 +47,32 @@ bool create_new(QWidget* parent, const std::string& path) {
             QStringLiteral("No se pudo crear la base de datos:\n%1\n\n%2")
                 .arg(QString::fromStdString(path), QString::fromLocal8Bit(e.what())));
     }
-    return false;
+    return std::nullopt;
+}
+
+// What a new database holds, in a sentence for the user.
+QString new_database_text(const db::Created& made, const std::string& path) {
+    if (!made.catalogue) {
+        return QStringLiteral(
+                   "Se ha creado una base de datos nueva solo con los datos iniciales del "
+                   "programa: no se pudo leer su catálogo preparado (%1), así que no tiene el "
+                   "catálogo de estrellas, las figuras de las constelaciones, los asteroides ni "
+                   "los cometas.")
+            .arg(QString::fromStdString(db::prepared_catalogue_path().string()));
+    }
+    db::CatalogueCounts n;
+    try {
+        n = db::count_catalogue(path);
+    } catch (const std::exception&) {
+        return QStringLiteral("Se ha creado una base de datos nueva con el catálogo del programa.");
+    }
+    return QStringLiteral("Se ha creado una base de datos nueva con el catálogo del programa: %1 "
+                          "estrellas, las figuras de %2 constelaciones, %3 asteroides y %4 "
+                          "cometas.")
+        .arg(n.stars)
+        .arg(n.constellations)
+        .arg(n.asteroids)
+        .arg(n.comets);
 }
 
 } // namespace
@@ -57,6 +84,20 @@ DatabaseChoice prepare_database(QWidget* parent) {
     // What an interrupted creation left holds nothing of the user's: it makes way for a new one
     // without asking, and is kept all the same.
     try {
+        const std::vector<std::filesystem::path> leftovers =
+            db::set_aside_leftovers(path, date.toStdString());
+        if (!leftovers.empty()) {
+            QStringList names;
+            for (const auto& p : leftovers) {
+                names << QString::fromStdString(p.string());
+            }
+            prompts().information(
+                parent, QStringLiteral("Base de datos incompleta"),
+                QStringLiteral("Junto a la base de datos\n%1\nhabía restos de una creación que "
+                               "se interrumpió (el programa se cerró antes de terminarla). No "
+                               "guardan ningún dato suyo; se han apartado como:\n%2")
+                    .arg(shown_path, names.join(QLatin1Char('\n'))));
+        }
         if (const auto aside = db::set_aside_unfinished(path, date.toStdString())) {
             prompts().information(
                 parent, QStringLiteral("Base de datos incompleta"),
@@ -83,7 +124,7 @@ DatabaseChoice prepare_database(QWidget* parent) {
             const int k = prompts().choose(
                 parent, QMessageBox::Warning, QStringLiteral("Base de datos bloqueada"),
                 QStringLiteral("Otro programa tiene bloqueada la base de datos:\n%1\n\n"
-                               "Ciérralo (o espera a que termine) y pulsa «Reintentar».")
+                               "Ciérrelo (o espere a que termine) y pulse «Reintentar».")
                     .arg(shown_path),
                 {QStringLiteral("Reintentar"), QStringLiteral("Salir")});
             if (k == 0) {
@@ -128,14 +169,15 @@ DatabaseChoice prepare_database(QWidget* parent) {
                                    .arg(QString::fromLocal8Bit(e.what())));
             return DatabaseChoice::Quit;
         }
-        if (!create_new(parent, path)) {
+        const std::optional<db::Created> made = create_new(parent, path);
+        if (!made) {
             return DatabaseChoice::Quit;
         }
         prompts().information(
             parent, QStringLiteral("Base de datos nueva"),
-            QStringLiteral("La base de datos anterior se ha guardado como:\n%1\n\n"
-                           "Se ha creado una base de datos nueva.")
-                .arg(QString::fromStdString(aside.string())));
+            QStringLiteral("La base de datos anterior se ha guardado como:\n%1"
+                           "\n\n%2")
+                .arg(QString::fromStdString(aside.string()), new_database_text(*made, path)));
         return DatabaseChoice::Use;
     }
 }

@@ -188,6 +188,15 @@ void print(std::ostream& out, const std::vector<std::string>& fields) {
 /// interrupted creation left there is moved aside first, said on notes.
 std::string default_database(std::ostream& notes) {
     const std::string path = db::get_db_path();
+    for (const auto& aside : db::set_aside_leftovers(path)) {
+        notes << "astralda-cli: "
+              << io::escape_controls("junto a la base de datos " + path +
+                                         " había restos de una creación interrumpida; se han "
+                                         "apartado como " +
+                                         aside.string(),
+                                     false)
+              << "\n";
+    }
     if (const auto aside = db::set_aside_unfinished(path)) {
         notes << "astralda-cli: "
               << io::escape_controls("la base de datos " + path +
@@ -199,7 +208,7 @@ std::string default_database(std::ostream& notes) {
     }
     if (!std::filesystem::exists(path)) {
         try {
-            db::create_database(path);
+            db::create_prepared_database(path);
         } catch (const db::NoSpaceError& e) {
             throw failed(e.what());
         }

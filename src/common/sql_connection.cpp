@@ -3,6 +3,7 @@
 #include "astro/time.hpp"
 #include "common/column_titles.hpp"
 #include "common/date_text.hpp"
+#include "common/db_error_text.hpp"
 #include "common/float_delegate.hpp"
 #include "common/prompts.hpp"
 #include "database/database.hpp"
@@ -81,6 +82,11 @@ QString write_failure_text(bool busy, const QString& detail, WriteKind kind) {
         return QStringLiteral("No se pudo %1: la base de datos está ocupada por otro programa. "
                               "Inténtelo de nuevo.")
             .arg(verb);
+    }
+    // The engine's own (English) message is not shown when a Spanish reason is known for it.
+    const QString reason = db_error_text(detail);
+    if (reason != detail) {
+        return QStringLiteral("No se pudo %1: %2").arg(verb, reason);
     }
     return QStringLiteral("No se pudo %1: la base de datos rechazó el cambio.\n%2")
         .arg(verb, detail);
@@ -164,6 +170,11 @@ QVariant WholeTableModel::stored_value(int row, int column) const {
     }
     const QString base = database().record(tableName()).fieldName(column);
     return look_up(database(), tableName(), base, pk.fieldName(0), id).value_or(QVariant());
+}
+
+Qt::ItemFlags WholeTableModel::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags f = QSqlRelationalTableModel::flags(index);
+    return db::read_only() ? f & ~Qt::ItemIsEditable : f;
 }
 
 bool WholeTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -338,9 +349,28 @@ QSqlTableModel* set_up_table_model(WholeTableModel* model, const QString& table)
     return model;
 }
 
+QString read_only_text() {
+    return QStringLiteral("La base de datos está abierta en solo lectura: no se puede cambiar "
+                          "nada.");
+}
+
+void disable_when_read_only(std::initializer_list<QWidget*> writers) {
+    if (!db::read_only()) {
+        return;
+    }
+    for (QWidget* w : writers) {
+        w->setEnabled(false);
+        w->setToolTip(read_only_text());
+    }
+}
+
 void show_table(QTableView* view, QSqlTableModel* model) {
     view->setModel(model);
     view->setItemDelegate(new FloatDelegate(view));
+    if (db::read_only()) {
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setToolTip(read_only_text());
+    }
     const QSqlRecord columns = model->database().record(model->tableName());
     for (int c = 0; c < columns.count(); ++c) {
         view->setColumnHidden(c, column_is_internal_id(model->tableName(), columns.fieldName(c)));

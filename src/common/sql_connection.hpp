@@ -8,9 +8,11 @@
 #include <QSqlRelationalTableModel>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 
 class QTableView;
+class QWidget;
 
 /// The connection registered under `name`, or a new one with the "QSQLITE" driver on `path` when
 /// none is registered yet. A registered connection on another file is closed and moved to `path`
@@ -48,6 +50,8 @@ public:
     using QSqlRelationalTableModel::QSqlRelationalTableModel;
     bool select() override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    /// No cell is editable while the database is open read-only.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     bool submit() override;
@@ -96,12 +100,21 @@ QSqlTableModel* make_table_model(QObject* parent, const QSqlDatabase& db, const 
 /// edits over its parent window.
 QSqlTableModel* set_up_table_model(WholeTableModel* model, const QString& table);
 
+/// What a control that would write says while the database is open read-only.
+QString read_only_text();
+
+/// While the database is open read-only (start-up's "Abrir en solo lectura"), disables every
+/// control that would write to it and gives it read_only_text() as tooltip; otherwise does
+/// nothing.
+void disable_when_read_only(std::initializer_list<QWidget*> writers);
+
 /// The widest a column grows to fit its contents, in pixels; a longer text is elided.
 inline constexpr int MAX_COLUMN_WIDTH = 360;
 
 /// Shows `model` in `view` as every grid over the database does: cells drawn and edited through
 /// FloatDelegate, internal row numbers hidden, and columns fitted to their contents (at most
-/// MAX_COLUMN_WIDTH) now and after every reload.
+/// MAX_COLUMN_WIDTH) now and after every reload. While the database is open read-only the grid
+/// opens no editor at all.
 void show_table(QTableView* view, QSqlTableModel* model);
 
 /// How a confirmation names one row of the model: its name ("«Venus»"), else its id ("id 7"),

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace db {
 
@@ -39,23 +40,63 @@ private:
 /// engine's or the file system's exception on any other failure.
 bool create_database(const std::string& path, bool replace = false);
 
+/// The prepared catalogue shipped with the program (stars, constellation figures, asteroids and
+/// comets on top of the built-in rows), never written to: "catalogue/objects.db" under the
+/// application root. A new database for the user starts as a copy of it.
+std::filesystem::path prepared_catalogue_path();
+
+/// What create_prepared_database did.
+struct Created {
+    /// Whether the new file took the name (see create_database's replace).
+    bool placed = false;
+    /// Whether it holds the prepared catalogue; false: the built-in rows only, for want of a
+    /// readable catalogue.
+    bool catalogue = false;
+};
+
+/// Builds a new database at path as create_database does (atomically, NoSpaceError on a full
+/// folder), as a copy of the prepared catalogue when one can be read, else with the schema and
+/// seed rows only.
+Created create_prepared_database(const std::string& path, bool replace = false);
+
+/// Rows of the prepared catalogue in a database: stars, constellations with a figure, asteroids
+/// and comets.
+struct CatalogueCounts {
+    long long stars = 0;
+    long long constellations = 0;
+    long long asteroids = 0;
+    long long comets = 0;
+};
+CatalogueCounts count_catalogue(const std::string& path);
+
 /// When the file at path is what an interrupted creation leaves (db::is_unfinished_database),
 /// moves it aside as "<path>.incomplete-<date>" (never deleted) and returns the new name. The date
 /// is the caller's text (yyyy-MM-dd); empty means today's local date.
 std::optional<std::filesystem::path> set_aside_unfinished(const std::string& path,
                                                           const std::string& date = {});
 
+/// Moves aside what a creation killed before its end left beside path: each file
+/// "<path>.new-<8 hex digits>" that no running creation is still building becomes
+/// "<that name>.incomplete-<date>" (never deleted). The date is as for set_aside_unfinished.
+/// Returns the new names, in order.
+std::vector<std::filesystem::path> set_aside_leftovers(const std::string& path,
+                                                       const std::string& date = {});
+
 /// What ensure_database did.
 struct Ensured {
+    /// Where the leftovers of killed creations were moved (set_aside_leftovers).
+    std::vector<std::filesystem::path> leftovers;
     /// Where an unfinished file found at the path was moved; empty when there was none.
     std::filesystem::path moved_aside;
     /// Whether a new database was created.
     bool created = false;
+    /// Whether the new one is a copy of the prepared catalogue (create_prepared_database).
+    bool catalogue = false;
 };
 
-/// Creates and seeds the file (as create_database) when it does not exist, or when the file there
-/// is an unfinished one, moved aside first (set_aside_unfinished). Any other existing file is
-/// never touched.
+/// Moves the leftovers of killed creations aside (set_aside_leftovers), then creates the file (as
+/// create_prepared_database) when it does not exist, or when the file there is an unfinished one,
+/// moved aside first (set_aside_unfinished). Any other existing file is never touched.
 Ensured ensure_database(const std::string& date = {});
 
 /// Creates the file anew with schema and seed rows (as create_database) and puts it in place of
@@ -67,10 +108,14 @@ void reset_database();
 /// committed schema and none of the seed rows.
 void create_schema(const std::string& path);
 
-/// Opens a connection for one short operation: busy time-out set, so a reader or writer in
-/// another window makes it wait instead of failing at once.
+/// Milliseconds every connection waits for a lock held by another connection.
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
+/// Opens a connection for one short operation: busy time-out set (busy_timeout_ms), so a reader
+/// or writer in another window makes it wait instead of failing at once.
 SQLite::Database open_database(const std::string& path,
-                               int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                               int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                               int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 /// Whether the file at path opens as an SQLite database whose schema can be read: opening a file
 /// succeeds lazily, whatever it holds.
@@ -79,8 +124,5 @@ bool schema_readable(const std::string& path);
 /// Whether a failure is the engine's SQLITE_BUSY or SQLITE_LOCKED (extended codes included):
 /// another connection holds a lock.
 bool is_busy(const std::exception& e);
-
-/// Milliseconds every connection waits for a lock held by another connection.
-inline constexpr int BUSY_TIMEOUT_MS = 5000;
 
 } // namespace db

@@ -5,18 +5,24 @@
 #include "simulation/belt.hpp"
 
 #include <QDate>
+#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <vector>
 
 #ifdef __unix__
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -408,8 +414,8 @@ std::string get_db_path() {
     return (data / "objects.db").string();
 }
 
-SQLite::Database open_database(const std::string& path, int flags) {
-    SQLite::Database db(path, read_only() ? SQLite::OPEN_READONLY : flags, BUSY_TIMEOUT_MS);
+SQLite::Database open_database(const std::string& path, int flags, int busy_timeout_ms) {
+    SQLite::Database db(path, read_only() ? SQLite::OPEN_READONLY : flags, busy_timeout_ms);
     return db;
 }
 
@@ -435,7 +441,70 @@ void create_schema(const std::string& path) {
     build(db);
 }
 
-bool create_database(const std::string& path, bool replace) {
+namespace {
+
+// The name a creation builds under: "<name>.new-" and 8 hex digits (new_file_beside).
+bool is_building_name(const std::string& file_name, const std::string& target_name) {
+    const std::string prefix = target_name + ".new-";
+    if (file_name.size() != prefix.size() + 8 || file_name.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    return std::all_of(file_name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       file_name.end(), [](char c) { return std::isxdigit(c) != 0; });
+}
+
+// Marks a file as being built by this process for as long as it lives: an advisory lock of its
+// own kind (flock), apart from the engine's record locks, that the system drops with the
+// process. A file under a building name that nobody holds so is what a killed creation left.
+class BuildingMark {
+public:
+    explicit BuildingMark(const fs::path& p) {
+#ifdef __unix__
+        fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+#else
+        (void)p;
+#endif
+    }
+    ~BuildingMark() {
+#ifdef __unix__
+        // Closed only once the engine's connection to the file is closed: closing any descriptor
+        // of a file drops the engine's own record locks on it.
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+#endif
+    }
+    BuildingMark(const BuildingMark&) = delete;
+    BuildingMark& operator=(const BuildingMark&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Whether another live process is building the file (holds its BuildingMark).
+bool being_built(const fs::path& p) {
+#ifdef __unix__
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+#else
+    (void)p;
+    return false;
+#endif
+}
+
+// Builds a new database at path through fill (given the open, still empty temporary file): the
+// file is flushed to the disk and only then takes path's name (see create_database).
+bool create_with(const std::string& path, bool replace,
+                 const std::function<void(SQLite::Database&)>& fill) {
     const fs::path target = fs::absolute(path);
     const fs::path folder = target.parent_path();
     fs::path building;
@@ -446,8 +515,10 @@ bool create_database(const std::string& path, bool replace) {
             fs::remove(building.string() + "-journal", ec);
         }
     };
+    std::optional<BuildingMark> mark;
     try {
         building = new_file_beside(target);
+        mark.emplace(building);
         {
             SQLite::Database db(building.string(), SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
             // No other connection sees the file before it is complete and a failure drops it
@@ -455,7 +526,7 @@ bool create_database(const std::string& path, bool replace) {
             // the engine's own.
             db.exec("PRAGMA journal_mode = MEMORY");
             db.exec("PRAGMA synchronous = OFF");
-            build(db);
+            fill(db);
         }
         flush_to_disk(building, false);
         if (!put_in_place(building, target, replace)) {
@@ -478,6 +549,80 @@ bool create_database(const std::string& path, bool replace) {
     return true;
 }
 
+long long row_count(SQLite::Database& db, const char* sql) {
+    SQLite::Statement count(db, sql);
+    count.executeStep();
+    return count.getColumn(0).getInt64();
+}
+
+} // namespace
+
+bool create_database(const std::string& path, bool replace) {
+    return create_with(path, replace, [](SQLite::Database& db) { build(db); });
+}
+
+std::filesystem::path prepared_catalogue_path() {
+    return app_root() / "catalogue" / "objects.db";
+}
+
+CatalogueCounts count_catalogue(const std::string& path) {
+    SQLite::Database db = open_database(path, SQLite::OPEN_READONLY);
+    return {row_count(db, "SELECT COUNT(*) FROM stars"),
+            row_count(db, "SELECT COUNT(DISTINCT abbr) FROM constellation_lines"),
+            row_count(db, "SELECT COUNT(*) FROM catalog WHERE class = 'asteroid'"),
+            row_count(db, "SELECT COUNT(*) FROM catalog WHERE class = 'comet'")};
+}
+
+Created create_prepared_database(const std::string& path, bool replace) {
+    const fs::path catalogue = prepared_catalogue_path();
+    std::error_code ec;
+    if (fs::is_regular_file(catalogue, ec)) {
+        try {
+            const bool placed = create_with(path, replace, [&catalogue](SQLite::Database& db) {
+                SQLite::Database source(catalogue.string(), SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
+                SQLite::Backup copy(db, source);
+                copy.executeStep();
+                // A damaged copy of the catalogue is not handed to the user as his database.
+                SQLite::Statement check(db, "PRAGMA quick_check");
+                if (!check.executeStep() || check.getColumn(0).getString() != "ok" ||
+                    row_count(db, "SELECT COUNT(*) FROM stars") == 0) {
+                    throw std::runtime_error("catálogo dañado: " + catalogue.string());
+                }
+            });
+            return {placed, true};
+        } catch (const NoSpaceError&) {
+            throw;
+        } catch (const std::exception&) {
+            // An unreadable catalogue still leaves the built-in rows to start with.
+        }
+    }
+    return {create_database(path, replace), false};
+}
+
+std::vector<std::filesystem::path> set_aside_leftovers(const std::string& path,
+                                                       const std::string& date) {
+    const fs::path target = fs::absolute(path);
+    const std::string name = target.filename().string();
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        const fs::path& p = entry.path();
+        std::error_code type_ec;
+        if (is_building_name(p.filename().string(), name) &&
+            fs::is_regular_file(fs::symlink_status(p, type_ec)) && !being_built(p)) {
+            found.push_back(p);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    const std::string day =
+        date.empty() ? QDate::currentDate().toString(Qt::ISODate).toStdString() : date;
+    std::vector<fs::path> moved;
+    for (const fs::path& p : found) {
+        moved.push_back(move_aside(p, day, "incomplete"));
+    }
+    return moved;
+}
+
 std::optional<std::filesystem::path> set_aside_unfinished(const std::string& path,
                                                           const std::string& date) {
     if (!is_unfinished_database(path)) {
@@ -491,11 +636,14 @@ std::optional<std::filesystem::path> set_aside_unfinished(const std::string& pat
 Ensured ensure_database(const std::string& date) {
     const std::string path = get_db_path();
     Ensured done;
+    done.leftovers = set_aside_leftovers(path, date);
     if (auto aside = set_aside_unfinished(path, date)) {
         done.moved_aside = *aside;
     }
     if (!fs::exists(path)) {
-        done.created = create_database(path);
+        const Created made = create_prepared_database(path);
+        done.created = made.placed;
+        done.catalogue = made.catalogue;
     }
     return done;
 }

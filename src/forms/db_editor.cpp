@@ -227,6 +227,7 @@ void DatabaseEditorForm::init_ui() {
     btn_apply->setObjectName(QStringLiteral("btn_apply"));
     btn_import_jpl = make_button(QStringLiteral("Importar de JPL"), this);
     btn_import_jpl->setObjectName(QStringLiteral("btn_import_jpl"));
+    disable_when_read_only({btn_import_jpl});
     row->addWidget(btn_apply);
     row->addWidget(btn_import_jpl);
     row->addStretch();
@@ -258,11 +259,15 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
     auto* btn_del = make_button(QStringLiteral("Borrar Fila"), widget);
     buttons->addWidget(btn_add);
     buttons->addWidget(btn_del);
+    btn_add->setObjectName(QStringLiteral("btn_add_") + table);
+    btn_del->setObjectName(QStringLiteral("btn_del_") + table);
+    disable_when_read_only({btn_add, btn_del});
     connect(btn_add, &QPushButton::clicked, this, [this, model] { add_row(model); });
     connect(btn_del, &QPushButton::clicked, this, [this, view, model] { del_row(view, model); });
     if (table == QLatin1String("observer_locations")) {
         auto* btn_export = make_button(QStringLiteral("Exportar CSV"), widget);
         auto* btn_import = make_button(QStringLiteral("Importar CSV"), widget);
+        disable_when_read_only({btn_import});
         buttons->addWidget(btn_export);
         buttons->addWidget(btn_import);
         connect(btn_export, &QPushButton::clicked, this, [this, model] { export_csv(model); });

@@ -75,6 +75,7 @@ void DiaryForm::init_ui() {
     top->addWidget(btn_report);
     top->addStretch();
     layout->addLayout(top);
+    disable_when_read_only({btn_new_session, btn_active_session});
     connect(btn_new_session, &QPushButton::clicked, this, [this] { open_new_session_wizard(); });
     connect(btn_active_session, &QPushButton::clicked, this, [this] { open_active_session(); });
 
@@ -90,6 +91,9 @@ void DiaryForm::init_ui() {
         buttons->addWidget(add);
         buttons->addWidget(del);
         buttons->addStretch();
+        add->setObjectName(QStringLiteral("btn_add_") + QString::fromUtf8(spec.table));
+        del->setObjectName(QStringLiteral("btn_del_") + QString::fromUtf8(spec.table));
+        disable_when_read_only({add, del});
         connect(add, &QPushButton::clicked, this, [this, model] { add_row(model); });
         connect(del, &QPushButton::clicked, this, [this, view, model] { del_row(view, model); });
         if (models.empty()) {

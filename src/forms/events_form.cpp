@@ -137,6 +137,7 @@ void EventsForm::init_ui() {
     btn_clear->setStyleSheet(
         QStringLiteral("font-weight: bold; background-color: #F44336; color: white;"));
     row->addWidget(btn_clear);
+    disable_when_read_only({btn_calculate, btn_clear});
     layout->addLayout(row);
 
     tabs = new QTabWidget(this);

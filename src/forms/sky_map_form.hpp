@@ -12,6 +12,7 @@
 
 class ActiveSessionForm;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QTextEdit;
 
@@ -68,6 +69,9 @@ private:
     /// a session was stored.
     bool start_session_with(const ObservedObject& object, ActiveSessionForm& form,
                             std::shared_ptr<const planner::Sky> sky);
+    /// The line above the chart while the stars are awaited or could not be read, with
+    /// "Reintentar" once the tries are over.
+    void show_stars_state();
 
     SkyMapView* view = nullptr;
     QCheckBox* chk_constellations = nullptr;
@@ -78,4 +82,6 @@ private:
     QPushButton* btn_add_observation = nullptr;
     QPushButton* btn_add_tonight = nullptr;
     QPushButton* btn_close = nullptr;
+    QLabel* lbl_db_status = nullptr;
+    QPushButton* btn_retry = nullptr;
 };

@@ -16,6 +16,7 @@
 
 class QGraphicsItem;
 class QGraphicsScene;
+class QTimer;
 
 namespace sim {
 class SolarSystem;
@@ -34,13 +35,32 @@ public:
         std::optional<double> color_bv;
     };
 
+    /// Whether the stars are drawn, awaited or missing.
+    enum class StarsState {
+        Loaded,    ///< read (the table may hold none)
+        Waiting,   ///< another program holds the database: tried again every LOAD_INTERVAL_MS
+        Unreadable ///< gave up; stars_message() says why
+    };
+    /// Tries while another program holds the database, each waiting at most TRY_TIMEOUT_MS for
+    /// the lock, so the window never stalls for long: about ten seconds in all.
+    static constexpr int LOAD_TRIES = 20;
+    static constexpr int LOAD_INTERVAL_MS = 500;
+    static constexpr int TRY_TIMEOUT_MS = 100;
+
     /// Loads the stars and builds the background once. The model is shared, never changed.
     explicit SkyMapView(const sim::SolarSystem& sim, QWidget* parent = nullptr);
 
     /// Rebuilds the moving objects; builds the background first when it is not in the scene.
     void update_sky();
-    /// Reads the stars with magnitude at most 6.5; a database error is printed and leaves none.
+    /// One try at reading the stars with magnitude at most 6.5. A locked database leaves none
+    /// and is tried again by a timer, up to LOAD_TRIES times; any other database error is printed
+    /// and leaves none. Stars read after the chart was drawn rebuild it.
     void load_stars();
+    /// Starts the tries anew (the window's "Reintentar").
+    void retry_stars();
+    StarsState stars_state() const { return stars_state_; }
+    /// What the window says while the stars are not drawn (Spanish); empty once loaded.
+    QString stars_message() const { return stars_message_; }
     /// Grid, constellations and stars, with the grid density and labels of the current zoom.
     void draw_background();
     void draw_constellations();
@@ -82,6 +102,8 @@ public:
 signals:
     /// A selectable star or body was clicked; carries its info record.
     void object_selected(const QVariantMap& info);
+    /// stars_state() or stars_message() changed.
+    void stars_state_changed();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -96,6 +118,10 @@ private:
                                 QPointF offset_px);
 
     QGraphicsScene* scene_ = nullptr;
+    QTimer* load_timer_ = nullptr;
+    int load_tries_ = 0;
+    StarsState stars_state_ = StarsState::Waiting;
+    QString stars_message_;
 
     /// The bodies whose items dynamic_items holds, in order, and whether they carry labels.
     std::vector<std::string> moving_names_;

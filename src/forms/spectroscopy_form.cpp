@@ -2,7 +2,9 @@
 
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
+#include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
+#include "common/sql_connection.hpp"
 #include "database/database.hpp"
 #include "io/console.hpp"
 #include "io/regular_file.hpp"
@@ -91,7 +93,8 @@ void SpectroscopyForm::init_ui() {
     auto* layout = new QVBoxLayout(this);
 
     auto* grid = new QGridLayout;
-    cb_object = new QComboBox;
+    // Object names are the user's own, of any length.
+    cb_object = new ElidingComboBox;
     cb_object->setObjectName(QStringLiteral("cb_object"));
     txt_row = new QLineEdit;
     txt_row->setObjectName(QStringLiteral("txt_row"));
@@ -113,6 +116,7 @@ void SpectroscopyForm::init_ui() {
     btn_process->setObjectName(QStringLiteral("btn_process"));
     btn_save = new QPushButton("Guardar en BD");
     btn_save->setObjectName(QStringLiteral("btn_save"));
+    disable_when_read_only({btn_save});
     grid->addWidget(btn_import, 1, 0, 1, 2);
     grid->addWidget(btn_process, 1, 2, 1, 2);
     grid->addWidget(btn_save, 1, 4, 1, 2);

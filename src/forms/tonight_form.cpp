@@ -2,10 +2,12 @@
 
 #include "astro/time.hpp"
 #include "common/clock.hpp"
+#include "common/date_field.hpp"
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
 #include "common/last_place.hpp"
 #include "common/prompts.hpp"
+#include "common/sql_connection.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "observations/observing_list.hpp"
@@ -171,6 +173,7 @@ void TonightForm::init_ui() {
     date_edit->setObjectName(QStringLiteral("date_edit"));
     date_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date_edit->setCalendarPopup(true);
+    accept_typing_over_selection(date_edit);
     date_edit->setDate(now_local().date());
     top->addWidget(date_edit);
     top->addWidget(new QLabel(QStringLiteral("Zona horaria:"), this));
@@ -249,6 +252,7 @@ void TonightForm::init_ui() {
     for (QPushButton* button : {btn_add, btn_search, btn_remove, btn_start_session, btn_close}) {
         button->setAutoDefault(false);
     }
+    disable_when_read_only({btn_add, btn_search, btn_remove, btn_start_session});
 
     load_places();
     follow_last_place(cb_place);

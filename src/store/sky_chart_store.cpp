@@ -6,8 +6,9 @@
 
 namespace store {
 
-std::vector<ChartStar> read_chart_stars(const std::string& db_path, double magnitude_limit) {
-    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
+std::vector<ChartStar> read_chart_stars(const std::string& db_path, double magnitude_limit,
+                                        int busy_timeout_ms) {
+    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY, busy_timeout_ms);
     SQLite::Statement q(db, "SELECT hip_id, name, ra_hours, dec_deg, magnitude, color_bv "
                             "FROM stars WHERE magnitude <= ?");
     q.bind(1, magnitude_limit);
@@ -31,8 +32,9 @@ std::vector<ChartStar> read_chart_stars(const std::string& db_path, double magni
     return rows;
 }
 
-std::vector<std::pair<long long, long long>> read_figure_segments(const std::string& db_path) {
-    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
+std::vector<std::pair<long long, long long>> read_figure_segments(const std::string& db_path,
+                                                                  int busy_timeout_ms) {
+    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY, busy_timeout_ms);
     SQLite::Statement q(db, "SELECT hip1, hip2 FROM constellation_lines");
     std::vector<std::pair<long long, long long>> rows;
     while (q.executeStep()) {
@@ -41,8 +43,8 @@ std::vector<std::pair<long long, long long>> read_figure_segments(const std::str
     return rows;
 }
 
-std::vector<FigurePoint> read_figure_points(const std::string& db_path) {
-    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
+std::vector<FigurePoint> read_figure_points(const std::string& db_path, int busy_timeout_ms) {
+    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY, busy_timeout_ms);
     // Two equality joins rather than one join on "hip1 OR hip2": the same rows, but SQLite can
     // index an equality join on the fly, while the OR join scans the whole star table for every
     // line. IS NOT keeps a line from a star to itself counted once.

@@ -29,6 +29,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -219,17 +220,95 @@ TEST_F(MainWindowTest, InformationPanelRefreshesOnTheFirstAndEveryTenthRunningTi
 TEST_F(MainWindowTest, DateEditMovesTheBodiesAtOnceAndHoraActualReturnsToNow) {
     MainWindow& w = *window;
     const auto before = w.sim.positions();
-    const QString label = ui.lbl_date->text();
     ui.date_edit->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0, 0), Qt::UTC));
     EXPECT_EQ(w.clock().instant_jd(), 2451545.0);
     EXPECT_NE(w.sim.positions(), before);
-    EXPECT_EQ(ui.lbl_date->text(), label); // until the next label update
+    EXPECT_EQ(ui.lbl_date->text(), "JD: 2451545.000000\nUTC: 2000-01-01 12:00:00");
 
     set_fixed_now(QDateTime(QDate(2024, 6, 1), QTime(6, 30, 15), Qt::UTC));
     QTest::mouseClick(ui.btn_now, Qt::LeftButton);
     EXPECT_EQ(w.clock().instant_jd(), astro::utc_to_jd({2024, 6, 1, 6, 30, 15, 0, std::nullopt}));
     EXPECT_EQ(ui.lbl_date->text(), "JD: 2460462.771007\nUTC: 2024-06-01 06:30:15");
     EXPECT_EQ(ui.date_edit->dateTime(), QDateTime(QDate(2024, 6, 1), QTime(6, 30, 15), Qt::UTC));
+}
+
+// With the clock paused, every way of changing the date moves the label and the information panel
+// to the new instant at once, as if the centre had been chosen again there; a date typed over the
+// whole field is taken whole, year included, and the field keeps what is being typed.
+TEST_F(MainWindowTest, ChangingTheDateWhilePausedRefreshesTheLabelAndThePanel) {
+    MainWindow& w = *window;
+    const QDateTime typed(QDate(2027, 2, 19), QTime(21, 0, 0), Qt::UTC);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QDateTime expected;
+    } cases[] = {
+        {"a whole date typed over a selection",
+         [&] {
+             ui.date_edit->setFocus();
+             QTest::keyClick(ui.date_edit, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(ui.date_edit, "2027-02-19 21:00:00");
+         },
+         typed},
+        {"a year typed into its section",
+         [&] {
+             ui.date_edit->setFocus();
+             ui.date_edit->setSelectedSection(QDateTimeEdit::YearSection);
+             QTest::keyClicks(ui.date_edit, "2031");
+         },
+         QDateTime(QDate(2031, 2, 25), QTime(0, 0, 0), Qt::UTC)},
+        {"the up arrow on the year",
+         [&] {
+             ui.date_edit->setFocus();
+             ui.date_edit->setCurrentSection(QDateTimeEdit::YearSection);
+             QTest::keyClick(ui.date_edit, Qt::Key_Up);
+         },
+         QDateTime(QDate(2024, 2, 25), QTime(0, 0, 0), Qt::UTC)},
+        {"Hora Actual", [&] { QTest::mouseClick(ui.btn_now, Qt::LeftButton); },
+         QDateTime(QDate(2026, 12, 17), QTime(6, 30, 15), Qt::UTC)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_fixed_now(QDateTime(QDate(2026, 12, 17), QTime(6, 30, 15), Qt::UTC));
+        ui.date_edit->setDateTime(QDateTime(QDate(2023, 2, 25), QTime(0, 0, 0), Qt::UTC));
+        ui.cb_center->setCurrentText("Sol");
+        ui.cb_center->setCurrentText("Marte");
+        const std::string panel_before = ui.txt_info->toPlainText().toStdString();
+        c.change();
+        const QDate d = c.expected.date();
+        const QTime t = c.expected.time();
+        const double jd = astro::utc_to_jd(
+            {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), 0, std::nullopt});
+        EXPECT_EQ(w.clock().instant_jd(), jd);
+        EXPECT_EQ(ui.date_edit->dateTime(), c.expected);
+        EXPECT_EQ(ui.lbl_date->text().toStdString(),
+                  QString("JD: %1\nUTC: %2")
+                      .arg(QString::number(jd, 'f', 6), c.expected.toString("yyyy-MM-dd HH:mm:ss"))
+                      .toStdString());
+        // The panel says what choosing Mars again at the new instant says.
+        const std::string panel_after = ui.txt_info->toPlainText().toStdString();
+        EXPECT_NE(panel_after, panel_before);
+        ui.cb_center->setCurrentText("Sol");
+        ui.cb_center->setCurrentText("Marte");
+        EXPECT_EQ(panel_after, ui.txt_info->toPlainText().toStdString());
+    }
+}
+
+// While time runs, the field under the user's cursor is not rewritten by the ticks: what he types
+// stays as typed (and moves the clock); once he leaves the field it follows the clock again.
+TEST_F(MainWindowTest, RunningTicksDoNotRewriteTheFieldBeingTyped) {
+    ui.cb_speed->setCurrentIndex(3); // an hour per second
+    ui.date_edit->setFocus();
+    ui.date_edit->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(ui.date_edit, "2030");
+    tick_after(1000);
+    EXPECT_EQ(ui.date_edit->text().toStdString(), "2030-02-25 00:00:00");
+    const QString label_utc = ui.lbl_date->text().section('\n', 1);
+    EXPECT_TRUE(label_utc.startsWith("UTC: 2030-02-25 00:5")) << label_utc.toStdString();
+    ui.view->setFocus();
+    tick();
+    EXPECT_EQ(ui.date_edit->text(), ui.lbl_date->text().section('\n', 1).mid(5));
+    EXPECT_NE(ui.date_edit->text(), "2030-02-25 00:00:00");
 }
 
 TEST_F(MainWindowTest, ClockStopsAtTheLastInstantWithAMessage) {

@@ -470,10 +470,42 @@ TEST_F(SimulationViewTest, AnOpenOrbitIsDrawnAsAnArc) {
     EXPECT_GT(differing_pixels(with_arc, render()), 200);
 }
 
+// At the first screen the minor bodies are faint dots without their orbits: only the orbit of the
+// minor body chosen as the centre is drawn (and every one on request).
+TEST_F(SimulationViewTest, MinorBodiesStartAsDotsAndOnlyTheChosenOneShowsItsOrbit) {
+    testing_support::fill_catalog(root.db_path(), 50);
+    make_view();
+    view->update_simulation();
+    const auto planets_only = view->sun_orbits();
+    EXPECT_EQ(planets_only.size(), 9u);
+    for (int i : planets_only) {
+        EXPECT_FALSE(view->is_minor(std::size_t(i))) << model->bodies()[std::size_t(i)].name;
+    }
+    const QImage dots = render();
+    view->show_minor_bodies = false;
+    view->update_simulation();
+    EXPECT_GT(differing_pixels(dots, render()), 50); // the dots themselves
+
+    view->show_minor_bodies = true;
+    model->set_central("Sintetico 7");
+    model->update_positions(JD);
+    view->update_simulation();
+    const int chosen = model->index_of("Sintetico 7");
+    auto orbits = view->sun_orbits();
+    EXPECT_EQ(orbits.size(), 10u);
+    EXPECT_NE(std::find(orbits.begin(), orbits.end(), chosen), orbits.end());
+
+    view->show_minor_orbits = true;
+    view->update_simulation();
+    EXPECT_EQ(view->sun_orbits().size(), 9u + 50u);
+}
+
 TEST_F(SimulationViewTest, LabelsOrbitsAndMinorBodiesCanBeTurnedOff) {
     testing_support::fill_catalog(root.db_path(), 50);
     make_view();
     const std::size_t planets_and_moons = model->bodies().size() - 50;
+    // Every minor body's orbit too, so that hiding the minor bodies hides their orbits as well.
+    view->show_minor_orbits = true;
     view->update_simulation();
     EXPECT_EQ(view->sun_orbits().size(), 9u + 50u);
     const QImage everything = render();
@@ -497,6 +529,7 @@ TEST_F(SimulationViewTest, LabelsOrbitsAndMinorBodiesCanBeTurnedOff) {
 
     // A minor body chosen as the centre is drawn whatever the box says.
     view->show_orbits = true;
+    view->show_minor_orbits = false;
     model->set_central("Sintetico 7");
     ASSERT_TRUE(view->is_minor(std::size_t(model->index_of(model->central()))));
     model->update_positions(JD);
@@ -522,6 +555,8 @@ TEST(SimulationViewCache, CachedPaintEqualsAFullRedraw) {
     sim::SolarSystem model = store::load_model();
     model.update_positions(JD);
     SimulationView view(model);
+    // Every minor body's orbit in the layer, the heaviest picture to cache.
+    view.show_minor_orbits = true;
     view.resize(900, 700);
     view.show();
     QApplication::processEvents();
@@ -579,6 +614,8 @@ TEST(SimulationViewCache, CachedPaintEqualsAFullRedraw) {
              model.update_positions(JD + 2);
          },
          true, false},
+        {"minor orbits back to the chosen one only", [&] { view.show_minor_orbits = false; }, true,
+         false},
     };
     view.update_simulation();
     QImage before = render();

@@ -162,6 +162,55 @@ TEST(StartupDatabase, AnUnusableFileIsReportedAndHandledAsTheUserChooses) {
     set_fixed_now(QDateTime());
 }
 
+// "Apartarla y crear una nueva" gives the prepared catalogue the program ships with (the same file
+// a first start gets), and says what it holds; without a readable catalogue it says that the new
+// database has the built-in rows only.
+TEST(StartupDatabase, ANewDatabaseAfterADamagedOneHoldsTheShippedCatalogue) {
+    set_fixed_now(QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
+    const db::CatalogueCounts shipped = db::count_catalogue(ASTRALDA_PREPARED_CATALOGUE);
+    // The catalogue's sources: every constellation's figure, thousands of stars, the small bodies.
+    ASSERT_EQ(shipped.constellations, 88);
+    ASSERT_GT(shipped.stars, 8000);
+    ASSERT_GT(shipped.asteroids, 200);
+    ASSERT_GT(shipped.comets, 50);
+    for (const bool with_catalogue : {true, false}) {
+        SCOPED_TRACE(with_catalogue ? "catalogue beside the program" : "no catalogue");
+        testing_support::SeededDb root;
+        testing_support::ScriptedPrompts prompts;
+        if (with_catalogue) {
+            fs::create_directories(root.path() / "catalogue");
+            fs::copy_file(ASTRALDA_PREPARED_CATALOGUE, db::prepared_catalogue_path());
+        }
+        const std::string path = root.db_path();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "no es una base de datos";
+        prompts.choices.push_back("Apartarla y crear una nueva");
+
+        EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database());
+        EXPECT_TRUE(db::check_database_file(path).ok());
+        const db::CatalogueCounts made = db::count_catalogue(path);
+        ASSERT_EQ(2u, prompts.shown.size());
+        const QString text = prompts.shown[1].text;
+        if (with_catalogue) {
+            EXPECT_EQ(made.stars, shipped.stars);
+            EXPECT_EQ(made.constellations, shipped.constellations);
+            EXPECT_EQ(made.asteroids, shipped.asteroids);
+            EXPECT_EQ(made.comets, shipped.comets);
+            EXPECT_TRUE(text.contains(QString("con el catálogo del programa: %1 estrellas, las "
+                                              "figuras de 88 constelaciones, %2 asteroides y %3 "
+                                              "cometas")
+                                          .arg(shipped.stars)
+                                          .arg(shipped.asteroids)
+                                          .arg(shipped.comets)))
+                << text.toStdString();
+        } else {
+            EXPECT_EQ(made.constellations, 0);
+            EXPECT_EQ(made.asteroids, 0);
+            EXPECT_TRUE(text.contains("solo con los datos iniciales")) << text.toStdString();
+        }
+    }
+    set_fixed_now(QDateTime());
+}
+
 TEST(StartupDatabase, ASoundOrMissingFileAsksNothing) {
     testing_support::ScriptedPrompts prompts;
     testing_support::TempAppRoot root;
@@ -191,6 +240,28 @@ TEST(StartupDatabase, AnUnfinishedFileIsMovedAsideWithAMessageAndReplaced) {
     EXPECT_TRUE(fs::exists(aside));
     EXPECT_EQ(0u, fs::file_size(aside));
     EXPECT_TRUE(db::check_database_file(path).ok());
+    set_fixed_now(QDateTime());
+}
+
+// What a creation killed before its end left beside the database is moved aside with a message
+// naming it; the database itself is used as it is.
+TEST(StartupDatabase, TheLeftoverOfAKilledCreationIsMovedAsideWithAMessage) {
+    set_fixed_now(QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
+    testing_support::SeededDb root;
+    testing_support::ScriptedPrompts prompts;
+    const std::string leftover = root.db_path() + ".new-0badf00d";
+    std::ofstream(leftover, std::ios::binary) << "a half-built database";
+    const std::string before = slurp(root.db_path());
+
+    EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database());
+    const std::string aside = leftover + ".incomplete-2026-12-16";
+    ASSERT_EQ(1u, prompts.shown.size());
+    EXPECT_EQ("information", prompts.shown[0].kind);
+    EXPECT_TRUE(prompts.shown[0].text.contains(QString::fromStdString(aside)))
+        << prompts.shown[0].text.toStdString();
+    EXPECT_EQ(slurp(aside), "a half-built database");
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(slurp(root.db_path()), before);
     set_fixed_now(QDateTime());
 }
 
@@ -224,6 +295,9 @@ TEST(StartupDatabase, ALockedFileIsWaitedForUntilRetryFindsItFreeOrTheUserLeaves
     ASSERT_EQ(2, prompts.count("choose"));
     EXPECT_EQ(QStringList({"Reintentar", "Salir"}), prompts.last().choice_buttons);
     EXPECT_TRUE(prompts.last().text.contains(QString::fromStdString(root.db_path())));
+    EXPECT_TRUE(prompts.last().text.contains("Ciérrelo (o espere a que termine) y pulse "
+                                             "«Reintentar»."))
+        << prompts.last().text.toStdString();
 
     // The other program finishes while the box is up: "Reintentar" goes on with the file.
     prompts.clear();

@@ -1,6 +1,7 @@
 // Network and database failures read as a Spanish sentence first, the technical detail after it.
 #include "common/db_error_text.hpp"
 #include "common/http_get.hpp"
+#include "common/sql_connection.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/temp_root.hpp"
 
@@ -103,8 +104,9 @@ TEST(NetworkErrorText, RealRequestFailuresStartWithTheirSentence) {
     }
 }
 
-// The engine's real messages, produced by real failures, get their Spanish reason.
-TEST(DatabaseErrorText, EngineMessagesGetASpanishReasonFirst) {
+// The engine's real messages, produced by real failures, become a Spanish reason alone: no
+// English reaches the user.
+TEST(DatabaseErrorText, EngineMessagesBecomeASpanishReasonAlone) {
     testing_support::TempAppRoot root;
     const std::string path = (root.path() / "t.db").string();
     SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -130,6 +132,12 @@ TEST(DatabaseErrorText, EngineMessagesGetASpanishReasonFirst) {
              }
          },
          "la base de datos está ocupada por otra ventana o programa; inténtelo de nuevo."},
+        {[&] {
+             SQLite::Database reader(path, SQLite::OPEN_READONLY);
+             reader.exec("INSERT INTO t(name) VALUES('Vesta')");
+         },
+         "la base de datos está abierta en solo lectura (o su archivo no admite escritura); no "
+         "se ha cambiado nada."},
     };
     for (const auto& c : cases) {
         try {
@@ -137,9 +145,30 @@ TEST(DatabaseErrorText, EngineMessagesGetASpanishReasonFirst) {
             ADD_FAILURE() << "no failure for " << c.reason;
         } catch (const std::exception& e) {
             const QString detail = QString::fromUtf8(e.what());
-            EXPECT_EQ(db_error_text(detail), QString::fromUtf8(c.reason) + " Detalle: " + detail);
+            EXPECT_EQ(db_error_text(detail), QString::fromUtf8(c.reason)) << e.what();
         }
     }
+    // Messages no failure here can produce on demand, as the engine and Qt's driver word them.
+    const struct {
+        const char* detail;
+        const char* reason;
+    } worded[] = {
+        {"database disk image is malformed", "el archivo de la base de datos está dañado."},
+        {"attempt to write a readonly database Unable to fetch row",
+         "la base de datos está abierta en solo lectura (o su archivo no admite escritura); no "
+         "se ha cambiado nada."},
+        {"database or disk is full", "no queda espacio en el disco para la base de datos."},
+        {"file is not a database", "el archivo no es una base de datos válida."},
+    };
+    for (const auto& w : worded) {
+        EXPECT_EQ(db_error_text(w.detail), QString::fromUtf8(w.reason)) << w.detail;
+    }
+    // A refused grid write says the reason without the engine's words.
+    EXPECT_EQ(write_failure_text(false, "attempt to write a readonly database", WriteKind::save),
+              "No se pudo guardar: la base de datos está abierta en solo lectura (o su archivo no "
+              "admite escritura); no se ha cambiado nada.");
+    EXPECT_EQ(write_failure_text(false, "database disk image is malformed", WriteKind::remove),
+              "No se pudo borrar: el archivo de la base de datos está dañado.");
     // The program's own Spanish messages are already sentences: left as they are.
     EXPECT_EQ(db_error_text("la sesión ya no existe en la base de datos"),
               "la sesión ya no existe en la base de datos");

@@ -13,6 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using testing_support::SeededDb;
 using testing_support::TempAppRoot;
@@ -279,6 +284,104 @@ TEST(DatabaseFile, AnUnfinishedFileIsMovedAsideAndReplaced) {
         EXPECT_FALSE(again.created);
         EXPECT_TRUE(again.moved_aside.empty());
     }
+}
+
+// A new database for the user starts as a copy of the prepared catalogue beside the program; a
+// missing or damaged catalogue still leaves the built-in rows, never a broken file.
+TEST(DatabaseFile, ANewDatabaseIsACopyOfThePreparedCatalogueWhenOneCanBeRead) {
+    struct Case {
+        const char* what;
+        const char* catalogue; // "": none; "good": a sound one; anything else: its bytes
+        bool copied;
+    } cases[] = {
+        {"no catalogue", "", false},
+        {"a sound catalogue", "good", true},
+        {"a damaged catalogue", "SQLite format 3\0 but nothing after", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempAppRoot root;
+        const std::filesystem::path catalogue = db::prepared_catalogue_path();
+        EXPECT_EQ(catalogue, root.path() / "catalogue" / "objects.db");
+        std::filesystem::create_directories(catalogue.parent_path());
+        long long stars = 0;
+        if (std::string(c.catalogue) == "good") {
+            // The built-in rows and one star more: the copy has it, a seeded file does not.
+            ASSERT_TRUE(db::create_database(catalogue.string()));
+            SQLite::Database cat(catalogue.string(), SQLite::OPEN_READWRITE);
+            cat.exec("INSERT INTO stars(hip_id, name, ra_hours, dec_deg, magnitude) "
+                     "VALUES(999999, 'Prueba', 1, 2, 3)");
+            stars = count(cat, "stars");
+        } else if (*c.catalogue != 0) {
+            std::ofstream(catalogue, std::ios::binary) << c.catalogue;
+        }
+        const std::string before = slurp(catalogue);
+
+        const std::string path = db::get_db_path();
+        const db::Ensured done = db::ensure_database();
+        EXPECT_TRUE(done.created);
+        EXPECT_EQ(done.catalogue, c.copied);
+        EXPECT_TRUE(store::check_model_database(path).ok());
+        SQLite::Database made(path);
+        if (c.copied) {
+            EXPECT_EQ(count(made, "stars"), stars);
+            EXPECT_EQ(db::count_catalogue(path).stars, stars);
+        } else {
+            EXPECT_EQ(count(made, "stars WHERE hip_id = 999999"), 0);
+        }
+        // The catalogue is only read; nothing but the new file is left in the data folder.
+        EXPECT_EQ(slurp(catalogue), before);
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(root.path() / "data")) {
+            ++files;
+        }
+        EXPECT_EQ(files, 1);
+    }
+}
+
+// A creation killed before its rename leaves its temporary "objects.db.new-<8 hex>" file: the next
+// start moves it aside (never deletes it), but not one another running creation is still building,
+// nor any other file.
+TEST(DatabaseFile, TheTemporaryFileOfAKilledCreationIsMovedAside) {
+    TempAppRoot root;
+    const std::string path = db::get_db_path();
+    const std::filesystem::path data = root.path() / "data";
+    auto put = [](const std::filesystem::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    };
+    put(data / "objects.db.new-0badf00d", "a half-built database");
+    put(data / "objects.db.new-0badf00d-journal", "its journal");
+    put(data / "objects.db.new-1234abcd", "");
+    // Not a creation's name: left alone.
+    put(data / "objects.db.new-notes", "a file of the user's");
+    put(data / "other.db.new-0badf00d", "another program's");
+    // Still being built by a live process: it holds the file's advisory lock.
+    put(data / "objects.db.new-feedbeef", "being built");
+    const int held = ::open((data / "objects.db.new-feedbeef").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const db::Ensured done = db::ensure_database("2026-12-16");
+    ::close(held);
+    EXPECT_TRUE(done.created);
+    EXPECT_TRUE(store::check_model_database(path).ok());
+    const std::string moved = (data / "objects.db.new-0badf00d.incomplete-2026-12-16").string();
+    EXPECT_EQ(done.leftovers, (std::vector<std::filesystem::path>{
+                                  moved, data / "objects.db.new-1234abcd.incomplete-2026-12-16"}));
+    EXPECT_EQ(slurp(moved), "a half-built database"); // kept byte for byte, journal beside it
+    EXPECT_EQ(slurp(moved + "-journal"), "its journal");
+    for (const char* kept :
+         {"objects.db.new-notes", "other.db.new-0badf00d", "objects.db.new-feedbeef"}) {
+        EXPECT_TRUE(std::filesystem::exists(data / kept)) << kept;
+    }
+    EXPECT_FALSE(std::filesystem::exists(data / "objects.db.new-0badf00d"));
+
+    // Once its builder is gone, the next start moves that one aside too; nothing else is left.
+    EXPECT_EQ(db::set_aside_leftovers(path, "2026-12-17"),
+              (std::vector<std::filesystem::path>{
+                  data / "objects.db.new-feedbeef.incomplete-2026-12-17"}));
+    EXPECT_TRUE(db::set_aside_leftovers(path, "2026-12-17").empty());
 }
 
 // A first start on a disk that really runs out of space (a small tmpfs on the data folder) says

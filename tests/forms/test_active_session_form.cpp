@@ -406,7 +406,7 @@ TEST_F(ActiveSessionFormTest, FailedObservationSavesLeaveNothingBehind) {
         bool folder_existed;
         const char* reason;
     } cases[] = {
-        {Fault::LockedDatabase, false, "locked"},
+        {Fault::LockedDatabase, false, "ocupada por otra ventana o programa"},
         {Fault::AttachmentGone, false, "no se pudo leer la captura"},
         {Fault::AttachmentIsFolder, true, "no se pudo leer la captura"},
         // Opening a FIFO would wait for a writer forever: it is refused, never read.

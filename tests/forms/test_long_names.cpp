@@ -1,9 +1,10 @@
-// Place and session names of any length: the windows that list them keep within the screen, the
-// combo shows the name cut short and gives the whole of it as tooltip.
+// Place, session and object names of any length: the windows that list them keep within the
+// screen, the combo shows the name cut short and gives the whole of it as tooltip.
 
 #include "forms/active_session_form.hpp"
 #include "forms/events_form.hpp"
 #include "forms/new_session_wizard.hpp"
+#include "forms/spectroscopy_form.hpp"
 #include "forms/tonight_form.hpp"
 #include "observations/observation_log.hpp"
 #include "support/require.hpp"
@@ -46,6 +47,13 @@ void add_session(const std::string& db_path, const QString& name) {
     observations::ObservationLog(db_path).create_session(session);
 }
 
+void add_object(const std::string& db_path, const QString& name) {
+    SQLite::Database db(db_path, SQLite::OPEN_READWRITE);
+    SQLite::Statement ins(db, "INSERT INTO obs_objects(object_name) VALUES(?)");
+    ins.bind(1, name.toStdString());
+    ins.exec();
+}
+
 // The first entry whose text holds the name (a session is listed as "<id>: <name>").
 int row_holding(const QComboBox& combo, const QString& name) {
     for (int row = 0; row < combo.count(); ++row) {
@@ -74,6 +82,8 @@ TEST(LongNames, NameCombosKeepTheirWindowsWithinTheScreen) {
          [](const QString& db) { return std::make_unique<NewSessionWizard>(db); }},
         {"Sesión Activa", "cb_sessions", add_session,
          [](const QString& db) { return std::make_unique<ActiveSessionForm>(db); }},
+        {"Espectroscopia", "cb_object", add_object,
+         [](const QString&) { return std::make_unique<SpectroscopyForm>(); }},
     };
     // 200 characters: as long as a stored name may be, wider than the screen all the same.
     // 5,000: what a hand-edited database may hold.

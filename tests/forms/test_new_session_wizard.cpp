@@ -263,7 +263,8 @@ TEST_F(NewSessionWizardTest, LockedDatabaseStoresNothingAndKeepsTheWizardOpen) {
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_EQ(prompts.last().title, "Error");
     EXPECT_TRUE(prompts.last().text.startsWith("Error al guardar la sesión: "));
-    EXPECT_TRUE(prompts.last().text.contains("locked")) << prompts.last().text.toStdString();
+    EXPECT_TRUE(prompts.last().text.contains("ocupada por otra ventana o programa"))
+        << prompts.last().text.toStdString();
     EXPECT_EQ(scalar(root.db_path(), "SELECT COUNT(*) FROM obs_sessions"), 0);
     EXPECT_EQ(scalar(root.db_path(), "SELECT COUNT(*) FROM obs_objects"), 0);
 

@@ -13,11 +13,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -594,4 +597,58 @@ TEST_F(SkyMapFormTest, AnOldSessionIsNeverChosenSilently) {
     EXPECT_EQ(form.seen[2].session, form.seen[3].session);
     EXPECT_EQ(asked + 1, prompts.shown.size()); // only the "guardada" information
     EXPECT_EQ("information", prompts.last().kind);
+}
+
+// Another program holds the database locked: the window opens without waiting, says in it that
+// it waits for the database and tries again by itself; when the tries are over it says why the
+// chart has no stars and offers "Reintentar", which draws the stars and their figures once the
+// other program has let go.
+TEST_F(SkyMapFormTest, ALockedDatabaseIsAwaitedInTheWindowAndCanBeRetried) {
+    std::optional<SQLite::Database> other(std::in_place, db.db_path(), SQLite::OPEN_READWRITE);
+    other->exec("BEGIN EXCLUSIVE");
+    SkyMapForm form(model);
+    form.show();
+    auto* view = require<SkyMapView>(form, "view");
+    auto* status = require<QLabel>(form, "lbl_db_status");
+    auto* retry = require<QPushButton>(form, "btn_retry");
+    auto star_items = [&] {
+        int n = 0;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            n += item->data(Qt::UserRole).toMap().value("type").toString() == "Estrella";
+        }
+        return n;
+    };
+
+    EXPECT_EQ(view->stars_state(), SkyMapView::StarsState::Waiting);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().startsWith("Esperando a la base de datos…"))
+        << status->text().toStdString();
+    EXPECT_FALSE(retry->isVisible());
+    EXPECT_TRUE(view->stars.empty());
+
+    // The timer's tries, one after the other.
+    int tries = 1;
+    while (view->stars_state() == SkyMapView::StarsState::Waiting &&
+           tries < 2 * SkyMapView::LOAD_TRIES) {
+        view->load_stars();
+        ++tries;
+    }
+    EXPECT_EQ(tries, SkyMapView::LOAD_TRIES);
+    EXPECT_EQ(view->stars_state(), SkyMapView::StarsState::Unreadable);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().contains("No se pudieron leer las estrellas: la base de datos está "
+                                        "en uso por otro programa"))
+        << status->text().toStdString();
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_EQ(star_items(), 0);
+
+    other.reset();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(view->stars_state(), SkyMapView::StarsState::Loaded);
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_FALSE(retry->isVisible());
+    EXPECT_EQ(view->stars.size(), STARS.size());
+    EXPECT_EQ(star_items(), 3); // all three are bright enough to be selectable
+    ASSERT_TRUE(view->constellation_lines.has_value());
+    EXPECT_EQ(view->constellation_lines->size(), LINES.size());
 }

@@ -214,6 +214,16 @@ TEST_F(TonightFormTest, PlaceDateAndZoneEachRefreshTheTable) {
          -19},
         // By 19 February the evening is an hour longer.
         {"date", [&] { choose(form, "Madrid", QDate(2027, 2, 19), "Europe/Madrid"); }, 50, 75},
+        // The same date typed over the whole field, year included.
+        {"date typed over a selection",
+         [&] {
+             auto* date_edit = require<QDateEdit>(form, "date_edit");
+             date_edit->setFocus();
+             QTest::keyClick(date_edit, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(date_edit, "2027-02-19");
+             EXPECT_EQ(date_edit->date(), QDate(2027, 2, 19));
+         },
+         50, 75},
         // The same instant, an hour earlier on the clock in UTC.
         {"zone", [&] { choose(form, "Madrid", QDate(2026, 12, 16), "UTC"); }, -60, -60},
     };
