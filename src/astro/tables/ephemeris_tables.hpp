@@ -13,13 +13,17 @@ struct Vsop87Table {
     int offsets[3][7];
 };
 
-/// ELP/MPP02: rows (A, p0, p1, p2, p3, p4) of A sin(p0 + p1 T + ... + p4 T^4), T in Julian
-/// centuries from J2000.0; offsets[c][alpha] .. offsets[c][alpha + 1] are the rows of coordinate
+/// ELP/MPP02: terms A sin(p0 + p1 T + ... + p4 T^4), T in Julian centuries from J2000.0, stored
+/// by column (column[0] the amplitudes A, column[1 + k] the coefficients pk);
+/// offsets[c][alpha] .. offsets[c][alpha + 1] are the terms of coordinate
 /// c (0 L and 1 B in arcseconds, 2 R in km) multiplied by T^alpha. The mean longitude W1 (rad)
-/// is a polynomial in T added to L.
+/// is a polynomial in T added to L. P and Q (polynomials in T) turn the ecliptic of date onto
+/// the inertial ecliptic of J2000.0.
 struct ElpTable {
     double w1[5];
-    const double (*terms)[6];
+    double p[6];
+    double q[6];
+    const double* column[6];
     int offsets[3][5];
 };
 
