@@ -117,7 +117,7 @@ MainWindow::MainWindow(QWidget* parent)
     clock_ = new SimulationClock(ClockPanel::now_jd(), steady_now_ns, this);
     init_ui();
     update_theme();
-    sim.update_positions(clock_->instant_jd());
+    sim.update_positions_utc(clock_->instant_jd());
     view->update_simulation();
     connect(clock_, &SimulationClock::instant_changed, this, &MainWindow::follow_clock);
     timer = named<QTimer>("timer", this);
@@ -230,7 +230,7 @@ void MainWindow::redraw() {
 }
 
 void MainWindow::follow_clock(double jd) {
-    sim.update_positions(jd);
+    sim.update_positions_utc(jd);
     redraw();
     const QList<QDialog*> windows = open_windows;
     for (QDialog* w : windows) {
@@ -265,7 +265,7 @@ void MainWindow::change_center(const QString& text) {
     sim.set_central(text.toStdString());
     view->scene()->clear();
     view->centerOn(0, 0);
-    sim.update_positions(clock_->instant_jd());
+    sim.update_positions_utc(clock_->instant_jd());
     update_info_panel(text);
     view->resetTransform();
     double zoom = 5000;
@@ -333,7 +333,7 @@ void MainWindow::update_info_text(const QString& name) {
 
 void MainWindow::apply_database_changes() {
     store::reload_model(sim);
-    sim.update_positions(clock_->instant_jd());
+    sim.update_positions_utc(clock_->instant_jd());
     redraw();
 }
 

@@ -229,7 +229,7 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
         throw refused("unknown body: " + quote_input(center));
     }
     model.set_central(center);
-    model.update_positions(jd);
+    model.update_positions_utc(jd);
     print(out, {"name", "x_au", "y_au", "z_au"});
     for (std::size_t i = 0; i < model.bodies().size(); ++i) {
         const auto& p = model.positions()[i];
@@ -246,7 +246,7 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
 
 void sky(std::ostream& out, const std::string& path, double jd) {
     sim::SolarSystem model = load_model(path);
-    model.update_positions(jd);
+    model.update_positions_utc(jd);
     const astro::Vec3 e = model.earth();
     print(out, {"name", "ra_hours", "dec_deg", "distance_au", "constellation"});
     auto row = [&](const std::string& name, const astro::Vec3& p) {
@@ -269,7 +269,7 @@ void sky(std::ostream& out, const std::string& path, double jd) {
 
 void moon(std::ostream& out, const std::string& path, double jd) {
     sim::SolarSystem model = load_model(path);
-    model.update_positions(jd);
+    model.update_positions_utc(jd);
     const events::MoonDetails d = events::get_moon_details(model);
     print(out, {"phase", "illumination_pct", "age_days"});
     print(out, {d.phase_name, real(d.illumination_pct), real(d.age_days)});

@@ -1,6 +1,7 @@
 #include "events/annual_events.hpp"
 
 #include "astro/angles.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "database/bind.hpp"
 #include "database/database.hpp"
@@ -339,7 +340,7 @@ bool events_year_supported(int year) {
 }
 
 double moon_elongation_deg(sim::SolarSystem& model, double jd) {
-    model.update_positions(jd);
+    model.update_positions(astro::tt_jd_from_utc(jd));
     return moon_elongation_deg(model.earth(), model.moon_pos(), model.sun_pos());
 }
 

@@ -100,8 +100,8 @@ enum class Evaluation {
     Fast,
 };
 
-/// The Moon's geocentric ecliptic elongation from the Sun at jd, degrees in [0, 360):
-/// update_positions(jd) on the model, then the Earth from earth(), the Moon from moon_pos and
+/// The Moon's geocentric ecliptic elongation from the Sun at the UTC instant jd, degrees in
+/// [0, 360): update_positions at the matching TT (astro/delta_t.hpp) on the model, then the Earth from earth(), the Moon from moon_pos and
 /// the Sun from sun_pos.
 double moon_elongation_deg(sim::SolarSystem& model, double jd);
 

@@ -1,6 +1,7 @@
 #include "events/oppositions.hpp"
 
 #include "astro/angles.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "events/grid_search.hpp"
 #include "events/model_subset.hpp"
@@ -26,7 +27,7 @@ bool oppositions_year_supported(int year) {
 }
 
 double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, double jd) {
-    model.update_positions(jd);
+    model.update_positions(astro::tt_jd_from_utc(jd));
     const astro::Vec3& e = model.positions()[static_cast<std::size_t>(e_idx)];
     const astro::Vec3& t = model.positions()[static_cast<std::size_t>(t_idx)];
     double diff = std::atan2(t.y, t.x) - std::atan2(e.y, e.x);
@@ -112,7 +113,7 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
 
     std::vector<LineUp> out;
     for (const Found& f : found) {
-        model.update_positions(f.jd);
+        model.update_positions(astro::tt_jd_from_utc(f.jd));
         const astro::Vec3 e = model.positions()[static_cast<std::size_t>(e_idx)];
         const astro::Vec3 b = model.positions()[static_cast<std::size_t>(t_idx)];
         const astro::Vec3 rel = b - e;

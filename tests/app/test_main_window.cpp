@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, EachTickAdvancesBySpeedTimesRealElapsedTime) {
     EXPECT_EQ(ui.date_edit->dateTime().date(), QDate(t.year, t.month, t.day));
     // The positions follow the clock.
     sim::SolarSystem fresh = store::load_model();
-    fresh.update_positions(w.clock().instant_jd());
+    fresh.update_positions_utc(w.clock().instant_jd());
     EXPECT_EQ(w.sim.positions(), fresh.positions());
 }
 

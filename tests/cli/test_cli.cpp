@@ -71,7 +71,7 @@ TEST(Cli, PositionsEqualTheModelsForEveryCentre) {
         ASSERT_EQ(r.status, 0) << r.err;
         sim::SolarSystem model = store::load_model(fixture.db_path());
         model.set_central(center);
-        model.update_positions(2460000.5);
+        model.update_positions_utc(2460000.5);
         const auto rows = r.rows();
         // A row per body, the Moon among them, and the Sun.
         ASSERT_EQ(rows.size(), model.bodies().size() + 2);
@@ -110,7 +110,7 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     const CliRun r = run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2451545.0"});
     ASSERT_EQ(r.status, 0) << r.err;
     sim::SolarSystem model = store::load_model(fixture.db_path());
-    model.update_positions(2451545.0);
+    model.update_positions_utc(2451545.0);
     const auto e = model.earth();
     const auto rows = r.rows();
     ASSERT_EQ(rows.size(), model.bodies().size() - 1 + 1 + 1); // no Earth row; the Sun
@@ -164,7 +164,7 @@ TEST(Cli, MoonAndSeasonsEqualTheCore) {
     const CliRun m = run_cli({"--db", q(fixture.db_path()), "moon", "--jd", "2460688.5"});
     ASSERT_EQ(m.status, 0) << m.err;
     sim::SolarSystem model = store::load_model(fixture.db_path());
-    model.update_positions(2460688.5);
+    model.update_positions_utc(2460688.5);
     const auto d = events::get_moon_details(model);
     const auto mrows = m.rows();
     ASSERT_EQ(mrows.size(), 2U);
@@ -427,9 +427,11 @@ TEST(Cli, DefaultDatabaseIsTheProgramsOwnCreatedWhenAbsent) {
     const auto rows = r.rows();
     ASSERT_EQ(rows.size(), 1U + 31U + 1U); // header, the bodies (the Moon among them), the Sun
     EXPECT_EQ(rows[3][0], "Tierra");
-    // Pins two of the program's paths together: the Earth's x at J2000.0 as the model's pinned
-    // propagation gives it (test_solar_system), through the companion's CSV text and back.
-    EXPECT_EQ(num(rows[3][1]), -0.1771618150749978);
+    // Pins two of the program's paths together: the Earth's x at J2000.0 UTC as the model of the
+    // created database gives it, through the companion's CSV text and back.
+    sim::SolarSystem model = store::load_model((root.path() / "data" / "objects.db").string());
+    model.update_positions_utc(2451545.0);
+    EXPECT_EQ(num(rows[3][1]), model.earth().x);
 }
 
 // What an interrupted first run left is moved aside (said on the error stream) and replaced; a
