@@ -4,6 +4,7 @@
 #include "app/object_panel.hpp"
 #include "app/simulation_view.hpp"
 #include "common/clock.hpp"
+#include "common/position_setting.hpp"
 #include "common/prompts.hpp"
 #include "common/simulation_clock.hpp"
 #include "database/database.hpp"
@@ -22,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,7 +111,7 @@ QString about_text() {
 }
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), sim(store::load_model(ensured_database())) {
+    : QMainWindow(parent), sim(load_model_as_chosen(ensured_database())) {
     setWindowTitle(QStringLiteral("Astralda"));
     resize(1200, 800);
     // Shown maximised by whoever shows the window.
@@ -217,6 +219,26 @@ void MainWindow::init_menus() {
     QMenu* tools_menu = menuBar()->addMenu(QStringLiteral("Herramientas"));
     for (const auto& [title, open] : tools) {
         tools_menu->addAction(QString::fromUtf8(title), this, open);
+    }
+    // Where the Sun, the Moon and the planets come from, for every window; kept between runs.
+    QMenu* options = menuBar()->addMenu(QStringLiteral("Opciones"));
+    QMenu* positions = options->addMenu(QStringLiteral("Posiciones de Sol, Luna y planetas"));
+    positions->setObjectName(QStringLiteral("menu_positions"));
+    auto* choice = new QActionGroup(this);
+    const std::pair<const char*, sim::PositionModel> models[] = {
+        {"Teoría precisa", sim::PositionModel::Precise},
+        {"Elementos de la base de datos", sim::PositionModel::Elements},
+    };
+    for (const auto& [title, model] : models) {
+        QAction* a = positions->addAction(QString::fromUtf8(title));
+        a->setCheckable(true);
+        a->setChecked(sim.position_model() == model);
+        choice->addAction(a);
+        connect(a, &QAction::triggered, this, [this, m = model] {
+            save_position_model(m);
+            sim.set_position_model(m);
+            follow_clock(clock_->instant_jd());
+        });
     }
     QMenu* help = menuBar()->addMenu(QStringLiteral("Ayuda"));
     help->addAction(QStringLiteral("Acerca de..."), QKeySequence(Qt::Key_F1), this,

@@ -219,8 +219,13 @@ std::string database_path(const std::optional<std::string>& given, std::ostream&
     return path;
 }
 
+// Where the Sun, the Moon and the planets come from for this run (--model).
+sim::PositionModel position_model = sim::PositionModel::Precise;
+
 sim::SolarSystem load_model(const std::string& path) {
-    return store::load_model(path);
+    sim::SolarSystem model = store::load_model(path);
+    model.set_position_model(position_model);
+    return model;
 }
 
 void positions(std::ostream& out, const std::string& path, double jd, const std::string& center) {
@@ -654,6 +659,7 @@ struct Options {
     std::ostream* notes = nullptr;
     std::optional<std::string> db_file;
     std::optional<std::string> lock_wait_s;
+    std::string model = "precise";
 
     /// --lock-wait in milliseconds, LOCK_WAIT_LIMIT when not given.
     std::chrono::milliseconds lock_wait() const {
@@ -835,6 +841,12 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "giving up (default " +
                        std::to_string(LOCK_WAIT_LIMIT.count()) + ")");
 
+    app.add_option("--model", options.model,
+                   "posiciones de Sol, Luna y planetas: precise (teoría precisa: VSOP87, "
+                   "ELP/MPP02, Plutón de Meeus; por defecto) o elements (elementos de la base de "
+                   "datos)")
+        ->check(CLI::IsMember({"precise", "elements"}));
+
     const std::vector<Subcommand> table = subcommands(options);
     std::vector<CLI::App*> commands;
     for (const Subcommand& sub : table) {
@@ -868,6 +880,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
             throw refused("--db needs a file name");
         }
         options.lock_wait(); // refused whatever the command, as --db is
+        position_model = options.model == "elements" ? sim::PositionModel::Elements
+                                                     : sim::PositionModel::Precise;
         for (std::size_t i = 0; i < table.size(); ++i) {
             if (commands[i]->parsed()) {
                 table[i].handle(csv_out);

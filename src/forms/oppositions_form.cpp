@@ -1,6 +1,7 @@
 #include "forms/oppositions_form.hpp"
 
 #include "astro/time.hpp"
+#include "common/position_setting.hpp"
 #include "common/prompts.hpp"
 #include "events/oppositions.hpp"
 #include "io/year_text.hpp"
@@ -20,7 +21,7 @@
 #include <optional>
 
 OppositionsForm::OppositionsForm(double jd, QWidget* parent)
-    : QDialog(parent), current_jd(jd), sim(store::load_model()) {
+    : QDialog(parent), current_jd(jd), sim(load_model_as_chosen()) {
     try {
         current_year = astro::jd_to_utc(current_jd).year;
     } catch (const astro::TimeRangeError&) {

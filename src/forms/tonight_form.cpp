@@ -4,6 +4,7 @@
 #include "common/clock.hpp"
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
+#include "common/position_setting.hpp"
 #include "common/prompts.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
@@ -145,7 +146,9 @@ QString zone_refusal(const QString& typed) {
 } // namespace
 
 TonightForm::TonightForm(const QString& path, QWidget* parent)
-    : QDialog(parent), db_path(path), sky(std::make_shared<planner::Sky>(path.toStdString())) {
+    : QDialog(parent), db_path(path),
+      sky(std::make_shared<planner::Sky>(path.toStdString(),
+                                         load_model_as_chosen(path.toStdString()))) {
     init_ui();
     refresh();
 }

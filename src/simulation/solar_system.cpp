@@ -591,9 +591,10 @@ std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) 
         }
     }
     path.reserve(static_cast<std::size_t>(num_points));
-    // The Moon's line changes with every position: its constants are made for this call.
+    // The Moon's line, and a planet's under the precise theories, change with every position:
+    // their constants are made for this call.
     std::optional<Prepared> moon_orbit;
-    if (body_index == moon_index()) {
+    if (body_index == moon_index() || !(el == elements_[idx])) {
         moon_orbit.emplace(bodies_[idx].name, el);
     }
     const Prepared& orbit = moon_orbit ? *moon_orbit : prepared(idx);

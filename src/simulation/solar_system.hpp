@@ -190,7 +190,7 @@ private:
     Vec3 sun_pos_;
     std::string central_ = body::SUN;
     bool with_moon_ = true;
-    PositionModel position_model_ = PositionModel::Elements;
+    PositionModel position_model_ = PositionModel::Precise;
     // The TT of the last update_positions (NaN before the first).
     double last_update_jd_ = std::numeric_limits<double>::quiet_NaN();
     std::vector<RefusedRow> refused_;

@@ -401,11 +401,12 @@ TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
          {"Editor de Base de Datos", "Diario de Observación", "Calcular Efemérides",
           "Espectroscopia", "Captura de Webcam", "Bóveda Celeste (3D)",
           "Calcular Oposiciones y Conjunciones", "Esta Noche"}},
+        {"Opciones", {"Posiciones de Sol, Luna y planetas"}},
         {"Ayuda", {"Acerca de..."}},
     };
     EXPECT_EQ(menus, expected);
 
-    w.menuBar()->actions()[2]->menu()->actions()[0]->trigger();
+    w.menuBar()->actions()[3]->menu()->actions()[0]->trigger();
     ASSERT_EQ(prompts.count("information"), 1);
     EXPECT_TRUE(prompts.last().text.contains("Astralda 1.0.0"));
     EXPECT_TRUE(prompts.last().text.contains("Datos del catálogo"));

@@ -96,6 +96,47 @@ TEST(Cli, PositionsEqualTheModelsForEveryCentre) {
     }
 }
 
+// --model elements gives the database's two-body places (the model's elements at the instant's
+// TT), the default the precise theories; both exactly as the model gives them.
+TEST(Cli, ModelChoosesThePreciseTheoriesOrTheElements) {
+    SeededDb fixture;
+    const struct {
+        std::vector<QString> model_args;
+        sim::PositionModel model;
+    } cases[] = {
+        {{}, sim::PositionModel::Precise},
+        {{"--model", "precise"}, sim::PositionModel::Precise},
+        {{"--model", "elements"}, sim::PositionModel::Elements},
+    };
+    std::vector<std::vector<std::string>> marte;
+    for (const auto& c : cases) {
+        QStringList args{"--db", q(fixture.db_path())};
+        for (const QString& a : c.model_args) {
+            args << a;
+        }
+        args << "positions"
+             << "--jd"
+             << "2460000.5";
+        const CliRun r = run_cli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        sim::SolarSystem model = store::load_model(fixture.db_path());
+        model.set_position_model(c.model);
+        model.update_positions_utc(2460000.5);
+        const auto rows = r.rows();
+        ASSERT_EQ(rows.size(), model.bodies().size() + 2);
+        for (std::size_t i = 0; i < model.bodies().size(); ++i) {
+            EXPECT_EQ(num(rows[i + 1][1]), model.positions()[i].x) << model.bodies()[i].name;
+            EXPECT_EQ(num(rows[i + 1][3]), model.positions()[i].z) << model.bodies()[i].name;
+        }
+        marte.push_back(rows[static_cast<std::size_t>(model.index_of("Marte")) + 1]);
+    }
+    EXPECT_NE(marte[0], marte[2]); // the elements are not the theory
+    const CliRun bad = run_cli(
+        {"--db", q(fixture.db_path()), "--model", "exacta", "positions", "--jd", "2460000.5"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.out.empty());
+}
+
 TEST(Cli, UtcIsAcceptedWhereverJdIs) {
     SeededDb fixture;
     const CliRun by_jd = run_cli({"--db", q(fixture.db_path()), "sky", "--jd", "2460753.5"});
@@ -554,15 +595,16 @@ TEST(CliOppositions, ListsTheWindowsRows) {
     const auto found = events::find_line_ups(model, "Marte", 2025);
     ASSERT_EQ(rows.size(), found.size() + 1);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"utc", "type", "distance_au"}));
-    // Mars's opposition of 2025-01-16 (published 02:30 UTC; the model gives 10:00) at 0.644 AU.
+    // Mars's opposition of 2025-01-16 (published 02:30 UTC; the precise theory's hourly answer is
+    // 03:00) at 0.6437 AU.
     bool opposition = false;
     for (std::size_t k = 0; k < found.size(); ++k) {
         EXPECT_EQ(rows[k + 1][0], events::line_up_time_text(found[k].jd));
         EXPECT_EQ(rows[k + 1][1], found[k].type);
         if (found[k].type == "Oposición") {
             opposition = true;
-            EXPECT_EQ(rows[k + 1][0], "2025-01-16 10:00:00");
-            EXPECT_EQ(rows[k + 1][2], "0.6442");
+            EXPECT_EQ(rows[k + 1][0], "2025-01-16 03:00:00");
+            EXPECT_EQ(rows[k + 1][2], "0.6437");
         }
     }
     EXPECT_TRUE(opposition);

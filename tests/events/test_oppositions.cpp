@@ -33,13 +33,14 @@ int count_type(const std::vector<events::LineUp>& v, const std::string& type) {
 TEST(Oppositions, PublishedLineUpsOf2025) {
     SeededDb fx;
     const sim::SolarSystem model = store::load_model();
-    // Mars: opposition 2025-01-16 02:30 UTC at 0.642 AU (published); the model's hourly answer
-    // is 10:00 at 0.644 AU. Venus: inferior conjunction 2025-03-23 at 0.281 AU.
+    // Mars: opposition 2025-01-16 02:30 UTC at 0.642 AU (published); the precise theory's hourly
+    // answer is the nearest whole hour, 03:00, at 0.6437 AU (the database's elements put it at
+    // 10:00, 0.644 AU). Venus: inferior conjunction 2025-03-23 at 0.281 AU.
     const auto mars = events::find_line_ups(model, "Marte", 2025);
     ASSERT_EQ(mars.size(), 1U);
     EXPECT_EQ(mars[0].type, "Oposición");
-    EXPECT_EQ(utc(mars[0].jd), "2025-01-16 10:00:00");
-    EXPECT_NEAR(mars[0].distance_au, 0.644, 0.0005);
+    EXPECT_EQ(utc(mars[0].jd), "2025-01-16 03:00:00");
+    EXPECT_NEAR(mars[0].distance_au, 0.6437, 0.0005);
 
     const auto venus = events::find_line_ups(model, "Venus", 2025);
     ASSERT_EQ(count_type(venus, "Conjunción inferior"), 1);

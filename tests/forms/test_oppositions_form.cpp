@@ -81,11 +81,12 @@ TEST_F(OppositionsFormTest, FillsTheTableWithLabelledLineUps) {
     run("Marte", " 2025 ");
     EXPECT_TRUE(prompts.shown.empty());
     ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(cell(0, 0), QStringLiteral("2025-01-16 10:00:00"));
+    EXPECT_EQ(cell(0, 0), QStringLiteral("2025-01-16 03:00:00"));
     EXPECT_EQ(cell(0, 1), QStringLiteral("Oposición"));
-    // Four decimals; 0.644 AU is the figure of the published ephemerides.
+    // Four decimals; the precise theory's distance at that hour (0.642 AU is the published
+    // figure at the published instant).
     EXPECT_EQ(cell(0, 2).size(), 6);
-    EXPECT_NEAR(cell(0, 2).toDouble(), 0.644, 0.0005);
+    EXPECT_NEAR(cell(0, 2).toDouble(), 0.6437, 0.0005);
 
     run("Venus", "2025");
     ASSERT_GE(table->rowCount(), 1);
