@@ -51,14 +51,15 @@ template <bool Rate> Sum vsop_coordinate(const Vsop87Table& table, int c, double
     for (int alpha = 0; alpha < 6; ++alpha) {
         double s = 0.0;
         double ds = 0.0;
+        // One transcendental function a loop, so that each loop is vectorised.
         for (int k = table.offsets[c][alpha]; k < table.offsets[c][alpha + 1]; ++k) {
             const double* row = table.terms[k];
-            const double arg = row[1] + row[2] * t;
-            if constexpr (Rate) {
-                s += row[0] * std::cos(arg);
-                ds -= row[0] * row[2] * std::sin(arg);
-            } else {
-                s += row[0] * std::cos(arg);
+            s += row[0] * std::cos(row[1] + row[2] * t);
+        }
+        if constexpr (Rate) {
+            for (int k = table.offsets[c][alpha]; k < table.offsets[c][alpha + 1]; ++k) {
+                const double* row = table.terms[k];
+                ds -= row[0] * row[2] * std::sin(row[1] + row[2] * t);
             }
         }
         out.v += s * t_alpha;
@@ -109,13 +110,16 @@ template <bool Rate> Sum elp_coordinate(const ElpTable& table, int c, double t) 
         const double* p3 = table.column[4];
         const double* p4 = table.column[5];
         for (int k = table.offsets[c][alpha]; k < table.offsets[c][alpha + 1]; ++k) {
-            const double arg = p0[k] + t * (p1[k] + t * (p2[k] + t * (p3[k] + t * p4[k])));
-            s += a[k] * std::sin(arg);
-            if constexpr (Rate) {
+            s += a[k] * std::sin(p0[k] + t * (p1[k] + t * (p2[k] + t * (p3[k] + t * p4[k]))));
+        }
+        if constexpr (Rate) {
+            for (int k = table.offsets[c][alpha]; k < table.offsets[c][alpha + 1]; ++k) {
+                const double arg = p0[k] + t * (p1[k] + t * (p2[k] + t * (p3[k] + t * p4[k])));
                 const double darg = p1[k] + t * (2.0 * p2[k] + t * (3.0 * p3[k] + t * 4.0 * p4[k]));
                 ds += a[k] * darg * std::cos(arg);
             }
         }
+
         out.v += s * t_alpha;
         if constexpr (Rate) {
             out.rate += ds * t_alpha + s * t_before;

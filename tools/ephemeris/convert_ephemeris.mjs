@@ -26,8 +26,12 @@
 //    Earth) (for the Earth, that of Venus, its nearest neighbour); R by 0.1" as an arc at the
 //    smallest distance from the Earth. The six coordinates of a planet and the Earth together
 //    move a geocentric place by at most 0.6".
-//  - The Moon: L and B by 0.1" each, R by 1 km (radial: it moves no geocentric direction, and a
-//    topocentric one by under 0.01").
+//  - The Moon: its series are long (36,000 terms) and cheap to leave out only in bulk, so its
+//    rule is measured rather than summed: the smallest terms are left out while the sum of the
+//    left-out terms, evaluated at 2,000 instants spread evenly (with a fixed jitter) over the
+//    window, stays within 0.05" in L and in B (half of the 0.1" allowed, for the instants between)
+//    and within 0.5 km in R (radial: it moves no geocentric direction, and a topocentric one by
+//    under 0.01"). tests/astro/test_ephemeris.cpp holds the result to the full series.
 // Pluto's 43 terms and the ΔT table are kept whole.
 
 import fs from 'node:fs'
@@ -59,6 +63,43 @@ const load = async (rel) => (await import(pathToFileURL(path.join(pkgDir, rel)).
 const num = (x) => {
   const s = String(x)
   return /[.eE]/.test(s) || s === 'NaN' ? s : s + '.0'
+}
+
+// Which terms of one ELP coordinate stay under the measured rule: the most left out (smallest
+// |A| T_MAX^alpha first) whose sum stays within `bound` at every sample instant (bisection on the
+// count: the largest error grows, if not strictly, with the terms left out).
+function keptMeasured(series, bound) {
+  const samples = 2000
+  const dates = []
+  for (let i = 0; i < samples; i++) {
+    const jitter = (Math.abs(Math.sin(i * 12.9898) * 43758.5453) % 1) - 0.5
+    dates.push(-T_MAX + (2 * T_MAX * (i + 0.5 + jitter)) / samples)
+  }
+  const all = []
+  for (const a of Object.keys(series)) {
+    series[a].forEach((t, i) => all.push({ key: `${a}:${i}`, a: +a, t, w: Math.abs(t[0]) * Math.pow(T_MAX, +a) }))
+  }
+  all.sort((x, y) => x.w - y.w)
+  const worst = (n) => {
+    let max = 0
+    for (const T of dates) {
+      let s = 0
+      for (let k = 0; k < n; k++) {
+        const { a, t } = all[k]
+        s += Math.pow(T, a) * t[0] * Math.sin(t[1] + T * (t[2] + T * (t[3] + T * (t[4] + T * t[5]))))
+      }
+      max = Math.max(max, Math.abs(s))
+    }
+    return max
+  }
+  let lo = 0
+  let hi = all.length
+  while (hi - lo > 1) {
+    const mid = (lo + hi) >> 1
+    if (worst(mid) <= bound) lo = mid
+    else hi = mid
+  }
+  return { keep: new Set(all.slice(lo).map((t) => t.key)), dropped: worst(lo), total: all.length }
 }
 
 // Which terms of one coordinate stay: a Set of "alpha:index" keys.
@@ -133,12 +174,12 @@ for (const planet of PLANETS) {
 // ELP/MPP02 (DE405/406 fit), the complete series, truncated by the rule above.
 {
   const m = await load('data/elpMppDeFull.js')
-  const bounds = { L: 0.1, B: 0.1, R: 1.0 }
+  const bounds = { L: 0.05, B: 0.05, R: 0.5 }
   const rows = []
   const offsets = []
   const note = []
   for (const c of ['L', 'B', 'R']) {
-    const sel = kept(m[c], T_MAX, bounds[c])
+    const sel = keptMeasured(m[c], bounds[c])
     const offs = []
     for (let a = 0; a <= 3; a++) {
       offs.push(rows.length)
@@ -149,7 +190,7 @@ for (const planet of PLANETS) {
     }
     offs.push(rows.length)
     offsets.push(offs)
-    note.push(`${c}: ${sel.keep.size} of ${sel.total} terms, left out at most ${sel.dropped.toFixed(4)}${c === 'R' ? ' km' : '"'}`)
+    note.push(`${c}: ${sel.keep.size} of ${sel.total} terms, left out at most ${sel.dropped.toFixed(4)}${c === 'R' ? ' km' : '"'} measured`)
   }
   if (m.W1.length !== 5) throw new Error('W1 has ' + m.W1.length + ' coefficients')
   // The precession polynomials P and Q (Laskar's, as the ELP/MPP02 notes give them) that turn the
