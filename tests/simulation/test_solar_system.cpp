@@ -512,7 +512,8 @@ TEST(Propagation, AMoonOrbitRowMovesTheOneMoon) {
 TEST(Propagation, CentresAndPathEdgeCases) {
     SeededDb fixture;
     SolarSystem s = store::load_model();
-    s.set_position_model(sim::PositionModel::Elements); // the pinned two-body places
+    // The pinned two-body places.
+    s.set_position_model(sim::PositionModel::Elements);
     s.set_central("Atlantida"); // no such body: heliocentric, Sun at -0
     s.update_positions(2451545.0);
     EXPECT_EQ(pos(s, "Tierra").x, -0.1771618150749978);
@@ -685,7 +686,7 @@ TEST(PreciseModel, PlacesTheSunsFamilyByTheTheoriesAndTheRestByTheirElements) {
     const astro::EclipticSpherical pluto = astro::pluto_spherical(jd);
     EXPECT_NEAR(norm(pos(precise, "Pluton")), pluto.r, 1e-12);
     const Vec3 moon = precise.moon_pos() - precise.earth();
-    EXPECT_LT(norm(moon - astro::moon_position_au(jd)), 1e-15);
+    EXPECT_LT(norm(moon - astro::moon_position_au(jd)), 1e-14); // the sum and difference rounded
     expect_vec(pos(precise, "Luna"), precise.moon_pos(), "Luna");
     // A satellite keeps its orbit about its (precise) planet.
     const Vec3 io_precise = pos(precise, "Io") - pos(precise, "Jupiter");
