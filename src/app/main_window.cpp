@@ -4,6 +4,7 @@
 #include "app/object_panel.hpp"
 #include "app/simulation_view.hpp"
 #include "common/clock.hpp"
+#include "common/position_setting.hpp"
 #include "common/prompts.hpp"
 #include "common/simulation_clock.hpp"
 #include "database/database.hpp"
@@ -22,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,7 +113,7 @@ QString about_text() {
 }
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), sim(store::load_model(ensured_database())) {
+    : QMainWindow(parent), sim(load_model_as_chosen(ensured_database())) {
     setWindowTitle(QStringLiteral("Astralda"));
     resize(1200, 800);
     // Shown maximised by whoever shows the window.
@@ -119,7 +121,7 @@ MainWindow::MainWindow(QWidget* parent)
     clock_ = new SimulationClock(ClockPanel::now_jd(), steady_now_ns, this);
     init_ui();
     update_theme();
-    sim.update_positions(clock_->instant_jd());
+    sim.update_positions_utc(clock_->instant_jd());
     view->update_simulation();
     connect(clock_, &SimulationClock::instant_changed, this, &MainWindow::follow_clock);
     timer = named<QTimer>("timer", this);
@@ -226,6 +228,26 @@ void MainWindow::init_menus() {
     for (const auto& [title, open] : tools) {
         tools_menu->addAction(QString::fromUtf8(title), this, open);
     }
+    // Where the Sun, the Moon and the planets come from, for every window; kept between runs.
+    QMenu* options = menuBar()->addMenu(QStringLiteral("Opciones"));
+    QMenu* positions = options->addMenu(QStringLiteral("Posiciones de Sol, Luna y planetas"));
+    positions->setObjectName(QStringLiteral("menu_positions"));
+    auto* choice = new QActionGroup(this);
+    const std::pair<const char*, sim::PositionModel> models[] = {
+        {"Teoría precisa", sim::PositionModel::Precise},
+        {"Elementos de la base de datos", sim::PositionModel::Elements},
+    };
+    for (const auto& [title, model] : models) {
+        QAction* a = positions->addAction(QString::fromUtf8(title));
+        a->setCheckable(true);
+        a->setChecked(sim.position_model() == model);
+        choice->addAction(a);
+        connect(a, &QAction::triggered, this, [this, m = model] {
+            save_position_model(m);
+            sim.set_position_model(m);
+            follow_clock(clock_->instant_jd());
+        });
+    }
     QMenu* help = menuBar()->addMenu(QStringLiteral("Ayuda"));
     help->addAction(QStringLiteral("Acerca de..."), QKeySequence(Qt::Key_F1), this,
                     &MainWindow::show_about);
@@ -238,7 +260,7 @@ void MainWindow::redraw() {
 }
 
 void MainWindow::follow_clock(double jd) {
-    sim.update_positions(jd);
+    sim.update_positions_utc(jd);
     redraw();
     // While time runs, the tick refreshes the panel's text at its own pace; a paused clock moved
     // by hand shows the new instant's text at once.
@@ -278,7 +300,7 @@ void MainWindow::change_center(const QString& text) {
     sim.set_central(text.toStdString());
     view->scene()->clear();
     view->centerOn(0, 0);
-    sim.update_positions(clock_->instant_jd());
+    sim.update_positions_utc(clock_->instant_jd());
     update_info_panel(text);
     view->resetTransform();
     double zoom = 5000;
@@ -345,7 +367,7 @@ void MainWindow::update_info_text(const QString& name) {
 
 void MainWindow::apply_database_changes() {
     store::reload_model(sim);
-    sim.update_positions(clock_->instant_jd());
+    sim.update_positions_utc(clock_->instant_jd());
     redraw();
 }
 

@@ -1,6 +1,7 @@
 #include "astro/apparent.hpp"
 
 #include "astro/delta_t.hpp"
+#include "astro/ephemeris.hpp"
 #include "astro/time.hpp"
 
 #include <erfa.h>
@@ -47,6 +48,24 @@ EarthMotion earth_motion(double tt_jd) {
     out.velocity_au_per_day[2] = vy * std::sin(eps);
     out.sun_distance_au = A_AU * (1.0 - e * e) / (1.0 + e * std::cos(M + deg2rad(C)));
     return out;
+}
+
+double sun_apparent_longitude_deg(double tt_jd) {
+    const double tau = norm(planet_position_au(Planet::Earth, tt_jd)) / C_AU_PER_DAY;
+    const Vec3 e = planet_position_au(Planet::Earth, tt_jd - tau);
+    // The Sun from the Earth, turned from the ecliptic of J2000.0 onto the mean equator.
+    const double eps = deg2rad(OBLIQUITY_J2000_DEG);
+    const double c = std::cos(eps);
+    const double s = std::sin(eps);
+    double g[3] = {-e.x, -e.y * c + e.z * s, -e.y * s - e.z * c};
+    double rm[3][3];
+    eraEcm06(MJD0, tt_jd - MJD0, rm);
+    double d[3];
+    eraRxp(rm, g, d);
+    double dpsi = 0.0;
+    double deps = 0.0;
+    eraNut00b(MJD0, tt_jd - MJD0, &dpsi, &deps);
+    return wrap_deg_360(rad2deg(std::atan2(d[1], d[0]) + dpsi));
 }
 
 ApparentFrame apparent_frame_at(double utc_jd) {

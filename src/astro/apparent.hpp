@@ -54,6 +54,13 @@ struct EarthMotion {
 };
 EarthMotion earth_motion(double tt_jd);
 
+/// The Sun's apparent geocentric ecliptic longitude in degrees, [0, 360), on the true ecliptic
+/// and equinox of date at tt_jd: the Earth of VSOP87B (astro/ephemeris.hpp) one light time
+/// earlier (light time and annual aberration together), turned onto the mean ecliptic of date
+/// (ERFA's eraEcm06, IAU 2006) plus the nutation in longitude (eraNut00b). The seasons are its
+/// multiples of 90 degrees.
+double sun_apparent_longitude_deg(double tt_jd);
+
 /// The frame at a UTC instant (eraPnm00b, eraS06/eraEors and earth_motion at the TT of utc_jd).
 ApparentFrame apparent_frame_at(double utc_jd);
 

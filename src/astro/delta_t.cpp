@@ -1,10 +1,14 @@
 #include "astro/delta_t.hpp"
 
+#include "astro/tables/ephemeris_tables.hpp"
 #include "astro/time.hpp"
 
-namespace astro {
+#include <cmath>
 
-double delta_t_seconds(double y) {
+namespace astro {
+namespace {
+
+double polynomial_delta_t(double y) {
     // Espenak & Meeus (2006), one polynomial per span of years, in their order.
     if (y < -500.0 || y >= 2150.0) {
         const double u = (y - 1820.0) / 100.0;
@@ -75,12 +79,79 @@ double delta_t_seconds(double y) {
     return -20.0 + 32.0 * u * u - 0.5628 * (2150.0 - y);
 }
 
+// Days from 2000-03-01 to a Gregorian date (H. Hinnant's days_from_civil, shifted from 1970).
+int days_from_civil(int y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 730485;
+}
+
+// The decimal year of the first day of month `index` of the table (0: its first month).
+double month_start_year(int index) {
+    const tables::DeltaTTable& t = tables::DELTA_T_MONTHLY;
+    const int months = t.first_month - 1 + index;
+    const int year = t.first_year + months / 12;
+    const int month = months % 12 + 1;
+    // 2000-03-01 0h is JD 2451604.5.
+    return decimal_year_of_jd(2451604.5 + days_from_civil(year, month, 1));
+}
+
+// The polynomial's span that fades into the table: from 1961 up to its first month, from its last
+// month to 2050.
+constexpr double FADE_BEFORE_YEAR = 1961.0;
+constexpr double FADE_AFTER_YEAR = 2050.0;
+
+} // namespace
+
+double delta_t_seconds(double y) {
+    const tables::DeltaTTable& t = tables::DELTA_T_MONTHLY;
+    const double first = month_start_year(0);
+    const double last = month_start_year(t.count - 1);
+    if (y < first) {
+        if (y <= FADE_BEFORE_YEAR) {
+            return polynomial_delta_t(y);
+        }
+        const double shift = t.values[0] - polynomial_delta_t(first);
+        return polynomial_delta_t(y) + shift * (y - FADE_BEFORE_YEAR) / (first - FADE_BEFORE_YEAR);
+    }
+    if (y >= last) {
+        if (y >= FADE_AFTER_YEAR) {
+            return polynomial_delta_t(y);
+        }
+        const double shift = t.values[t.count - 1] - polynomial_delta_t(last);
+        return polynomial_delta_t(y) + shift * (FADE_AFTER_YEAR - y) / (FADE_AFTER_YEAR - last);
+    }
+    // The month that holds y: start from the mean month length and step to the right one.
+    int k = static_cast<int>((y - first) * 12.0);
+    while (k > 0 && month_start_year(k) > y) {
+        --k;
+    }
+    while (k + 1 < t.count - 1 && month_start_year(k + 1) <= y) {
+        ++k;
+    }
+    const double y0 = month_start_year(k);
+    const double y1 = month_start_year(k + 1);
+    return t.values[k] + (t.values[k + 1] - t.values[k]) * (y - y0) / (y1 - y0);
+}
+
 double decimal_year_of_jd(double jd) {
     return 2000.0 + (jd - J2000_JD) / DAYS_PER_JULIAN_YEAR;
 }
 
 double tt_jd_from_utc(double utc_jd) {
     return utc_jd + delta_t_seconds(decimal_year_of_jd(utc_jd)) / 86400.0;
+}
+
+double utc_jd_from_tt(double tt_jd) {
+    // ΔT changes by well under a second a day: two fixed-point steps reach the last microsecond.
+    double utc = tt_jd - delta_t_seconds(decimal_year_of_jd(tt_jd)) / 86400.0;
+    for (int step = 0; step < 2; ++step) {
+        utc = tt_jd - delta_t_seconds(decimal_year_of_jd(utc)) / 86400.0;
+    }
+    return utc;
 }
 
 } // namespace astro

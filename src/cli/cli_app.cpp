@@ -232,8 +232,13 @@ std::string database_path(const std::optional<std::string>& given, std::ostream&
     return path;
 }
 
+// Where the Sun, the Moon and the planets come from for this run (--model).
+sim::PositionModel position_model = sim::PositionModel::Precise;
+
 sim::SolarSystem load_model(const std::string& path) {
-    return store::load_model(path);
+    sim::SolarSystem model = store::load_model(path);
+    model.set_position_model(position_model);
+    return model;
 }
 
 void positions(std::ostream& out, const std::string& path, double jd, const std::string& center) {
@@ -242,7 +247,7 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
         throw refused("objeto desconocido: " + quote_input(center));
     }
     model.set_central(center);
-    model.update_positions(jd);
+    model.update_positions_utc(jd);
     print(out, {"name", "x_au", "y_au", "z_au"});
     for (std::size_t i = 0; i < model.bodies().size(); ++i) {
         const auto& p = model.positions()[i];
@@ -259,7 +264,7 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
 
 void moon(std::ostream& out, const std::string& path, double jd) {
     sim::SolarSystem model = load_model(path);
-    model.update_positions(jd);
+    model.update_positions_utc(jd);
     const events::MoonDetails d = events::get_moon_details(model);
     print(out, {"phase", "illumination_pct", "age_days"});
     print(out, {d.phase_name, real(d.illumination_pct), real(d.age_days)});
@@ -712,6 +717,7 @@ struct Options {
     std::ostream* notes = nullptr;
     std::optional<std::string> db_file;
     std::optional<std::string> lock_wait_s;
+    std::string model = "precise";
 
     /// --lock-wait in milliseconds, LOCK_WAIT_LIMIT when not given.
     std::chrono::milliseconds lock_wait() const {
@@ -1033,6 +1039,12 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "datos antes de desistir (por omisión " +
                        std::to_string(LOCK_WAIT_LIMIT.count()) + ")");
 
+    app.add_option("--model", options.model,
+                   "posiciones de Sol, Luna y planetas: precise (teoría precisa: VSOP87, "
+                   "ELP/MPP02, Plutón de Meeus; por omisión) o elements (elementos de la base de "
+                   "datos)")
+        ->check(CLI::IsMember({"precise", "elements"}));
+
     const std::vector<Subcommand> table = subcommands(options);
     std::vector<CLI::App*> commands;
     for (const Subcommand& sub : table) {
@@ -1078,6 +1090,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
             throw refused("--db necesita un nombre de archivo");
         }
         options.lock_wait(); // refused whatever the command, as --db is
+        position_model = options.model == "elements" ? sim::PositionModel::Elements
+                                                     : sim::PositionModel::Precise;
         for (std::size_t i = 0; i < table.size(); ++i) {
             if (commands[i]->parsed()) {
                 table[i].handle(csv_out);

@@ -1,6 +1,7 @@
 #include "events/annual_events.hpp"
 
 #include "astro/angles.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "database/bind.hpp"
 #include "database/database.hpp"
@@ -384,8 +385,16 @@ bool events_year_supported(int year) {
 }
 
 double moon_elongation_deg(sim::SolarSystem& model, double jd) {
-    model.update_positions(jd);
-    return moon_elongation_deg(model.earth(), model.moon_pos(), model.sun_pos());
+    model.update_positions(astro::tt_jd_from_utc(jd));
+    const double geometric = moon_elongation_deg(model.earth(), model.moon_pos(), model.sun_pos());
+    // Phases are defined on the apparent places: the annual aberration puts the Sun
+    // k / (c R) behind its geometric longitude (k the Earth's mean orbital speed, GAUSS_K AU a
+    // day), about 20.5" or 40 s of a phase.
+    const double sun_au = norm(model.sun_pos() - model.earth());
+    const double lag_deg =
+        sun_au > 0.0 ? astro::rad2deg(astro::GAUSS_K / (astro::C_AU_PER_DAY * sun_au)) : 0.0;
+    const double e = astro::normalize_deg(geometric + lag_deg);
+    return e >= 360.0 ? 0.0 : e;
 }
 
 double moon_age_days(const sim::SolarSystem& model, double jd) {

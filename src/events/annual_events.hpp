@@ -100,9 +100,10 @@ enum class Evaluation {
     Fast,
 };
 
-/// The Moon's geocentric ecliptic elongation from the Sun at jd, degrees in [0, 360):
-/// update_positions(jd) on the model, then the Earth from earth(), the Moon from moon_pos and
-/// the Sun from sun_pos.
+/// The Moon's geocentric ecliptic elongation from the apparent Sun at the UTC instant jd,
+/// degrees in [0, 360): update_positions at the matching TT (astro/delta_t.hpp) on the model,
+/// then the Earth from earth(), the Moon from moon_pos and the Sun from sun_pos, the Sun moved
+/// back by its annual aberration.
 double moon_elongation_deg(sim::SolarSystem& model, double jd);
 
 /// What a day of the sun table without a sunrise or a sunset is at latitude lat_deg: "Sol de

@@ -1,6 +1,7 @@
 #include "events/eclipses.hpp"
 
 #include "astro/angles.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/observer_site.hpp"
 #include "events/root_search.hpp"
 #include "io/number_text.hpp"
@@ -44,8 +45,9 @@ struct SunMoon {
     Vec3 moon;
 };
 
+// jd is UTC: the model is placed at the matching TT.
 SunMoon geocentric(sim::SolarSystem& model, double jd) {
-    model.update_positions(jd);
+    model.update_positions(astro::tt_jd_from_utc(jd));
     const Vec3 e = model.earth();
     return {model.sun_pos() - e, model.moon_pos() - e};
 }
@@ -126,17 +128,18 @@ MoonShadow moon_shadow(const SunMoon& g) {
 
 using astro::ObserverSite;
 
-// The direction v (mean equator of J2000.0) at jd: its declination and the longitude over which
-// it stands, on the equator and equinox of the date.
+// The direction v (mean equator of J2000.0) at the UTC instant jd: its declination and the
+// longitude over which it stands, on the equator and equinox of the date.
 ObserverSite overhead(const Vec3& v, double jd) {
+    const double tt = astro::tt_jd_from_utc(jd);
     double rbp[3][3];
-    eraPmat06(jd, 0.0, rbp);
+    eraPmat06(tt, 0.0, rbp);
     const Vec3 d{rbp[0][0] * v.x + rbp[0][1] * v.y + rbp[0][2] * v.z,
                  rbp[1][0] * v.x + rbp[1][1] * v.y + rbp[1][2] * v.z,
                  rbp[2][0] * v.x + rbp[2][1] * v.y + rbp[2][2] * v.z};
     const double ra = std::atan2(d.y, d.x);
     const double dec = std::atan2(d.z, std::hypot(d.x, d.y));
-    double lon = astro::normalize_deg(astro::rad2deg(ra - eraGmst06(jd, 0.0, jd, 0.0)));
+    double lon = astro::normalize_deg(astro::rad2deg(ra - eraGmst06(jd, 0.0, tt, 0.0)));
     if (lon > 180.0) {
         lon -= 360.0;
     }

@@ -38,7 +38,8 @@ struct Eclipse {
     double sun_altitude_deg = 0.0;
 };
 
-/// The lunar eclipse about the full moon at full_moon_jd, or none. `model` is a Sun-centred
+/// The lunar eclipse about the full moon at full_moon_jd, or none; every instant in and out is
+/// UTC (the model is placed at the matching TT). `model` is a Sun-centred
 /// model whose positions the search replaces.
 std::optional<Eclipse> lunar_eclipse_near(sim::SolarSystem& model, double full_moon_jd);
 

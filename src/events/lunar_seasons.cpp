@@ -1,6 +1,8 @@
 #include "events/lunar_seasons.hpp"
 
 #include "astro/angles.hpp"
+#include "astro/apparent.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "events/annual_events.hpp"
 #include "simulation/solar_system.hpp"
@@ -91,7 +93,7 @@ std::vector<std::pair<std::string, double>> compute_season_events(int year) {
         guess.day = s.day;
         double jd = astro::utc_to_jd(guess);
         for (int iter = 0; iter < 25; ++iter) {
-            const double L = astro::solar_apparent_longitude_deg(jd);
+            const double L = astro::sun_apparent_longitude_deg(astro::tt_jd_from_utc(jd));
             double diff = astro::normalize_deg(L - s.target_deg);
             if (diff > 180.0) {
                 diff -= 360.0;

@@ -53,8 +53,9 @@ MoonDetails moon_details(const astro::Vec3& earth, const astro::Vec3& moon, cons
 MoonDetails get_moon_details(const sim::SolarSystem& model);
 
 /// The four season instants of a year, in the order spring equinox, summer solstice, autumn
-/// equinox, winter solstice (northern names), each found by Newton steps on the Sun's apparent
-/// longitude from a starting guess in the year. Throws astro::TimeRangeError outside years
+/// equinox, winter solstice (northern names), as UTC Julian Dates, each found by Newton steps on
+/// the Sun's apparent longitude (astro::sun_apparent_longitude_deg, at the matching TT) from a
+/// starting guess in the year. Throws astro::TimeRangeError outside years
 /// 1 to 9999.
 std::vector<std::pair<std::string, double>> compute_season_events(int year);
 

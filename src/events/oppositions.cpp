@@ -1,6 +1,7 @@
 #include "events/oppositions.hpp"
 
 #include "astro/angles.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "events/grid_search.hpp"
 #include "events/model_subset.hpp"
@@ -71,7 +72,7 @@ bool oppositions_year_supported(int year) {
 }
 
 double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, double jd) {
-    model.update_positions(jd);
+    model.update_positions(astro::tt_jd_from_utc(jd));
     const astro::Vec3& e = model.positions()[static_cast<std::size_t>(e_idx)];
     const astro::Vec3& t = model.positions()[static_cast<std::size_t>(t_idx)];
     double diff = std::atan2(t.y, t.x) - std::atan2(e.y, e.x);
@@ -161,7 +162,7 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
     // The ephemeris knows a body by its name: the first of that name, which must be this one.
     const bool body_known = eph.knows(body) && model.index_of(body.name) == t_idx;
     for (Found& f : found) {
-        model.update_positions(f.jd);
+        model.update_positions(astro::tt_jd_from_utc(f.jd));
         const bool farther = norm(model.positions()[static_cast<std::size_t>(t_idx)]) >
                              norm(model.positions()[static_cast<std::size_t>(e_idx)]);
         // Seen from the Earth an opposition is an elongation of 180 degrees, every conjunction
@@ -169,7 +170,7 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
         if (body_known) {
             f.jd = refine_to_the_second(eph, body, f.jd, farther && !f.across_pi ? PI : 0.0);
         }
-        model.update_positions(f.jd);
+        model.update_positions(astro::tt_jd_from_utc(f.jd));
         const astro::Vec3 e = model.positions()[static_cast<std::size_t>(e_idx)];
         const astro::Vec3 b = model.positions()[static_cast<std::size_t>(t_idx)];
         const astro::Vec3 rel = b - e;

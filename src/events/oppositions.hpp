@@ -29,8 +29,8 @@ struct LineUp {
     double distance_au = 0.0; ///< Earth-body distance at jd
 };
 
-/// Heliocentric longitude of body t_idx minus that of body e_idx at jd, radians in [-pi, pi],
-/// after update_positions(jd) on a Sun-centred model.
+/// Heliocentric longitude of body t_idx minus that of body e_idx at the UTC instant jd, radians
+/// in [-pi, pi], after update_positions at the matching TT on a Sun-centred model.
 double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, double jd);
 
 /// The hourly sample, from 24 hours before base_jd to 23 hours after, at which the difference is

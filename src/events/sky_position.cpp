@@ -39,7 +39,15 @@ SkyEphemeris::SkyEphemeris(const sim::SolarSystem& model)
         prepared_.emplace_back(model.bodies()[i].name, model.elements()[i]);
     }
     parent_of_.resize(names_.size(), -1);
-    if (model.moon_el().has) {
+    const bool precise = model.position_model() == sim::PositionModel::Precise;
+    precise_.assign(names_.size(), sim::PreciseBody::None);
+    for (std::size_t i = 0; precise && i < names_.size(); ++i) {
+        if (parent_of_[i] == -1 && !model.elements()[i].is_jpl) {
+            precise_[i] = sim::precise_body_of(names_[i]);
+        }
+    }
+    precise_moon_ = precise;
+    if (!precise && model.moon_el().has) {
         // The row's own mass and period rules, as the model's line of the Moon shows them.
         moon_el_ = moon_index_ >= 0 ? model.orbit_elements(moon_index_) : model.moon_el();
         moon_el_.has = true;
@@ -58,6 +66,9 @@ std::vector<std::string> SkyEphemeris::body_names() const {
 }
 
 Vec3 SkyEphemeris::moon_geocentric_au(double tt_jd) const {
+    if (precise_moon_) {
+        return sim::ecliptic_to_equatorial(astro::moon_position_au(tt_jd));
+    }
     if (moon_el_.has) {
         return sim::ecliptic_to_equatorial(sim::position_at(sim::body::MOON, moon_el_, tt_jd));
     }
@@ -74,7 +85,12 @@ Vec3 SkyEphemeris::heliocentric_au(int index, double tt_jd) const {
             const Vec3 m = sim::equatorial_to_ecliptic(moon_geocentric_au(tt_jd));
             return p + m + heliocentric_au(earth_index_, tt_jd);
         }
-        p = p + prepared_[static_cast<std::size_t>(i)].position(tt_jd);
+        const auto k = static_cast<std::size_t>(i);
+        if (const auto s = sim::precise_state(precise_[k], tt_jd, false)) {
+            p = p + s->pos_au;
+            continue;
+        }
+        p = p + prepared_[k].position(tt_jd);
     }
     return p;
 }

@@ -35,7 +35,8 @@ SkyTarget body_target(const std::string& model_name);
 SkyTarget star_target(const std::string& name, double ra_hours, double dec_deg);
 
 /// Positions of targets seen from the Earth's centre, from a copy of a body model taken at
-/// construction (later changes to the model are not seen). Every call is independent: no
+/// construction (later changes to the model are not seen), under the model's position model
+/// (the precise theories or the elements). Every call is independent: no
 /// hidden state changes, so one ephemeris may be shared by const reference.
 class SkyEphemeris {
 public:
@@ -68,6 +69,8 @@ private:
     std::vector<std::string> names_;
     std::vector<sim::SolarSystem::Prepared> prepared_;
     std::vector<int> parent_of_;
+    std::vector<sim::PreciseBody> precise_; ///< by body index; None under the elements
+    bool precise_moon_ = false;
     sim::OrbitalEl moon_el_; ///< the moon_orbit row's elements when `has`, else the lunar theory
     int earth_index_ = -1;
     int moon_index_ = -1;

@@ -4,6 +4,7 @@
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
 #include "common/last_place.hpp"
+#include "common/position_setting.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "common/table_page.hpp"
@@ -255,7 +256,7 @@ void EventsForm::calculate() {
             // The same rows and the same write as the command-line companion's. Everything is
             // computed before the write lock is taken, so other windows wait only for the writes.
             const std::string path = db_path.toStdString();
-            const sim::SolarSystem model = store::load_model(path);
+            const sim::SolarSystem model = load_model_as_chosen(path);
             const events::YearEvents ev = events::compute_year_events(
                 *year, lat, lon, model, events::PhaseRows::ExactAndDaily);
             events::store_year_events(path, ev);

@@ -2,6 +2,7 @@
 
 #include "astro/time.hpp"
 #include "common/eliding_combo.hpp"
+#include "common/position_setting.hpp"
 #include "common/prompts.hpp"
 #include "events/oppositions.hpp"
 #include "io/year_text.hpp"
@@ -28,7 +29,7 @@ constexpr int MAX_LISTED_ROWS = 20;
 } // namespace
 
 OppositionsForm::OppositionsForm(double jd, QWidget* parent)
-    : QDialog(parent), current_jd(jd), sim(store::load_model()) {
+    : QDialog(parent), current_jd(jd), sim(load_model_as_chosen()) {
     try {
         current_year = astro::jd_to_utc(current_jd).year;
     } catch (const astro::TimeRangeError&) {

@@ -6,6 +6,7 @@
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
 #include "common/last_place.hpp"
+#include "common/position_setting.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "forms/new_session_wizard.hpp"
@@ -151,7 +152,9 @@ QString zone_refusal(const QString& typed) {
 } // namespace
 
 TonightForm::TonightForm(const QString& path, QWidget* parent)
-    : QDialog(parent), db_path(path), sky(std::make_shared<planner::Sky>(path.toStdString())) {
+    : QDialog(parent), db_path(path),
+      sky(std::make_shared<planner::Sky>(path.toStdString(),
+                                         load_model_as_chosen(path.toStdString()))) {
     init_ui();
     refresh();
 }

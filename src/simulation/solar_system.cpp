@@ -1,5 +1,6 @@
 #include "simulation/solar_system.hpp"
 
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "io/number_text.hpp"
 #include "simulation/body_names.hpp"
@@ -292,9 +293,16 @@ OrbitalEl SolarSystem::orbit_elements(int body_index) const {
     }
     const auto idx = static_cast<std::size_t>(body_index);
     if (body_index != moon_index()) {
+        if (position_model_ == PositionModel::Precise && parent_of_[idx] == -1 &&
+            !elements_[idx].is_jpl && std::isfinite(last_update_jd_)) {
+            const auto s = precise_state(precise_body_of(bodies_[idx].name), last_update_jd_, true);
+            if (s) {
+                return osculating_elements(s->pos_au, s->vel_au_per_day, 1.0, last_update_jd_);
+            }
+        }
         return elements_[idx];
     }
-    if (moon_el_.has) {
+    if (moon_el_.has && position_model_ == PositionModel::Elements) {
         OrbitalEl el = moon_el_;
         el.central_mass = EARTH_MOON_MASS;
         return el;
@@ -464,6 +472,14 @@ void SolarSystem::load(const SystemRows& rows) {
 }
 
 Vec3 SolarSystem::moon_about_earth(double jd) {
+    if (position_model_ == PositionModel::Precise) {
+        const astro::StateVector moon = astro::moon_state(jd);
+        moon_rel_pos_ = moon.pos_au;
+        moon_rel_vel_ = moon.vel_au_per_day;
+        moon_theory_epoch_jd_ = jd;
+        moon_from_theory_ = true;
+        return moon.pos_au;
+    }
     if (moon_el_.has) {
         // The Moon circles the Earth: the Earth's mass sets its motion, not the Sun's.
         const double n = mean_motion(moon_el_.a, EARTH_MOON_MASS);
@@ -487,9 +503,17 @@ Vec3 SolarSystem::moon_about_earth(double jd) {
 void SolarSystem::update_positions(double jd) {
     positions_jd_ = jd;
     const std::size_t count = bodies_.size();
+    const bool precise = position_model_ == PositionModel::Precise;
     for (std::size_t i = 0; i < count; ++i) {
+        if (precise && parent_of_[i] == -1 && !elements_[i].is_jpl) {
+            if (const auto s = precise_state(precise_body_of(bodies_[i].name), jd, false)) {
+                positions_[i] = s->pos_au;
+                continue;
+            }
+        }
         positions_[i] = prepared(i).position(jd);
     }
+    last_update_jd_ = jd;
     const int earth_idx = index_of(body::EARTH);
     const int moon_idx = with_moon_ ? moon_index() : -1;
 
@@ -538,6 +562,10 @@ void SolarSystem::update_positions(double jd) {
     }
 }
 
+void SolarSystem::update_positions_utc(double utc_jd) {
+    update_positions(astro::tt_jd_from_utc(utc_jd));
+}
+
 std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) const {
     std::vector<Point2> path;
     if (body_index < 0 || static_cast<std::size_t>(body_index) >= bodies_.size() ||
@@ -564,9 +592,10 @@ std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) 
         }
     }
     path.reserve(static_cast<std::size_t>(num_points));
-    // The Moon's line changes with every position: its constants are made for this call.
+    // The Moon's line, and a planet's under the precise theories, change with every position:
+    // their constants are made for this call.
     std::optional<Prepared> moon_orbit;
-    if (body_index == moon_index()) {
+    if (body_index == moon_index() || !(el == elements_[idx])) {
         moon_orbit.emplace(bodies_[idx].name, el);
     }
     const Prepared& orbit = moon_orbit ? *moon_orbit : prepared(idx);

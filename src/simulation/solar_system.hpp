@@ -6,8 +6,10 @@
 #include "astro/angles.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/kepler.hpp"
+#include "simulation/precise_theory.hpp"
 #include "simulation/system_rows.hpp"
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +89,11 @@ public:
     /// then keeps its last value and a body "Luna" follows its own elements.
     bool with_moon() const { return with_moon_; }
     void set_with_moon(bool on) { with_moon_ = on; }
+    /// Where the Sun, the planets, Pluto and the Moon come from (simulation/precise_theory.hpp):
+    /// the precise theories by default; the database's elements on request. Satellites and
+    /// catalogue bodies follow their elements either way.
+    PositionModel position_model() const { return position_model_; }
+    void set_position_model(PositionModel m) { position_model_ = m; }
 
     /// Edits of the body list, for copies and tests; the loader builds it the same way.
     void clear_bodies();
@@ -116,12 +123,16 @@ public:
     };
     const std::vector<RefusedRow>& refused() const { return refused_; }
 
-    /// Positions of every body, the Moon and the Sun at jd, in the frame of `central`. The Moon
-    /// is the Earth's position in that frame plus the Moon about the Earth, so that seen from the
-    /// Earth it is exactly the lunar theory's (or the moon_orbit row's) vector.
+    /// Positions of every body, the Moon and the Sun at the TT Julian Date jd, in the frame of
+    /// `central`. The Moon is the Earth's position in that frame plus the Moon about the Earth,
+    /// so that seen from the Earth it is exactly the lunar theory's (or the moon_orbit row's)
+    /// vector.
     void update_positions(double jd);
     /// The instant of the last update_positions (0 before the first).
     double positions_jd() const { return positions_jd_; }
+    /// update_positions at the TT of a UTC instant (astro/delta_t.hpp): what a clock or a date
+    /// typed by a user asks for.
+    void update_positions_utc(double utc_jd);
 
     /// num_points samples of one orbit (the elements of orbit_elements) from its epoch over one
     /// period, shifted by the parent's current x and y; empty for a body without a period or on
@@ -131,7 +142,9 @@ public:
     /// The elements whose orbit get_orbit_path samples for a body: its own, except for the Moon
     /// (moon_index), whose line is the osculating ellipse of the lunar theory's position and
     /// velocity at the last update_positions (or the moon_orbit row), so that it passes through
-    /// the Moon. A default record (`has` false) for an index outside the list.
+    /// the Moon, and, under the precise theories, a planet or Pluto, whose line is the osculating
+    /// ellipse of the theory's state at the last update_positions. A default record (`has` false)
+    /// for an index outside the list.
     OrbitalEl orbit_elements(int body_index) const;
 
     /// Index of the Moon among the bodies: the first body named "Luna" whose parent is the first
@@ -179,6 +192,9 @@ private:
     Vec3 sun_pos_;
     std::string central_ = body::SUN;
     bool with_moon_ = true;
+    PositionModel position_model_ = PositionModel::Precise;
+    // The TT of the last update_positions (NaN before the first).
+    double last_update_jd_ = std::numeric_limits<double>::quiet_NaN();
     std::vector<RefusedRow> refused_;
 
     /// The Moon about the Earth at jd, from the moon_orbit row or the lunar theory; keeps the

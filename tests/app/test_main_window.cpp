@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, EachTickAdvancesBySpeedTimesRealElapsedTime) {
     EXPECT_EQ(ui.date_edit->dateTime().date(), QDate(t.year, t.month, t.day));
     // The positions follow the clock.
     sim::SolarSystem fresh = store::load_model();
-    fresh.update_positions(w.clock().instant_jd());
+    fresh.update_positions_utc(w.clock().instant_jd());
     EXPECT_EQ(w.sim.positions(), fresh.positions());
 }
 
@@ -495,11 +495,12 @@ TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
          {"Editor de Base de Datos", "Diario de Observación", "Calcular Efemérides",
           "Espectroscopia", "Captura de Webcam", "Carta Celeste",
           "Calcular Oposiciones y Conjunciones", "Esta Noche"}},
+        {"Opciones", {"Posiciones de Sol, Luna y planetas"}},
         {"Ayuda", {"Acerca de..."}},
     };
     EXPECT_EQ(menus, expected);
 
-    w.menuBar()->actions()[2]->menu()->actions()[0]->trigger();
+    w.menuBar()->actions()[3]->menu()->actions()[0]->trigger();
     ASSERT_EQ(prompts.count("information"), 1);
     EXPECT_TRUE(prompts.last().text.contains("Astralda 1.0.0"));
     EXPECT_TRUE(prompts.last().text.contains("Datos del catálogo"));

@@ -446,6 +446,8 @@ TEST_F(SimulationViewTest, OrbitsAreDrawnInTheFrameOfTheCentre) {
 
 // The open orbit of a body with e >= 1 is drawn as an arc; the body's disc is drawn too.
 TEST_F(SimulationViewTest, AnOpenOrbitIsDrawnAsAnArc) {
+    // Mars's own (edited) elements place it: the database's elements, not the precise theory.
+    model->set_position_model(sim::PositionModel::Elements);
     const int marte = model->index_of("Marte");
     {
         sim::OrbitalEl el = model->elements()[std::size_t(marte)];
@@ -553,6 +555,9 @@ TEST(SimulationViewCache, CachedPaintEqualsAFullRedraw) {
     testing_support::SeededDb root;
     testing_support::fill_catalog(root.db_path(), 300);
     sim::SolarSystem model = store::load_model();
+    // Elements edited below must move the bodies; and under the precise theories every planet's
+    // line follows its state, so a day's step repaints the lines too.
+    model.set_position_model(sim::PositionModel::Elements);
     model.update_positions(JD);
     SimulationView view(model);
     // Every minor body's orbit in the layer, the heaviest picture to cache.

@@ -79,7 +79,7 @@ TEST(Cli, PositionsEqualTheModelsForEveryCentre) {
         ASSERT_EQ(r.status, 0) << r.err;
         sim::SolarSystem model = store::load_model(fixture.db_path());
         model.set_central(center);
-        model.update_positions(2460000.5);
+        model.update_positions_utc(2460000.5);
         const auto rows = r.rows();
         // A row per body, the Moon among them, and the Sun.
         ASSERT_EQ(rows.size(), model.bodies().size() + 2);
@@ -102,6 +102,47 @@ TEST(Cli, PositionsEqualTheModelsForEveryCentre) {
         EXPECT_EQ(sun[0], "Sol");
         EXPECT_EQ(num(sun[2]), model.sun_pos().y);
     }
+}
+
+// --model elements gives the database's two-body places (the model's elements at the instant's
+// TT), the default the precise theories; both exactly as the model gives them.
+TEST(Cli, ModelChoosesThePreciseTheoriesOrTheElements) {
+    SeededDb fixture;
+    const struct {
+        std::vector<QString> model_args;
+        sim::PositionModel model;
+    } cases[] = {
+        {{}, sim::PositionModel::Precise},
+        {{"--model", "precise"}, sim::PositionModel::Precise},
+        {{"--model", "elements"}, sim::PositionModel::Elements},
+    };
+    std::vector<std::vector<std::string>> marte;
+    for (const auto& c : cases) {
+        QStringList args{"--db", q(fixture.db_path())};
+        for (const QString& a : c.model_args) {
+            args << a;
+        }
+        args << "positions"
+             << "--jd"
+             << "2460000.5";
+        const CliRun r = run_cli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        sim::SolarSystem model = store::load_model(fixture.db_path());
+        model.set_position_model(c.model);
+        model.update_positions_utc(2460000.5);
+        const auto rows = r.rows();
+        ASSERT_EQ(rows.size(), model.bodies().size() + 2);
+        for (std::size_t i = 0; i < model.bodies().size(); ++i) {
+            EXPECT_EQ(num(rows[i + 1][1]), model.positions()[i].x) << model.bodies()[i].name;
+            EXPECT_EQ(num(rows[i + 1][3]), model.positions()[i].z) << model.bodies()[i].name;
+        }
+        marte.push_back(rows[static_cast<std::size_t>(model.index_of("Marte")) + 1]);
+    }
+    EXPECT_NE(marte[0], marte[2]); // the elements are not the theory
+    const CliRun bad = run_cli(
+        {"--db", q(fixture.db_path()), "--model", "exacta", "positions", "--jd", "2460000.5"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.out.empty());
 }
 
 TEST(Cli, UtcIsAcceptedWhereverJdIs) {
@@ -224,7 +265,7 @@ TEST(Cli, MoonAndSeasonsEqualTheCore) {
     const CliRun m = run_cli({"--db", q(fixture.db_path()), "moon", "--jd", "2460688.5"});
     ASSERT_EQ(m.status, 0) << m.err;
     sim::SolarSystem model = store::load_model(fixture.db_path());
-    model.update_positions(2460688.5);
+    model.update_positions_utc(2460688.5);
     const auto d = events::get_moon_details(model);
     const auto mrows = m.rows();
     ASSERT_EQ(mrows.size(), 2U);
@@ -576,9 +617,11 @@ TEST(Cli, DefaultDatabaseIsTheProgramsOwnCreatedWhenAbsent) {
     const auto rows = r.rows();
     ASSERT_EQ(rows.size(), 1U + 31U + 1U); // header, the bodies (the Moon among them), the Sun
     EXPECT_EQ(rows[3][0], "Tierra");
-    // Pins two of the program's paths together: the Earth's x at J2000.0 as the model's pinned
-    // propagation gives it (test_solar_system), through the companion's CSV text and back.
-    EXPECT_EQ(num(rows[3][1]), -0.1771618150749978);
+    // Pins two of the program's paths together: the Earth's x at J2000.0 UTC as the model of the
+    // created database gives it, through the companion's CSV text and back.
+    sim::SolarSystem model = store::load_model((root.path() / "data" / "objects.db").string());
+    model.update_positions_utc(2451545.0);
+    EXPECT_EQ(num(rows[3][1]), model.earth().x);
 }
 
 // What an interrupted first run left is moved aside (said on the error stream) and replaced; a
@@ -761,8 +804,7 @@ TEST(CliOppositions, ListsTheWindowsRows) {
     const auto found = events::find_line_ups(model, "Marte", 2025);
     ASSERT_EQ(rows.size(), found.size() + 1);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"utc", "type", "distance_au"}));
-    // Mars's opposition of 2025-01-16 (published 02:32 UTC; the model's elements give 09:40) at
-    // 0.644 AU.
+    // Mars's opposition of 2025-01-16 (published 02:32 UTC) at 0.644 AU.
     bool opposition = false;
     for (std::size_t k = 0; k < found.size(); ++k) {
         EXPECT_EQ(rows[k + 1][0], events::line_up_time_text(found[k].jd));
@@ -770,7 +812,7 @@ TEST(CliOppositions, ListsTheWindowsRows) {
         if (found[k].type == "Oposición") {
             opposition = true;
             EXPECT_EQ(rows[k + 1][0].substr(0, 10), "2025-01-16");
-            EXPECT_EQ(rows[k + 1][2], "0.6442");
+            EXPECT_EQ(rows[k + 1][2], "0.6437");
         }
     }
     EXPECT_TRUE(opposition);

@@ -132,8 +132,8 @@ TEST(AnnualEventsAccuracy, SeasonsMatchPublishedInstantsWithinMinutes) {
          {jd_of(2026, 3, 20, 14, 46), jd_of(2026, 6, 21, 8, 24), jd_of(2026, 9, 23, 0, 5),
           jd_of(2026, 12, 21, 20, 50)}},
     };
-    // Low-accuracy solar longitude (about 0.01 degree) and no dynamical-time correction.
-    constexpr double TOLERANCE_MIN = 15.0;
+    // The precise Sun at TT, the instants in UTC; the published instants are given to the minute.
+    constexpr double TOLERANCE_MIN = 1.0;
     double worst = 0.0;
     for (const auto& c : cases) {
         const auto ev =
@@ -148,7 +148,7 @@ TEST(AnnualEventsAccuracy, SeasonsMatchPublishedInstantsWithinMinutes) {
     std::printf("seasons: largest difference %.1f min\n", worst);
 }
 
-TEST(AnnualEventsAccuracy, ExactNewAndFullMoonsOf2025WithinFiveMinutesOfPublishedInstants) {
+TEST(AnnualEventsAccuracy, ExactNewAndFullMoonsOf2025WithinAMinuteOfPublishedInstants) {
     SeededDb fx;
     const sim::SolarSystem model = store::load_model();
     const auto ev =
@@ -164,9 +164,9 @@ TEST(AnnualEventsAccuracy, ExactNewAndFullMoonsOf2025WithinFiveMinutesOfPublishe
         jd_of(2025, 4, 13, 0, 22),      jd_of(2025, 5, 12, 16, 56), jd_of(2025, 6, 11, 7, 44),
         jd_of(2025, 7, 10, 20, 37),     jd_of(2025, 8, 9, 7, 55),   jd_of(2025, 9, 7, 18, 9),
         jd_of(2025, 10, 7, 3, 48),      jd_of(2025, 11, 5, 13, 19), jd_of(2025, 12, 4, 23, 14)};
-    // The lunar theory's Moon and the Sun of the model, with no dynamical-time correction (about
-    // a minute): within five minutes.
-    constexpr double TOLERANCE_H = 5.0 / 60;
+    // The precise Moon and Sun at TT, the Sun's aberration applied, the instants in UTC; the
+    // published instants are given to the minute: within one.
+    constexpr double TOLERANCE_H = 1.0 / 60;
     double worst = 0.0;
     auto check = [&](const char* type, const double* published, int n) {
         for (int k = 0; k < n; ++k) {
@@ -190,7 +190,7 @@ TEST(AnnualEventsAccuracy, ExactNewAndFullMoonsOf2025WithinFiveMinutesOfPublishe
 // The Moon's geocentric direction against JPL's DE441 ephemeris (Horizons: Moon from the Earth's
 // centre, geometric, ICRF axes, AU, at 0h TDB; the model takes the date as TT, which TDB follows
 // within 2 ms), turned onto the model's ecliptic axes.
-TEST(AnnualEventsAccuracy, TheMoonStandsWithinAnArcminuteOfJplsEphemeris) {
+TEST(AnnualEventsAccuracy, TheMoonStandsWithinAnArcsecondOfJplsEphemeris) {
     SeededDb fx;
     sim::SolarSystem model = store::load_model();
     model.set_central("Tierra");
@@ -217,7 +217,8 @@ TEST(AnnualEventsAccuracy, TheMoonStandsWithinAnArcminuteOfJplsEphemeris) {
         {2466043.5, {-1.895961037253254e-04, 2.436054165046588e-03, 1.132101058142659e-03}},
         {2466139.5, {5.353893000749557e-04, -2.093438977412314e-03, -1.029781854781108e-03}},
     };
-    constexpr double TOLERANCE_ARCMIN = 1.0;
+    // ELP/MPP02 against DE441: within 1".
+    constexpr double TOLERANCE_ARCMIN = 1.0 / 60;
     double worst = 0.0;
     for (const auto& c : cases) {
         model.update_positions(c.jd_tdb);
@@ -227,15 +228,15 @@ TEST(AnnualEventsAccuracy, TheMoonStandsWithinAnArcminuteOfJplsEphemeris) {
         worst = std::max(worst, arcmin);
         EXPECT_LT(arcmin, TOLERANCE_ARCMIN) << utc(c.jd_tdb);
     }
-    std::printf("Moon direction 2000-2039: largest difference %.2f arcmin\n", worst);
+    std::printf("Moon direction 2000-2039: largest difference %.3f arcsec\n", worst * 60);
 }
 
 // Every published principal phase of 2000, 2010, 2020, 2030 and 2040 has exactly one exact row of
-// its kind within five minutes, and the years have no other exact rows.
-TEST(AnnualEventsAccuracy, ExactPhasesOfFiveYearsWithinFiveMinutesOfPublishedInstants) {
+// its kind within a minute, and the years have no other exact rows.
+TEST(AnnualEventsAccuracy, ExactPhasesOfFiveYearsWithinAMinuteOfPublishedInstants) {
     SeededDb fx;
     const sim::SolarSystem model = store::load_model();
-    constexpr double TOLERANCE_MIN = 5.0;
+    constexpr double TOLERANCE_MIN = 1.0;
     const char* const names[] = {"Exacta: Nueva", "Exacta: Cuarto Creciente", "Exacta: Llena",
                                  "Exacta: Cuarto Menguante"};
     double worst = 0.0;

@@ -1,4 +1,6 @@
 #include "astro/angles.hpp"
+#include "astro/apparent.hpp"
+#include "astro/delta_t.hpp"
 #include "astro/time.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
@@ -180,7 +182,7 @@ TEST(Seasons, FourInstantsInOrderNearTheirGuesses) {
             const double allowed = (year >= 1600 && year <= 2400) ? 3.0 : 15.0;
             EXPECT_LT(std::fabs(s[k].second - astro::utc_to_jd(guess)), allowed)
                 << year << " " << k;
-            const double L = astro::solar_apparent_longitude_deg(s[k].second);
+            const double L = astro::sun_apparent_longitude_deg(astro::tt_jd_from_utc(s[k].second));
             const double target = 90.0 * k;
             double diff = astro::normalize_deg(L - target);
             if (diff > 180) {

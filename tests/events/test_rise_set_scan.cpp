@@ -205,14 +205,12 @@ TEST_F(RiseSetScan, TheSunAndTheMoonOverAYearAtEveryLatitude) {
 }
 
 TEST_F(RiseSetScan, GrazingPassesGiveTheirPairOrNone) {
-    // Each case's lowest point lies within 0.05 degrees of the horizon. The Moon's dip was
+    // Each case's lowest point lies within 0.15 degrees of the horizon. The Moon's dip was
     // reported against published tables (set 11:25, rise 12:19 UTC) and the scan of this
-    // position function confirms it (its lowest point 0.04 degrees under). Jupiter and Mars
-    // at Tromsø are the cases measured with the precise planetary theory (Jupiter 0.002-0.05
-    // degrees under on both nights: two rises and two sets; Mars 0.02 degrees above: none);
-    // with the database's orbital elements Jupiter stays 0.04 degrees above on the first night
-    // and Mars dips 0.004 degrees under, so the events expected are the scan's, whichever the
-    // positions.
+    // position function confirms it (its lowest point 0.04 degrees under). Jupiter and Mars at
+    // Tromsø were reported as grazing with a precise planetary theory: Jupiter dips under on
+    // both nights (here 0.05 and 0.10 degrees: a set and a rise each night), Mars stays 0.02
+    // degrees above (no event). Whatever the positions, the events must be the scan's.
     const astro::ObserverSite tromso{.lat_deg = 69.65, .lon_deg = 18.96, .height_m = 0.0};
     const astro::ObserverSite north84{.lat_deg = 84.0, .lon_deg = 125.0, .height_m = 0.0};
     const struct {
@@ -240,9 +238,21 @@ TEST_F(RiseSetScan, GrazingPassesGiveTheirPairOrNone) {
                 first, first + 14400, [](auto& a, auto& b) { return height(a) < height(b); });
             std::printf("%s: lowest point %+.4f deg at %s\n", c.what, height(*low),
                         text_of(low->jd).c_str());
-            EXPECT_LT(std::fabs(height(*low)), 0.05) << "not a grazing pass";
+            EXPECT_LT(std::fabs(height(*low)), 0.15) << "not a grazing pass";
         }
     }
+    // With the precise theory (the default positions): Jupiter sets and rises on each night,
+    // Mars neither sets nor rises.
+    const auto jupiter = events::daily_rise_transit_set(eph(), events::body_target("Jupiter"),
+                                                        tromso, jd_of(2026, 7, 17), 2);
+    for (const auto& day : jupiter) {
+        EXPECT_TRUE(day.rise && day.set);
+    }
+    const auto mars = events::daily_rise_transit_set(eph(), events::body_target("Marte"), tromso,
+                                                     jd_of(2025, 5, 8), 1)
+                          .front();
+    EXPECT_TRUE(mars.circumpolar);
+    EXPECT_FALSE(mars.rise || mars.set);
     const auto moon =
         events::daily_rise_transit_set(eph(), events::moon_target(), north84, jd_of(2037, 6, 9), 1)
             .front();

@@ -841,6 +841,8 @@ TEST_F(EditorTest, ApplyToEngineRunsTheCallbackOnlyWhenGiven) {
     // current instant (time paused), so an orbit edited in the grid moves its body at once.
     const double now_jd = 2460676.5;
     sim::SolarSystem model_in_use = store::load_model(root.db_path());
+    // A user who edits a planet's elements sees their effect under the database's elements.
+    model_in_use.set_position_model(sim::PositionModel::Elements);
     model_in_use.update_positions(now_jd);
     const int mars = model_in_use.index_of("Marte");
     ASSERT_GE(mars, 0);

@@ -109,8 +109,8 @@ TEST_F(OppositionsFormTest, FillsTheTableWithLabelledLineUps) {
     run("Marte", " 2025 ");
     EXPECT_TRUE(prompts.shown.empty());
     ASSERT_EQ(table->rowCount(), 1);
-    // The published opposition is at 02:32 UTC; the model's orbital elements give 09:40.
-    EXPECT_TRUE(cell(0, 0).startsWith(QStringLiteral("2025-01-16 09:40:")))
+    // The published opposition is at 02:32 UTC.
+    EXPECT_TRUE(cell(0, 0).startsWith(QStringLiteral("2025-01-16 02:3")))
         << cell(0, 0).toStdString();
     EXPECT_EQ(cell(0, 1), QStringLiteral("Oposición"));
     // Four decimals; 0.644 AU is the figure of the published ephemerides.

@@ -1,3 +1,4 @@
+#include "astro/ephemeris.hpp"
 #include "database/database.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
@@ -168,6 +169,7 @@ TEST(BodyModel, DatabaseErrorsGiveAPartialUsableModel) {
     }
     testing::internal::CaptureStdout();
     SolarSystem s = store::load_model();
+    s.set_position_model(sim::PositionModel::Elements); // the pinned two-body places
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("DB Error loading orbits: ", 0), 0U) << out;
     EXPECT_NE(out.find("catalog"), std::string::npos) << out;
@@ -275,6 +277,8 @@ struct Pinned {
 TEST(Propagation, ReproducesThePinnedPositionsAtJ2000) {
     SeededDb fixture;
     SolarSystem s = store::load_model();
+    // The database's elements: the two-body places the model has always given.
+    s.set_position_model(sim::PositionModel::Elements);
     s.update_positions(2451545.0);
     const Pinned cases[] = {
         {"Tierra", {-0.1771618150749978, 0.9672150920703619, 7.976158569664465e-07}},
@@ -303,6 +307,8 @@ TEST(Propagation, ReproducesThePinnedPositionsAtJ2000) {
 TEST(Propagation, ReproducesThePinnedPositionsIn2023) {
     SeededDb fixture;
     SolarSystem s = store::load_model();
+    // The database's elements: the two-body places the model has always given.
+    s.set_position_model(sim::PositionModel::Elements);
     s.update_positions(2460000.5);
     const Pinned cases[] = {
         {"Tierra", {-0.902632510770781, 0.40598040718865314, 1.9364919141531986e-07}},
@@ -322,6 +328,8 @@ TEST(Propagation, ReproducesThePinnedPositionsIn2023) {
 TEST(Propagation, TheLunarTheoryAndTheSeedRowsGiveThePinnedPositions) {
     SeededDb fixture;
     SolarSystem s = store::load_model();
+    // The database's elements: the two-body places the model has always given.
+    s.set_position_model(sim::PositionModel::Elements);
     struct Case {
         double jd;
         const char* centre;
@@ -384,6 +392,8 @@ TEST(Propagation, TheLunarTheoryAndTheSeedRowsGiveThePinnedPositions) {
 TEST(Propagation, TheMoonsLinePassesThroughTheMoon) {
     SeededDb fixture;
     SolarSystem s = store::load_model();
+    // The database's elements: the two-body places the model has always given.
+    s.set_position_model(sim::PositionModel::Elements);
     const int luna = s.index_of("Luna");
     ASSERT_EQ(s.moon_index(), luna);
     for (double jd : {2451545.0, 2460000.5, 2466154.25}) {
@@ -479,6 +489,8 @@ TEST(Propagation, AMoonOrbitRowMovesTheOneMoon) {
         db.exec("INSERT INTO moon_orbit VALUES(0.00257,0.0549,5.145,125.08,318.15,135.27,2451545)");
     }
     SolarSystem s = store::load_model();
+    // The database's elements: the two-body places the model has always given.
+    s.set_position_model(sim::PositionModel::Elements);
     ASSERT_TRUE(s.moon_el().has);
     for (const char* centre : {"Sol", "Tierra", "Jupiter"}) {
         s.set_central(centre);
@@ -500,6 +512,8 @@ TEST(Propagation, AMoonOrbitRowMovesTheOneMoon) {
 TEST(Propagation, CentresAndPathEdgeCases) {
     SeededDb fixture;
     SolarSystem s = store::load_model();
+    // The pinned two-body places.
+    s.set_position_model(sim::PositionModel::Elements);
     s.set_central("Atlantida"); // no such body: heliocentric, Sun at -0
     s.update_positions(2451545.0);
     EXPECT_EQ(pos(s, "Tierra").x, -0.1771618150749978);
@@ -574,6 +588,7 @@ TEST(Satellites, MoveWithTheMassOfTheBodyTheyCircle) {
                 "('DeCeres','Ceres',6.684587e-06,0,0,0,0,0,2451545,NULL,1,1,1)");
     }
     SolarSystem s = store::load_model();
+    s.set_position_model(sim::PositionModel::Elements); // the pinned two-body places
     ASSERT_TRUE(s.moon_el().has);
     const double two_pi = 2 * astro::PI;
     const struct {
@@ -641,4 +656,67 @@ TEST(BodyModel, BuiltFromRowsInMemoryWithoutADatabase) {
     EXPECT_EQ(s.elements()[1].M0_deg, 4.0);
     EXPECT_FALSE(s.moon_el().has);
     EXPECT_EQ(s.moon_index(), 3);
+}
+
+// Under the precise theories (the default) the Earth and the planets stand where VSOP87B puts
+// them, Pluto where its series does within its years (its elements beyond), the Moon where
+// ELP/MPP02 puts it about that Earth; satellites and catalogue bodies keep their elements and
+// move with their parents.
+TEST(PreciseModel, PlacesTheSunsFamilyByTheTheoriesAndTheRestByTheirElements) {
+    SeededDb fixture;
+    SolarSystem precise = store::load_model();
+    SolarSystem elements = store::load_model();
+    ASSERT_EQ(precise.position_model(), sim::PositionModel::Precise);
+    elements.set_position_model(sim::PositionModel::Elements);
+    const double jd = 2460676.5;
+    precise.update_positions(jd);
+    elements.update_positions(jd);
+    const struct {
+        const char* name;
+        astro::Planet planet;
+    } planets[] = {
+        {"Mercurio", astro::Planet::Mercury}, {"Venus", astro::Planet::Venus},
+        {"Tierra", astro::Planet::Earth},     {"Marte", astro::Planet::Mars},
+        {"Jupiter", astro::Planet::Jupiter},  {"Saturno", astro::Planet::Saturn},
+        {"Urano", astro::Planet::Uranus},     {"Neptuno", astro::Planet::Neptune},
+    };
+    for (const auto& p : planets) {
+        expect_vec(pos(precise, p.name), astro::planet_position_au(p.planet, jd), p.name);
+    }
+    const astro::EclipticSpherical pluto = astro::pluto_spherical(jd);
+    EXPECT_NEAR(norm(pos(precise, "Pluton")), pluto.r, 1e-12);
+    const Vec3 moon = precise.moon_pos() - precise.earth();
+    EXPECT_LT(norm(moon - astro::moon_position_au(jd)), 1e-14); // the sum and difference rounded
+    expect_vec(pos(precise, "Luna"), precise.moon_pos(), "Luna");
+    // A satellite keeps its orbit about its (precise) planet.
+    const Vec3 io_precise = pos(precise, "Io") - pos(precise, "Jupiter");
+    const Vec3 io_elements = pos(elements, "Io") - pos(elements, "Jupiter");
+    EXPECT_LT(norm(io_precise - io_elements), 1e-12);
+    // The elements are not the theory: Mars differs by far more than the theory's error.
+    EXPECT_GT(norm(pos(precise, "Marte") - pos(elements, "Marte")), 1e-4);
+    // After its series' years Pluto follows its elements.
+    precise.update_positions(astro::PLUTO_SERIES_LAST_JD + 10.0);
+    elements.update_positions(astro::PLUTO_SERIES_LAST_JD + 10.0);
+    expect_vec(pos(precise, "Pluton"), pos(elements, "Pluton"), "Pluton after 2099");
+}
+
+// Each planet's line is the osculating ellipse of its precise state at the last update: it starts
+// on the planet, so the disc sits on its line.
+TEST(PreciseModel, EachPlanetsLinePassesThroughThePlanet) {
+    SeededDb fixture;
+    SolarSystem s = store::load_model();
+    for (double jd : {2451545.0, 2460676.5}) {
+        s.update_positions(jd);
+        for (const char* name : {"Mercurio", "Venus", "Tierra", "Marte", "Jupiter", "Saturno",
+                                 "Urano", "Neptuno", "Pluton"}) {
+            SCOPED_TRACE(testing::Message() << jd << " " << name);
+            const int i = s.index_of(name);
+            const sim::OrbitalEl el = s.orbit_elements(i);
+            EXPECT_EQ(el.epoch_jd, jd);
+            const auto path = s.get_orbit_path(i);
+            ASSERT_EQ(path.size(), 100U);
+            EXPECT_NEAR(path[0].x, pos(s, name).x, 1e-9);
+            EXPECT_NEAR(path[0].y, pos(s, name).y, 1e-9);
+        }
+    }
 }
