@@ -1,6 +1,7 @@
 // Oppositions and conjunctions: published line-ups, the labels by distance from the Sun, the
 // detection rules at the edges of the year, and the reduced model against the whole one.
 #include "astro/apparent.hpp"
+#include "astro/ephemeris.hpp"
 #include "astro/time.hpp"
 #include "events/oppositions.hpp"
 #include "events/sky_position.hpp"
@@ -10,6 +11,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <erfa.h>
+#include <erfam.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,18 +44,120 @@ double published_mars_opposition_jd() {
     return astro::utc_to_jd(t);
 }
 
+// The apparent elongation of a planet from the Sun (radians, 0 at conjunction) by ERFA's own
+// chain on the same VSOP87B places: UTC to TT by ERFA's leap seconds, the Earth's barycentric
+// velocity from eraEpv00, light time to the planet, aberration of both bodies (eraAb), IAU 2006/
+// 2000A precession-nutation (eraPnm06a) and the true obliquity of date.
+double erfa_elongation_rad(astro::Planet planet, double utc_jd) {
+    double tai1 = 0.0, tai2 = 0.0, tt1 = 0.0, tt2 = 0.0;
+    eraUtctai(2400000.5, utc_jd - 2400000.5, &tai1, &tai2);
+    eraTaitt(tai1, tai2, &tt1, &tt2);
+    const double tt = tt1 + tt2;
+    double pvh[2][3], pvb[2][3];
+    eraEpv00(2400000.5, tt - 2400000.5, pvh, pvb);
+    double v[3];
+    for (int i = 0; i < 3; ++i) {
+        v[i] = pvb[1][i] / ERFA_DC;
+    }
+    const double bm1 = std::sqrt(1.0 - eraPm(v) * eraPm(v));
+    // VSOP87B's ecliptic of J2000.0 onto the equator (IAU 2006 obliquity at J2000.0).
+    const double e0 = eraObl06(2451545.0, 0.0);
+    auto equatorial = [&](const astro::Vec3& p, double out[3]) {
+        out[0] = p.x;
+        out[1] = p.y * std::cos(e0) - p.z * std::sin(e0);
+        out[2] = p.y * std::sin(e0) + p.z * std::cos(e0);
+    };
+    double earth[3];
+    equatorial(astro::planet_position_au(astro::Planet::Earth, tt), earth);
+    double body[3];
+    double g[3];
+    double tau = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        equatorial(astro::planet_position_au(planet, tt - tau), body);
+        eraPmp(body, earth, g);
+        tau = eraPm(g) / ERFA_DC;
+    }
+    double sun[3];
+    eraSxp(-1.0, earth, sun);
+    double rbpn[3][3];
+    eraPnm06a(2400000.5, tt - 2400000.5, rbpn);
+    double dpsi = 0.0, deps = 0.0;
+    eraNut06a(2400000.5, tt - 2400000.5, &dpsi, &deps);
+    const double eps = eraObl06(2400000.5, tt - 2400000.5) + deps;
+    auto longitude = [&](double p[3]) {
+        double r = 0.0, u[3], ab[3], d[3], ra = 0.0, dec = 0.0;
+        eraPn(p, &r, u);
+        eraAb(u, v, eraPm(earth), bm1, ab);
+        eraRxp(rbpn, ab, d);
+        eraC2s(d, &ra, &dec);
+        return std::atan2(std::sin(ra) * std::cos(eps) + std::tan(dec) * std::sin(eps),
+                          std::cos(ra));
+    };
+    return longitude(g) - longitude(sun);
+}
+
 } // namespace
+
+// The line-ups against ERFA's chain on the same planetary theory: a few seconds apart (ΔT, the
+// precession-nutation models). Light time, aberration or a time scale applied wrongly moves them by
+// a minute (UTC read as TT) to several minutes (20" of aberration on one body only).
+TEST(Oppositions, LineUpsAgreeWithErfasApparentChain) {
+    SeededDb fx;
+    const sim::SolarSystem model = store::load_model();
+    struct Case {
+        const char* name;
+        astro::Planet planet;
+        int year;
+        const char* type;
+        const char* date;
+    } cases[] = {
+        {"Marte", astro::Planet::Mars, 2025, "Oposición", "2025-01-16"},
+        {"Venus", astro::Planet::Venus, 2025, "Conjunción inferior", "2025-03-23"},
+        {"Jupiter", astro::Planet::Jupiter, 2024, "Oposición", "2024-12-07"},
+        {"Saturno", astro::Planet::Saturn, 2025, "Oposición", "2025-09-21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double target = std::string(c.type) == "Oposición" ? M_PI : 0.0;
+        auto offset = [&](double jd) {
+            return std::remainder(erfa_elongation_rad(c.planet, jd) - target, 2 * M_PI);
+        };
+        int found = 0;
+        for (const auto& e : events::find_line_ups(model, c.name, c.year)) {
+            if (e.type != c.type) {
+                continue;
+            }
+            ++found;
+            EXPECT_EQ(utc(e.jd).substr(0, 10), c.date);
+            // ERFA's root by bisection within an hour of ours.
+            double a = e.jd - 1.0 / 24;
+            double b = e.jd + 1.0 / 24;
+            ASSERT_LT(offset(a) * offset(b), 0.0) << utc(e.jd);
+            while (b - a > 0.1 / 86400) {
+                const double m = 0.5 * (a + b);
+                (offset(a) < 0) == (offset(m) < 0) ? a = m : b = m;
+            }
+            const double seconds = (e.jd - a) * 86400.0;
+            std::printf("%s %s: %s, ERFA's chain %+.1f s from it\n", c.name, c.type,
+                        utc(e.jd).c_str(), -seconds);
+            EXPECT_LE(std::fabs(seconds), 10.0) << utc(e.jd) << " against " << utc(a);
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
 
 TEST(Oppositions, PublishedLineUpsOf2025) {
     SeededDb fx;
     const sim::SolarSystem model = store::load_model();
     // Mars: opposition 2025-01-16 02:32 UTC at 0.644 AU (published). Venus: inferior conjunction
-    // 2025-03-23 at 0.281 AU.
+    // 2025-03-23 at 0.281 AU. The apparent line-up on VSOP87B is 02:38:34 (ERFA's chain agrees to
+    // the second, above); the published minute matches the same chain on ERFA's shorter series
+    // eraPlan94 (02:32:35; its Mars is 8" from VSOP87B here) or the geometric line-up (02:31:12),
+    // so it is held to the 10 minutes asked of line-ups, not to the second.
     const auto mars = events::find_line_ups(model, "Marte", 2025);
     ASSERT_EQ(mars.size(), 1U);
     EXPECT_EQ(mars[0].type, "Oposición");
-    EXPECT_NEAR(mars[0].jd, published_mars_opposition_jd(), 10.0 / 1440)
-        << utc(mars[0].jd);
+    EXPECT_NEAR(mars[0].jd, published_mars_opposition_jd(), 10.0 / 1440) << utc(mars[0].jd);
     EXPECT_NEAR(mars[0].distance_au, 0.644, 0.0005);
 
     const auto venus = events::find_line_ups(model, "Venus", 2025);
@@ -108,7 +212,10 @@ TEST(Oppositions, EachInstantIsTheApparentLineUpToTheSecond) {
         const astro::ApparentPlace p = eph.apparent_place(target, frame, jd);
         const double ra = p.ra_hours * M_PI / 12.0;
         const double dec = p.dec_deg * M_PI / 180.0;
-        const double eps = eraObl06(2400000.5, frame.tt_jd - 2400000.5);
+        double dpsi = 0.0;
+        double deps = 0.0;
+        eraNut00b(2400000.5, frame.tt_jd - 2400000.5, &dpsi, &deps);
+        const double eps = eraObl06(2400000.5, frame.tt_jd - 2400000.5) + deps;
         return std::atan2(std::sin(ra) * std::cos(eps) + std::tan(dec) * std::sin(eps),
                           std::cos(ra));
     };
