@@ -41,7 +41,7 @@ public:
     enum class StarsState {
         Loaded,    ///< read (the table may hold none)
         Waiting,   ///< another program holds the database: tried again by a timer
-        Unreadable ///< gave up; stars_message() says why
+        Unreadable ///< gave up; stars_wait()->message() says why
     };
     /// Tries while another program holds the database (see DatabaseWait).
     static constexpr int LOAD_TRIES = DatabaseWait::TRIES;
