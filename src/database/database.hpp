@@ -120,6 +120,9 @@ SQLite::Database open_database(const std::string& path,
 /// Whether the file at path opens as an SQLite database whose schema can be read: opening a file
 /// succeeds lazily, whatever it holds.
 bool schema_readable(const std::string& path);
+/// Reads the schema of the database at path, waiting at most busy_timeout_ms for another
+/// connection's lock; throws what the engine reports (see is_busy) when it cannot.
+void read_schema(const std::string& path, int busy_timeout_ms);
 
 /// Whether a failure is the engine's SQLITE_BUSY or SQLITE_LOCKED (extended codes included):
 /// another connection holds a lock.

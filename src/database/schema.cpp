@@ -421,13 +421,17 @@ SQLite::Database open_database(const std::string& path, int flags, int busy_time
 
 bool schema_readable(const std::string& path) {
     try {
-        SQLite::Database db = open_database(path, SQLite::OPEN_READONLY);
-        SQLite::Statement probe(db, "SELECT count(*) FROM sqlite_master");
-        probe.executeStep();
+        read_schema(path, BUSY_TIMEOUT_MS);
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+void read_schema(const std::string& path, int busy_timeout_ms) {
+    SQLite::Database db = open_database(path, SQLite::OPEN_READONLY, busy_timeout_ms);
+    SQLite::Statement probe(db, "SELECT count(*) FROM sqlite_master");
+    probe.executeStep();
 }
 
 bool is_busy(const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "forms/db_editor.hpp"
 
+#include "common/database_wait.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "common/table_page.hpp"
@@ -186,14 +187,30 @@ DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> ap
     resize(800, 600);
     db_path = QString::fromStdString(db::get_db_path());
     db = named_connection(QLatin1String(CONNECTION_NAME), db_path);
-    // Opening a database file succeeds lazily: its schema is read once to be sure it is one.
-    const bool ok = (db.isOpen() || db.open()) && db::schema_readable(db_path.toStdString());
-    if (!ok) {
+    const auto cannot_open = [this] {
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("No se pudo abrir la base de datos."));
+    };
+    if (!db.isOpen() && !db.open()) {
+        cannot_open();
         return;
     }
-    init_ui();
+    auto* layout = new QVBoxLayout(this);
+    // Opening a database file succeeds lazily: its schema is read to be sure it is one, and the
+    // grids are built once it answers, since another program may hold it for a while.
+    auto* wait = new DatabaseWait(
+        this, [path = db_path.toStdString()](int timeout_ms) { db::read_schema(path, timeout_ms); },
+        QStringLiteral("las tablas"), "Failed to read the database for the editor");
+    layout->addWidget(new DatabaseWaitBar(wait, this));
+    connect(wait, &DatabaseWait::done, this, [this] {
+        if (tabs == nullptr) {
+            init_ui();
+        }
+    });
+    wait->try_read();
+    if (wait->state() == DatabaseWait::State::Failed) {
+        cannot_open(); // not a lock: something else is wrong with the file
+    }
 }
 
 DatabaseEditorForm::~DatabaseEditorForm() {
@@ -201,7 +218,7 @@ DatabaseEditorForm::~DatabaseEditorForm() {
 }
 
 void DatabaseEditorForm::init_ui() {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = qobject_cast<QVBoxLayout*>(this->layout());
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
     layout->addWidget(tabs);

@@ -1,5 +1,6 @@
 #include "forms/diary.hpp"
 
+#include "common/database_wait.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
@@ -54,11 +55,22 @@ DiaryForm::DiaryForm(QWidget* parent) : QDialog(parent) {
                            QStringLiteral("No se pudo abrir la base de datos."));
         return;
     }
-    init_ui();
+    auto* layout = new QVBoxLayout(this);
+    // The grids are built once the database answers: another program may hold it for a while.
+    auto* wait = new DatabaseWait(
+        this, [path = db_path.toStdString()](int timeout_ms) { db::read_schema(path, timeout_ms); },
+        QStringLiteral("las tablas"), "Failed to read the diary");
+    layout->addWidget(new DatabaseWaitBar(wait, this));
+    connect(wait, &DatabaseWait::done, this, [this] {
+        if (tabs == nullptr) {
+            init_ui();
+        }
+    });
+    wait->try_read();
 }
 
 void DiaryForm::init_ui() {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = qobject_cast<QVBoxLayout*>(this->layout());
 
     auto* top = new QHBoxLayout;
     btn_new_session = new QPushButton(QStringLiteral("Nueva Sesión de Observación (Asistente)"));

@@ -5,6 +5,7 @@
 #include "common/db_error_text.hpp"
 #include "common/log_text.hpp"
 #include "common/prompts.hpp"
+#include "common/sql_connection.hpp"
 #include "io/console.hpp"
 #include "io/csv.hpp"
 
@@ -50,6 +51,7 @@ JPLImportForm::JPLImportForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Importar de JPL Small-Body Database"));
     resize(600, 500);
     init_ui();
+    set_busy(false);
 }
 
 void JPLImportForm::init_ui() {
@@ -154,6 +156,8 @@ void JPLImportForm::set_busy(bool busy) {
     for (QPushButton* b : {btn_search, btn_bulk_search, btn_select_all, btn_import_bulk}) {
         b->setEnabled(!busy);
     }
+    // "Buscar" stores the object it finds; listing and selecting write nothing.
+    disable_when_read_only({btn_search, btn_import_bulk});
 }
 
 void JPLImportForm::done(int result) {

@@ -62,26 +62,12 @@ void SkyMapForm::init_ui() {
     }
     layout->addLayout(top);
 
-    // Said in the window while the stars are awaited or could not be read.
-    auto* status_row = new QHBoxLayout;
-    lbl_db_status = new QLabel(this);
-    lbl_db_status->setObjectName(QStringLiteral("lbl_db_status"));
-    lbl_db_status->setWordWrap(true);
-    lbl_db_status->setStyleSheet(
-        QStringLiteral("font-weight: bold; background-color: #FFF3CD; color: #664D03; "
-                       "padding: 4px;"));
-    status_row->addWidget(lbl_db_status, 1);
-    btn_retry = new QPushButton(QStringLiteral("Reintentar"), this);
-    btn_retry->setObjectName(QStringLiteral("btn_retry"));
-    status_row->addWidget(btn_retry);
-    layout->addLayout(status_row);
-
     auto* main_row = new QHBoxLayout;
     view = new SkyMapView(sim, this);
     view->setObjectName(QStringLiteral("view"));
+    // Said in the window while the stars are awaited or could not be read.
+    layout->insertWidget(layout->indexOf(top) + 1, new DatabaseWaitBar(view->stars_wait(), this));
     connect(view, &SkyMapView::object_selected, this, &SkyMapForm::show_object_info);
-    connect(view, &SkyMapView::stars_state_changed, this, &SkyMapForm::show_stars_state);
-    connect(btn_retry, &QPushButton::clicked, view, &SkyMapView::retry_stars);
     main_row->addWidget(view, 3);
 
     auto* side = new QVBoxLayout;
@@ -109,14 +95,6 @@ void SkyMapForm::init_ui() {
     side->addWidget(btn_close);
     main_row->addLayout(side, 1);
     layout->addLayout(main_row);
-    show_stars_state();
-}
-
-void SkyMapForm::show_stars_state() {
-    const SkyMapView::StarsState state = view->stars_state();
-    lbl_db_status->setText(view->stars_message());
-    lbl_db_status->setVisible(state != SkyMapView::StarsState::Loaded);
-    btn_retry->setVisible(state == SkyMapView::StarsState::Unreadable);
 }
 
 void SkyMapForm::update_view() {

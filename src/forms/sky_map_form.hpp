@@ -69,9 +69,6 @@ private:
     /// a session was stored.
     bool start_session_with(const ObservedObject& object, ActiveSessionForm& form,
                             std::shared_ptr<const planner::Sky> sky);
-    /// The line above the chart while the stars are awaited or could not be read, with
-    /// "Reintentar" once the tries are over.
-    void show_stars_state();
 
     SkyMapView* view = nullptr;
     QCheckBox* chk_constellations = nullptr;
@@ -82,6 +79,4 @@ private:
     QPushButton* btn_add_observation = nullptr;
     QPushButton* btn_add_tonight = nullptr;
     QPushButton* btn_close = nullptr;
-    QLabel* lbl_db_status = nullptr;
-    QPushButton* btn_retry = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "forms/sky_map_view.hpp"
 
 #include "astro/angles.hpp"
-#include "common/db_error_text.hpp"
 #include "database/database.hpp"
 #include "io/console.hpp"
 #include "simulation/body_names.hpp"
@@ -16,7 +15,6 @@
 #include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
 #include <QPen>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -59,9 +57,27 @@ SkyMapView::SkyMapView(const sim::SolarSystem& model, QWidget* parent)
     setOptimizationFlags(QGraphicsView::DontAdjustForAntialiasing |
                          QGraphicsView::DontSavePainterState);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    load_timer_ = new QTimer(this);
-    load_timer_->setInterval(LOAD_INTERVAL_MS);
-    connect(load_timer_, &QTimer::timeout, this, &SkyMapView::load_stars);
+    stars_wait_ = new DatabaseWait(
+        this,
+        [this](int timeout_ms) {
+            stars.clear();
+            std::vector<StarRow> rows;
+            for (store::ChartStar& star :
+                 store::read_chart_stars(db_path(), MAG_LIMIT, timeout_ms)) {
+                rows.push_back({star.hip_id, QString::fromStdString(star.name), star.ra_hours,
+                                star.dec_deg, star.magnitude, star.color_bv});
+            }
+            stars = std::move(rows);
+        },
+        QStringLiteral("las estrellas"), "Failed to load stars");
+    connect(stars_wait_, &DatabaseWait::done, this, [this] {
+        if (background_drawn) {
+            // The chart was drawn without its stars (and figures): draw it again with them.
+            constellation_lines.reset();
+            clear_chart();
+            update_sky();
+        }
+    });
     load_stars();
     draw_background();
     background_drawn = true;
@@ -72,58 +88,19 @@ std::string SkyMapView::db_path() const {
 }
 
 void SkyMapView::load_stars() {
-    const StarsState before = stars_state_;
-    const QString before_message = stars_message_;
-    try {
-        std::vector<StarRow> rows;
-        for (store::ChartStar& star :
-             store::read_chart_stars(db_path(), MAG_LIMIT, TRY_TIMEOUT_MS)) {
-            rows.push_back({star.hip_id, QString::fromStdString(star.name), star.ra_hours,
-                            star.dec_deg, star.magnitude, star.color_bv});
-        }
-        stars = std::move(rows);
-        stars_state_ = StarsState::Loaded;
-        stars_message_.clear();
-    } catch (const std::exception& e) {
-        stars.clear();
-        if (db::is_busy(e) && ++load_tries_ < LOAD_TRIES) {
-            stars_state_ = StarsState::Waiting;
-            stars_message_ = QStringLiteral("Esperando a la base de datos… Otro programa la está "
-                                            "usando; las estrellas aparecerán en cuanto la deje.");
-        } else {
-            console::report("Failed to load stars", e);
-            stars_state_ = StarsState::Unreadable;
-            stars_message_ =
-                db::is_busy(e)
-                    ? QStringLiteral("No se pudieron leer las estrellas: la base de datos está "
-                                     "en uso por otro programa. Ciérrelo o espere a que termine "
-                                     "y pulse «Reintentar».")
-                    : QStringLiteral("No se pudieron leer las estrellas: ") +
-                          db_error_text(QString::fromUtf8(e.what()));
-        }
-    }
-    if (stars_state_ == StarsState::Waiting) {
-        if (!load_timer_->isActive()) {
-            load_timer_->start();
-        }
-    } else {
-        load_timer_->stop();
-        load_tries_ = 0;
-    }
-    if (stars_state_ == StarsState::Loaded && before != StarsState::Loaded && background_drawn) {
-        // The chart was drawn without its stars (and figures): draw it again with them.
-        constellation_lines.reset();
-        clear_chart();
-        update_sky();
-    }
-    if (stars_state_ != before || stars_message_ != before_message) {
-        emit stars_state_changed();
-    }
+    stars_wait_->try_read();
 }
 
-void SkyMapView::retry_stars() {
-    load_tries_ = 0;
-    load_stars();
+SkyMapView::StarsState SkyMapView::stars_state() const {
+    switch (stars_wait_->state()) {
+    case DatabaseWait::State::Done:
+        return StarsState::Loaded;
+    case DatabaseWait::State::Waiting:
+        return StarsState::Waiting;
+    case DatabaseWait::State::Failed:
+        break;
+    }
+    return StarsState::Unreadable;
 }
 
 QColor SkyMapView::star_color(double magnitude, std::optional<double> color_bv) {
@@ -248,14 +225,15 @@ void SkyMapView::draw_constellations() {
     QPen pen(QColor(50, 80, 120, 150));
     pen.setWidth(0); // cosmetic: one pixel at any zoom
 
-    if (stars_state_ == StarsState::Waiting) {
+    if (stars_state() == StarsState::Waiting) {
         // Read with the stars, once the database is free.
         return;
     }
     if (!constellation_lines) {
         constellation_lines.emplace();
         try {
-            *constellation_lines = store::read_figure_segments(db_path(), TRY_TIMEOUT_MS);
+            *constellation_lines =
+                store::read_figure_segments(db_path(), DatabaseWait::TRY_TIMEOUT_MS);
         } catch (const std::exception& e) {
             console::report("Error loading constellation lines", e);
         }
@@ -286,7 +264,7 @@ void SkyMapView::draw_constellations() {
     if (show_names && zoom_level > 0.6) {
         try {
             const std::vector<store::FigurePoint> points =
-                store::read_figure_points(db_path(), TRY_TIMEOUT_MS);
+                store::read_figure_points(db_path(), DatabaseWait::TRY_TIMEOUT_MS);
             // The right ascensions are averaged as directions on the circle, so that a figure
             // across 0 h (Pisces, Andromeda) is labelled among its stars and not 12 h away.
             struct Mean {

@@ -4,6 +4,8 @@
 // shapes, with the catalogue stars, constellation stick figures, a coordinate grid, and the
 // Solar-System bodies, the Moon and the Sun as seen from the Earth.
 
+#include "common/database_wait.hpp"
+
 #include <QGraphicsView>
 #include <QString>
 #include <QStringList>
@@ -38,14 +40,11 @@ public:
     /// Whether the stars are drawn, awaited or missing.
     enum class StarsState {
         Loaded,    ///< read (the table may hold none)
-        Waiting,   ///< another program holds the database: tried again every LOAD_INTERVAL_MS
-        Unreadable ///< gave up; stars_message() says why
+        Waiting,   ///< another program holds the database: tried again by a timer
+        Unreadable ///< gave up; stars_wait()->message() says why
     };
-    /// Tries while another program holds the database, each waiting at most TRY_TIMEOUT_MS for
-    /// the lock, so the window never stalls for long: about ten seconds in all.
-    static constexpr int LOAD_TRIES = 20;
-    static constexpr int LOAD_INTERVAL_MS = 500;
-    static constexpr int TRY_TIMEOUT_MS = 100;
+    /// Tries while another program holds the database (see DatabaseWait).
+    static constexpr int LOAD_TRIES = DatabaseWait::TRIES;
 
     /// Loads the stars and builds the background once. The model is shared, never changed.
     explicit SkyMapView(const sim::SolarSystem& sim, QWidget* parent = nullptr);
@@ -56,11 +55,9 @@ public:
     /// and is tried again by a timer, up to LOAD_TRIES times; any other database error is printed
     /// and leaves none. Stars read after the chart was drawn rebuild it.
     void load_stars();
-    /// Starts the tries anew (the window's "Reintentar").
-    void retry_stars();
-    StarsState stars_state() const { return stars_state_; }
-    /// What the window says while the stars are not drawn (Spanish); empty once loaded.
-    QString stars_message() const { return stars_message_; }
+    StarsState stars_state() const;
+    /// The tries at reading the stars, for the window's status line and its "Reintentar".
+    DatabaseWait* stars_wait() const { return stars_wait_; }
     /// Grid, constellations and stars, with the grid density and labels of the current zoom.
     void draw_background();
     void draw_constellations();
@@ -102,8 +99,6 @@ public:
 signals:
     /// A selectable star or body was clicked; carries its info record.
     void object_selected(const QVariantMap& info);
-    /// stars_state() or stars_message() changed.
-    void stars_state_changed();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -118,10 +113,7 @@ private:
                                 QPointF offset_px);
 
     QGraphicsScene* scene_ = nullptr;
-    QTimer* load_timer_ = nullptr;
-    int load_tries_ = 0;
-    StarsState stars_state_ = StarsState::Waiting;
-    QString stars_message_;
+    DatabaseWait* stars_wait_ = nullptr;
 
     /// The bodies whose items dynamic_items holds, in order, and whether they carry labels.
     std::vector<std::string> moving_names_;

@@ -24,9 +24,10 @@ struct OrbitFilter {
     std::optional<double> e_max;
 };
 
-/// The names containing `fragment` (SQL LIKE: case-insensitive for ASCII letters) among the
-/// bodies of `kind`, sorted by their UTF-8 bytes (code-point order), duplicates kept. A database
-/// error is printed as "Error en búsqueda: <message>" and leaves the names found before it.
+/// The names containing `fragment` whatever their case and accents ("Júpiter" and "pluton" find
+/// the stored "Jupiter" and "Pluton"; see io::folded_name) among the bodies of `kind`, sorted by
+/// their UTF-8 bytes (code-point order), duplicates kept. A database error is printed as "Error en
+/// búsqueda: <message>" and leaves the names found before it.
 std::vector<std::string> search_bodies(const std::string& db_path, const std::string& fragment,
                                        BodyKind kind, const OrbitFilter& filter = {});
 

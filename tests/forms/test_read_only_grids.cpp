@@ -1,15 +1,18 @@
 // After "Abrir en solo lectura" every window over the database's grids refuses an edit before
 // anything is typed: no cell opens an editor or is editable in its model; in those windows and in
-// the others that write to the database, every button that would write is disabled and says why.
+// the others that write to the database or its data folder, every button that would write is
+// disabled and says why.
 #include "common/sql_connection.hpp"
 #include "database/file_check.hpp"
 #include "forms/db_editor.hpp"
 #include "forms/diary.hpp"
 #include "forms/events_form.hpp"
 #include "forms/grid_edit_support.hpp"
+#include "forms/jpl_import.hpp"
 #include "forms/sky_map_form.hpp"
 #include "forms/spectroscopy_form.hpp"
 #include "forms/tonight_form.hpp"
+#include "forms/webcam_form.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
 #include "support/scripted_prompts.hpp"
@@ -42,7 +45,19 @@ const QStringList WRITERS = {"Añadir Fila",
                              "Iniciar Sesión",
                              "Guardar en BD",
                              "Añadir a Observación",
-                             "Añadir a Esta Noche"};
+                             "Añadir a Esta Noche",
+                             "Buscar",
+                             "Importar Seleccionados",
+                             "Capturar Imagen"};
+
+// A camera that never opens: the window builds without touching the machine's devices.
+class NoCamera : public CaptureDevice {
+public:
+    bool open(int) override { return false; }
+    bool isOpened() const override { return false; }
+    bool read(cv::Mat&) override { return false; }
+    void release() override {}
+};
 
 TEST(ReadOnlyGrids, RefuseEditsBeforeTypingAndDisableEveryWriter) {
     testing_support::SeededDb root;
@@ -67,6 +82,12 @@ TEST(ReadOnlyGrids, RefuseEditsBeforeTypingAndDisableEveryWriter) {
          [] { return std::make_unique<TonightForm>(QString::fromStdString(db::get_db_path())); }},
         {"spectroscopy", [] { return std::make_unique<SpectroscopyForm>(); }},
         {"sky chart", [&model] { return std::make_unique<SkyMapForm>(*model); }},
+        {"JPL import", [] { return std::make_unique<JPLImportForm>(); }},
+        {"webcam",
+         [] {
+             return std::make_unique<WebcamForm>(nullptr,
+                                                 [](int) { return std::make_unique<NoCamera>(); });
+         }},
     };
     // Writable first, the same checks the other way round: the checks can tell the two apart.
     for (const bool read_only : {false, true}) {

@@ -55,6 +55,30 @@ TEST_F(CatalogueSearch, EachKindLooksInItsOwnRows) {
               Names({"qqLuna", "qqLuna"}));
 }
 
+TEST_F(CatalogueSearch, NamesAreFoundWhateverTheirAccentsAndCase) {
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e) VALUES('qqPeñón','asteroid',2,0.1)");
+    }
+    const struct Case {
+        const char* typed;
+        BodyKind kind;
+        Names expected;
+    } cases[] = {
+        // The seeded planets are stored without accents.
+        {"Júpiter", BodyKind::planet, {"Jupiter"}},
+        {"pluton", BodyKind::planet, {"Pluton"}},
+        {"PLUTÓN", BodyKind::any, {"Pluton"}},
+        // And a stored accent is found without it.
+        {"qqpenon", BodyKind::asteroid, {"qqPeñón"}},
+        {"QQPEÑÓN", BodyKind::any, {"qqPeñón"}},
+        {"Júpiterx", BodyKind::any, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(store::search_bodies(root.db_path(), c.typed, c.kind), c.expected) << c.typed;
+    }
+}
+
 TEST_F(CatalogueSearch, OrbitBoundsApplyToTheCatalogueOnly) {
     const struct Case {
         const char* what;
