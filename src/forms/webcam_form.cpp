@@ -2,7 +2,6 @@
 
 #include "common/clock.hpp"
 #include "common/prompts.hpp"
-#include "common/sql_connection.hpp"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -123,8 +122,6 @@ void WebcamForm::init_ui() {
     connect(btn_stop, &QPushButton::clicked, this, &WebcamForm::stop_camera);
     connect(btn_capture, &QPushButton::clicked, this, &WebcamForm::capture_image);
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
-    // Read-only mode changes nothing in the data folder, captures under it included.
-    disable_when_read_only({btn_capture});
 }
 
 void WebcamForm::scan_cameras() {
