@@ -4,7 +4,7 @@
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
 #include "support/jd.hpp"
-#include "support/temp_root.hpp"
+#include "support/seeded_ephemeris.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,7 @@
 namespace {
 
 double noon_of(int y, int m, int d) {
-    astro::CalendarTime t;
-    t.year = y;
-    t.month = m;
-    t.day = d;
-    t.hour = 12;
-    return astro::utc_to_jd(t);
+    return testing_support::jd_of(y, m, d, 12);
 }
 
 double at(int y, int m, int d, int hh, int mm, int ss) {
@@ -34,24 +29,12 @@ double seconds_between(double a_jd, double b_jd) {
     return std::fabs(a_jd - b_jd) * 86400.0;
 }
 
-class SunTimes : public testing::Test {
+class SunTimes : public testing_support::SeededEphemerisTest {
 protected:
-    static void SetUpTestSuite() {
-        db_ = std::make_unique<testing_support::SeededDb>();
-        eph_ = std::make_unique<events::SkyEphemeris>(store::load_model(db_->db_path()));
-    }
-    static void TearDownTestSuite() {
-        eph_.reset();
-        db_.reset();
-    }
     /// The solar day of the date whose 12:00 UTC is noon_jd.
     static events::SolarDay solar_day(double noon_jd, double lat, double lon) {
-        return events::solar_days(*eph_, {.lat_deg = lat, .lon_deg = lon}, noon_jd, 1).front();
+        return events::solar_days(eph(), {.lat_deg = lat, .lon_deg = lon}, noon_jd, 1).front();
     }
-
-private:
-    static inline std::unique_ptr<testing_support::SeededDb> db_;
-    static inline std::unique_ptr<events::SkyEphemeris> eph_;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
 #include "support/jd.hpp"
+#include "support/seeded_ephemeris.hpp"
 #include "support/temp_root.hpp"
 
 #include <gtest/gtest.h>
@@ -25,20 +26,8 @@ const astro::ObserverSite MADRID{.lat_deg = 40.4168, .lon_deg = -3.7038, .height
 const astro::ObserverSite QUITO{.lat_deg = -0.1807, .lon_deg = -78.4678, .height_m = 2850.0};
 const astro::ObserverSite TROMSO{.lat_deg = 69.6492, .lon_deg = 18.9553, .height_m = 0.0};
 
-class NightPlanner : public testing::Test {
+class NightPlanner : public testing_support::SeededEphemerisTest {
 protected:
-    static void SetUpTestSuite() {
-        db_ = std::make_unique<testing_support::SeededDb>();
-        const sim::SolarSystem model = store::load_model(db_->db_path());
-        eph_ = std::make_unique<events::SkyEphemeris>(model);
-    }
-    static void TearDownTestSuite() {
-        eph_.reset();
-        db_.reset();
-    }
-    static const events::SkyEphemeris& eph() { return *eph_; }
-    static std::string db_path() { return db_->db_path(); }
-
     static double altitude(const events::SkyTarget& t, double jd, const astro::ObserverSite& p) {
         return eph().horizontal(t, astro::apparent_frame_at(jd), jd, p).alt_deg;
     }
@@ -50,10 +39,6 @@ protected:
         return astro::horizontal_of(frame, geo, jd, p).alt_deg -
                events::horizon_altitude_deg(events::moon_target(), topo.distance_au);
     }
-
-private:
-    static inline std::unique_ptr<testing_support::SeededDb> db_;
-    static inline std::unique_ptr<events::SkyEphemeris> eph_;
 };
 
 } // namespace

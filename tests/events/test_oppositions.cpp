@@ -7,6 +7,7 @@
 #include "events/sky_position.hpp"
 #include "store/model_store.hpp"
 #include "support/catalog_fill.hpp"
+#include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -31,17 +32,6 @@ int count_type(const std::vector<events::LineUp>& v, const std::string& type) {
         n += e.type == type ? 1 : 0;
     }
     return n;
-}
-
-// Mars's opposition of 2025-01-16 at 02:32 UTC, as published.
-double published_mars_opposition_jd() {
-    astro::CalendarTime t;
-    t.year = 2025;
-    t.month = 1;
-    t.day = 16;
-    t.hour = 2;
-    t.minute = 32;
-    return astro::utc_to_jd(t);
 }
 
 // The apparent elongation of a planet from the Sun (radians, 0 at conjunction) by ERFA's own
@@ -157,7 +147,8 @@ TEST(Oppositions, PublishedLineUpsOf2025) {
     const auto mars = events::find_line_ups(model, "Marte", 2025);
     ASSERT_EQ(mars.size(), 1U);
     EXPECT_EQ(mars[0].type, "Oposición");
-    EXPECT_NEAR(mars[0].jd, published_mars_opposition_jd(), 10.0 / 1440) << utc(mars[0].jd);
+    EXPECT_NEAR(mars[0].jd, testing_support::jd_of(2025, 1, 16, 2, 32), 10.0 / 1440)
+        << utc(mars[0].jd);
     EXPECT_NEAR(mars[0].distance_au, 0.644, 0.0005);
 
     const auto venus = events::find_line_ups(model, "Venus", 2025);
@@ -309,24 +300,16 @@ TEST(Oppositions, RefusesWhatItCannotScan) {
 TEST(Oppositions, AtPublishedLineUpsThePlanetsStandWithinADegree) {
     SeededDb fx;
     sim::SolarSystem model = store::load_model();
-    auto at = [](int y, int m, int d, int hh, int mm) {
-        astro::CalendarTime t;
-        t.year = y;
-        t.month = m;
-        t.day = d;
-        t.hour = hh;
-        t.minute = mm;
-        return astro::utc_to_jd(t);
-    };
+    using testing_support::jd_of;
     // Published instants (UTC) at which the body's and the Earth's heliocentric longitudes agree.
     struct Case {
         const char* name;
         double jd;
     } cases[] = {
-        {"Marte", at(2025, 1, 16, 2, 30)},   // opposition
-        {"Venus", at(2025, 3, 23, 1, 0)},    // inferior conjunction
-        {"Jupiter", at(2024, 12, 7, 21, 0)}, // opposition
-        {"Saturno", at(2025, 9, 21, 4, 0)},  // opposition
+        {"Marte", jd_of(2025, 1, 16, 2, 30)},   // opposition
+        {"Venus", jd_of(2025, 3, 23, 1, 0)},    // inferior conjunction
+        {"Jupiter", jd_of(2024, 12, 7, 21, 0)}, // opposition
+        {"Saturno", jd_of(2025, 9, 21, 4, 0)},  // opposition
     };
     // The precise theory puts the heliocentric longitudes within a tenth of a degree there (the
     // database's two-body elements, about a degree).

@@ -7,7 +7,7 @@
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
 #include "support/jd.hpp"
-#include "support/temp_root.hpp"
+#include "support/seeded_ephemeris.hpp"
 
 #include <gtest/gtest.h>
 
@@ -150,22 +150,7 @@ std::size_t days_with_two(const std::vector<events::RiseTransitSet>& days) {
     }));
 }
 
-class RiseSetScan : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        db_ = std::make_unique<testing_support::SeededDb>();
-        eph_ = std::make_unique<events::SkyEphemeris>(store::load_model(db_->db_path()));
-    }
-    static void TearDownTestSuite() {
-        eph_.reset();
-        db_.reset();
-    }
-    static const events::SkyEphemeris& eph() { return *eph_; }
-
-private:
-    static inline std::unique_ptr<testing_support::SeededDb> db_;
-    static inline std::unique_ptr<events::SkyEphemeris> eph_;
-};
+class RiseSetScan : public testing_support::SeededEphemerisTest {};
 
 } // namespace
 
