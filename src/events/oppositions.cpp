@@ -28,23 +28,6 @@ double wrap_pi(double a) {
     return std::remainder(a, 2 * PI);
 }
 
-// Apparent geocentric ecliptic longitude of date of a target at a UTC instant, radians: its
-// apparent right ascension and declination (light time, aberration, precession and nutation)
-// on the ecliptic of date. The place is on the true equator (nutation applied), so the obliquity
-// is the true one: the mean obliquity (IAU 2006, eraObl06) plus the nutation in obliquity of the
-// same model as the frame's (IAU 2000B, eraNut00b).
-double apparent_longitude_rad(const SkyEphemeris& eph, const SkyTarget& target, double utc_jd,
-                              const astro::ApparentFrame& frame) {
-    const astro::ApparentPlace p = eph.apparent_place(target, frame, utc_jd);
-    const double ra = p.ra_hours * PI / 12.0;
-    const double dec = p.dec_deg * PI / 180.0;
-    double dpsi = 0.0;
-    double deps = 0.0;
-    eraNut00b(2400000.5, frame.tt_jd - 2400000.5, &dpsi, &deps);
-    const double eps = eraObl06(2400000.5, frame.tt_jd - 2400000.5) + deps;
-    return std::atan2(std::sin(ra) * std::cos(eps) + std::tan(dec) * std::sin(eps), std::cos(ra));
-}
-
 // Published line-ups are the instants at which the apparent geocentric longitudes of the body
 // and the Sun differ by 0 or 180 degrees: near the hour of the heliocentric line-up (aberration
 // moves it by some minutes), the root of that difference to a tenth of a second. The hour is
@@ -71,6 +54,18 @@ double refine_to_the_second(const SkyEphemeris& eph, const SkyTarget& body, doub
 }
 
 } // namespace
+
+double apparent_longitude_rad(const SkyEphemeris& eph, const SkyTarget& target, double utc_jd,
+                              const astro::ApparentFrame& frame) {
+    const astro::ApparentPlace p = eph.apparent_place(target, frame, utc_jd);
+    const double ra = p.ra_hours * PI / 12.0;
+    const double dec = p.dec_deg * PI / 180.0;
+    double dpsi = 0.0;
+    double deps = 0.0;
+    eraNut00b(2400000.5, frame.tt_jd - 2400000.5, &dpsi, &deps);
+    const double eps = eraObl06(2400000.5, frame.tt_jd - 2400000.5) + deps;
+    return std::atan2(std::sin(ra) * std::cos(eps) + std::tan(dec) * std::sin(eps), std::cos(ra));
+}
 
 bool oppositions_year_supported(int year) {
     return year >= MIN_OPPOSITIONS_YEAR && year <= MAX_OPPOSITIONS_YEAR;

@@ -4,6 +4,7 @@
 // and refined to the hour, then to the second on the apparent geocentric longitudes of the body
 // and the Sun (as published line-ups are defined).
 
+#include "events/sky_position.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <stdexcept>
@@ -24,10 +25,18 @@ inline constexpr int MAX_OPPOSITIONS_YEAR = 9998;
 bool oppositions_year_supported(int year);
 
 struct LineUp {
-    double jd = 0.0;  ///< refined instant (UTC), to a tenth of a second
+    double jd = 0.0; ///< refined instant (UTC), to a tenth of a second
     std::string type; ///< "Oposición", "Conjunción", "Conjunción inferior", "Conjunción superior"
     double distance_au = 0.0; ///< Earth-body distance at jd
 };
+
+/// Apparent geocentric ecliptic longitude of date of a target at a UTC instant, radians: its
+/// apparent right ascension and declination (light time, aberration, precession and nutation)
+/// on the ecliptic of date. The place is on the true equator (nutation applied), so the obliquity
+/// is the true one: the mean obliquity (IAU 2006, eraObl06) plus the nutation in obliquity of the
+/// same model as the frame's (IAU 2000B, eraNut00b). The line-ups are its roots against the Sun's.
+double apparent_longitude_rad(const SkyEphemeris& eph, const SkyTarget& target, double utc_jd,
+                              const astro::ApparentFrame& frame);
 
 /// Heliocentric longitude of body t_idx minus that of body e_idx at the UTC instant jd, radians
 /// in [-pi, pi], after update_positions at the matching TT on a Sun-centred model.

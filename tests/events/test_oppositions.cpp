@@ -199,16 +199,7 @@ TEST(Oppositions, EachInstantIsTheApparentLineUpToTheSecond) {
     sim::SolarSystem model = store::load_model();
     const events::SkyEphemeris eph(model);
     auto longitude = [&](const events::SkyTarget& target, double jd) {
-        const astro::ApparentFrame frame = astro::apparent_frame_at(jd);
-        const astro::ApparentPlace p = eph.apparent_place(target, frame, jd);
-        const double ra = p.ra_hours * M_PI / 12.0;
-        const double dec = p.dec_deg * M_PI / 180.0;
-        double dpsi = 0.0;
-        double deps = 0.0;
-        eraNut00b(2400000.5, frame.tt_jd - 2400000.5, &dpsi, &deps);
-        const double eps = eraObl06(2400000.5, frame.tt_jd - 2400000.5) + deps;
-        return std::atan2(std::sin(ra) * std::cos(eps) + std::tan(dec) * std::sin(eps),
-                          std::cos(ra));
+        return events::apparent_longitude_rad(eph, target, jd, astro::apparent_frame_at(jd));
     };
     const int e = events::last_index_of(model, "Tierra");
     int off_the_hour = 0;
