@@ -124,6 +124,9 @@ void EventsForm::init_ui() {
     txt_year = new QLineEdit(QString::number(current_year), this);
     txt_year->setObjectName(QStringLiteral("txt_year"));
     txt_year->setMaximumWidth(80);
+    // Room for a four-digit year and the frame, however the row is squeezed.
+    txt_year->setMinimumWidth(txt_year->fontMetrics().horizontalAdvance(QStringLiteral("00000")) +
+                              12);
     row->addWidget(txt_year);
     btn_current_year = new QPushButton(QStringLiteral("Año actual"), this);
     btn_current_year->setObjectName(QStringLiteral("btn_current_year"));
