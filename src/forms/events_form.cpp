@@ -1,6 +1,7 @@
 #include "forms/events_form.hpp"
 
 #include "astro/time.hpp"
+#include "common/database_wait.hpp"
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
 #include "common/last_place.hpp"
@@ -105,13 +106,25 @@ EventsForm::EventsForm(double jd, QWidget* parent) : QDialog(parent), current_jd
     if (!db.isOpen()) {
         db.open(); // a failure shows as empty grids; the computation reports it
     }
-    init_ui();
-}
-
-void EventsForm::init_ui() {
     setWindowTitle(QStringLiteral("Efemérides y Eventos Anuales"));
     resize(700, 500);
     auto* layout = new QVBoxLayout(this);
+    // The places and the grids are read once the database answers: another program may hold it
+    // for a while, and the window says so instead of freezing.
+    auto* wait = new DatabaseWait(
+        this, [path = db_path.toStdString()](int timeout_ms) { db::read_schema(path, timeout_ms); },
+        QStringLiteral("los lugares y los eventos"), "Failed to read the database for events");
+    layout->addWidget(new DatabaseWaitBar(wait, this));
+    connect(wait, &DatabaseWait::done, this, [this] {
+        if (tabs == nullptr) {
+            init_ui();
+        }
+    });
+    wait->try_read();
+}
+
+void EventsForm::init_ui() {
+    auto* layout = qobject_cast<QVBoxLayout*>(this->layout());
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Ubicación:"), this));
@@ -199,6 +212,9 @@ void EventsForm::load_locations() {
 }
 
 void EventsForm::set_current_year() {
+    if (tabs == nullptr) {
+        return; // still waiting for the database
+    }
     txt_year->setText(QString::number(current_year));
 }
 
@@ -209,6 +225,9 @@ void EventsForm::reselect_all() {
 }
 
 void EventsForm::calculate() {
+    if (tabs == nullptr) {
+        return; // still waiting for the database
+    }
     const auto year = io::parse_year(txt_year->text());
     if (!year) {
         prompts().warning(this, QStringLiteral("Error"),

@@ -2,6 +2,7 @@
 
 #include "astro/time.hpp"
 #include "common/clock.hpp"
+#include "common/database_wait.hpp"
 #include "common/date_field.hpp"
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
@@ -9,6 +10,7 @@
 #include "common/position_setting.hpp"
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
+#include "database/database.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "observations/observing_list.hpp"
@@ -151,20 +153,31 @@ QString zone_refusal(const QString& typed) {
 
 } // namespace
 
-TonightForm::TonightForm(const QString& path, QWidget* parent)
-    : QDialog(parent), db_path(path),
-      sky(std::make_shared<planner::Sky>(path.toStdString(),
-                                         load_model_as_chosen(path.toStdString()))) {
-    init_ui();
-    refresh();
+TonightForm::TonightForm(const QString& path, QWidget* parent) : QDialog(parent), db_path(path) {
+    setWindowTitle(QStringLiteral("Esta Noche"));
+    resize(1200, 860);
+    auto* layout = new QVBoxLayout(this);
+    // The model, the places and the night are read once the database answers: another program
+    // may hold it for a while, and the window says so instead of freezing.
+    auto* wait = new DatabaseWait(
+        this, [p = path.toStdString()](int timeout_ms) { db::read_schema(p, timeout_ms); },
+        QStringLiteral("los lugares y los cuerpos"), "Failed to read the database for tonight");
+    layout->addWidget(new DatabaseWaitBar(wait, this));
+    connect(wait, &DatabaseWait::done, this, [this] {
+        if (!sky) {
+            sky = std::make_shared<planner::Sky>(db_path.toStdString(),
+                                                 load_model_as_chosen(db_path.toStdString()));
+            init_ui();
+            refresh();
+        }
+    });
+    wait->try_read();
 }
 
 TonightForm::~TonightForm() = default;
 
 void TonightForm::init_ui() {
-    setWindowTitle(QStringLiteral("Esta Noche"));
-    resize(1200, 860);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = qobject_cast<QVBoxLayout*>(this->layout());
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Lugar:"), this));
@@ -351,6 +364,9 @@ QString TonightForm::time_text(const std::optional<double>& jd) const {
 }
 
 void TonightForm::refresh() {
+    if (!sky) {
+        return; // still waiting for the database: the window computes once it answers
+    }
     night = events::NightTable{};
     row_list_ids.clear();
     row_up.clear();
@@ -486,6 +502,9 @@ void TonightForm::fill_table() {
 
 QStringList TonightForm::plotted_names() const {
     QStringList names;
+    if (table == nullptr) {
+        return names;
+    }
     const QModelIndexList selected = table->selectionModel()->selectedRows(col_name);
     for (const QModelIndex& index : selected) {
         names << index.data(STORED_NAME_ROLE).toString();
@@ -596,6 +615,9 @@ void TonightForm::add_from_field() {
 }
 
 bool TonightForm::add_by_name(const QString& typed) {
+    if (!sky) {
+        return false;
+    }
     std::optional<SkyTarget> target;
     try {
         target = sky->resolve(typed.trimmed().toStdString());
@@ -641,6 +663,9 @@ bool TonightForm::add_by_name(const QString& typed) {
 }
 
 void TonightForm::remove_selected() {
+    if (!sky) {
+        return;
+    }
     std::vector<qlonglong> ids;
     for (const QModelIndex& index : table->selectionModel()->selectedRows(col_name)) {
         const qlonglong id = index.data(LIST_ID_ROLE).toLongLong();
@@ -680,6 +705,9 @@ double TonightForm::session_start_jd() const {
 
 SessionPrefill TonightForm::session_plan() const {
     SessionPrefill out;
+    if (!sky) {
+        return out;
+    }
     // Named after the night, as the wizard names a session after its day.
     out.session_name =
         QStringLiteral("Sesión ") + date_edit->date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -702,6 +730,9 @@ SessionPrefill TonightForm::session_plan() const {
 }
 
 void TonightForm::start_session() {
+    if (!sky) {
+        return;
+    }
     NewSessionWizard wizard(db_path, this);
     wizard.prefill(session_plan());
     wizard.set_sky(sky);
