@@ -67,6 +67,8 @@ void DatabaseWait::retry() {
 
 DatabaseWaitBar::DatabaseWaitBar(DatabaseWait* wait, QWidget* parent)
     : QWidget(parent), wait_(wait) {
+    // One line at the top of its window, however empty the window still is below it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     label_ = new QLabel(this);

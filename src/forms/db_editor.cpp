@@ -201,7 +201,7 @@ DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> ap
     auto* wait = new DatabaseWait(
         this, [path = db_path.toStdString()](int timeout_ms) { db::read_schema(path, timeout_ms); },
         QStringLiteral("las tablas"), "Failed to read the database for the editor");
-    layout->addWidget(new DatabaseWaitBar(wait, this));
+    layout->addWidget(new DatabaseWaitBar(wait, this), 0, Qt::AlignTop);
     connect(wait, &DatabaseWait::done, this, [this] {
         if (tabs == nullptr) {
             init_ui();

@@ -60,7 +60,7 @@ DiaryForm::DiaryForm(QWidget* parent) : QDialog(parent) {
     auto* wait = new DatabaseWait(
         this, [path = db_path.toStdString()](int timeout_ms) { db::read_schema(path, timeout_ms); },
         QStringLiteral("las tablas"), "Failed to read the diary");
-    layout->addWidget(new DatabaseWaitBar(wait, this));
+    layout->addWidget(new DatabaseWaitBar(wait, this), 0, Qt::AlignTop);
     connect(wait, &DatabaseWait::done, this, [this] {
         if (tabs == nullptr) {
             init_ui();

@@ -114,7 +114,7 @@ EventsForm::EventsForm(double jd, QWidget* parent) : QDialog(parent), current_jd
     auto* wait = new DatabaseWait(
         this, [path = db_path.toStdString()](int timeout_ms) { db::read_schema(path, timeout_ms); },
         QStringLiteral("los lugares y los eventos"), "Failed to read the database for events");
-    layout->addWidget(new DatabaseWaitBar(wait, this));
+    layout->addWidget(new DatabaseWaitBar(wait, this), 0, Qt::AlignTop);
     connect(wait, &DatabaseWait::done, this, [this] {
         if (tabs == nullptr) {
             init_ui();

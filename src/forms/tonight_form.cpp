@@ -162,7 +162,7 @@ TonightForm::TonightForm(const QString& path, QWidget* parent) : QDialog(parent)
     auto* wait = new DatabaseWait(
         this, [p = path.toStdString()](int timeout_ms) { db::read_schema(p, timeout_ms); },
         QStringLiteral("los lugares y los cuerpos"), "Failed to read the database for tonight");
-    layout->addWidget(new DatabaseWaitBar(wait, this));
+    layout->addWidget(new DatabaseWaitBar(wait, this), 0, Qt::AlignTop);
     connect(wait, &DatabaseWait::done, this, [this] {
         if (!sky) {
             sky = std::make_shared<planner::Sky>(db_path.toStdString(),
