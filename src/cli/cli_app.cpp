@@ -565,11 +565,12 @@ const std::vector<std::string> EVENT_COLUMNS = {
     "rise_utc",        "rise_local", "rise_az_deg", "transit_utc", "transit_local",
     "transit_alt_deg", "set_utc",    "set_local",   "set_az_deg",  "note"};
 
-/// The target a name means (planner::resolve_target), refusing the Earth the observer stands on.
-std::optional<events::SkyTarget> target_named(const events::SkyEphemeris& eph,
-                                              const std::string& path, const std::string& name) {
+/// The target a name means (planner::TargetNames::resolve), refusing the Earth the observer
+/// stands on.
+std::optional<events::SkyTarget> target_named(const planner::TargetNames& names,
+                                              const std::string& name) {
     try {
-        return planner::resolve_target(eph, path, name);
+        return names.resolve(name);
     } catch (const planner::ObserversBody&) {
         throw refused("la Tierra es el lugar del observador, no un objetivo: " + quote_input(name));
     }
@@ -605,8 +606,13 @@ void tonight(std::ostream& out, const std::string& path, const std::string& plac
     const auto [place, zone] = place_and_zone(path, place_name, tz);
     const events::SkyEphemeris eph(load_model(path));
     std::vector<events::SkyTarget> extra;
+    // The stars are read once, and only when a name is given.
+    std::optional<planner::TargetNames> names;
+    if (!object_names.empty()) {
+        names.emplace(eph, path);
+    }
     for (const auto& name : object_names) {
-        const auto target = target_named(eph, path, name);
+        const auto target = target_named(*names, name);
         if (!target) {
             throw refused("objeto desconocido: " + quote_input(name));
         }
@@ -667,7 +673,7 @@ void riseset(std::ostream& out, const std::string& path, const std::string& body
     }
     const auto [place, zone] = place_and_zone(path, place_name, tz);
     const events::SkyEphemeris eph(load_model(path));
-    const auto target = target_named(eph, path, body);
+    const auto target = target_named(planner::TargetNames(eph, path), body);
     if (!target) {
         throw refused("objeto desconocido: " + quote_input(body));
     }

@@ -44,12 +44,16 @@ constexpr KindLabel KINDS[] = {
 
 } // namespace
 
-SearchForm::SearchForm(QWidget* parent) : QDialog(parent) {
+SearchForm::SearchForm(QWidget* parent)
+    : QDialog(parent),
+      names(std::make_unique<store::NameIndex>(store::body_index(db::get_db_path()))) {
     setWindowTitle(QStringLiteral("Buscador Rápido de Objetos"));
     resize(500, 400);
     init_ui();
     run_search();
 }
+
+SearchForm::~SearchForm() = default;
 
 void SearchForm::init_ui() {
     auto* layout = new QVBoxLayout(this);
@@ -133,8 +137,8 @@ void SearchForm::run_search() {
     // Shown by their Spanish names, in Spanish order (an accented letter with its base letter,
     // "ñ" after "n") whatever the process locale; each entry keeps its stored name.
     std::vector<std::pair<QString, QString>> shown_and_stored;
-    for (const std::string& name : store::search_bodies(
-             db::get_db_path(), txt_name->text().trimmed().toStdString(), kind, filter)) {
+    for (const std::string& name :
+         store::search_bodies(*names, txt_name->text().trimmed().toStdString(), kind, filter)) {
         shown_and_stored.emplace_back(QString::fromStdString(sim::display_name(name)),
                                       QString::fromStdString(name));
     }

@@ -1,10 +1,12 @@
 #pragma once
-// Quick object search: names from the planets, satellites and catalogue tables, filtered by name,
-// class and, for catalogue objects, by orbit. The chosen name is announced (`object_chosen`); the
-// main window makes it the centre.
+// Quick object search: names from the planets, satellites and catalogue tables (read once, when the
+// window opens), filtered by name, class and, for catalogue objects, by orbit. The chosen name is
+// announced (`object_chosen`); the main window makes it the centre.
 
 #include <QDialog>
 #include <QStringList>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -12,11 +14,15 @@ class QGridLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+namespace store {
+class NameIndex;
+}
 
 class SearchForm : public QDialog {
     Q_OBJECT
 public:
     explicit SearchForm(QWidget* parent = nullptr);
+    ~SearchForm() override;
 
 signals:
     /// The user chose this name from the results (the dialog then closes).
@@ -41,4 +47,5 @@ private:
     QListWidget* list_results = nullptr;
     QPushButton* btn_select = nullptr;
     QPushButton* btn_close = nullptr;
+    std::unique_ptr<const store::NameIndex> names;
 };

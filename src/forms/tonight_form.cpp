@@ -394,8 +394,7 @@ void TonightForm::refresh() {
                 if (planner::is_observers_body(entry.name.toStdString())) {
                     continue; // listed by other means; never a row of the night
                 }
-                const auto target = planner::resolve_target(sky->ephemeris(), sky->db_path(),
-                                                            entry.name.toStdString());
+                const auto target = sky->resolve(entry.name.toStdString());
                 if (target) { // an object no longer in the database drops out of the table
                     extra.push_back(*target);
                     extra_ids.push_back(entry.id);
@@ -635,8 +634,7 @@ bool TonightForm::add_by_name(const QString& typed) {
                            .arg(typed.trimmed());
         QStringList near;
         try {
-            for (const std::string& n : planner::target_suggestions(
-                     sky->ephemeris(), sky->db_path(), typed.trimmed().toStdString())) {
+            for (const std::string& n : sky->names().suggestions(typed.trimmed().toStdString())) {
                 near << QString::fromStdString(n);
             }
         } catch (const std::exception&) {

@@ -1,6 +1,5 @@
 #include "planner/sky.hpp"
 
-#include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
 
@@ -27,13 +26,16 @@ Sky::Sky(const std::string& db_path) : Sky(db_path, store::load_model(db_path)) 
 Sky::Sky(std::string db_path, const sim::SolarSystem& model)
     : db_path_(std::move(db_path)), eph_(model) {}
 
-std::optional<events::SkyTarget> Sky::resolve(const std::string& name) const {
-    const auto first = name.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return std::nullopt;
+const TargetNames& Sky::names() const {
+    const std::lock_guard lock(names_mutex_);
+    if (!names_) {
+        names_ = std::make_unique<const TargetNames>(eph_, db_path_);
     }
-    const auto last = name.find_last_not_of(" \t\r\n");
-    return resolve_target(eph_, db_path_, name.substr(first, last - first + 1));
+    return *names_;
+}
+
+std::optional<events::SkyTarget> Sky::resolve(const std::string& name) const {
+    return names().resolve(name);
 }
 
 astro::Horizontal Sky::position_of(const events::SkyTarget& target, double utc_jd,

@@ -5,7 +5,10 @@
 #include "astro/apparent.hpp"
 #include "events/sky_position.hpp"
 #include "planner/observer_site.hpp"
+#include "planner/targets.hpp"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,7 +34,10 @@ public:
     const events::SkyEphemeris& ephemeris() const { return eph_; }
     const std::string& db_path() const { return db_path_; }
 
-    /// The target a typed name means (planner::resolve_target); surrounding blanks are ignored.
+    /// The names of this sky (the model's bodies and the database's stars), read from the
+    /// database on the first call only. Throws the database error.
+    const TargetNames& names() const;
+    /// The target a typed name means (TargetNames::resolve); surrounding blanks are ignored.
     std::optional<events::SkyTarget> resolve(const std::string& name) const;
 
     /// Observed (refracted) altitude and azimuth of the target's centre at the UTC instant utc_jd
@@ -45,6 +51,9 @@ public:
 private:
     std::string db_path_;
     events::SkyEphemeris eph_;
+    // Built on first use: a sky whose names are never looked up never reads the stars.
+    mutable std::mutex names_mutex_;
+    mutable std::unique_ptr<const TargetNames> names_;
 };
 
 } // namespace planner

@@ -46,11 +46,34 @@ bool is_observers_body(const std::string& name) {
     return same_ascii_ci(name, sim::body::EARTH) || same_ascii_ci(name, "Earth");
 }
 
-std::optional<SkyTarget> resolve_target(const events::SkyEphemeris& eph, const std::string& db_path,
-                                        const std::string& name) {
-    if (name.empty()) {
+namespace {
+
+bool usable_target(const store::NamedEntry& e) {
+    return e.kind != store::NamedKind::body || !is_observers_body(e.name);
+}
+
+} // namespace
+
+TargetNames::TargetNames(const events::SkyEphemeris& eph, const std::string& db_path) {
+    for (const std::string& b : eph.body_names()) {
+        store::NamedEntry body;
+        body.name = b;
+        const auto id = index_.add(std::move(body));
+        if (const std::string short_name = name_after_designation(b); short_name != b) {
+            index_.add_name(id, short_name);
+        }
+    }
+    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
+    store::add_stars(index_, db);
+}
+
+std::optional<SkyTarget> TargetNames::resolve(const std::string& typed) const {
+    const auto first = typed.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
         return std::nullopt;
     }
+    const auto last = typed.find_last_not_of(" \t\r\n");
+    const std::string name = typed.substr(first, last - first + 1);
     if (is_observers_body(name)) {
         throw ObserversBody();
     }
@@ -60,107 +83,23 @@ std::optional<SkyTarget> resolve_target(const events::SkyEphemeris& eph, const s
     if (io::same_folded(name, sim::body::MOON) || io::same_folded(name, sim::body::MOON_EN)) {
         return events::moon_target();
     }
-    const std::vector<std::string> bodies = eph.body_names();
-    for (const auto& b : bodies) {
-        if (b == name) {
-            return events::body_target(b);
-        }
+    const auto id = index_.find(name);
+    if (!id) {
+        return std::nullopt;
     }
-    // Typed with its accent or without, in any case: "Júpiter" finds the stored "Jupiter".
-    const std::string folded = io::folded_name(name);
-    for (const auto& b : bodies) {
-        if (io::folded_name(b) == folded) {
-            return events::body_target(b);
-        }
+    const store::NamedEntry& e = index_.entry(*id);
+    switch (e.kind) {
+    case store::NamedKind::body:
+        return events::body_target(e.name);
+    case store::NamedKind::star:
+        break;
     }
-    for (const auto& b : bodies) {
-        if (io::folded_name(name_after_designation(b)) == folded) {
-            return events::body_target(b);
-        }
-    }
-    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, "SELECT name, ra_hours, dec_deg FROM stars "
-                            "WHERE name IS NOT NULL ORDER BY id");
-    // Best match kind: 0 exact, 1 short name exact, 2 either ignoring case.
-    std::optional<SkyTarget> found;
-    int found_rank = 3;
-    while (q.executeStep()) {
-        const std::string full = q.getColumn(0).getString();
-        const std::size_t paren = full.find(" (");
-        const std::string short_name = paren == std::string::npos ? full : full.substr(0, paren);
-        int rank = 3;
-        if (full == name) {
-            rank = 0;
-        } else if (short_name == name) {
-            rank = 1;
-        } else if (io::folded_name(full) == folded || io::folded_name(short_name) == folded) {
-            rank = 2;
-        }
-        if (rank < found_rank) {
-            found_rank = rank;
-            found =
-                events::star_target(full, q.getColumn(1).getDouble(), q.getColumn(2).getDouble());
-            if (rank == 0) {
-                break;
-            }
-        }
-    }
-    return found;
+    return events::star_target(e.name, e.ra_hours, e.dec_deg);
 }
 
-std::vector<std::string> target_suggestions(const events::SkyEphemeris& eph,
-                                            const std::string& db_path, const std::string& name,
-                                            std::size_t count) {
-    const std::string typed = io::folded_name(name.substr(0, 60));
-    if (typed.empty() || count == 0) {
-        return {};
-    }
-    std::vector<std::string> candidates = {sim::body::SUN, sim::body::MOON};
-    for (const auto& b : eph.body_names()) {
-        if (!is_observers_body(b)) {
-            candidates.push_back(b);
-        }
-    }
-    {
-        SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
-        SQLite::Statement q(db, "SELECT name FROM stars WHERE name IS NOT NULL ORDER BY id");
-        while (q.executeStep()) {
-            const std::string full = q.getColumn(0).getString();
-            candidates.push_back(full.substr(0, full.find(" (")));
-        }
-    }
-    // Rank 0 for a name that starts with the text, 1 for one that contains it, then 2 plus the
-    // edit distance; a name that differs in more than about a third of the letters is none.
-    const std::size_t most = (typed.size() + 1) / 3;
-    std::vector<std::pair<std::size_t, std::string>> ranked;
-    for (const std::string& c : candidates) {
-        const std::string f = io::folded_name(c);
-        std::size_t rank = 0;
-        if (f.rfind(typed, 0) == 0) {
-            rank = 0;
-        } else if (typed.size() >= 3 && f.find(typed) != std::string::npos) {
-            rank = 1;
-        } else {
-            const std::size_t d = io::edit_distance(typed, f);
-            if (d > most) {
-                continue;
-            }
-            rank = 2 + d;
-        }
-        ranked.emplace_back(rank, c);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> out;
-    for (const auto& [rank, c] : ranked) {
-        if (std::find(out.begin(), out.end(), c) == out.end()) {
-            out.push_back(c);
-        }
-        if (out.size() == count) {
-            break;
-        }
-    }
-    return out;
+std::vector<std::string> TargetNames::suggestions(const std::string& name,
+                                                  std::size_t count) const {
+    return index_.suggestions(name, count, {sim::body::SUN, sim::body::MOON}, usable_target);
 }
 
 const std::vector<std::string>& observation_categories() {

@@ -3,6 +3,7 @@
 // sky, and a target to its category in the log.
 
 #include "events/sky_position.hpp"
+#include "store/name_index.hpp"
 
 #include <optional>
 #include <stdexcept>
@@ -21,24 +22,35 @@ public:
 /// Whether a name is the observer's own body: "Tierra" or "Earth", ASCII case ignored.
 bool is_observers_body(const std::string& name);
 
-/// A target by name: "Sol"/"Sun" and "Luna"/"Moon" (case and accents ignored); a body of the
-/// ephemeris by exact name, then ignoring case and accents ("Júpiter" finds "Jupiter"), then by its
-/// name without a catalogue designation ("Ceres" finds "1 Ceres", "Halley" finds "1P/Halley"); a
-/// star of the stars table by exact name, then by its name before " (" (so "Sirius" finds "Sirius
-/// (α CMa)"), then ignoring case and accents. None when nothing matches. Throws ObserversBody for
-/// the Earth, which has no rise or set for an observer on it, and the database error when the stars
-/// table cannot be read.
-std::optional<events::SkyTarget> resolve_target(const events::SkyEphemeris& eph,
-                                                const std::string& db_path,
-                                                const std::string& name);
+/// The names of the sky of one model and database, read once: the Sun and the Moon, the bodies of
+/// the ephemeris and the named stars, in one store::NameIndex. Lookups read no database; the
+/// index keeps what the database held when it was built. A const TargetNames may be shared.
+class TargetNames {
+public:
+    /// The bodies of `eph` and the stars of the database at db_path (read here, once). Throws the
+    /// database error.
+    TargetNames(const events::SkyEphemeris& eph, const std::string& db_path);
 
-/// Up to `count` names near a typed name that resolve_target does not know, nearest first: the
-/// Sun, the Moon, the bodies of the ephemeris and the stars (by their name before " ("), compared
-/// without case and accents; those that start with the text, then those that contain it, then
-/// those within a few letters of it. None when nothing is near. Throws the database error.
-std::vector<std::string> target_suggestions(const events::SkyEphemeris& eph,
-                                            const std::string& db_path, const std::string& name,
-                                            std::size_t count = 3);
+    /// A target by name: "Sol"/"Sun" and "Luna"/"Moon" (case and accents ignored); a body of the
+    /// ephemeris by exact name, then ignoring case and accents ("Júpiter" finds "Jupiter"), then
+    /// by its name without a catalogue designation ("Ceres" finds "1 Ceres", "Halley" finds
+    /// "1P/Halley"); else a star by its full name or its name before " (" (so "Sirius" finds
+    /// "Sirius (α CMa)"), exactly, then ignoring case and accents (store::NameIndex::find).
+    /// Surrounding blanks are ignored. None when nothing matches. Throws ObserversBody for the
+    /// Earth, which has no rise or set for an observer on it.
+    std::optional<events::SkyTarget> resolve(const std::string& name) const;
+
+    /// Up to `count` names near a typed name that resolve does not know, nearest first: the Sun,
+    /// the Moon, the bodies of the ephemeris and the stars (by their name before " ("), compared
+    /// without case and accents; those that start with the text, then those that contain it,
+    /// then those within a few letters of it. None when nothing is near.
+    std::vector<std::string> suggestions(const std::string& name, std::size_t count = 3) const;
+
+    const store::NameIndex& index() const { return index_; }
+
+private:
+    store::NameIndex index_;
+};
 
 /// The observation log's categories (UTF-8), in the order lists offer them.
 const std::vector<std::string>& observation_categories();

@@ -870,7 +870,7 @@ TEST(CliTonight, PrintsTheCoresNightInUtcAndTheChosenZone) {
         const CliRun r = run_cli(args);
         ASSERT_EQ(r.status, 0) << r.err;
         const auto [summary, table] = two_tables(r.out);
-        const auto sirius = planner::resolve_target(eph, fixture.db_path(), "Sirius");
+        const auto sirius = planner::TargetNames(eph, fixture.db_path()).resolve("Sirius");
         ASSERT_TRUE(sirius.has_value());
         const auto night = events::plan_night(
             eph, madrid, events::local_noon_jd(c.y, c.m, c.d, c.offset_h), {*sirius});

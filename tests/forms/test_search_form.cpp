@@ -363,14 +363,17 @@ TEST_F(SearchFormTest, MainWindowOpensTheSearchModally) {
     EXPECT_EQ(cb_center->currentText(), "Saturno");
 }
 
+// The names are read when the window opens: the error is told then, and the search keeps to what
+// was read before it.
 TEST_F(SearchFormTest, ADatabaseErrorKeepsWhatWasGathered) {
     {
         SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
         db.exec("DROP TABLE satellites");
     }
     testing::internal::CaptureStdout();
-    txt_name->setText("Mar");
+    new_form();
     const std::string out = testing::internal::GetCapturedStdout();
+    txt_name->setText("Mar");
     EXPECT_NE(out.find("Error en búsqueda: "), std::string::npos) << out;
     EXPECT_EQ(listed(), QStringList{"Marte"}); // from system_orbits, before the failure
     EXPECT_EQ(prompts.shown.size(), 0u);

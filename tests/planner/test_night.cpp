@@ -217,7 +217,7 @@ TEST(UpInTheNight, OnlyWhatStandsAboveTheHorizonInTheDarkHours) {
                  {"Jupiter", true},   {"Luna", true}, {"Dubhe", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto target = planner::resolve_target(eph, fixture.db_path(), c.name);
+        const auto target = planner::TargetNames(eph, fixture.db_path()).resolve(c.name);
         ASSERT_TRUE(target);
         EXPECT_EQ(planner::up_in_the_night(eph, *target, madrid, night), c.up);
     }

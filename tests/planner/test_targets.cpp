@@ -27,6 +27,7 @@ TEST(Targets, CatalogueBodiesAreFoundWithoutTheirDesignation) {
     }
     const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
+    const planner::TargetNames names(eph, fixture.db_path());
     const struct {
         const char* typed;
         const char* found; // empty: nothing
@@ -41,7 +42,7 @@ TEST(Targets, CatalogueBodiesAreFoundWithoutTheirDesignation) {
                  {"C/2020 F3", "C/2020 F3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        const auto t = planner::resolve_target(eph, fixture.db_path(), c.typed);
+        const auto t = names.resolve(c.typed);
         ASSERT_EQ(t.has_value(), *c.found != '\0');
         if (t) {
             EXPECT_EQ(t->kind, events::TargetKind::ModelBody);
@@ -54,6 +55,7 @@ TEST(Targets, NamesResolveToTheRightKindOfTargetAndItsCategory) {
     testing_support::SeededDb fixture;
     const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
+    const planner::TargetNames names(eph, fixture.db_path());
     // Every category given is one the log's lists offer.
     const auto& categories = planner::observation_categories();
     const struct {
@@ -82,7 +84,7 @@ TEST(Targets, NamesResolveToTheRightKindOfTargetAndItsCategory) {
                  {"", std::nullopt, "", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        const auto t = planner::resolve_target(eph, fixture.db_path(), c.typed);
+        const auto t = names.resolve(c.typed);
         ASSERT_EQ(t.has_value(), c.kind.has_value());
         if (t) {
             EXPECT_EQ(t->kind, *c.kind);
@@ -99,6 +101,7 @@ TEST(Targets, NamesNotFoundComeWithTheNearestNames) {
     testing_support::SeededDb fixture;
     const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
+    const planner::TargetNames names(eph, fixture.db_path());
     const struct {
         const char* typed;
         const char* first; // empty: no suggestion at all
@@ -108,8 +111,8 @@ TEST(Targets, NamesNotFoundComeWithTheNearestNames) {
                  {"NGC 7000", ""},       {"Vulcano", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        ASSERT_FALSE(planner::resolve_target(eph, fixture.db_path(), c.typed));
-        const auto near = planner::target_suggestions(eph, fixture.db_path(), c.typed);
+        ASSERT_FALSE(names.resolve(c.typed));
+        const auto near = names.suggestions(c.typed);
         EXPECT_LE(near.size(), 3u);
         if (*c.first == '\0') {
             EXPECT_TRUE(near.empty()) << near.front();
@@ -118,7 +121,7 @@ TEST(Targets, NamesNotFoundComeWithTheNearestNames) {
             EXPECT_EQ(near.front(), c.first);
             // Each suggestion is a name that is found.
             for (const auto& n : near) {
-                EXPECT_TRUE(planner::resolve_target(eph, fixture.db_path(), n)) << n;
+                EXPECT_TRUE(names.resolve(n)) << n;
             }
         }
     }
@@ -131,11 +134,12 @@ TEST(Targets, TheObserversOwnBodyIsRefused) {
     testing_support::SeededDb fixture;
     const sim::SolarSystem model = store::load_model(fixture.db_path());
     const events::SkyEphemeris eph(model);
+    const planner::TargetNames names(eph, fixture.db_path());
     for (const char* typed : {"Tierra", "tierra", "TIERRA", "Earth", "earth"}) {
         SCOPED_TRACE(typed);
         EXPECT_TRUE(planner::is_observers_body(typed));
         try {
-            planner::resolve_target(eph, fixture.db_path(), typed);
+            names.resolve(typed);
             ADD_FAILURE() << "not refused";
         } catch (const planner::ObserversBody& e) {
             EXPECT_STREQ(e.what(), "La Tierra no puede ser un objetivo: es el lugar desde el que "
@@ -145,7 +149,7 @@ TEST(Targets, TheObserversOwnBodyIsRefused) {
     EXPECT_THROW(planner::Sky(fixture.db_path()).resolve("  Tierra \t"), planner::ObserversBody);
     for (const char* other : {"Luna", "Tierras", "Earth 2", ""}) {
         EXPECT_FALSE(planner::is_observers_body(other)) << other;
-        EXPECT_NO_THROW(planner::resolve_target(eph, fixture.db_path(), other)) << other;
+        EXPECT_NO_THROW(names.resolve(other)) << other;
     }
 }
 

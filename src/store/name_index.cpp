@@ -1,0 +1,171 @@
+#include "store/name_index.hpp"
+
+#include "io/name_text.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+namespace store {
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+std::string name_key(std::string_view text) {
+    std::string squeezed;
+    squeezed.reserve(text.size());
+    bool blank_pending = false;
+    for (const char c : text) {
+        if (is_blank(c)) {
+            blank_pending = !squeezed.empty();
+            continue;
+        }
+        if (blank_pending) {
+            squeezed += ' ';
+            blank_pending = false;
+        }
+        squeezed += c;
+    }
+    return io::folded_name(squeezed);
+}
+
+NameIndex::EntryId NameIndex::add(NamedEntry entry) {
+    const auto id = static_cast<EntryId>(entries_.size());
+    if (entry.label.empty()) {
+        entry.label = entry.name;
+    }
+    entries_.push_back(std::move(entry));
+    file(id, entries_.back().name, true);
+    return id;
+}
+
+void NameIndex::add_name(EntryId id, std::string_view other_name) {
+    entries_.at(id); // throws for an id never given
+    file(id, other_name, false);
+}
+
+void NameIndex::file(EntryId id, std::string_view text, bool stored_name) {
+    std::string key = name_key(text);
+    if (key.empty()) {
+        return;
+    }
+    keys_in_order_.push_back(key);
+    key_entries_.push_back(id);
+    by_key_.emplace(std::move(key), Name{id, stored_name, std::string(text)});
+}
+
+std::optional<NameIndex::EntryId>
+NameIndex::find(std::string_view typed,
+                const std::function<bool(const NamedEntry&)>& usable) const {
+    const auto [first, last] = by_key_.equal_range(name_key(typed));
+    // Kind first, then how the name matched (0 the stored name as typed, 1 another name as
+    // typed, 2 the stored name's key, 3 another name's key), then the order added.
+    std::optional<std::tuple<int, int, EntryId>> best;
+    for (auto it = first; it != last; ++it) {
+        const Name& n = it->second;
+        const NamedEntry& e = entries_[n.id];
+        if (usable && !usable(e)) {
+            continue;
+        }
+        const bool exact = n.text == typed;
+        const int how = exact ? (n.stored_name ? 0 : 1) : (n.stored_name ? 2 : 3);
+        const std::tuple<int, int, EntryId> rank{static_cast<int>(e.kind), how, n.id};
+        if (!best || rank < *best) {
+            best = rank;
+        }
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    return std::get<2>(*best);
+}
+
+std::vector<NameIndex::EntryId> NameIndex::containing(std::string_view fragment) const {
+    const std::string key = name_key(fragment);
+    std::vector<bool> seen(entries_.size(), key.empty());
+    for (std::size_t i = 0; i < keys_in_order_.size(); ++i) {
+        if (!seen[key_entries_[i]] && keys_in_order_[i].find(key) != std::string::npos) {
+            seen[key_entries_[i]] = true;
+        }
+    }
+    std::vector<EntryId> out;
+    for (EntryId id = 0; id < entries_.size(); ++id) {
+        if (seen[id]) {
+            out.push_back(id);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string>
+NameIndex::suggestions(std::string_view typed_text, std::size_t count,
+                       const std::vector<std::string>& extra,
+                       const std::function<bool(const NamedEntry&)>& usable) const {
+    const std::string typed = name_key(typed_text.substr(0, 60));
+    if (typed.empty() || count == 0) {
+        return {};
+    }
+    // Rank 0 for a name that starts with the text, 1 for one that contains it, then 2 plus the
+    // edit distance; a name that differs in more than about a third of the letters is none.
+    const std::size_t most = (typed.size() + 1) / 3;
+    std::vector<std::pair<std::size_t, const std::string*>> ranked;
+    auto consider = [&](const std::string& label) {
+        const std::string f = name_key(label);
+        if (f.rfind(typed, 0) == 0) {
+            ranked.emplace_back(0, &label);
+        } else if (typed.size() >= 3 && f.find(typed) != std::string::npos) {
+            ranked.emplace_back(1, &label);
+        } else if (const std::size_t d = io::edit_distance(typed, f); d <= most) {
+            ranked.emplace_back(2 + d, &label);
+        }
+    };
+    for (const std::string& label : extra) {
+        consider(label);
+    }
+    for (const NamedEntry& e : entries_) {
+        if (!usable || usable(e)) {
+            consider(e.label);
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (const auto& [rank, label] : ranked) {
+        if (std::find(out.begin(), out.end(), *label) == out.end()) {
+            out.push_back(*label);
+        }
+        if (out.size() == count) {
+            break;
+        }
+    }
+    return out;
+}
+
+void add_stars(NameIndex& index, SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT name, ra_hours, dec_deg FROM stars "
+                            "WHERE name IS NOT NULL ORDER BY id");
+    while (q.executeStep()) {
+        NamedEntry star;
+        star.kind = NamedKind::star;
+        star.name = q.getColumn(0).getString();
+        star.ra_hours = q.getColumn(1).getDouble();
+        star.dec_deg = q.getColumn(2).getDouble();
+        const std::size_t paren = star.name.find(" (");
+        star.label = paren == std::string::npos ? star.name : star.name.substr(0, paren);
+        const std::string short_name = star.label;
+        const NameIndex::EntryId id = index.add(std::move(star));
+        if (paren != std::string::npos) {
+            index.add_name(id, short_name);
+        }
+    }
+}
+
+} // namespace store

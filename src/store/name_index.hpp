@@ -1,0 +1,100 @@
+#pragma once
+// Names as an observer types them, resolved through one index built once: every entry (a body of
+// the model or a table, a star) under its stored name and any other names it is known by, each
+// key folded the one way (io::folded_name, blanks trimmed and runs of them made one), so a
+// lookup is one search of a sorted table instead of a scan of the stars per name.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace store {
+
+/// What an entry names. Kinds listed first win a name shared with a later kind.
+enum class NamedKind {
+    body, ///< a body of the model or of a table of orbits
+    star, ///< a star of the stars table: a fixed direction
+};
+
+/// Which table of orbits a body comes from; `model` when only the model's name is known.
+enum class BodyTable { model, planets, satellites, catalogue };
+
+/// One thing a name can mean.
+struct NamedEntry {
+    NamedKind kind = NamedKind::body;
+    std::string name;  ///< as stored: what a lookup answers and what the log files
+    std::string label; ///< what a suggestion offers (a name that finds this entry again)
+    BodyTable table = BodyTable::model;
+    std::string catalogue_class;   ///< catalogue rows: the stored class ("asteroid", "comet")
+    std::optional<double> a_au, e; ///< catalogue rows: the orbit's size and eccentricity
+    double ra_hours = 0.0;         ///< stars: J2000.0
+    double dec_deg = 0.0;          ///< stars: J2000.0
+};
+
+/// The key a name is filed under: io::folded_name of the text with blanks (space, tab, CR, LF)
+/// trimmed and each run of them inside made one space ("  Júpiter " and "jupiter" give one key).
+std::string name_key(std::string_view text);
+
+/// Entries and the names that find them. Built once (add, add_name), then read-only: a const
+/// index may be shared between threads.
+class NameIndex {
+public:
+    using EntryId = std::uint32_t;
+
+    /// A new entry, found by its stored name; its label defaults to that name.
+    EntryId add(NamedEntry entry);
+    /// One more name that finds the entry (a name without its designation, another catalogue's
+    /// designation, a common name). An empty key is ignored.
+    void add_name(EntryId id, std::string_view other_name);
+
+    std::size_t size() const { return entries_.size(); }
+    const NamedEntry& entry(EntryId id) const { return entries_.at(id); }
+
+    /// The entry a typed name means, among those `usable` accepts (all when empty): of the first
+    /// kind (NamedKind order) with an entry under the name's key, the one whose stored name is
+    /// exactly the text typed, else whose other name is, else whose stored name has that key,
+    /// else whose other name has it; ties go to the entry added first. None when no key matches.
+    std::optional<EntryId> find(std::string_view typed,
+                                const std::function<bool(const NamedEntry&)>& usable = {}) const;
+
+    /// The entries with a name whose key contains the key of `fragment` (every entry for an
+    /// empty fragment), each once, in the order added.
+    std::vector<EntryId> containing(std::string_view fragment) const;
+
+    /// Up to `count` labels near a typed name, nearest first, among the entries `usable` accepts
+    /// and the `extra` labels (offered first on a tie): those whose key starts with the text's,
+    /// then (three letters or more typed) those that contain it, then those within about a third
+    /// of the letters of it (io::edit_distance). Each label once.
+    std::vector<std::string>
+    suggestions(std::string_view typed, std::size_t count, const std::vector<std::string>& extra,
+                const std::function<bool(const NamedEntry&)>& usable = {}) const;
+
+private:
+    struct Name {
+        EntryId id;
+        bool stored_name; ///< the entry's stored name (else another name)
+        std::string text; ///< as given, for the exact-text precedence
+    };
+    void file(EntryId id, std::string_view text, bool stored_name);
+
+    std::vector<NamedEntry> entries_;
+    std::vector<std::string> keys_in_order_; ///< every key, for the searches that scan them
+    std::vector<EntryId> key_entries_;       ///< the entry of each key in keys_in_order_
+    std::unordered_multimap<std::string, Name> by_key_;
+};
+
+/// Adds every named star of the stars table (in id order) under its full name ("Sirius (α
+/// CMa)") and its name before " (" ("Sirius"), which is also its label. Throws the database
+/// error.
+void add_stars(NameIndex& index, SQLite::Database& db);
+
+} // namespace store

@@ -1,0 +1,149 @@
+// The name index: the key a name is filed under, which entry a typed name finds when several
+// share it, searches by fragment, and an entry known by several names.
+#include "store/name_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using store::NamedEntry;
+using store::NamedKind;
+using store::NameIndex;
+
+NamedEntry body(const char* name) {
+    NamedEntry e;
+    e.name = name;
+    return e;
+}
+
+NamedEntry star(const char* name, const char* label) {
+    NamedEntry e;
+    e.kind = NamedKind::star;
+    e.name = name;
+    e.label = label;
+    return e;
+}
+
+// Bodies and stars that share names on purpose, and one object with several designations and a
+// common name, as a catalogue of nebulae and galaxies files them.
+class NameIndexTest : public testing::Test {
+protected:
+    void SetUp() override {
+        index.add(body("Jupiter"));
+        const auto ceres = index.add(body("1 Ceres"));
+        index.add_name(ceres, "Ceres");
+        index.add(body("ceres"));
+        index.add(body("Vega"));
+        index.add_name(index.add(star("Vega (HR 7001)", "Vega")), "Vega");
+        index.add_name(index.add(star("Polaris (α UMi)", "Polaris")), "Polaris");
+        index.add_name(index.add(star("Polaris (B)", "Polaris")), "Polaris");
+        const auto m31 = index.add(star("M 31", "M 31"));
+        for (const char* other : {"M31", "NGC 224", "Andrómeda", "Galaxia de Andrómeda"}) {
+            index.add_name(m31, other);
+        }
+        index.add(body("Peñón"));
+    }
+    std::string found(const std::string& typed) const {
+        const auto id = index.find(typed);
+        return id ? index.entry(*id).name : std::string("-");
+    }
+    std::vector<std::string> names(const std::vector<NameIndex::EntryId>& ids) const {
+        std::vector<std::string> out;
+        for (const auto id : ids) {
+            out.push_back(index.entry(id).name);
+        }
+        return out;
+    }
+    NameIndex index;
+};
+
+TEST(NameKey, FoldsCaseAndAccentsAndSqueezesBlanks) {
+    const struct {
+        const char* text;
+        const char* key;
+    } cases[] = {{"Júpiter", "jupiter"},    {"  JÚPITER\t", "jupiter"}, {"ÑANDÚ", "nandu"},
+                 {"NGC \t 224", "ngc 224"}, {"1P/Halley", "1p/halley"}, {" \r\n", ""},
+                 {"α CMa", "α cma"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(store::name_key(c.text), c.key) << c.text;
+    }
+}
+
+TEST_F(NameIndexTest, ATypedNameFindsOneEntry) {
+    const struct {
+        const char* typed;
+        const char* name; // "-": none
+    } cases[] = {
+        // Case, accents and blanks do not matter.
+        {"Jupiter", "Jupiter"},
+        {"JÚPITER", "Jupiter"},
+        {"  júpiter  ", "Jupiter"},
+        {"penon", "Peñón"},
+        {"PEÑÓN", "Peñón"},
+        // Several keys of one entry, however typed.
+        {"andromeda", "M 31"},
+        {"Galaxia  de   Andrómeda", "M 31"},
+        {"ngc 224", "M 31"},
+        {"m31", "M 31"},
+        {" M 31 ", "M 31"},
+        // Shared keys: a name as typed beats a key, the stored name beats another name, the first
+        // added breaks a tie, and a body beats a star.
+        {"Ceres", "1 Ceres"},
+        {"CERES", "ceres"},
+        {"ceres", "ceres"},
+        {"1 ceres", "1 Ceres"},
+        {"vega", "Vega"},
+        {"Vega (HR 7001)", "Vega (HR 7001)"},
+        {"polaris", "Polaris (α UMi)"},
+        {"Polaris (B)", "Polaris (B)"},
+        // Nothing.
+        {"Vulcano", "-"},
+        {"Jupiterr", "-"},
+        {"NGC224", "-"},
+        {"", "-"},
+        {"   ", "-"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(found(c.typed), c.name) << '"' << c.typed << '"';
+    }
+}
+
+TEST_F(NameIndexTest, EntriesSetAsideAreNeverFound) {
+    const auto stars_only = [](const NamedEntry& e) { return e.kind == NamedKind::star; };
+    const auto id = index.find("vega", stars_only);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(index.entry(*id).name, "Vega (HR 7001)");
+    EXPECT_FALSE(index.find("Jupiter", stars_only));
+}
+
+TEST_F(NameIndexTest, AFragmentFindsEveryEntryWithANameContainingIt) {
+    EXPECT_EQ(names(index.containing("CER")), (std::vector<std::string>{"1 Ceres", "ceres"}));
+    // Through another name, listed once however many of its names contain it.
+    EXPECT_EQ(names(index.containing("andróm")), std::vector<std::string>{"M 31"});
+    EXPECT_EQ(names(index.containing("1 c")), (std::vector<std::string>{"1 Ceres"}));
+    EXPECT_EQ(names(index.containing("31")), std::vector<std::string>{"M 31"});
+    EXPECT_EQ(index.containing("").size(), index.size());
+    EXPECT_TRUE(index.containing("xyz").empty());
+}
+
+TEST_F(NameIndexTest, SuggestionsOfferLabelsThatFindTheirEntry) {
+    const struct {
+        const char* typed;
+        std::vector<std::string> expected;
+    } cases[] = {{"Jupitr", {"Jupiter"}},
+                 {"Pola", {"Polaris"}},
+                 {"Sol", {"Sol"}},
+                 {"Andrómedx", {}}, // labels only: a common name filed as a key is not offered
+                 {"", {}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(index.suggestions(c.typed, 3, {"Sol", "Luna"}), c.expected) << c.typed;
+    }
+    for (const std::string& s : index.suggestions("Ceres", 5, {})) {
+        EXPECT_TRUE(index.find(s)) << s;
+    }
+}
+
+} // namespace
