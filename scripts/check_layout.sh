@@ -12,6 +12,7 @@ src="${1:-$(cd "$(dirname "$0")/../src" && pwd)}"
 
 # Which folders each folder may include (besides itself). Keep in step with the README.
 CORE=(astro io simulation database store events catalogue observations planner spectrum)
+# imaging is no core folder: OpenCV's image files and cameras, a module the windows load.
 UI=(app forms common)
 declare -A ALLOWED=(
   [astro]=""
@@ -26,8 +27,9 @@ declare -A ALLOWED=(
   [spectrum]="astro io simulation database store observations"
   [cli]="astro io simulation database store events catalogue observations planner"
   [common]="astro io simulation database store events catalogue observations planner"
-  [forms]="astro io simulation database store events catalogue observations planner spectrum common"
-  [app]="astro io simulation database store events catalogue observations planner spectrum common forms"
+  [imaging]=""
+  [forms]="astro io simulation database store events catalogue observations planner spectrum common imaging"
+  [app]="astro io simulation database store events catalogue observations planner spectrum common forms imaging"
 )
 
 is_in() { # is_in WORD LIST...

@@ -465,22 +465,27 @@ void write_when_free(const std::function<void()>& write, const std::string& path
     }
 }
 
-void events_year(std::ostream& out, const std::string& path, int year,
-                 const planner::ObserverSite& place, const std::string& table,
-                 std::chrono::milliseconds lock_wait, std::ostream& notes) {
+/// Computes the events of the years first_year..last_year (one model, one transaction that stores
+/// them all) and prints the rows of `table` in those years.
+void events_years(std::ostream& out, const std::string& path, int first_year, int last_year,
+                  const planner::ObserverSite& place, const std::string& table,
+                  std::chrono::milliseconds lock_wait, std::ostream& notes) {
     const sim::SolarSystem model = load_model(path);
     // The same rows as "Calcular Eventos": exact phases, then the daily rows.
-    const events::YearEvents ev = events::compute_year_events(
-        year, place.lat_deg, place.lon_deg, model, events::PhaseRows::ExactAndDaily);
-    write_when_free([&] { events::store_year_events(path, ev); }, path, lock_wait, notes);
+    std::vector<events::YearEvents> years;
+    for (int year = first_year; year <= last_year; ++year) {
+        years.push_back(events::compute_year_events(year, place.lat_deg, place.lon_deg, model,
+                                                    events::PhaseRows::ExactAndDaily));
+    }
+    write_when_free([&] { events::store_years_events(path, years); }, path, lock_wait, notes);
 
     // The table name comes from a fixed list, never from free text.
     const std::string jd_column = table == "sun_events" ? "date_jd" : "jd";
     SQLite::Database db = db::open_database(path, SQLite::OPEN_READONLY);
     SQLite::Statement q(db, "SELECT * FROM " + table + " WHERE " + jd_column + " >= ? AND " +
                                 jd_column + " < ? ORDER BY id");
-    q.bind(1, ev.start_jd);
-    q.bind(2, ev.end_jd);
+    q.bind(1, years.front().start_jd);
+    q.bind(2, years.back().end_jd);
     std::vector<std::string> fields;
     for (int c = 0; c < q.getColumnCount(); ++c) {
         fields.emplace_back(q.getColumnName(c));
@@ -749,6 +754,8 @@ struct Options {
     std::string season_year;
 
     std::string events_year;
+    std::optional<std::string> events_from;
+    std::optional<std::string> events_to;
     std::optional<std::string> place_name;
     std::optional<std::string> place_lat;
     std::optional<std::string> place_lon;
@@ -817,11 +824,17 @@ std::vector<Subcommand> subcommands(Options& o) {
          },
          [&o](std::ostream& out) { seasons(out, decimal_int(o.season_year, "AÑO")); }},
         {"events",
-         "calcula los eventos de un año en la base de datos, como \"Calcular Eventos\", y escribe "
-         "las "
-         "filas de ese año de una tabla",
+         "calcula los eventos de un año (o de los años de --from a --to) en la base de datos, como "
+         "\"Calcular Eventos\", y escribe las filas de esos años de una tabla",
          [&o](CLI::App& cmd) {
-             cmd.add_option("AÑO", o.events_year, "año del calendario, en decimal")->required();
+             auto* opt_year =
+                 cmd.add_option("AÑO", o.events_year, "año del calendario, en decimal");
+             auto* opt_from = cmd.add_option("--from", o.events_from,
+                                             "primer año de varios, en decimal (con --to)");
+             auto* opt_to = cmd.add_option("--to", o.events_to,
+                                           "último año de varios, en decimal (con --from)");
+             opt_from->needs(opt_to)->excludes(opt_year)->type_name("AÑO");
+             opt_to->needs(opt_from)->excludes(opt_year)->type_name("AÑO");
              auto* opt_place =
                  cmd.add_option("--place", o.place_name, "lugar del observador, por su nombre");
              auto* opt_lat = cmd.add_option("--lat", o.place_lat,
@@ -835,14 +848,26 @@ std::vector<Subcommand> subcommands(Options& o) {
                  ->type_name("TEXTO");
          },
          [&o](std::ostream& out) {
-             const int year = decimal_int(o.events_year, "AÑO");
+             // CLI11 has made sure --from and --to come together and without AÑO.
+             const bool span = o.events_from.has_value();
+             if (!span && o.events_year.empty()) {
+                 throw refused("falta el año: indique AÑO, o --from y --to");
+             }
+             const int first =
+                 span ? decimal_int(*o.events_from, "--from") : decimal_int(o.events_year, "AÑO");
+             const int last = span ? decimal_int(*o.events_to, "--to") : first;
              const std::optional<double> lat = decimal_real(o.place_lat, "--lat");
              const std::optional<double> lon = decimal_real(o.place_lon, "--lon");
              const std::chrono::milliseconds lock_wait = o.lock_wait();
-             check_events_year(year);
+             check_events_year(first);
+             check_events_year(last);
+             if (last < first) {
+                 throw refused("--to (" + std::to_string(last) + ") es anterior a --from (" +
+                               std::to_string(first) + ")");
+             }
              const std::string path = database_path(o.db_file, *o.notes);
              const planner::ObserverSite place = resolve_place(path, o.place_name, lat, lon);
-             events_year(out, path, year, place, o.table, lock_wait, *o.notes);
+             events_years(out, path, first, last, place, o.table, lock_wait, *o.notes);
          }},
         {"oppositions", "oposiciones y conjunciones de un cuerpo con la Tierra en un año",
          [&o](CLI::App& cmd) {

@@ -348,12 +348,18 @@ void bind_row(SQLite::Statement& st, const EclipseRow& r) {
 // The write lock is taken up front, so a reader elsewhere makes this wait instead of failing
 // midway; any failure before the commit rolls the deletes back with the inserts.
 void store_year_events(const std::string& path, const YearEvents& ev) {
+    store_years_events(path, std::span(&ev, 1));
+}
+
+void store_years_events(const std::string& path, std::span<const YearEvents> years) {
     SQLite::Database db = db::open_database(path, SQLite::OPEN_READWRITE);
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-    for (const char* sql : DELETES) {
-        SQLite::Statement del(db, sql);
-        bind_values(del, ev.start_jd, ev.end_jd);
-        del.exec();
+    for (const YearEvents& ev : years) {
+        for (const char* sql : DELETES) {
+            SQLite::Statement del(db, sql);
+            bind_values(del, ev.start_jd, ev.end_jd);
+            del.exec();
+        }
     }
     auto insert_all = [&db](const char* sql, const auto& rows) {
         SQLite::Statement ins(db, sql);
@@ -363,10 +369,12 @@ void store_year_events(const std::string& path, const YearEvents& ev) {
             ins.reset();
         }
     };
-    insert_all(INSERT_PHASE, ev.lunar_phases);
-    insert_all(INSERT_SUN, ev.sun_events);
-    insert_all(INSERT_SEASON, ev.seasons);
-    insert_all(INSERT_ECLIPSE, ev.eclipses);
+    for (const YearEvents& ev : years) {
+        insert_all(INSERT_PHASE, ev.lunar_phases);
+        insert_all(INSERT_SUN, ev.sun_events);
+        insert_all(INSERT_SEASON, ev.seasons);
+        insert_all(INSERT_ECLIPSE, ev.eclipses);
+    }
     tx.commit();
 }
 

@@ -6,6 +6,7 @@
 #include "simulation/solar_system.hpp"
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -127,6 +128,9 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
 /// write lock up front, through a connection of its own. On failure nothing changes and the
 /// database's error (an std::exception) is thrown.
 void store_year_events(const std::string& path, const YearEvents& ev);
+
+/// The same for several years in one transaction: every year's rows replaced, or nothing.
+void store_years_events(const std::string& path, std::span<const YearEvents> years);
 
 /// Deletes every row of lunar_phases, sun_events, eclipses_global and seasons in the database file
 /// at path, all years at once, in one transaction that takes the write lock up front. On failure

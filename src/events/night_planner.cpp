@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -52,6 +53,28 @@ void check_instant(double jd) {
     }
 }
 
+// The frame of one cell. A frame depends on its cell alone, and a night's table, its altitude
+// curves and its visibility checks ask the same one or two cells for each of hundreds of targets:
+// the frames are kept for the whole process (the last cells asked, a few years' worth).
+ApparentFrame frame_of_cell(double cell) {
+    constexpr std::size_t KEPT_CELLS = 1024;
+    static std::mutex mutex;
+    static std::unordered_map<double, ApparentFrame> frames;
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto it = frames.find(cell); it != frames.end()) {
+            return it->second;
+        }
+    }
+    const ApparentFrame frame = astro::apparent_frame_at((cell + 0.5) * FRAME_CELL_DAYS);
+    const std::lock_guard lock(mutex);
+    if (frames.size() >= KEPT_CELLS) {
+        frames.clear();
+    }
+    frames.emplace(cell, frame);
+    return frame;
+}
+
 struct Sample {
     double alt_deg = 0.0; // airless, topocentric, of the centre
     double az_deg = 0.0;
@@ -71,13 +94,7 @@ public:
         check_instant(t);
         const double cell = std::floor(t / FRAME_CELL_DAYS);
         if (cell != frame_cell_) {
-            // Kept for the whole search, as the Moon's nodes are.
-            auto it = frames_.find(cell);
-            if (it == frames_.end()) {
-                it = frames_.emplace(cell, astro::apparent_frame_at((cell + 0.5) * FRAME_CELL_DAYS))
-                         .first;
-            }
-            frame_ = it->second;
+            frame_ = frame_of_cell(cell);
             frame_cell_ = cell;
         }
         const astro::ApparentPlace geo =
@@ -192,7 +209,6 @@ private:
     std::unordered_map<long long, astro::Vec3> moon_nodes_;
     astro::Vec3 nodes_[MOON_NODES];
     long long nodes_of_ = std::numeric_limits<long long>::min();
-    std::unordered_map<double, ApparentFrame> frames_;
 };
 
 struct Crossing {

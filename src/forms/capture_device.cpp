@@ -1,6 +1,6 @@
 #include "forms/capture_device.hpp"
 
-#include <opencv2/videoio.hpp>
+#include "forms/imaging_module.hpp"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -42,23 +42,25 @@ int fd_open_null() {
 }
 #endif
 
-#if defined(_WIN32)
-constexpr int CAPTURE_API = cv::CAP_MSMF;
-#elif defined(__linux__)
-constexpr int CAPTURE_API = cv::CAP_V4L2;
-#else
-constexpr int CAPTURE_API = cv::CAP_ANY;
-#endif
-
+// A camera of the imaging module, made when the device is first opened.
 class VideoCaptureDevice : public CaptureDevice {
 public:
-    bool open(int index) override { return capture_.open(index, CAPTURE_API); }
-    bool isOpened() const override { return capture_.isOpened(); }
-    bool read(cv::Mat& frame) override { return capture_.read(frame); }
-    void release() override { capture_.release(); }
+    bool open(int index) override {
+        if (!camera_) {
+            camera_ = imaging_api().new_camera();
+        }
+        return camera_->open(index);
+    }
+    bool isOpened() const override { return camera_ && camera_->isOpened(); }
+    bool read(cv::Mat& frame) override { return camera_ && camera_->read(frame); }
+    void release() override {
+        if (camera_) {
+            camera_->release();
+        }
+    }
 
 private:
-    cv::VideoCapture capture_;
+    std::unique_ptr<imaging::Camera> camera_;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
+#include "forms/imaging_module.hpp"
 #include "io/console.hpp"
 #include "io/regular_file.hpp"
 #include "observations/observation_log.hpp"
@@ -24,7 +25,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/core.hpp>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -33,13 +34,15 @@
 namespace {
 
 /// Reads a picture; an empty matrix when it cannot be read. The name goes through the file
-/// system's own encoding so that names with accents open too.
-cv::Mat read_image(const QString& path, int flags) {
+/// system's own encoding so that names with accents open too. Throws std::runtime_error when the
+/// imaging module cannot be loaded.
+cv::Mat read_image(const QString& path, imaging::Decode mode) {
     if (!QFileInfo(path).isFile()) {
         return {}; // spares the console the decoder's own complaint
     }
+    const imaging::Api& api = imaging_api();
     try {
-        return cv::imread(QFile::encodeName(path).toStdString(), flags);
+        return api.read_image(QFile::encodeName(path).toStdString(), mode);
     } catch (const cv::Exception&) {
         return {};
     }
@@ -223,7 +226,13 @@ void SpectroscopyForm::import_image() {
         return;
     }
     source_path = path;
-    const cv::Mat image = read_image(path, cv::IMREAD_GRAYSCALE);
+    cv::Mat image;
+    try {
+        image = read_image(path, imaging::Decode::grey);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Error", QString::fromUtf8(e.what()));
+        return;
+    }
     if (image.empty()) {
         prompts().warning(this, "Error",
                           QStringLiteral("No se pudo leer la imagen %1: el formato no se reconoce "
@@ -245,7 +254,7 @@ void SpectroscopyForm::process_image() {
         const std::int64_t row = read_whole(txt_row, 0, "Fila centro");
         const std::int64_t band = read_whole(txt_band, 3, "Banda");
         const std::int64_t bg = read_whole(txt_bg, 3, "Fondo");
-        const cv::Mat bgr = read_image(source_path, cv::IMREAD_COLOR);
+        const cv::Mat bgr = read_image(source_path, imaging::Decode::colour);
         if (bgr.empty()) {
             throw std::runtime_error("No se pudo leer la imagen");
         }

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -577,13 +578,21 @@ void TonightForm::draw_plot() {
 
     // Every ten minutes: smooth enough for a curve a few hundred pixels wide.
     const QStringList names = plotted_names();
+    // The first row of each name, found once: a list of hundreds is not searched per curve.
+    QHash<QString, const events::NightRow*> row_of_name;
+    for (const events::NightRow& r : night.rows) {
+        const QString name = name_of(r.target);
+        if (!row_of_name.contains(name)) {
+            row_of_name.insert(name, &r);
+        }
+    }
     int colour = 0;
     for (const QString& name : names) {
-        const auto row = std::find_if(night.rows.begin(), night.rows.end(),
-                                      [&](const auto& r) { return name_of(r.target) == name; });
-        if (row == night.rows.end()) {
+        const auto found = row_of_name.constFind(name);
+        if (found == row_of_name.constEnd()) {
             continue;
         }
+        const events::NightRow* row = *found;
         QVector<double> keys;
         QVector<double> alts;
         for (const events::AltAzSample& p : events::altitude_track(

@@ -2,6 +2,7 @@
 
 #include "common/clock.hpp"
 #include "common/prompts.hpp"
+#include "forms/imaging_module.hpp"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <filesystem>
@@ -247,8 +247,8 @@ void WebcamForm::capture_image() {
     QString reason;
     try {
         // Written as read: the PNG writer expects OpenCV's blue-green-red order.
-        written = cv::imwrite(name.toStdString(), frame);
-    } catch (const cv::Exception& e) {
+        written = imaging_api().write_image(name.toStdString(), frame);
+    } catch (const std::exception& e) { // cv::Exception, or the module not loaded
         reason = QString::fromUtf8(e.what());
     }
     if (!written) {

@@ -37,47 +37,67 @@ std::string name_key(std::string_view text) {
     return io::folded_name(squeezed);
 }
 
+NameIndex::NameIndex(NameIndex&& other) noexcept
+    : entries_(std::move(other.entries_)), other_names_(std::move(other.other_names_)),
+      keys_(std::move(other.keys_)), sorted_(other.sorted_) {}
+
 NameIndex::EntryId NameIndex::add(NamedEntry entry) {
     const auto id = static_cast<EntryId>(entries_.size());
     if (entry.label.empty()) {
         entry.label = entry.name;
     }
     entries_.push_back(std::move(entry));
-    file(id, entries_.back().name, true);
+    file(id, entries_.back().name, 0);
     return id;
 }
 
 void NameIndex::add_name(EntryId id, std::string_view other_name) {
     entries_.at(id); // throws for an id never given
-    file(id, other_name, false);
+    other_names_.emplace_back(other_name);
+    file(id, other_name, static_cast<std::uint32_t>(other_names_.size()));
 }
 
-void NameIndex::file(EntryId id, std::string_view text, bool stored_name) {
+void NameIndex::file(EntryId id, std::string_view text, std::uint32_t other_name) {
     std::string key = name_key(text);
     if (key.empty()) {
         return;
     }
-    keys_in_order_.push_back(key);
-    key_entries_.push_back(id);
-    by_key_.emplace(std::move(key), Name{id, stored_name, std::string(text)});
+    const std::lock_guard lock(sort_mutex_);
+    keys_.push_back(Key{std::move(key), id, other_name});
+    sorted_ = false;
+}
+
+const std::vector<NameIndex::Key>& NameIndex::sorted_keys() const {
+    const std::lock_guard lock(sort_mutex_);
+    if (!sorted_) {
+        std::stable_sort(keys_.begin(), keys_.end(),
+                         [](const Key& a, const Key& b) { return a.key < b.key; });
+        sorted_ = true;
+    }
+    return keys_;
 }
 
 std::optional<NameIndex::EntryId>
 NameIndex::find(std::string_view typed,
                 const std::function<bool(const NamedEntry&)>& usable) const {
-    const auto [first, last] = by_key_.equal_range(name_key(typed));
+    const std::vector<Key>& keys = sorted_keys();
+    const std::string key = name_key(typed);
+    const auto [first, last] =
+        std::equal_range(keys.begin(), keys.end(), Key{key, 0, 0},
+                         [](const Key& a, const Key& b) { return a.key < b.key; });
     // Kind first, then how the name matched (0 the stored name as typed, 1 another name as
     // typed, 2 the stored name's key, 3 another name's key), then the order added.
     std::optional<std::tuple<int, int, EntryId>> best;
     for (auto it = first; it != last; ++it) {
-        const Name& n = it->second;
-        const NamedEntry& e = entries_[n.id];
+        const NamedEntry& e = entries_[it->id];
         if (usable && !usable(e)) {
             continue;
         }
-        const bool exact = n.text == typed;
-        const int how = exact ? (n.stored_name ? 0 : 1) : (n.stored_name ? 2 : 3);
-        const std::tuple<int, int, EntryId> rank{static_cast<int>(e.kind), how, n.id};
+        const bool stored = it->other_name == 0;
+        const std::string& text = stored ? e.name : other_names_[it->other_name - 1];
+        const bool exact = text == typed;
+        const int how = exact ? (stored ? 0 : 1) : (stored ? 2 : 3);
+        const std::tuple<int, int, EntryId> rank{static_cast<int>(e.kind), how, it->id};
         if (!best || rank < *best) {
             best = rank;
         }
@@ -91,9 +111,9 @@ NameIndex::find(std::string_view typed,
 std::vector<NameIndex::EntryId> NameIndex::containing(std::string_view fragment) const {
     const std::string key = name_key(fragment);
     std::vector<bool> seen(entries_.size(), key.empty());
-    for (std::size_t i = 0; i < keys_in_order_.size(); ++i) {
-        if (!seen[key_entries_[i]] && keys_in_order_[i].find(key) != std::string::npos) {
-            seen[key_entries_[i]] = true;
+    for (const Key& k : sorted_keys()) {
+        if (!seen[k.id] && k.key.find(key) != std::string::npos) {
+            seen[k.id] = true;
         }
     }
     std::vector<EntryId> out;

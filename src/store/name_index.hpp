@@ -6,11 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace SQLite {
@@ -44,11 +45,17 @@ struct NamedEntry {
 /// trimmed and each run of them inside made one space ("  Júpiter " and "jupiter" give one key).
 std::string name_key(std::string_view text);
 
-/// Entries and the names that find them. Built once (add, add_name), then read-only: a const
-/// index may be shared between threads.
+/// Entries and the names that find them. Built once (add, add_name), then read: a const index
+/// may be shared between threads.
 class NameIndex {
 public:
     using EntryId = std::uint32_t;
+
+    NameIndex() = default;
+    /// Moved only while no other thread reads it.
+    NameIndex(NameIndex&& other) noexcept;
+    NameIndex(const NameIndex&) = delete;
+    NameIndex& operator=(const NameIndex&) = delete;
 
     /// A new entry, found by its stored name; its label defaults to that name.
     EntryId add(NamedEntry entry);
@@ -79,17 +86,20 @@ public:
                 const std::function<bool(const NamedEntry&)>& usable = {}) const;
 
 private:
-    struct Name {
+    struct Key {
+        std::string key;
         EntryId id;
-        bool stored_name; ///< the entry's stored name (else another name)
-        std::string text; ///< as given, for the exact-text precedence
+        std::uint32_t other_name; ///< index into other_names_ + 1; 0 for the stored name
     };
-    void file(EntryId id, std::string_view text, bool stored_name);
+    void file(EntryId id, std::string_view text, std::uint32_t other_name);
+    /// keys_ sorted by key (then as added), sorted on the first lookup after an addition.
+    const std::vector<Key>& sorted_keys() const;
 
-    std::vector<NamedEntry> entries_;
-    std::vector<std::string> keys_in_order_; ///< every key, for the searches that scan them
-    std::vector<EntryId> key_entries_;       ///< the entry of each key in keys_in_order_
-    std::unordered_multimap<std::string, Name> by_key_;
+    std::deque<NamedEntry> entries_; ///< a deque: the entries never move as it grows
+    std::vector<std::string> other_names_;
+    mutable std::vector<Key> keys_;
+    mutable bool sorted_ = true;
+    mutable std::mutex sort_mutex_;
 };
 
 /// Adds every named star of the stars table (in id order) under its full name ("Sirius (α

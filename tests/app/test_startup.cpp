@@ -355,6 +355,10 @@ protected:
         }
         EXPECT_TRUE(out.contains("astralda: ready\n")) << out.toStdString();
         EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+        if (maps.open(QIODevice::ReadOnly)) {
+            maps_at_ready = maps.readAll();
+        }
         p.kill();
         p.waitForFinished(5000);
         return sessions() == 1;
@@ -362,6 +366,7 @@ protected:
 
     testing_support::TempAppRoot root;
     fs::path program;
+    QByteArray maps_at_ready; ///< the program's memory map when it said it was ready (Linux)
 };
 
 TEST_F(ProgramRun, ResetSwitchAnywhereRebuildsTheDatabase) {
@@ -374,6 +379,20 @@ TEST_F(ProgramRun, ResetSwitchAnywhereRebuildsTheDatabase) {
 
 TEST_F(ProgramRun, WithoutTheSwitchAnExistingDatabaseIsKept) {
     EXPECT_TRUE(session_kept({}, 30));
+}
+
+// OpenCV's image files and cameras, with their codecs and back-ends, wait for the first window
+// that needs them: a start that opens none of them maps none of those libraries.
+TEST_F(ProgramRun, ImageFilesAndCamerasAreNotLoadedAtStart) {
+    session_kept({}, 30);
+    if (maps_at_ready.isEmpty()) {
+        GTEST_SKIP() << "no /proc/PID/maps here";
+    }
+    ASSERT_TRUE(maps_at_ready.contains("libQt6Widgets")) << "not the program's memory map";
+    for (const char* library : {"libopencv_imgcodecs", "libopencv_videoio", "libgdal", "libavcodec",
+                                "astralda_imaging"}) {
+        EXPECT_FALSE(maps_at_ready.contains(library)) << library;
+    }
 }
 
 } // namespace

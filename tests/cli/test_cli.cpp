@@ -564,6 +564,13 @@ TEST(Cli, HelpAndRefusalsAreInSpanish) {
         {"--db", db, "events", "2025", "--lat", "95", "--lon", "0"},
         {"--db", db, "events", "2025", "--place", "Atlantida"},
         {"--db", db, "events", "1"},
+        {"--db", db, "events"},
+        {"--db", db, "events", "--from", "2025"},
+        {"--db", db, "events", "--to", "2025"},
+        {"--db", db, "events", "2025", "--from", "2025", "--to", "2026"},
+        {"--db", db, "events", "--from", "2027", "--to", "2025"},
+        {"--db", db, "events", "--from", "1", "--to", "2025"},
+        {"--db", db, "events", "--from", "2025", "--to", "0x7EA"},
         {"--db", db, "oppositions", "Vulcano", "2025"},
         {"--db", db, "oppositions", "Sol", "2025"},
         {"--db", db, "oppositions", "Marte"},
@@ -709,6 +716,44 @@ TEST(CliEvents, ComputesTheYearIntoTheDatabaseAndPrintsTheChosenTable) {
     EXPECT_EQ(event_rows(fixture.db_path()), once);
     EXPECT_EQ(again.rows().size(), ev.lunar_phases.size() + 1);
     EXPECT_EQ(again.rows()[1][1].rfind("Exacta: ", 0), 0U);
+}
+
+// Several years in one run give the rows that one run per year gives, in calendar order, and a
+// second run over part of the span replaces those years' rows instead of adding to them.
+TEST(CliEvents, ASpanOfYearsIsTheYearsOneAfterTheOther) {
+    SeededDb fixture;
+    const auto db = q(fixture.db_path());
+    // Everything but the id, which depends on what was stored before.
+    auto without_ids = [](const CliRun& r) {
+        std::vector<std::vector<std::string>> rows = r.rows();
+        for (auto& row : rows) {
+            row.erase(row.begin());
+        }
+        return rows;
+    };
+    {
+        const char* table = "lunar_phases"; // the most rows: the exact phases and the daily ones
+        const CliRun span = run_cli({"--db", db, "events", "--from", "2025", "--to", "2027",
+                                     "--place", "Madrid", "--table", table});
+        ASSERT_EQ(span.status, 0) << span.err;
+        std::vector<std::vector<std::string>> one_by_one;
+        for (const char* year : {"2025", "2026", "2027"}) {
+            const CliRun r =
+                run_cli({"--db", db, "events", year, "--place", "Madrid", "--table", table});
+            ASSERT_EQ(r.status, 0) << r.err;
+            auto rows = without_ids(r);
+            one_by_one.insert(one_by_one.end(), rows.begin() + (one_by_one.empty() ? 0 : 1),
+                              rows.end());
+        }
+        EXPECT_EQ(without_ids(span), one_by_one);
+    }
+    const CliRun seasons =
+        run_cli({"--db", db, "events", "--from", "2025", "--to", "2027", "--table", "seasons"});
+    ASSERT_EQ(seasons.status, 0) << seasons.err;
+    ASSERT_EQ(seasons.rows().size(), 13U);
+    const long long stored = event_rows(fixture.db_path());
+    ASSERT_EQ(run_cli({"--db", db, "events", "--from", "2026", "--to", "2026"}).status, 0);
+    EXPECT_EQ(event_rows(fixture.db_path()), stored);
 }
 
 // One sunrise and one sunset: the events table ("Eventos Solares"), the night of "tonight" and

@@ -1,0 +1,52 @@
+#include "forms/imaging_module.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* MODULE_FILE = "astralda_imaging.dll";
+#else
+constexpr const char* MODULE_FILE = "libastralda_imaging.so";
+#endif
+
+} // namespace
+
+QString imaging_module_path() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(QString::fromUtf8(MODULE_FILE));
+    if (QFileInfo::exists(beside)) {
+        return beside;
+    }
+    const QString above = here.filePath(QStringLiteral("../") + QString::fromUtf8(MODULE_FILE));
+    return QFileInfo::exists(above) ? QDir::cleanPath(above) : beside;
+}
+
+const imaging::Api& imaging_api() {
+    static std::mutex mutex;
+    static const imaging::Api* api = nullptr;
+    const std::lock_guard lock(mutex);
+    if (api) {
+        return *api;
+    }
+    // Never unloaded: the cameras and pictures it made may live until the process ends.
+    static QLibrary module;
+    module.setFileName(imaging_module_path());
+    using Entry = const imaging::Api* (*)(int);
+    const auto entry = reinterpret_cast<Entry>(module.resolve(imaging::ENTRY_POINT));
+    api = entry ? entry(imaging::API_VERSION) : nullptr;
+    if (!api) {
+        throw std::runtime_error(
+            (QStringLiteral("no se pudo cargar el módulo de imágenes y cámaras %1: %2")
+                 .arg(module.fileName(), entry ? QStringLiteral("es de otra versión del programa")
+                                               : module.errorString()))
+                .toStdString());
+    }
+    return *api;
+}
