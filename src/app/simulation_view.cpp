@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <tuple>
@@ -115,6 +116,40 @@ std::pair<double, double> distance_range(const QRectF& r) {
 // The Sun's disc, in AU: its true size, or 5 pixels when that is smaller.
 double sun_radius_au(double px_per_au) {
     return std::max(0.00465, 5 / px_per_au);
+}
+
+// x * a / 255 on each byte of x, rounded as Qt's raster engine rounds it (BYTE_MUL in
+// qtbase's qdrawhelper_p.h), so that a dot stamped here is the dot QPainter::drawImage stamps.
+quint32 byte_mul(quint32 x, quint32 a) {
+    quint32 t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Source-over of a premultiplied sprite onto an opaque RGB32 image at `at`, clipped to it, with
+// the raster engine's arithmetic: an opaque pixel replaces, a clear one leaves, any other adds
+// the sprite to the image scaled by the sprite's transparency.
+void stamp(QImage& image, QPoint at, const QImage& sprite) {
+    const int x0 = std::max(0, at.x());
+    const int x1 = std::min(image.width(), at.x() + sprite.width());
+    const int y0 = std::max(0, at.y());
+    const int y1 = std::min(image.height(), at.y() + sprite.height());
+    for (int y = y0; y < y1; ++y) {
+        auto* d = reinterpret_cast<quint32*>(image.scanLine(y));
+        const auto* s = reinterpret_cast<const quint32*>(sprite.constScanLine(y - at.y()));
+        for (int x = x0; x < x1; ++x) {
+            const quint32 src = s[x - at.x()];
+            if (src >= 0xff000000) {
+                d[x] = src;
+            } else if (src != 0) {
+                d[x] = src + byte_mul(d[x], qAlpha(~src));
+            }
+        }
+    }
 }
 
 // Deletes the pooled items past the first `used`.
@@ -259,8 +294,10 @@ void SimulationView::update_simulation() {
     if (s == 0.0) {
         s = 1.0;
     }
+    const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
     const Frame frame{s, std::min(sim.bodies().size(), sim.positions().size()),
-                      sim.central() == sim::body::SUN ? -1 : sim.index_of(sim.central())};
+                      sim.central() == sim::body::SUN ? -1 : sim.index_of(sim.central()),
+                      QRectF(seen.x() * s, seen.y() * s, seen.width() * s, seen.height() * s)};
     place_sun(frame);
     collect_sun_orbits(frame);
     const std::vector<NameRequest> names = draw_bodies(frame);
@@ -296,7 +333,14 @@ void SimulationView::collect_sun_orbits(const Frame& f) {
     std::vector<SunOrbit> sun_orbits;
     if (show_orbits) {
         for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t i = 0; i < f.count; ++i) {
+            // Of the minor bodies only the chosen one's, by default: the catalogue's thousands
+            // are not looked at.
+            const bool only_central = pass == 0 && !show_minor_orbits;
+            const std::size_t from = !only_central    ? 0
+                                     : f.central >= 0 ? static_cast<std::size_t>(f.central)
+                                                      : f.count;
+            const std::size_t to = only_central ? std::min(f.count, from + 1) : f.count;
+            for (std::size_t i = from; i < to; ++i) {
                 if (sim.parent_of()[i] != -1 || !shown(f, i) || is_minor(i) != (pass == 0)) {
                     continue;
                 }
@@ -388,6 +432,7 @@ std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame
     minor_discs_.clear();
     minor_disc_color_ = minor_disc_color(is_light_theme);
     std::vector<NameRequest> names;
+    names.reserve(show_labels ? f.count : 0);
     const QFont font = scene_->font();
     if (!(font == measured_font_)) {
         label_widths_.clear();
@@ -436,6 +481,11 @@ std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame
             const QPointF pos(x + radius, y + radius);
             const QRectF screen(pos.x() * f.scale, pos.y() * f.scale, label_width(i, metrics) * k,
                                 metrics.height() * k);
+            // A minor body's name stands only wholly on screen (labels::place_labels): the
+            // thousands off it are not asked for.
+            if (minor && !f.visible.contains(screen)) {
+                continue;
+            }
             const QColor label_color =
                 minor ? minor_label_color(is_light_theme) : ink(color, is_light_theme);
             names.push_back(
@@ -464,13 +514,9 @@ void SimulationView::place_names(const Frame& f, const std::vector<NameRequest>&
             }
         }
     }
-    // The viewport in the same scaled coordinates as the names.
-    const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
-    const QRectF visible(seen.x() * f.scale, seen.y() * f.scale, seen.width() * f.scale,
-                         seen.height() * f.scale);
     const QFont font = scene_->font();
     std::size_t n_labels = 0;
-    for (std::size_t k : labels::place_labels(boxes, discs, visible)) {
+    for (std::size_t k : labels::place_labels(boxes, discs, f.visible)) {
         const NameRequest& c = names[k];
         if (n_labels == labels_.size()) {
             auto* label = new Pooled<QGraphicsSimpleTextItem>(lost_);
@@ -579,8 +625,18 @@ void SimulationView::drawBackground(QPainter* painter, const QRectF& rect) {
     const QPaintDevice* device = painter->device();
     const QSize size(device->width(), device->height());
     const qreal dpr = device->devicePixelRatioF();
+    // Many dots are stamped by hand into a copy of the layer, drawn at once (see stamp_dots).
+    const bool by_hand =
+        minor_discs_.size() >= static_cast<std::size_t>(stamp_by_hand_from) && dpr == 1.0;
     if (sun_orbits_.empty()) {
-        QGraphicsView::drawBackground(painter, rect);
+        if (by_hand) {
+            if (frame_.size() != size) {
+                frame_ = QImage(size, QImage::Format_RGB32);
+            }
+            frame_.fill(backgroundBrush().color());
+        } else {
+            QGraphicsView::drawBackground(painter, rect);
+        }
         painted_.clear();
         faint_.clear();
         faint_next_ = 0;
@@ -597,10 +653,18 @@ void SimulationView::drawBackground(QPainter* painter, const QRectF& rect) {
             paint_faint_slice();
             compose_layer();
         }
-        painter->save();
-        painter->resetTransform();
-        painter->drawImage(QPointF(0, 0), layer_);
-        painter->restore();
+        if (by_hand) {
+            if (frame_.size() != layer_.size() || frame_.format() != layer_.format()) {
+                frame_ = QImage(layer_.size(), layer_.format());
+            }
+            std::memcpy(frame_.bits(), layer_.constBits(),
+                        static_cast<std::size_t>(layer_.sizeInBytes()));
+        } else {
+            painter->save();
+            painter->resetTransform();
+            painter->drawImage(QPointF(0, 0), layer_);
+            painter->restore();
+        }
         if (!layer_complete()) {
             // The next slice in the next frame, after the events waiting now.
             QTimer::singleShot(0, viewport(), [v = viewport()] { v->update(); });
@@ -627,10 +691,17 @@ void SimulationView::drawBackground(QPainter* painter, const QRectF& rect) {
         for (const QPointF& p : minor_discs_) {
             const QPointF d = world.map(p);
             if (bounds.contains(d)) {
-                painter->drawImage(QPoint(static_cast<int>(std::lround(d.x())) - HALF,
-                                          static_cast<int>(std::lround(d.y())) - HALF),
-                                   minor_disc_sprite_);
+                const QPoint at(static_cast<int>(std::lround(d.x())) - HALF,
+                                static_cast<int>(std::lround(d.y())) - HALF);
+                if (by_hand) {
+                    stamp(frame_, at, minor_disc_sprite_);
+                } else {
+                    painter->drawImage(at, minor_disc_sprite_);
+                }
             }
+        }
+        if (by_hand) {
+            painter->drawImage(QPointF(0, 0), frame_);
         }
         painter->restore();
     }

@@ -76,6 +76,10 @@ public:
     /// Segments of faint minor orbits painted into the layer in one frame, at most (whole orbits).
     static constexpr int LAYER_SLICE_SEGMENTS = 200000;
     int layer_slice_segments = LAYER_SLICE_SEGMENTS;
+    /// From this many minor bodies on, their dots are stamped by hand into a copy of the layer
+    /// (the same pixels as one drawImage per dot, at a fraction of the cost).
+    static constexpr int STAMP_BY_HAND_FROM = 1000;
+    int stamp_by_hand_from = STAMP_BY_HAND_FROM;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -89,6 +93,7 @@ private:
         double scale = 1.0;
         std::size_t count = 0;
         int central = -1;
+        QRectF visible; // the viewport in the names' coordinates: scene times scale
     };
     // A name that asks for a place, and how it is drawn once it has one.
     struct NameRequest {
@@ -183,6 +188,7 @@ private:
     std::size_t faint_next_ = 0;
     QImage faint_layer_;
     QImage layer_;
+    QImage frame_; // the layer with the dots stamped in, when stamped by hand
     int layer_paints_ = 0;
     std::vector<QPointF> scratch_;
 

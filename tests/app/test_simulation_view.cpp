@@ -726,6 +726,42 @@ TEST(SimulationViewCache, ManyMinorOrbitsArePaintedInSlicesOverFrames) {
     EXPECT_EQ(view.layer_paints(), paints);
 }
 
+// Many minor bodies' dots are stamped by hand into a copy of the layer: the same pixels as
+// QPainter stamps one by one, at the edges of the view too, over the orbits or the bare
+// background, in either theme.
+TEST_F(SimulationViewTest, DotsStampedByHandAreTheDotsThePainterStamps) {
+    testing_support::fill_catalog(root.db_path(), 1500);
+    make_view();
+    struct Case {
+        const char* what;
+        bool orbits, light;
+        double zoom;
+    } cases[] = {
+        {"dark, orbits", true, false, 100},
+        {"light, orbits", true, true, 100},
+        {"no orbits", false, false, 100},
+        {"zoomed in, dots across the edges", true, false, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->show_orbits = c.orbits;
+        view->set_theme(c.light);
+        set_zoom(c.zoom);
+        view->stamp_by_hand_from = std::numeric_limits<int>::max();
+        view->update_simulation();
+        const QImage by_painter = render();
+        view->stamp_by_hand_from = 1;
+        view->update_simulation();
+        const QImage by_hand = render();
+        EXPECT_EQ(differing_pixels(by_hand, by_painter), 0);
+        // The dots are there at all.
+        view->show_minor_bodies = false;
+        view->update_simulation();
+        EXPECT_GT(differing_pixels(by_hand, render()), 300);
+        view->show_minor_bodies = true;
+    }
+}
+
 TEST_F(SimulationViewTest, WheelZoomsInOnPositiveDeltaAndOutOtherwise) {
     struct Case {
         int delta;
