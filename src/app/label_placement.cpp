@@ -14,7 +14,6 @@ namespace {
 class ScreenGrid {
 public:
     static constexpr double CELL = 64.0;
-    void add_point(QPointF p, int id) { cells_[key(cell(p.x()), cell(p.y()))].push_back(id); }
     void add_rect(const QRectF& r, int id) {
         for_cells(r, [&](std::int64_t k) { cells_[k].push_back(id); });
     }
@@ -52,25 +51,100 @@ private:
     std::unordered_map<std::int64_t, std::vector<int>> cells_;
 };
 
+// Points within `bounds` bucketed in the same square cells, in one flat array over the bounds:
+// built once per placement for thousands of bodies, where a hash map per cell would cost most of
+// the frame. Points outside the bounds are left out.
+class PointGrid {
+public:
+    PointGrid(const std::vector<Disc>& discs, const QRectF& bounds) {
+        if (discs.empty() || !bounds.isValid()) {
+            return;
+        }
+        cx0_ = cell(bounds.left());
+        cy0_ = cell(bounds.top());
+        nx_ = cell(bounds.right()) - cx0_ + 1;
+        ny_ = cell(bounds.bottom()) - cy0_ + 1;
+        start_.assign(static_cast<std::size_t>(nx_ * ny_ + 1), 0);
+        std::vector<std::size_t> at;
+        at.reserve(discs.size());
+        for (const Disc& d : discs) {
+            const bool inside = bounds.contains(d.at);
+            at.push_back(inside ? index(d.at) : start_.size());
+            if (inside) {
+                ++start_[at.back() + 1];
+            }
+        }
+        for (std::size_t k = 1; k < start_.size(); ++k) {
+            start_[k] += start_[k - 1];
+        }
+        ids_.resize(static_cast<std::size_t>(start_.back()));
+        std::vector<int> fill(start_.begin(), start_.end() - 1);
+        for (std::size_t k = 0; k < discs.size(); ++k) {
+            if (at[k] < fill.size()) {
+                ids_[static_cast<std::size_t>(fill[at[k]]++)] = static_cast<int>(k);
+            }
+        }
+    }
+    template <class F> bool any_in(const QRectF& r, F&& hit) const {
+        if (ids_.empty()) {
+            return false;
+        }
+        const std::int64_t ax = std::max<std::int64_t>(cell(r.left()) - cx0_, 0);
+        const std::int64_t bx = std::min<std::int64_t>(cell(r.right()) - cx0_, nx_ - 1);
+        const std::int64_t ay = std::max<std::int64_t>(cell(r.top()) - cy0_, 0);
+        const std::int64_t by = std::min<std::int64_t>(cell(r.bottom()) - cy0_, ny_ - 1);
+        for (std::int64_t cy = ay; cy <= by; ++cy) {
+            for (std::int64_t cx = ax; cx <= bx; ++cx) {
+                const auto c = static_cast<std::size_t>(cy * nx_ + cx);
+                for (int k = start_[c]; k < start_[c + 1]; ++k) {
+                    if (hit(ids_[static_cast<std::size_t>(k)])) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    static std::int64_t cell(double v) {
+        return static_cast<std::int64_t>(std::floor(v / ScreenGrid::CELL));
+    }
+    std::size_t index(QPointF p) const {
+        return static_cast<std::size_t>((cell(p.y()) - cy0_) * nx_ + (cell(p.x()) - cx0_));
+    }
+    std::int64_t cx0_ = 0, cy0_ = 0, nx_ = 0, ny_ = 0;
+    std::vector<int> start_;
+    std::vector<int> ids_;
+};
+
 } // namespace
 
 std::vector<std::size_t> place_labels(const std::vector<LabelBox>& boxes,
                                       const std::vector<Disc>& discs, const QRectF& visible) {
-    std::vector<std::size_t> order(boxes.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&boxes](std::size_t a, std::size_t b) {
-        const LabelBox& x = boxes[a];
-        const LabelBox& y = boxes[b];
-        if (x.tier != y.tier) {
-            return x.tier < y.tier;
+    // By tier in the given order, then the minor bodies largest first (a stable sort: the
+    // catalogue's many bodies of one size keep their order, and need no sorting at all).
+    std::vector<std::size_t> order;
+    order.reserve(boxes.size());
+    for (const Tier tier : {Tier::planet, Tier::satellite, Tier::minor}) {
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            if (boxes[k].tier == tier) {
+                order.push_back(k);
+            }
         }
-        return x.tier == Tier::minor && x.size > y.size;
-    });
-
-    ScreenGrid discs_on_screen;
-    for (std::size_t k = 0; k < discs.size(); ++k) {
-        discs_on_screen.add_point(discs[k].at, static_cast<int>(k));
     }
+    const auto minor_from = std::find_if(order.begin(), order.end(), [&boxes](std::size_t k) {
+        return boxes[k].tier == Tier::minor;
+    });
+    auto larger = [&boxes](std::size_t a, std::size_t b) { return boxes[a].size > boxes[b].size; };
+    if (!std::is_sorted(minor_from, order.end(), larger)) {
+        std::stable_sort(minor_from, order.end(), larger);
+    }
+
+    // Only a disc within MINOR_LABEL_ROOM_PX of the screen can crowd a name, which stands wholly
+    // on it.
+    const double reach = MINOR_LABEL_ROOM_PX + 1;
+    const PointGrid discs_on_screen(discs, visible.adjusted(-reach, -reach, reach, reach));
     ScreenGrid placed_grid;
     std::vector<QRectF> placed_rects;
     auto overlaps_placed = [&](const QRectF& r) {
@@ -81,17 +155,11 @@ std::vector<std::size_t> place_labels(const std::vector<LabelBox>& boxes,
     for (std::size_t k : order) {
         const LabelBox& c = boxes[k];
         const QRectF r = c.box.adjusted(-1, -1, 1, 1);
-        if (overlaps_placed(r)) {
-            continue;
-        }
+        // Every condition must hold; those that do not depend on the names placed so far come
+        // first, as they turn away most of a crowded catalogue at once.
         if (c.tier == Tier::minor) {
             // Only on screen, with a margin of free sky around the name and from other names.
             if (!visible.contains(c.box)) {
-                continue;
-            }
-            const QRectF spaced = c.box.adjusted(-MINOR_LABEL_SPACING_PX, -MINOR_LABEL_SPACING_PX,
-                                                 MINOR_LABEL_SPACING_PX, MINOR_LABEL_SPACING_PX);
-            if (overlaps_placed(spaced)) {
                 continue;
             }
             const QRectF room = c.box.adjusted(-MINOR_LABEL_ROOM_PX, -MINOR_LABEL_ROOM_PX,
@@ -103,6 +171,14 @@ std::vector<std::size_t> place_labels(const std::vector<LabelBox>& boxes,
             if (crowded) {
                 continue;
             }
+            const QRectF spaced = c.box.adjusted(-MINOR_LABEL_SPACING_PX, -MINOR_LABEL_SPACING_PX,
+                                                 MINOR_LABEL_SPACING_PX, MINOR_LABEL_SPACING_PX);
+            if (overlaps_placed(spaced)) {
+                continue;
+            }
+        }
+        if (overlaps_placed(r)) {
+            continue;
         }
         placed_grid.add_rect(r, static_cast<int>(placed_rects.size()));
         placed_rects.push_back(r);

@@ -1,5 +1,6 @@
 #include "app/simulation_view.hpp"
 #include "app/label_placement.hpp"
+#include "astro/angles.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/orbit_outline.hpp"
 
@@ -12,11 +13,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -108,6 +113,45 @@ std::pair<double, double> distance_range(const QRectF& r) {
     return {std::hypot(nx, ny), std::hypot(fx, fy)};
 }
 
+// The Sun's disc, in AU: its true size, or 5 pixels when that is smaller.
+double sun_radius_au(double px_per_au) {
+    return std::max(0.00465, 5 / px_per_au);
+}
+
+// x * a / 255 on each byte of x, rounded as Qt's raster engine rounds it (BYTE_MUL in
+// qtbase's qdrawhelper_p.h), so that a dot stamped here is the dot QPainter::drawImage stamps.
+quint32 byte_mul(quint32 x, quint32 a) {
+    quint32 t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Source-over of a premultiplied sprite onto an opaque RGB32 image at `at`, clipped to it, with
+// the raster engine's arithmetic: an opaque pixel replaces, a clear one leaves, any other adds
+// the sprite to the image scaled by the sprite's transparency.
+void stamp(QImage& image, QPoint at, const QImage& sprite) {
+    const int x0 = std::max(0, at.x());
+    const int x1 = std::min(image.width(), at.x() + sprite.width());
+    const int y0 = std::max(0, at.y());
+    const int y1 = std::min(image.height(), at.y() + sprite.height());
+    for (int y = y0; y < y1; ++y) {
+        auto* d = reinterpret_cast<quint32*>(image.scanLine(y));
+        const auto* s = reinterpret_cast<const quint32*>(sprite.constScanLine(y - at.y()));
+        for (int x = x0; x < x1; ++x) {
+            const quint32 src = s[x - at.x()];
+            if (src >= 0xff000000) {
+                d[x] = src;
+            } else if (src != 0) {
+                d[x] = src + byte_mul(d[x], qAlpha(~src));
+            }
+        }
+    }
+}
+
 // Deletes the pooled items past the first `used`.
 template <class Item> void trim(std::vector<Item*>& items, std::size_t used) {
     for (std::size_t k = used; k < items.size(); ++k) {
@@ -194,11 +238,15 @@ std::vector<int> SimulationView::sun_orbits() const {
 
 void SimulationView::drop_caches() {
     outlines_.clear();
+    elements_at_.clear();
     layer_ = QImage();
+    faint_layer_ = QImage();
     layer_key_ = LayerKey{};
+    painted_.clear();
+    faint_.clear();
+    faint_next_ = 0;
     label_widths_.clear();
     sun_orbits_.clear();
-    ++sun_orbits_generation_;
     drop_pool();
 }
 
@@ -246,8 +294,10 @@ void SimulationView::update_simulation() {
     if (s == 0.0) {
         s = 1.0;
     }
+    const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
     const Frame frame{s, std::min(sim.bodies().size(), sim.positions().size()),
-                      sim.central() == sim::body::SUN ? -1 : sim.index_of(sim.central())};
+                      sim.central() == sim::body::SUN ? -1 : sim.index_of(sim.central()),
+                      QRectF(seen.x() * s, seen.y() * s, seen.width() * s, seen.height() * s)};
     place_sun(frame);
     collect_sun_orbits(frame);
     const std::vector<NameRequest> names = draw_bodies(frame);
@@ -273,7 +323,7 @@ void SimulationView::place_sun(const Frame& f) {
     if (sun_ == nullptr) {
         sun_ = new_ellipse();
     }
-    const double sun_r = std::max(0.00465, 5 / f.scale);
+    const double sun_r = sun_radius_au(f.scale);
     set_circle(sun_, sim.sun_pos().x, sim.sun_pos().y, sun_r, Qt::NoPen,
                QBrush(QColor(255, 255, 0)), Z_SUN);
 }
@@ -283,7 +333,14 @@ void SimulationView::collect_sun_orbits(const Frame& f) {
     std::vector<SunOrbit> sun_orbits;
     if (show_orbits) {
         for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t i = 0; i < f.count; ++i) {
+            // Of the minor bodies only the chosen one's, by default: the catalogue's thousands
+            // are not looked at.
+            const bool only_central = pass == 0 && !show_minor_orbits;
+            const std::size_t from = !only_central    ? 0
+                                     : f.central >= 0 ? static_cast<std::size_t>(f.central)
+                                                      : f.count;
+            const std::size_t to = only_central ? std::min(f.count, from + 1) : f.count;
+            for (std::size_t i = from; i < to; ++i) {
                 if (sim.parent_of()[i] != -1 || !shown(f, i) || is_minor(i) != (pass == 0)) {
                     continue;
                 }
@@ -297,16 +354,35 @@ void SimulationView::collect_sun_orbits(const Frame& f) {
                 if (!faint(f, i)) {
                     color.setAlpha(150);
                 }
-                sun_orbits.push_back({static_cast<int>(i), sim.orbit_elements(static_cast<int>(i)),
-                                      color, faint(f, i)});
+                sun_orbits.push_back(
+                    {static_cast<int>(i), sun_orbit_elements(i), color, faint(f, i)});
             }
         }
     }
-    if (sun_orbits != sun_orbits_) {
-        sun_orbits_ = std::move(sun_orbits);
-        ++sun_orbits_generation_;
-    }
+    sun_orbits_ = std::move(sun_orbits);
     sun_at_ = {sim.sun_pos().x, sim.sun_pos().y};
+}
+
+sim::OrbitalEl SimulationView::sun_orbit_elements(std::size_t i) {
+    // A catalogue body's elements are its own; a planet's line under the precise theories is
+    // evaluated once per instant, however often the view is redrawn at it (panning, zooming).
+    if (is_minor(i)) {
+        return sim.orbit_elements(static_cast<int>(i));
+    }
+    if (elements_at_.size() != sim.bodies().size()) {
+        elements_at_.assign(sim.bodies().size(), ElementsAt{});
+    }
+    ElementsAt& c = elements_at_[i];
+    if (!c.set || c.jd != sim.positions_jd() || c.model != sim.position_model() ||
+        c.name != sim.bodies()[i].name || !(c.own == sim.elements()[i])) {
+        c = {true,
+             sim.positions_jd(),
+             sim.position_model(),
+             sim.bodies()[i].name,
+             sim.elements()[i],
+             sim.orbit_elements(static_cast<int>(i))};
+    }
+    return c.el;
 }
 
 double SimulationView::label_width(std::size_t i, const QFontMetricsF& metrics) {
@@ -356,6 +432,7 @@ std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame
     minor_discs_.clear();
     minor_disc_color_ = minor_disc_color(is_light_theme);
     std::vector<NameRequest> names;
+    names.reserve(show_labels ? f.count : 0);
     const QFont font = scene_->font();
     if (!(font == measured_font_)) {
         label_widths_.clear();
@@ -404,6 +481,11 @@ std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame
             const QPointF pos(x + radius, y + radius);
             const QRectF screen(pos.x() * f.scale, pos.y() * f.scale, label_width(i, metrics) * k,
                                 metrics.height() * k);
+            // A minor body's name stands only wholly on screen (labels::place_labels): the
+            // thousands off it are not asked for.
+            if (minor && !f.visible.contains(screen)) {
+                continue;
+            }
             const QColor label_color =
                 minor ? minor_label_color(is_light_theme) : ink(color, is_light_theme);
             names.push_back(
@@ -432,13 +514,9 @@ void SimulationView::place_names(const Frame& f, const std::vector<NameRequest>&
             }
         }
     }
-    // The viewport in the same scaled coordinates as the names.
-    const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
-    const QRectF visible(seen.x() * f.scale, seen.y() * f.scale, seen.width() * f.scale,
-                         seen.height() * f.scale);
     const QFont font = scene_->font();
     std::size_t n_labels = 0;
-    for (std::size_t k : labels::place_labels(boxes, discs, visible)) {
+    for (std::size_t k : labels::place_labels(boxes, discs, f.visible)) {
         const NameRequest& c = names[k];
         if (n_labels == labels_.size()) {
             auto* label = new Pooled<QGraphicsSimpleTextItem>(lost_);
@@ -482,25 +560,115 @@ void SimulationView::place_moon_marker(const Frame& f) {
     }
 }
 
+namespace {
+
+// A point of a closed orbit about its focus at eccentric anomaly E, on ecliptic axes.
+sim::Point2 orbit_point(const sim::OrbitalEl& el, double E) {
+    const double b = el.a * std::sqrt(1.0 - el.e * el.e);
+    const sim::Vec3 p = astro::rotate_orbit(el.a * (std::cos(E) - el.e), b * std::sin(E), el.i_deg,
+                                            el.Omega_deg, el.omega_deg);
+    return {p.x, p.y};
+}
+
+// A bound, in pixels at px_per_au, on how far the drawn line of one closed orbit lies from that
+// of another about the same focus: the greatest distance between paired points, b's at E and a's
+// at E + phase. Any pairing bounds the distance between the curves; besides the same anomaly, the
+// anomaly shifted by the turn of the perihelion pairs the points of a nearly circular orbit whose
+// perihelion has moved along the curve, so the least of the two is taken.
+double line_shift_px(const sim::OrbitalEl& a, const sim::OrbitalEl& b, double px_per_au) {
+    if (a == b) {
+        return 0.0;
+    }
+    if (!(a.e < 1.0) || !(b.e < 1.0)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    // The distance of two such paired points is a first harmonic of the anomaly: 16 samples bound
+    // it within 2 %.
+    constexpr int SAMPLES = 16;
+    const double turn = astro::deg2rad((b.Omega_deg + b.omega_deg) - (a.Omega_deg + a.omega_deg));
+    double best = std::numeric_limits<double>::infinity();
+    for (const double phase : {0.0, turn}) {
+        double most = 0.0;
+        for (int k = 0; k < SAMPLES; ++k) {
+            const double E = 2.0 * std::numbers::pi * k / SAMPLES;
+            const sim::Point2 pa = orbit_point(a, E + phase);
+            const sim::Point2 pb = orbit_point(b, E);
+            most = std::max(most, std::hypot(pa.x - pb.x, pa.y - pb.y));
+        }
+        best = std::min(best, most);
+    }
+    return best * px_per_au * 1.02;
+}
+
+} // namespace
+
+bool SimulationView::lines_close(const std::vector<SunOrbit>& now, double scale) const {
+    if (now.size() != painted_.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        const SunOrbit& a = now[k];
+        const SunOrbit& b = painted_[k];
+        if (a.index != b.index || a.color != b.color || a.minor != b.minor) {
+            return false;
+        }
+        // Only a planet's line moves with time; the catalogue's elements are fixed.
+        if (!(a.el == b.el) && (a.minor || line_shift_px(a.el, b.el, scale) > LINE_SHIFT_PX)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void SimulationView::drawBackground(QPainter* painter, const QRectF& rect) {
     const QTransform world = painter->worldTransform();
     const QPaintDevice* device = painter->device();
     const QSize size(device->width(), device->height());
     const qreal dpr = device->devicePixelRatioF();
+    // Many dots are stamped by hand into a copy of the layer, drawn at once (see stamp_dots).
+    const bool by_hand =
+        minor_discs_.size() >= static_cast<std::size_t>(stamp_by_hand_from) && dpr == 1.0;
     if (sun_orbits_.empty()) {
-        QGraphicsView::drawBackground(painter, rect);
+        if (by_hand) {
+            if (frame_.size() != size) {
+                frame_ = QImage(size, QImage::Format_RGB32);
+            }
+            frame_.fill(backgroundBrush().color());
+        } else {
+            QGraphicsView::drawBackground(painter, rect);
+        }
+        painted_.clear();
+        faint_.clear();
+        faint_next_ = 0;
     } else {
         // The layer holds the background too: an opaque image is copied, not blended.
-        const LayerKey key{
-            world, size, dpr, sun_at_, sun_orbits_generation_, backgroundBrush().color()};
-        if (!(key == layer_key_) || layer_.isNull()) {
-            paint_layer(world, size, dpr);
+        const LayerKey key{world, size, dpr, sun_at_, backgroundBrush().color()};
+        const double s = std::sqrt(std::fabs(world.determinant()));
+        if (!(key == layer_key_) || layer_.isNull() || !lines_close(sun_orbits_, s)) {
             layer_key_ = key;
+            painted_ = sun_orbits_;
+            start_layer();
+            compose_layer();
+        } else if (!layer_complete()) {
+            paint_faint_slice();
+            compose_layer();
         }
-        painter->save();
-        painter->resetTransform();
-        painter->drawImage(QPointF(0, 0), layer_);
-        painter->restore();
+        if (by_hand) {
+            if (frame_.size() != layer_.size() || frame_.format() != layer_.format()) {
+                frame_ = QImage(layer_.size(), layer_.format());
+            }
+            std::memcpy(frame_.bits(), layer_.constBits(),
+                        static_cast<std::size_t>(layer_.sizeInBytes()));
+        } else {
+            painter->save();
+            painter->resetTransform();
+            painter->drawImage(QPointF(0, 0), layer_);
+            painter->restore();
+        }
+        if (!layer_complete()) {
+            // The next slice in the next frame, after the events waiting now.
+            QTimer::singleShot(0, viewport(), [v = viewport()] { v->update(); });
+        }
     }
     if (!minor_discs_.empty()) {
         // One small antialiased disc, stamped at whole pixels: thousands of them per frame.
@@ -523,52 +691,139 @@ void SimulationView::drawBackground(QPainter* painter, const QRectF& rect) {
         for (const QPointF& p : minor_discs_) {
             const QPointF d = world.map(p);
             if (bounds.contains(d)) {
-                painter->drawImage(QPoint(static_cast<int>(std::lround(d.x())) - HALF,
-                                          static_cast<int>(std::lround(d.y())) - HALF),
-                                   minor_disc_sprite_);
+                const QPoint at(static_cast<int>(std::lround(d.x())) - HALF,
+                                static_cast<int>(std::lround(d.y())) - HALF);
+                if (by_hand) {
+                    stamp(frame_, at, minor_disc_sprite_);
+                } else {
+                    painter->drawImage(at, minor_disc_sprite_);
+                }
             }
+        }
+        if (by_hand) {
+            painter->drawImage(QPointF(0, 0), frame_);
         }
         painter->restore();
     }
 }
 
-void SimulationView::paint_layer(const QTransform& world, const QSize& size, qreal dpr) {
-    ++layer_paints_;
-    layer_ = QImage(size * dpr, QImage::Format_RGB32);
-    layer_.setDevicePixelRatio(dpr);
-    layer_.fill(backgroundBrush().color());
-    QPainter p(&layer_);
-    const double s = std::sqrt(std::fabs(world.determinant()));
-    // What is on screen, relative to the Sun, for culling whole orbits.
-    const QRectF visible = world.inverted()
-                               .mapRect(QRectF(QPointF(0, 0), QSizeF(size)))
+SimulationView::LayerView SimulationView::layer_view() const {
+    LayerView v;
+    v.world = layer_key_.world;
+    v.scale = std::sqrt(std::fabs(v.world.determinant()));
+    // What is on screen, relative to the Sun.
+    const QRectF visible = v.world.inverted()
+                               .mapRect(QRectF(QPointF(0, 0), QSizeF(layer_key_.size)))
                                .translated(-sun_at_.x, -sun_at_.y);
-    const auto [nearest, farthest] = distance_range(visible);
-    const double margin = 2.0 / s;
-    for (const SunOrbit& o : sun_orbits_) {
-        const sim::ApsisDistances apsides = sim::apsis_distances(o.el);
-        // Every point of an inclined orbit projects at least q cos i from the Sun.
-        const double inner = apsides.q * std::fabs(std::cos(o.el.i_deg * std::numbers::pi / 180.0));
-        if (farthest < inner - margin || nearest > apsides.Q + margin) {
+    std::tie(v.nearest, v.farthest) = distance_range(visible);
+    v.sun_px = sun_radius_au(v.scale) * v.scale;
+    return v;
+}
+
+bool SimulationView::screen_line(const SunOrbit& o, const LayerView& v, bool cached) {
+    const sim::ApsisDistances apsides = sim::apsis_distances(o.el);
+    // Every point of an inclined orbit projects at least q cos i from the Sun.
+    const double inner = apsides.q * std::fabs(std::cos(o.el.i_deg * std::numbers::pi / 180.0));
+    const double margin = 2.0 / v.scale;
+    if (v.farthest < inner - margin || v.nearest > apsides.Q + margin) {
+        return false;
+    }
+    const sim::OrbitDetail d =
+        sim::orbit_detail(o.el, v.scale, v.sun_px, ORBIT_TOLERANCE_PX, MIN_OUTLINE_SAMPLES,
+                          MAX_OUTLINE_SAMPLES, OPEN_ORBIT_EXTENT_AU);
+    if (d.samples == 0) {
+        return false;
+    }
+    // The faint orbits are many and each painted once per layer: their shapes are not kept.
+    std::vector<sim::Point2> fresh;
+    if (!cached) {
+        fresh = sim::orbit_outline(o.el, d.samples, d.r_max_au);
+    }
+    const auto& pts =
+        cached ? outline_of(static_cast<std::size_t>(o.index), o.el, d.samples, d.r_max_au) : fresh;
+    if (pts.size() < 2) {
+        return false;
+    }
+    scratch_.clear();
+    for (const sim::Point2& pt : pts) {
+        scratch_.push_back(v.world.map(QPointF(sun_at_.x + pt.x, sun_at_.y + pt.y)));
+    }
+    if (o.el.e < 1.0) {
+        scratch_.push_back(scratch_.front());
+    }
+    return true;
+}
+
+void SimulationView::start_layer() {
+    faint_.clear();
+    for (std::size_t k = 0; k < painted_.size(); ++k) {
+        if (painted_[k].minor) {
+            faint_.push_back(k);
+        }
+    }
+    faint_next_ = 0;
+    faint_layer_ = QImage();
+    if (!faint_.empty()) {
+        const qreal dpr = layer_key_.dpr;
+        faint_layer_ = QImage(layer_key_.size * dpr, QImage::Format_RGB32);
+        faint_layer_.setDevicePixelRatio(dpr);
+        faint_layer_.fill(layer_key_.background);
+        paint_faint_slice();
+    }
+}
+
+void SimulationView::paint_faint_slice() {
+    // Thin faint lines gain nothing from antialiasing and cost most of a frame with it; all of one
+    // colour go into one path, stroked at once.
+    QPainter p(&faint_layer_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const LayerView v = layer_view();
+    QPainterPath batch;
+    QColor batch_color;
+    auto flush = [&] {
+        if (!batch.isEmpty()) {
+            p.setPen(cosmetic_pen(batch_color));
+            p.drawPath(batch);
+            batch.clear();
+        }
+    };
+    int segments = 0;
+    while (faint_next_ < faint_.size() && segments < layer_slice_segments) {
+        const SunOrbit& o = painted_[faint_[faint_next_++]];
+        if (!screen_line(o, v, false)) {
             continue;
         }
-        const bool open = o.el.e >= 1.0;
-        const double r_max = open ? std::max(OPEN_ORBIT_EXTENT_AU, 3 * apsides.q) : 0.0;
-        const int samples = sim::outline_samples(open ? r_max : o.el.a, s, ORBIT_TOLERANCE_PX,
-                                                 MIN_OUTLINE_SAMPLES, MAX_OUTLINE_SAMPLES);
-        const auto& pts = outline_of(static_cast<std::size_t>(o.index), o.el, samples, r_max);
-        if (pts.size() < 2) {
+        if (o.color != batch_color) {
+            flush();
+            batch_color = o.color;
+        }
+        batch.moveTo(scratch_.front());
+        for (std::size_t k = 1; k < scratch_.size(); ++k) {
+            batch.lineTo(scratch_[k]);
+        }
+        segments += static_cast<int>(scratch_.size()) - 1;
+    }
+    flush();
+}
+
+void SimulationView::compose_layer() {
+    ++layer_paints_;
+    if (faint_.empty()) {
+        const qreal dpr = layer_key_.dpr;
+        layer_ = QImage(layer_key_.size * dpr, QImage::Format_RGB32);
+        layer_.setDevicePixelRatio(dpr);
+        layer_.fill(layer_key_.background);
+    } else {
+        layer_ = faint_layer_.copy();
+    }
+    // The planets' (and the chosen body's) orbits over the faint ones.
+    QPainter p(&layer_);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const LayerView v = layer_view();
+    for (const SunOrbit& o : painted_) {
+        if (o.minor || !screen_line(o, v, true)) {
             continue;
         }
-        scratch_.clear();
-        for (const sim::Point2& pt : pts) {
-            scratch_.push_back(world.map(QPointF(sun_at_.x + pt.x, sun_at_.y + pt.y)));
-        }
-        if (!open) {
-            scratch_.push_back(scratch_.front());
-        }
-        // Thin faint lines gain nothing from antialiasing and cost most of a frame with it.
-        p.setRenderHint(QPainter::Antialiasing, !o.minor);
         p.setPen(cosmetic_pen(o.color));
         p.drawPolyline(scratch_.data(), static_cast<int>(scratch_.size()));
     }

@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <QTransform>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,14 +58,28 @@ public:
     /// Forgets every cached orbit shape, the painted layer and the pooled items, so that the next
     /// redraw and paint start from nothing.
     void drop_caches();
-    /// How many times the orbit layer has been painted since construction.
+    /// How many times the orbit layer has been painted since construction (each step of a layer
+    /// built over several frames counts once).
     int layer_paints() const { return layer_paints_; }
+    /// Whether the last paint showed every orbit: a layer with many minor orbits is built a slice
+    /// at a time over successive frames, so that no frame waits for all of it.
+    bool layer_complete() const { return faint_next_ >= faint_.size(); }
 
     /// Greatest distance from the chord of a drawn orbit to the true curve, in pixels.
     static constexpr double ORBIT_TOLERANCE_PX = 0.25;
     /// How far from the Sun an open orbit (a comet on its one pass) is drawn, at least, in AU:
     /// past Neptune's orbit.
     static constexpr double OPEN_ORBIT_EXTENT_AU = 40.0;
+    /// A planet's line under the precise theories (its osculating ellipse) changes with every
+    /// instant; the layer is painted anew only once some line has moved by more than this.
+    static constexpr double LINE_SHIFT_PX = 0.5;
+    /// Segments of faint minor orbits painted into the layer in one frame, at most (whole orbits).
+    static constexpr int LAYER_SLICE_SEGMENTS = 200000;
+    int layer_slice_segments = LAYER_SLICE_SEGMENTS;
+    /// From this many minor bodies on, their dots are stamped by hand into a copy of the layer
+    /// (the same pixels as one drawImage per dot, at a fraction of the cost).
+    static constexpr int STAMP_BY_HAND_FROM = 1000;
+    int stamp_by_hand_from = STAMP_BY_HAND_FROM;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -80,6 +93,7 @@ private:
         double scale = 1.0;
         std::size_t count = 0;
         int central = -1;
+        QRectF visible; // the viewport in the names' coordinates: scene times scale
     };
     // A name that asks for a place, and how it is drawn once it has one.
     struct NameRequest {
@@ -118,32 +132,63 @@ private:
     };
     const std::vector<sim::Point2>& outline_of(std::size_t i, const sim::OrbitalEl& el, int count,
                                                double r_max);
-    void paint_layer(const QTransform& world, const QSize& size, qreal dpr);
+    sim::OrbitalEl sun_orbit_elements(std::size_t i);
+    // What part of the sky the layer shows, for culling whole orbits.
+    struct LayerView {
+        QTransform world;
+        double scale = 1.0;
+        double nearest = 0.0;  // AU from the Sun
+        double farthest = 0.0; // AU from the Sun
+        double sun_px = 0.0;   // radius of the Sun's disc
+    };
+    LayerView layer_view() const;
+    // The orbit's line in device pixels into scratch_, or false when it is not drawn.
+    bool screen_line(const SunOrbit& o, const LayerView& v, bool cached);
+    bool lines_close(const std::vector<SunOrbit>& now, double scale) const;
+    void start_layer();
+    void paint_faint_slice();
+    void compose_layer();
 
     QGraphicsScene* scene_ = nullptr;
     bool tearing_down_ = false;
 
     std::vector<SunOrbit> sun_orbits_;
     sim::Point2 sun_at_;
-    std::uint64_t sun_orbits_generation_ = 1;
     std::vector<Outline> outlines_;
+    // Osculating elements by body, for the instant and model they were evaluated at.
+    struct ElementsAt {
+        bool set = false;
+        double jd = 0.0;
+        sim::PositionModel model = sim::PositionModel::Precise;
+        std::string name;
+        sim::OrbitalEl own;
+        sim::OrbitalEl el;
+    };
+    std::vector<ElementsAt> elements_at_;
     std::vector<QPointF> minor_discs_; // scene positions of the minor bodies shown
     QColor minor_disc_color_;
     QImage minor_disc_sprite_;
     QColor minor_disc_sprite_color_;
 
-    // What the layer was painted for; it is painted again when any of it differs.
+    // What the layer was painted for; it is painted again when any of it differs, or when its
+    // orbits differ from painted_ (beyond LINE_SHIFT_PX for a planet's moving line).
     struct LayerKey {
         QTransform world;
         QSize size;
         qreal dpr = 0;
         sim::Point2 sun;
-        std::uint64_t generation = 0;
         QColor background;
         bool operator==(const LayerKey&) const = default;
     };
     LayerKey layer_key_;
+    std::vector<SunOrbit> painted_;
+    // The faint minor orbits (indices into painted_) over the background, painted in slices from
+    // faint_next_ on; the layer is that image with the other orbits over it.
+    std::vector<std::size_t> faint_;
+    std::size_t faint_next_ = 0;
+    QImage faint_layer_;
     QImage layer_;
+    QImage frame_; // the layer with the dots stamped in, when stamped by hand
     int layer_paints_ = 0;
     std::vector<QPointF> scratch_;
 

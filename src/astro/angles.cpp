@@ -1,6 +1,8 @@
 #include "astro/angles.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace astro {
 
@@ -36,7 +38,13 @@ double wrap_deg_180(double deg) {
 double solve_kepler(double M, double e) {
     double E = M;
     for (int step = 0; step < 15; ++step) {
-        E = E - (E - e * std::sin(E) - M) / (1 - e * std::cos(E));
+        const double next = E - (E - e * std::sin(E) - M) / (1 - e * std::cos(E));
+        // A step that returns its own input, bit for bit, returns it at every later step too:
+        // stopping there gives exactly the fifteenth step's value, at a third of the cost.
+        if (std::bit_cast<std::uint64_t>(next) == std::bit_cast<std::uint64_t>(E)) {
+            break;
+        }
+        E = next;
     }
     return E;
 }

@@ -23,7 +23,8 @@ double wrap_deg_360(double deg);
 double wrap_deg_180(double deg);
 
 /// Eccentric anomaly E (radians) for mean anomaly M (radians, not reduced) and eccentricity
-/// 0 <= e < 1: Newton's method from E = M, exactly 15 steps, no convergence test.
+/// 0 <= e < 1: Newton's method from E = M, the value of exactly 15 steps, no tolerance (the steps
+/// end early only at a step that returns its input bit for bit, which every later step would too).
 double solve_kepler(double M, double e);
 
 /// Rotates (x, y, 0) of the orbital plane (x towards perihelion) into the reference frame:

@@ -15,9 +15,18 @@ std::vector<Point2> orbit_outline(const OrbitalEl& el, int count, double r_max_a
         return out;
     }
     out.reserve(static_cast<std::size_t>(count));
+    // astro::rotate_orbit term by term, its sines and cosines taken once for all the points.
+    const double w = astro::deg2rad(el.omega_deg);
+    const double node = astro::deg2rad(el.Omega_deg);
+    const double inc = astro::deg2rad(el.i_deg);
+    const double cw = std::cos(w), sw = std::sin(w), ci = std::cos(inc), si = std::sin(inc);
+    const double cO = std::cos(node), sO = std::sin(node);
     auto push = [&](double x, double y) {
-        const Vec3 p = astro::rotate_orbit(x, y, el.i_deg, el.Omega_deg, el.omega_deg);
-        out.push_back({p.x, p.y});
+        const double x1 = x * cw - y * sw;
+        const double y1 = x * sw + y * cw;
+        const double z1 = 0.0;
+        const double y2 = y1 * ci - z1 * si;
+        out.push_back({x1 * cO - y2 * sO, x1 * sO + y2 * cO});
     };
     if (e < 1.0) {
         // x = a (cos E - e), y = b sin E: equal steps of E bunch the points where the curve
@@ -65,6 +74,22 @@ ApsisDistances apsis_distances(const OrbitalEl& el) {
     }
     const double q = el.e > 1.0 ? size * (el.e - 1.0) : size;
     return {q, std::numeric_limits<double>::infinity()};
+}
+
+OrbitDetail orbit_detail(const OrbitalEl& el, double px_per_au, double covered_px,
+                         double tolerance_px, int min_count, int max_count, double open_extent_au) {
+    const ApsisDistances apsides = apsis_distances(el);
+    const bool open = el.e >= 1.0;
+    OrbitDetail d;
+    d.r_max_au = open ? std::max(open_extent_au, 3 * apsides.q) : 0.0;
+    // A line strays up to a pixel each side of its points (antialiasing): one whose farthest
+    // point stays a pixel inside the covering disc is never seen.
+    const double reach_px = (open ? d.r_max_au : apsides.Q) * px_per_au;
+    if (!(reach_px + 2.0 < covered_px)) {
+        d.samples = outline_samples(open ? d.r_max_au : el.a, px_per_au, tolerance_px, min_count,
+                                    max_count);
+    }
+    return d;
 }
 
 int outline_samples(double size_au, double px_per_au, double tolerance_px, int min_count,

@@ -33,4 +33,16 @@ ApsisDistances apsis_distances(const OrbitalEl& el);
 int outline_samples(double size_au, double px_per_au, double tolerance_px, int min_count,
                     int max_count);
 
+/// How an orbit about the Sun is drawn at px_per_au pixels per AU: with `samples` points of
+/// orbit_outline(el, samples, r_max_au), or not at all (samples 0) when its farthest drawn point
+/// lies within covered_px - 2 pixels of its focus, wholly under the Sun's disc of covered_px
+/// pixels. An open orbit is drawn out to r_max_au = max(open_extent_au, 3 q); the sample count is
+/// outline_samples of the semi-major axis (the drawn extent of an open orbit).
+struct OrbitDetail {
+    int samples = 0;
+    double r_max_au = 0.0;
+};
+OrbitDetail orbit_detail(const OrbitalEl& el, double px_per_au, double covered_px,
+                         double tolerance_px, int min_count, int max_count, double open_extent_au);
+
 } // namespace sim

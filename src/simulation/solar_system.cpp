@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 namespace sim {
@@ -74,6 +75,26 @@ double solve_hyperbolic(double M, double e) {
         H = next;
     }
     return H;
+}
+
+// Runs work(begin, end) over [0, count) in one chunk per core, this thread taking the first;
+// fewer than MIN_PER_THREAD items a core stay on this thread, where starting a thread would cost
+// more than it saves.
+template <class Work> void over_cores(std::size_t count, Work&& work) {
+    constexpr std::size_t MIN_PER_THREAD = 4096;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min(cores, count / MIN_PER_THREAD);
+    if (threads <= 1) {
+        work(std::size_t{0}, count);
+        return;
+    }
+    const std::size_t chunk = (count + threads - 1) / threads;
+    std::vector<std::jthread> others;
+    for (std::size_t t = 1; t < threads; ++t) {
+        others.emplace_back(
+            [&work, t, chunk, count] { work(t * chunk, std::min(count, (t + 1) * chunk)); });
+    }
+    work(std::size_t{0}, std::min(count, chunk));
 }
 
 } // namespace
@@ -504,15 +525,30 @@ void SolarSystem::update_positions(double jd) {
     positions_jd_ = jd;
     const std::size_t count = bodies_.size();
     const bool precise = position_model_ == PositionModel::Precise;
+    auto by_theory = [&](std::size_t i) {
+        return precise && parent_of_[i] == -1 && !elements_[i].is_jpl;
+    };
+    // The few bodies of the precise theories here; their fallback too.
+    std::vector<char> placed(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        if (precise && parent_of_[i] == -1 && !elements_[i].is_jpl) {
-            if (const auto s = precise_state(precise_body_of(bodies_[i].name), jd, false)) {
-                positions_[i] = s->pos_au;
-                continue;
+        if (by_theory(i)) {
+            const auto s = precise_state(precise_body_of(bodies_[i].name), jd, false);
+            positions_[i] = s ? s->pos_au : prepared(i).position(jd);
+            placed[i] = 1;
+        }
+    }
+    // Every other body on its elements, the catalogue's thousands split over the cores; the
+    // propagation constants are made here first, so that the workers only read them.
+    if (count > 0) {
+        prepared(0);
+    }
+    over_cores(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (placed[i] == 0) {
+                positions_[i] = prepared(i).position(jd);
             }
         }
-        positions_[i] = prepared(i).position(jd);
-    }
+    });
     last_update_jd_ = jd;
     const int earth_idx = index_of(body::EARTH);
     const int moon_idx = with_moon_ ? moon_index() : -1;

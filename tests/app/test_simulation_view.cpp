@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -637,6 +638,127 @@ TEST(SimulationViewCache, CachedPaintEqualsAFullRedraw) {
         const QImage full = render();
         EXPECT_EQ(differing_pixels(cached, full), 0);
         before = full;
+    }
+}
+
+// Under the precise theories a planet's line is the osculating ellipse of the instant: the layer
+// is painted anew once a line has moved by more than LINE_SHIFT_PX, on a zoom and on a pan, and
+// not for a step of time that moves no line that far.
+TEST_F(SimulationViewTest, TheLayerIsRepaintedOnlyWhenALineMovesByAPixelOrTheViewChanges) {
+    ASSERT_EQ(model->position_model(), sim::PositionModel::Precise);
+    view->show_labels = false;
+    const auto earth = [this] {
+        return model->positions()[std::size_t(model->index_of("Tierra"))];
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool repainted;
+    } steps[] = {
+        {"nothing", [] {}, false},
+        // Pluto's line, the fastest there, moves by less than 0.1 px a day at 100 px per AU.
+        {"a day at 100 px per AU", [&] { model->update_positions(JD + 1); }, false},
+        {"another day", [&] { model->update_positions(JD + 2); }, false},
+        {"zoom", [&] { view->scale(1.15, 1.15); }, true},
+        {"pan", [&] { view->centerOn(0.5, 0.25); }, true},
+        {"a million px per AU on the Earth",
+         [&] {
+             set_zoom(1e6);
+             view->centerOn(earth().x, earth().y);
+         },
+         true},
+        {"nothing there", [] {}, false},
+        // The view stays where it is; the Earth's line through it moves by hundreds of px a day.
+        {"a day at a million px per AU", [&] { model->update_positions(JD + 3); }, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        view->update_simulation();
+        render();
+        const int paints = view->layer_paints();
+        step.change();
+        view->update_simulation();
+        render();
+        EXPECT_EQ(view->layer_paints() != paints, step.repainted);
+    }
+}
+
+// A layer of many faint orbits is painted over several frames, the first at once; the finished
+// picture is the one painted in one go.
+TEST(SimulationViewCache, ManyMinorOrbitsArePaintedInSlicesOverFrames) {
+    testing_support::SeededDb root;
+    testing_support::fill_catalog(root.db_path(), 400);
+    sim::SolarSystem model = store::load_model();
+    model.update_positions(JD);
+    SimulationView view(model);
+    view.show_minor_orbits = true;
+    view.resize(900, 700);
+    view.show();
+    QApplication::processEvents();
+    auto render = [&view] {
+        QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        view.viewport()->render(&img);
+        return img;
+    };
+    view.layer_slice_segments = std::numeric_limits<int>::max();
+    view.update_simulation();
+    const QImage whole = render();
+    ASSERT_TRUE(view.layer_complete());
+
+    view.drop_caches();
+    view.layer_slice_segments = 4000;
+    view.update_simulation();
+    const QImage first = render();
+    EXPECT_FALSE(view.layer_complete());
+    EXPECT_NE(first, whole);
+    int frames = 1;
+    QImage last = first;
+    while (!view.layer_complete() && frames < 1000) {
+        last = render();
+        ++frames;
+    }
+    EXPECT_GT(frames, 5);
+    EXPECT_EQ(differing_pixels(last, whole), 0);
+    // Once finished it is re-used.
+    const int paints = view.layer_paints();
+    render();
+    EXPECT_EQ(view.layer_paints(), paints);
+}
+
+// Many minor bodies' dots are stamped by hand into a copy of the layer: the same pixels as
+// QPainter stamps one by one, at the edges of the view too, over the orbits or the bare
+// background, in either theme.
+TEST_F(SimulationViewTest, DotsStampedByHandAreTheDotsThePainterStamps) {
+    testing_support::fill_catalog(root.db_path(), 1500);
+    make_view();
+    struct Case {
+        const char* what;
+        bool orbits, light;
+        double zoom;
+    } cases[] = {
+        {"dark, orbits", true, false, 100},
+        {"light, orbits", true, true, 100},
+        {"no orbits", false, false, 100},
+        {"zoomed in, dots across the edges", true, false, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->show_orbits = c.orbits;
+        view->set_theme(c.light);
+        set_zoom(c.zoom);
+        view->stamp_by_hand_from = std::numeric_limits<int>::max();
+        view->update_simulation();
+        const QImage by_painter = render();
+        view->stamp_by_hand_from = 1;
+        view->update_simulation();
+        const QImage by_hand = render();
+        EXPECT_EQ(differing_pixels(by_hand, by_painter), 0);
+        // The dots are there at all.
+        view->show_minor_bodies = false;
+        view->update_simulation();
+        EXPECT_GT(differing_pixels(by_hand, render()), 300);
+        view->show_minor_bodies = true;
     }
 }
 

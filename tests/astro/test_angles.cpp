@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 using namespace astro;
 
@@ -57,6 +60,28 @@ TEST(SolveKepler, SolvesKeplersEquation) {
     } published[] = {{5.0, 0.1, 5.554589}, {2.0, 0.99, 32.361007}};
     for (const auto& p : published) {
         EXPECT_NEAR(rad2deg(solve_kepler(deg2rad(p.M_deg), p.e)), p.E_deg, 5e-7) << p.e;
+    }
+}
+
+// The solution is the value of exactly fifteen Newton steps, to the last bit, whether the steps
+// settle early or keep trading the last bit: positions pinned elsewhere depend on it.
+TEST(SolveKepler, IsTheValueOfFifteenStepsBitForBit) {
+    auto fifteen_steps = [](double M, double e) {
+        double E = M;
+        for (int step = 0; step < 15; ++step) {
+            E = E - (E - e * std::sin(E) - M) / (1 - e * std::cos(E));
+        }
+        return E;
+    };
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> mean_anomaly(-50.0, 50.0);
+    std::uniform_real_distribution<double> eccentricity(0.0, 0.999);
+    for (int k = 0; k < 200000; ++k) {
+        const double M = mean_anomaly(rng);
+        const double e = k % 4 == 0 ? 0.0 : eccentricity(rng);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(solve_kepler(M, e)),
+                  std::bit_cast<std::uint64_t>(fifteen_steps(M, e)))
+            << "M " << M << ", e " << e;
     }
 }
 

@@ -139,6 +139,38 @@ TEST(OrbitOutline, DegenerateRequestsGiveNothing) {
     EXPECT_TRUE(sim::orbit_outline(elements(0.0, 0.1, 0, 0, 0, 0), 100, 0.0).empty());
 }
 
+// Level of detail: an orbit wholly under the Sun's disc is not drawn; any other gets the samples
+// of its size on screen, an open orbit those of its drawn extent.
+TEST(OrbitOutline, OrbitsUnderTheSunsDiscAreNotDrawnOthersBySizeOnScreen) {
+    struct Case {
+        const char* name;
+        sim::OrbitalEl el;
+        double px_per_au, covered_px;
+        int samples;
+        double r_max_au;
+    } cases[] = {
+        // Aphelion 2.2 px from the Sun: under a disc of 5 px with its antialiased rim.
+        {"tiny orbit under the disc", elements(0.02, 0.1, 5, 0, 0, 0), 100.0, 5.0, 0, 0.0},
+        // 3.3 px: its outermost pixels would show past the rim.
+        {"just past the rim", elements(0.03, 0.1, 5, 0, 0, 0), 100.0, 5.0, 64, 0.0},
+        {"nothing covers it", elements(0.02, 0.1, 5, 0, 0, 0), 100.0, 0.0, 64, 0.0},
+        {"belt asteroid", elements(3.0, 0.1, 5, 0, 0, 0), 100.0, 5.0, 128, 0.0},
+        {"belt asteroid zoomed out under the disc", elements(3.0, 0.1, 5, 0, 0, 0), 0.5, 5.0, 0,
+         0.0},
+        // 2 pi sqrt(4000 / 2) = 281 and 2 pi sqrt(6000 / 2) = 344 points.
+        {"hyperbola to the extent", elements(-2.0, 1.3, 20, 40, 60, 0), 100.0, 5.0, 512, 40.0},
+        {"far parabola to three perihelia", elements(20.0, 1.0, 20, 40, 60, 0), 100.0, 5.0, 512,
+         60.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sim::OrbitDetail d =
+            sim::orbit_detail(c.el, c.px_per_au, c.covered_px, 0.25, 64, 8192, 40.0);
+        EXPECT_EQ(d.samples, c.samples);
+        EXPECT_EQ(d.r_max_au, c.r_max_au);
+    }
+}
+
 TEST(OrbitOutline, SampleCountFollowsSizeAndZoomInPowersOfTwo) {
     struct Case {
         double size_au, px_per_au;

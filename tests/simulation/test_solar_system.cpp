@@ -720,3 +720,70 @@ TEST(PreciseModel, EachPlanetsLinePassesThroughThePlanet) {
         }
     }
 }
+
+// A catalogue of tens of thousands is placed in chunks over the cores: every body, chunk edges
+// included, stands exactly where its own elements put it, whatever the model and the centre; a
+// catalogue body whose elements change between two updates moves with them.
+TEST(LargeCatalogue, EveryBodyStandsWhereItsElementsPutIt) {
+    constexpr int COUNT = 3 * 4096 + 7;
+    SolarSystem s;
+    sim::OrbitalEl earth;
+    earth.a = 1.00000261;
+    earth.e = 0.01671123;
+    earth.i_deg = 0.0;
+    earth.Omega_deg = 0.0;
+    earth.omega_deg = 102.93768193;
+    earth.M0_deg = 100.46457166;
+    earth.epoch_jd = 2451545.0;
+    earth.has = true;
+    s.add_body(sim::Body{"Tierra"}, earth, -1);
+    std::vector<sim::OrbitalEl> els;
+    for (int k = 0; k < COUNT; ++k) {
+        sim::OrbitalEl el;
+        el.a = 1.5 + 4.0 * ((k * 37) % 1000) / 1000.0;
+        el.e = k % 50 == 49 ? 1.2 : 0.35 * ((k * 91) % 1000) / 1000.0;
+        el.i_deg = (k * 7) % 30;
+        el.Omega_deg = (k * 13) % 360;
+        el.omega_deg = (k * 29) % 360;
+        el.M0_deg = (k * 53) % 360;
+        el.epoch_jd = 2460000.5;
+        el.has = true;
+        el.is_jpl = true;
+        els.push_back(el);
+        s.add_body(sim::Body{"C" + std::to_string(k)}, el, -1);
+    }
+    struct Case {
+        sim::PositionModel model;
+        const char* centre;
+        double jd;
+    } cases[] = {
+        {sim::PositionModel::Elements, "Sol", 2460676.5},
+        {sim::PositionModel::Precise, "Sol", 2460700.25},
+        {sim::PositionModel::Precise, "Tierra", 2461000.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.centre);
+        s.set_position_model(c.model);
+        s.set_central(c.centre);
+        s.update_positions(c.jd);
+        const Vec3 origin = c.centre == std::string("Sol") ? Vec3{} : s.earth() - s.sun_pos();
+        for (int k = 0; k < COUNT; ++k) {
+            const Vec3 own = sim::position_at("C", els[std::size_t(k)], c.jd);
+            const Vec3 got = s.positions()[std::size_t(k) + 1];
+            ASSERT_EQ(got.x, own.x - origin.x) << k;
+            ASSERT_EQ(got.y, own.y - origin.y) << k;
+            ASSERT_EQ(got.z, own.z - origin.z) << k;
+        }
+    }
+    // Edited elements move the body at the next update, in the middle of a chunk as at its end.
+    s.set_central("Sol");
+    for (const int k : {4095, 4096, 6000, COUNT - 1}) {
+        els[std::size_t(k)].a += 0.5;
+        s.set_elements(std::size_t(k) + 1, els[std::size_t(k)]);
+    }
+    s.update_positions(2460800.5);
+    for (const int k : {4095, 4096, 6000, COUNT - 1}) {
+        const Vec3 own = sim::position_at("C", els[std::size_t(k)], 2460800.5);
+        expect_vec(s.positions()[std::size_t(k) + 1], own, "edited " + std::to_string(k));
+    }
+}
