@@ -7,6 +7,7 @@
 #include "common/position_setting.hpp"
 #include "common/prompts.hpp"
 #include "common/simulation_clock.hpp"
+#include "database/data_folder.hpp"
 #include "database/database.hpp"
 #include "forms/db_editor.hpp"
 #include "forms/diary.hpp"
@@ -108,8 +109,10 @@ QString about_text() {
                "Posición de la Luna: teoría lunar de la biblioteca ERFA (linaje IAU SOFA), "
                "licencia BSD-3-Clause.<br>"
                "Planetas, satélites, características físicas y lugares de observación: filas "
-               "iniciales propias del programa, bajo su misma licencia.</p>")
-        .arg(QStringLiteral(ASTRALDA_VERSION));
+               "iniciales propias del programa, bajo su misma licencia.</p>"
+               "<p><b>Carpeta de datos</b> (base de datos e imágenes)<br>%2</p>")
+        .arg(QStringLiteral(ASTRALDA_VERSION),
+             QString::fromStdString(db::data_dir().string()).toHtmlEscaped());
 }
 
 MainWindow::MainWindow(QWidget* parent)

@@ -1,5 +1,6 @@
 #include "forms/session_report.hpp"
 
+#include "database/data_folder.hpp"
 #include "io/regular_file.hpp"
 #include "io/save_file.hpp"
 #include "observations/observation_log.hpp"
@@ -328,7 +329,11 @@ std::vector<Element> build_session_report(const std::string& db_path, long long 
         } else {
             out.push_back(paragraph(Style::Body, {{description}}));
         }
-        for (const QString& path : stored.picture_paths) {
+        for (const QString& stored_path : stored.picture_paths) {
+            const QString path =
+                stored_path.isEmpty()
+                    ? QString()
+                    : QString::fromStdString(db::picture_file(stored_path.toStdString()).string());
             if (path.isEmpty() || !QFileInfo::exists(path)) {
                 continue; // a picture deleted from disk leaves no trace in the report
             }
