@@ -100,15 +100,6 @@ fs::path picture_file(const std::string& stored) {
     return in_data;
 }
 
-std::string stored_picture_path(const fs::path& file) {
-    const fs::path absolute = fs::absolute(file).lexically_normal();
-    const fs::path relative = absolute.lexically_relative(data_dir().lexically_normal());
-    if (!relative.empty() && *relative.begin() != "..") {
-        return relative.generic_string();
-    }
-    return absolute.generic_string();
-}
-
 fs::path older_build_data_dir() {
     return executable_dir() / "data";
 }

@@ -46,9 +46,6 @@ void prepare_data_dir();
 /// from: such a path is found in the data folder's "images/..." once its pictures were copied
 /// there (adopt_older_data), and under its own name in the data folder otherwise.
 std::filesystem::path picture_file(const std::string& stored);
-/// The path to store for a file: relative to the data folder when it lies inside it ("images/..."),
-/// else the absolute path.
-std::string stored_picture_path(const std::filesystem::path& file);
 
 /// The data folder an older version kept beside its executable ("data" in the executable's
 /// folder).

@@ -69,9 +69,9 @@ TEST(DataFolder, IsTheSetOneElseTheVariableElseThePlatformsFolder) {
     }
 }
 
-// New pictures are stored relative to the data folder; older versions' "data/images/..." paths
-// (relative to the folder they were started from) are found in the data folder's "images" once
-// copied there; an absolute path is the user's own file and stays as it is.
+// Stored picture paths are found in the data folder, never the working folder: older versions'
+// "data/images/..." paths (relative to the folder they were started from) in the data folder's
+// "images" once copied there; an absolute path is the user's own file and stays as it is.
 TEST(DataFolder, StoredPicturePathsAreFoundInTheDataFolder) {
     testing_support::TempAppRoot root;
     const fs::path data = root.path() / "usuario";
@@ -93,11 +93,6 @@ TEST(DataFolder, StoredPicturePathsAreFoundInTheDataFolder) {
     for (const auto& c : cases) {
         EXPECT_EQ(db::picture_file(c.stored), c.file) << c.stored;
     }
-    EXPECT_EQ(db::stored_picture_path(data / "images" / "a.png"), "images/a.png");
-    EXPECT_EQ(db::stored_picture_path(data / "images" / ".." / "b.png"), "b.png");
-    EXPECT_EQ(db::stored_picture_path(root.path() / "usuario2" / "c.png"),
-              (root.path() / "usuario2" / "c.png").string());
-    EXPECT_EQ(db::stored_picture_path("/fotos/luna.jpg"), "/fotos/luna.jpg");
 }
 
 // The older database is copied whole and the pictures of every older folder are added, a file
