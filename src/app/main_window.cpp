@@ -6,6 +6,7 @@
 #include "common/clock.hpp"
 #include "common/position_setting.hpp"
 #include "common/prompts.hpp"
+#include "common/settings.hpp"
 #include "common/simulation_clock.hpp"
 #include "database/data_folder.hpp"
 #include "database/database.hpp"
@@ -77,11 +78,26 @@ QCheckBox* check_box(const char* name, const QString& text, bool checked, QWidge
     return box;
 }
 
+// The settings key of a tool window's size, place and splitters: its class.
+QString layout_key(const QWidget& window) {
+    return QStringLiteral("ventanas/") + QLatin1String(window.metaObject()->className());
+}
+
 // Tool windows other than the sky map are modal and made anew on each request.
 template <class Form, class... Args> void run_modal(Args&&... args) {
     Form dialog(std::forward<Args>(args)...);
+    settings::keep_layout(&dialog, layout_key(dialog));
     dialog.exec();
 }
+
+// The keys of the main window's choices kept between runs.
+const QString KEY_LIGHT = QStringLiteral("vista/tema_claro");
+const QString KEY_LABELS = QStringLiteral("vista/nombres");
+const QString KEY_ORBITS = QStringLiteral("vista/orbitas");
+const QString KEY_MINOR = QStringLiteral("vista/cuerpos_menores");
+const QString KEY_CENTER = QStringLiteral("vista/foco");
+const QString KEY_SPEED = QStringLiteral("reloj/velocidad");
+const QString KEY_MAIN = QStringLiteral("ventana_principal");
 
 } // namespace
 
@@ -123,6 +139,7 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowState(windowState() | Qt::WindowMaximized);
     clock_ = new SimulationClock(ClockPanel::now_jd(), steady_now_ns, this);
     init_ui();
+    restore_settings();
     update_theme();
     sim.update_positions_utc(clock_->instant_jd());
     view->update_simulation();
@@ -251,9 +268,63 @@ void MainWindow::init_menus() {
             follow_clock(clock_->instant_jd());
         });
     }
+    QAction* reset = options->addAction(QStringLiteral("Restablecer ajustes"));
+    reset->setObjectName(QStringLiteral("act_reset_settings"));
+    connect(reset, &QAction::triggered, this, &MainWindow::reset_settings);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Ayuda"));
     help->addAction(QStringLiteral("Acerca de..."), QKeySequence(Qt::Key_F1), this,
                     &MainWindow::show_about);
+}
+
+void MainWindow::restore_settings() {
+    chk_show_labels->setChecked(settings::value(KEY_LABELS, true).toBool());
+    chk_show_orbits->setChecked(settings::value(KEY_ORBITS, true).toBool());
+    chk_show_minor->setChecked(settings::value(KEY_MINOR, true).toBool());
+    chk_theme->setChecked(settings::value(KEY_LIGHT, false).toBool());
+    const int centre = cb_center->findData(settings::value(KEY_CENTER));
+    if (centre >= 0) {
+        cb_center->setCurrentIndex(centre);
+    }
+    // The speed the clock resumes at; the program still starts paused.
+    if (const double speed = settings::value(KEY_SPEED, 0.0).toDouble(); speed > 0) {
+        clock_->set_resume_speed(speed);
+    }
+    settings::keep_layout(this, KEY_MAIN);
+    // Each change is kept as it is made: a program that is killed keeps them too.
+    const std::pair<QCheckBox*, QString> boxes[] = {{chk_show_labels, KEY_LABELS},
+                                                    {chk_show_orbits, KEY_ORBITS},
+                                                    {chk_show_minor, KEY_MINOR},
+                                                    {chk_theme, KEY_LIGHT}};
+    for (const auto& [box, key] : boxes) {
+        connect(box, &QCheckBox::toggled, this, [k = key](bool on) { settings::set_value(k, on); });
+    }
+    connect(cb_center, &QComboBox::currentIndexChanged, this,
+            [this](int index) { settings::set_value(KEY_CENTER, cb_center->itemData(index)); });
+    connect(clock_, &SimulationClock::speed_changed, this, [](double speed) {
+        if (speed > 0) {
+            settings::set_value(KEY_SPEED, speed);
+        }
+    });
+}
+
+void MainWindow::reset_settings() {
+    if (prompts().question(this, QStringLiteral("Restablecer ajustes"),
+                           QStringLiteral("¿Volver a los ajustes iniciales? Se olvidan el tema, "
+                                          "las opciones visuales, el foco, la velocidad, el "
+                                          "último lugar y zona, los tamaños y posiciones de las "
+                                          "ventanas y las últimas carpetas de exportación. Sus "
+                                          "datos no cambian.")) != QMessageBox::Yes) {
+        return;
+    }
+    // The window shows the defaults at once; what its controls keep as they change is forgotten
+    // after them.
+    chk_show_labels->setChecked(true);
+    chk_show_orbits->setChecked(true);
+    chk_show_minor->setChecked(true);
+    chk_theme->setChecked(false);
+    cb_center->setCurrentIndex(0);
+    save_position_model(sim::PositionModel::Precise);
+    settings::reset_all();
 }
 
 void MainWindow::redraw() {
@@ -381,6 +452,7 @@ void MainWindow::keep_open(QDialog* window) {
     if (auto* r = dynamic_cast<RefreshableWindow*>(window)) {
         r->update_view();
     }
+    settings::keep_layout(window, layout_key(*window));
     window->show();
 }
 
