@@ -1,6 +1,7 @@
 #include "app/main_window.hpp"
 
 #include "app/clock_panel.hpp"
+#include "app/night_mode.hpp"
 #include "app/object_panel.hpp"
 #include "app/simulation_view.hpp"
 #include "common/clock.hpp"
@@ -98,6 +99,7 @@ const QString KEY_MINOR = QStringLiteral("vista/cuerpos_menores");
 const QString KEY_CENTER = QStringLiteral("vista/foco");
 const QString KEY_SPEED = QStringLiteral("reloj/velocidad");
 const QString KEY_MAIN = QStringLiteral("ventana_principal");
+const QString KEY_NIGHT = QStringLiteral("vista/modo_nocturno");
 
 } // namespace
 
@@ -149,7 +151,10 @@ MainWindow::MainWindow(QWidget* parent)
     timer->start(1000 / FRAMES_PER_SECOND);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The pointer and the filter belong to the application: they go with the window that set them.
+    night::set_enabled(false);
+}
 
 void MainWindow::init_ui() {
     auto* central = new QWidget(this);
@@ -268,6 +273,16 @@ void MainWindow::init_menus() {
             follow_clock(clock_->instant_jd());
         });
     }
+    // At the telescope: everything in reds on black, kept between runs.
+    act_night = options->addAction(QStringLiteral("Modo nocturno"));
+    act_night->setObjectName(QStringLiteral("act_night_mode"));
+    act_night->setCheckable(true);
+    act_night->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    act_night->setChecked(settings::value(KEY_NIGHT, false).toBool());
+    connect(act_night, &QAction::toggled, this, [this](bool on) {
+        settings::set_value(KEY_NIGHT, on);
+        update_theme();
+    });
     QAction* reset = options->addAction(QStringLiteral("Restablecer ajustes"));
     reset->setObjectName(QStringLiteral("act_reset_settings"));
     connect(reset, &QAction::triggered, this, &MainWindow::reset_settings);
@@ -322,6 +337,7 @@ void MainWindow::reset_settings() {
     chk_show_orbits->setChecked(true);
     chk_show_minor->setChecked(true);
     chk_theme->setChecked(false);
+    act_night->setChecked(false);
     cb_center->setCurrentIndex(0);
     save_position_model(sim::PositionModel::Precise);
     settings::reset_all();
@@ -399,12 +415,16 @@ void MainWindow::update_visuals() {
 }
 
 void MainWindow::update_theme() {
-    const bool light = chk_theme->isChecked();
+    // Night mode wins over the light theme: it draws on the dark one.
+    const bool at_night = act_night != nullptr && act_night->isChecked();
+    const bool light = chk_theme->isChecked() && !at_night;
+    chk_theme->setEnabled(!at_night);
     if (view != nullptr) {
         view->set_theme(light);
     }
     // On the application, so tool windows opened later take the theme too.
-    qApp->setStyleSheet(light ? QString() : dark_style_sheet());
+    qApp->setStyleSheet(at_night ? night::style_sheet() : light ? QString() : dark_style_sheet());
+    night::set_enabled(at_night);
     redraw();
 }
 

@@ -12,6 +12,7 @@
 
 class ClockPanel;
 class ObjectPanel;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -95,6 +96,7 @@ private:
     ClockPanel* clock_panel = nullptr;
     ObjectPanel* object_panel = nullptr;
     QComboBox* cb_center = nullptr;
+    QAction* act_night = nullptr;
     QPushButton* btn_search = nullptr;
     QCheckBox* chk_show_labels = nullptr;
     QCheckBox* chk_show_orbits = nullptr;

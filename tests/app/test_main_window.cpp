@@ -497,7 +497,8 @@ TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
          {"Editor de Base de Datos", "Diario de Observación", "Calcular Efemérides",
           "Espectroscopia", "Captura de Webcam", "Carta Celeste",
           "Calcular Oposiciones y Conjunciones", "Esta Noche"}},
-        {"Opciones", {"Posiciones de Sol, Luna y planetas", "Restablecer ajustes"}},
+        {"Opciones",
+         {"Posiciones de Sol, Luna y planetas", "Modo nocturno", "Restablecer ajustes"}},
         {"Ayuda", {"Acerca de..."}},
     };
     EXPECT_EQ(menus, expected);
