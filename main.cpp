@@ -1,9 +1,11 @@
-// Astralda: start-up. Rebuilds the database on "--reset-db", sets the icon, shows the main window
-// and runs the event loop; its result is the exit code.
+// Astralda: start-up. Takes the data folder from "--data-dir", rebuilds the database on
+// "--reset-db", sets the icon, shows the main window and runs the event loop; its result is the
+// exit code.
 
 #include "app/main_window.hpp"
 #include "app/startup.hpp"
 #include "common/prompts.hpp"
+#include "database/data_folder.hpp"
 #include "database/database.hpp"
 
 #include <QApplication>
@@ -27,6 +29,14 @@ constexpr const char* READY_LINE = "astralda: ready";
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
+    // The data folder is settled before anything reads or writes there.
+    if (const auto dir = startup::data_dir_argument(args)) {
+        if (dir->empty()) {
+            std::cerr << "--data-dir necesita el nombre de una carpeta" << std::endl;
+            return 2;
+        }
+        db::set_data_dir(*dir);
+    }
     if (startup::wants_reset(args)) {
         // Before any Qt object exists; a failure here ends the program with its message.
         try {

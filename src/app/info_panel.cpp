@@ -3,6 +3,7 @@
 #include "astro/angles.hpp"
 #include "astro/constellation.hpp"
 #include "astro/coordinate_text.hpp"
+#include "database/data_folder.hpp"
 #include "events/body_report.hpp"
 #include "io/copy_file.hpp"
 #include "io/number_text.hpp"
@@ -202,12 +203,21 @@ QString picture_stem(const QString& name) {
 }
 
 QString picture_path(const QString& name, const QString& ext) {
-    return QStringLiteral("%1/%2%3").arg(QLatin1String(IMAGES_DIR), picture_stem(name), ext);
+    return QStringLiteral("%1/%2%3").arg(QLatin1String(db::PICTURES_DIR), picture_stem(name), ext);
 }
+
+namespace {
+
+// The file of name's picture with extension ext, in the data folder.
+QString picture_file(const QString& name, const QString& ext) {
+    return QString::fromStdString(db::picture_file(picture_path(name, ext).toStdString()).string());
+}
+
+} // namespace
 
 QString find_picture(const QString& name) {
     for (const char* ext : PICTURE_EXTENSIONS) {
-        const QString path = picture_path(name, QLatin1String(ext));
+        const QString path = picture_file(name, QLatin1String(ext));
         if (QFileInfo(path).isFile()) {
             return path;
         }
@@ -216,20 +226,21 @@ QString find_picture(const QString& name) {
 }
 
 QString store_picture(const QString& name, const QString& source, const QString& ext) {
-    if (!QDir().mkpath(QLatin1String(IMAGES_DIR))) {
-        return QStringLiteral("no se pudo crear la carpeta %1").arg(QLatin1String(IMAGES_DIR));
+    const QString folder = QString::fromStdString((db::data_dir() / db::PICTURES_DIR).string());
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("no se pudo crear la carpeta %1").arg(folder);
     }
     if (!io::is_regular_file(source)) {
         return QStringLiteral("%1 %2").arg(source, io::NOT_A_REGULAR_FILE);
     }
-    const QString target = picture_path(name, ext);
+    const QString target = picture_file(name, ext);
     try {
         // The stored picture stays until the copy is complete, and comes back if the pictures of
         // the other kinds cannot go.
         io::FileCopy copy;
         copy.copy(source, target);
         for (const char* old_ext : PICTURE_EXTENSIONS) {
-            const QString old = picture_path(name, QLatin1String(old_ext));
+            const QString old = picture_file(name, QLatin1String(old_ext));
             if (old != target && QFileInfo::exists(old) && !QFile::remove(old)) {
                 return QStringLiteral("no se pudo borrar %1").arg(old);
             }

@@ -27,8 +27,6 @@ std::string panel_text(const events::BodyReport& report);
 std::string panel_text(const sim::SolarSystem& model, const std::string& name,
                        const std::string& db_path);
 
-/// Folder of the object pictures, relative to the working directory.
-inline constexpr const char* IMAGES_DIR = "data/images";
 /// The three picture extensions, in the order they are looked up.
 inline constexpr const char* PICTURE_EXTENSIONS[] = {".png", ".jpg", ".jpeg"};
 
@@ -36,15 +34,15 @@ inline constexpr const char* PICTURE_EXTENSIONS[] = {".png", ".jpg", ".jpeg"};
 /// out of the picture folder or are not allowed in file names ('/', '\\', ':', control characters
 /// and '%' itself) written as %XX, so distinct names keep distinct files.
 QString picture_stem(const QString& name);
-/// "data/images/" + stem + ext.
+/// "images/" + stem + ext: the picture's path relative to the data folder (db::data_dir).
 QString picture_path(const QString& name, const QString& ext);
-/// The first existing picture of name in extension order, or empty.
+/// The file of the first existing picture of name in extension order, or empty.
 QString find_picture(const QString& name);
 
 /// Stores `source` as the one picture of `name` with extension `ext` (".png", ".jpg" or
-/// ".jpeg"): creates the folder when missing, puts a whole copy in place of the old picture and
-/// then removes the pictures of the other kinds, so a failed copy never loses the stored picture.
-/// Returns an empty text on success, else what went wrong.
+/// ".jpeg") in the data folder's picture folder: creates the folder when missing, puts a whole copy
+/// in place of the old picture and then removes the pictures of the other kinds, so a failed copy
+/// never loses the stored picture. Returns an empty text on success, else what went wrong.
 QString store_picture(const QString& name, const QString& source, const QString& ext);
 
 } // namespace info

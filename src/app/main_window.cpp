@@ -1,12 +1,15 @@
 #include "app/main_window.hpp"
 
 #include "app/clock_panel.hpp"
+#include "app/night_mode.hpp"
 #include "app/object_panel.hpp"
 #include "app/simulation_view.hpp"
 #include "common/clock.hpp"
 #include "common/position_setting.hpp"
 #include "common/prompts.hpp"
+#include "common/settings.hpp"
 #include "common/simulation_clock.hpp"
+#include "database/data_folder.hpp"
 #include "database/database.hpp"
 #include "forms/db_editor.hpp"
 #include "forms/diary.hpp"
@@ -76,11 +79,27 @@ QCheckBox* check_box(const char* name, const QString& text, bool checked, QWidge
     return box;
 }
 
+// The settings key of a tool window's size, place and splitters: its class.
+QString layout_key(const QWidget& window) {
+    return QStringLiteral("ventanas/") + QLatin1String(window.metaObject()->className());
+}
+
 // Tool windows other than the sky map are modal and made anew on each request.
 template <class Form, class... Args> void run_modal(Args&&... args) {
     Form dialog(std::forward<Args>(args)...);
+    settings::keep_layout(&dialog, layout_key(dialog));
     dialog.exec();
 }
+
+// The keys of the main window's choices kept between runs.
+const QString KEY_LIGHT = QStringLiteral("vista/tema_claro");
+const QString KEY_LABELS = QStringLiteral("vista/nombres");
+const QString KEY_ORBITS = QStringLiteral("vista/orbitas");
+const QString KEY_MINOR = QStringLiteral("vista/cuerpos_menores");
+const QString KEY_CENTER = QStringLiteral("vista/foco");
+const QString KEY_SPEED = QStringLiteral("reloj/velocidad");
+const QString KEY_MAIN = QStringLiteral("ventana_principal");
+const QString KEY_NIGHT = QStringLiteral("vista/modo_nocturno");
 
 } // namespace
 
@@ -108,8 +127,10 @@ QString about_text() {
                "Posición de la Luna: teoría lunar de la biblioteca ERFA (linaje IAU SOFA), "
                "licencia BSD-3-Clause.<br>"
                "Planetas, satélites, características físicas y lugares de observación: filas "
-               "iniciales propias del programa, bajo su misma licencia.</p>")
-        .arg(QStringLiteral(ASTRALDA_VERSION));
+               "iniciales propias del programa, bajo su misma licencia.</p>"
+               "<p><b>Carpeta de datos</b> (base de datos e imágenes)<br>%2</p>")
+        .arg(QStringLiteral(ASTRALDA_VERSION),
+             QString::fromStdString(db::data_dir().string()).toHtmlEscaped());
 }
 
 MainWindow::MainWindow(QWidget* parent)
@@ -120,6 +141,7 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowState(windowState() | Qt::WindowMaximized);
     clock_ = new SimulationClock(ClockPanel::now_jd(), steady_now_ns, this);
     init_ui();
+    restore_settings();
     update_theme();
     sim.update_positions_utc(clock_->instant_jd());
     view->update_simulation();
@@ -129,7 +151,10 @@ MainWindow::MainWindow(QWidget* parent)
     timer->start(1000 / FRAMES_PER_SECOND);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The pointer and the filter belong to the application: they go with the window that set them.
+    night::set_enabled(false);
+}
 
 void MainWindow::init_ui() {
     auto* central = new QWidget(this);
@@ -248,9 +273,74 @@ void MainWindow::init_menus() {
             follow_clock(clock_->instant_jd());
         });
     }
+    // At the telescope: everything in reds on black, kept between runs.
+    act_night = options->addAction(QStringLiteral("Modo nocturno"));
+    act_night->setObjectName(QStringLiteral("act_night_mode"));
+    act_night->setCheckable(true);
+    act_night->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    act_night->setChecked(settings::value(KEY_NIGHT, false).toBool());
+    connect(act_night, &QAction::toggled, this, [this](bool on) {
+        settings::set_value(KEY_NIGHT, on);
+        update_theme();
+    });
+    QAction* reset = options->addAction(QStringLiteral("Restablecer ajustes"));
+    reset->setObjectName(QStringLiteral("act_reset_settings"));
+    connect(reset, &QAction::triggered, this, &MainWindow::reset_settings);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Ayuda"));
     help->addAction(QStringLiteral("Acerca de..."), QKeySequence(Qt::Key_F1), this,
                     &MainWindow::show_about);
+}
+
+void MainWindow::restore_settings() {
+    chk_show_labels->setChecked(settings::value(KEY_LABELS, true).toBool());
+    chk_show_orbits->setChecked(settings::value(KEY_ORBITS, true).toBool());
+    chk_show_minor->setChecked(settings::value(KEY_MINOR, true).toBool());
+    chk_theme->setChecked(settings::value(KEY_LIGHT, false).toBool());
+    const int centre = cb_center->findData(settings::value(KEY_CENTER));
+    if (centre >= 0) {
+        cb_center->setCurrentIndex(centre);
+    }
+    // The speed the clock resumes at; the program still starts paused.
+    if (const double speed = settings::value(KEY_SPEED, 0.0).toDouble(); speed > 0) {
+        clock_->set_resume_speed(speed);
+    }
+    settings::keep_layout(this, KEY_MAIN);
+    // Each change is kept as it is made: a program that is killed keeps them too.
+    const std::pair<QCheckBox*, QString> boxes[] = {{chk_show_labels, KEY_LABELS},
+                                                    {chk_show_orbits, KEY_ORBITS},
+                                                    {chk_show_minor, KEY_MINOR},
+                                                    {chk_theme, KEY_LIGHT}};
+    for (const auto& [box, key] : boxes) {
+        connect(box, &QCheckBox::toggled, this, [k = key](bool on) { settings::set_value(k, on); });
+    }
+    connect(cb_center, &QComboBox::currentIndexChanged, this,
+            [this](int index) { settings::set_value(KEY_CENTER, cb_center->itemData(index)); });
+    connect(clock_, &SimulationClock::speed_changed, this, [](double speed) {
+        if (speed > 0) {
+            settings::set_value(KEY_SPEED, speed);
+        }
+    });
+}
+
+void MainWindow::reset_settings() {
+    if (prompts().question(this, QStringLiteral("Restablecer ajustes"),
+                           QStringLiteral("¿Volver a los ajustes iniciales? Se olvidan el tema, "
+                                          "las opciones visuales, el foco, la velocidad, el "
+                                          "último lugar y zona, los tamaños y posiciones de las "
+                                          "ventanas y las últimas carpetas de exportación. Sus "
+                                          "datos no cambian.")) != QMessageBox::Yes) {
+        return;
+    }
+    // The window shows the defaults at once; what its controls keep as they change is forgotten
+    // after them.
+    chk_show_labels->setChecked(true);
+    chk_show_orbits->setChecked(true);
+    chk_show_minor->setChecked(true);
+    chk_theme->setChecked(false);
+    act_night->setChecked(false);
+    cb_center->setCurrentIndex(0);
+    save_position_model(sim::PositionModel::Precise);
+    settings::reset_all();
 }
 
 void MainWindow::redraw() {
@@ -325,12 +415,16 @@ void MainWindow::update_visuals() {
 }
 
 void MainWindow::update_theme() {
-    const bool light = chk_theme->isChecked();
+    // Night mode wins over the light theme: it draws on the dark one.
+    const bool at_night = act_night != nullptr && act_night->isChecked();
+    const bool light = chk_theme->isChecked() && !at_night;
+    chk_theme->setEnabled(!at_night);
     if (view != nullptr) {
         view->set_theme(light);
     }
     // On the application, so tool windows opened later take the theme too.
-    qApp->setStyleSheet(light ? QString() : dark_style_sheet());
+    qApp->setStyleSheet(at_night ? night::style_sheet() : light ? QString() : dark_style_sheet());
+    night::set_enabled(at_night);
     redraw();
 }
 
@@ -378,6 +472,7 @@ void MainWindow::keep_open(QDialog* window) {
     if (auto* r = dynamic_cast<RefreshableWindow*>(window)) {
         r->update_view();
     }
+    settings::keep_layout(window, layout_key(*window));
     window->show();
 }
 

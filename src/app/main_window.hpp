@@ -12,6 +12,7 @@
 
 class ClockPanel;
 class ObjectPanel;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -62,6 +63,9 @@ public slots:
     /// tenth beat (for a centre other than the Sun). The label follows every move of the clock.
     void tick();
     void show_about();
+    /// "Restablecer ajustes": after a confirmation, forgets every setting kept between runs and
+    /// shows the defaults.
+    void reset_settings();
 
     void update_info_panel(const QString& name);
     /// The panel's text alone, for the refresh while time runs.
@@ -81,6 +85,8 @@ private:
     void init_ui();
     void init_menus();
     void redraw();
+    /// The choices, size and place kept from the last run, and from now on each change kept.
+    void restore_settings();
     /// The model at the clock's new instant, redrawn, and the open windows refreshed.
     void follow_clock(double jd);
 
@@ -90,6 +96,7 @@ private:
     ClockPanel* clock_panel = nullptr;
     ObjectPanel* object_panel = nullptr;
     QComboBox* cb_center = nullptr;
+    QAction* act_night = nullptr;
     QPushButton* btn_search = nullptr;
     QCheckBox* chk_show_labels = nullptr;
     QCheckBox* chk_show_orbits = nullptr;

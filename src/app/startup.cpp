@@ -20,6 +20,19 @@ bool wants_reset(const std::vector<std::string>& args) {
     return args.size() > 1 && std::find(args.begin() + 1, args.end(), "--reset-db") != args.end();
 }
 
+std::optional<std::string> data_dir_argument(const std::vector<std::string>& args) {
+    static const std::string OPTION = "--data-dir";
+    std::optional<std::string> dir;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == OPTION) {
+            dir = i + 1 < args.size() ? args[++i] : std::string();
+        } else if (args[i].rfind(OPTION + "=", 0) == 0) {
+            dir = args[i].substr(OPTION.size() + 1);
+        }
+    }
+    return dir;
+}
+
 std::filesystem::path resource_dir() {
     return db::app_root();
 }
@@ -75,9 +88,57 @@ QString new_database_text(const db::Created& made, const std::string& path) {
         .arg(n.comets);
 }
 
+// Copies an older version's database and pictures into the data folder on a first start, and
+// says where the data now live. False when the copy failed (said in a box).
+bool adopt_older_data(QWidget* parent, const std::filesystem::path& older_data) {
+    // Older versions kept pictures in "data/images" under the folder they were started from: the
+    // executable's own and the present one are the places they were most likely left.
+    std::vector<std::filesystem::path> picture_folders{older_data / "images"};
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec) / "data" / "images";
+    if (!ec) {
+        picture_folders.push_back(here);
+    }
+    std::optional<db::Adopted> adopted;
+    try {
+        adopted = db::adopt_older_data(older_data, picture_folders);
+    } catch (const std::exception& e) {
+        prompts().critical(parent, QStringLiteral("Error BD"),
+                           QStringLiteral("No se pudo copiar la base de datos anterior\n%1\n"
+                                          "a la carpeta de datos\n%2:\n%3\n\nEl original "
+                                          "sigue en su sitio, sin cambios.")
+                               .arg(QString::fromStdString((older_data / "objects.db").string()),
+                                    QString::fromStdString(db::data_dir().string()),
+                                    QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+    if (adopted) {
+        prompts().information(
+            parent, QStringLiteral("Datos copiados"),
+            QStringLiteral("Sus datos están ahora en la carpeta\n%1\n\nSe ha copiado en ella "
+                           "la base de datos de una versión anterior del programa\n%2\ny %3 "
+                           "imágenes. El original no se ha movido ni cambiado: puede borrarlo "
+                           "usted cuando compruebe que todo está.")
+                .arg(QString::fromStdString(db::data_dir().string()),
+                     QString::fromStdString(adopted->database_from.string()))
+                .arg(adopted->pictures));
+    }
+    return true;
+}
+
 } // namespace
 
-DatabaseChoice prepare_database(QWidget* parent) {
+DatabaseChoice prepare_database(QWidget* parent, const std::filesystem::path& older_data) {
+    try {
+        db::prepare_data_dir();
+    } catch (const db::DataDirError& e) {
+        prompts().critical(parent, QStringLiteral("Carpeta de datos"),
+                           QString::fromStdString(e.what()));
+        return DatabaseChoice::Quit;
+    }
+    if (!adopt_older_data(parent, older_data)) {
+        return DatabaseChoice::Quit;
+    }
     const std::string path = db::get_db_path();
     const QString shown_path = QString::fromStdString(path);
     const QString date = now_local().toString(QStringLiteral("yyyy-MM-dd"));

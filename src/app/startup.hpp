@@ -4,8 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "database/data_folder.hpp"
+
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,10 @@ namespace startup {
 
 /// True when "--reset-db" is exactly one of the arguments after the program name.
 bool wants_reset(const std::vector<std::string>& args);
+
+/// The folder named by "--data-dir DIR" or "--data-dir=DIR" after the program name (the last one
+/// given), or nothing. A "--data-dir" without a folder gives an empty text.
+std::optional<std::string> data_dir_argument(const std::vector<std::string>& args);
 
 /// The folder of the read-only resources shipped with the program (`assets`): the program's own
 /// folder.
@@ -32,15 +39,20 @@ enum class DatabaseChoice {
     Quit,     ///< the user chose to leave, or a file could not be moved aside or created
 };
 
-/// Looks at data/objects.db before the main window opens. A missing file is created (atomically:
-/// a full disk is told with the folder, and nothing is left behind); what an interrupted creation
-/// left is moved aside as "objects.db.incomplete-<date>" with a message and replaced. A file that
-/// cannot be read as the program's database is named in a box with the reason and the choice to
-/// open it read-only (when its tables can still be read), to move it aside as
+/// Looks at the database in the data folder (db::data_dir) before the main window opens. A data
+/// folder that cannot be created or written is said in a box, and the program leaves. On a first
+/// start an older version's database in older_data is copied there with its pictures (never moved:
+/// adopt_older_data), with a message saying where the data now live. A missing file is created
+/// (atomically: a full disk is told with the folder, and nothing is left behind); what an
+/// interrupted creation left is moved aside as "objects.db.incomplete-<date>" with a message and
+/// replaced. A file that cannot be read as the program's database is named in a box with the reason
+/// and the choice to open it read-only (when its tables can still be read), to move it aside as
 /// "objects.db.damaged-<date>" and start with a new one, or to leave; a file locked by another
 /// program is waited for with a "Reintentar"/"Salir" box. Read-only mode is switched on here when
 /// chosen.
-DatabaseChoice prepare_database(QWidget* parent = nullptr);
+DatabaseChoice
+prepare_database(QWidget* parent = nullptr,
+                 const std::filesystem::path& older_data = db::older_build_data_dir());
 
 /// The first existing icon among assets/icon.ico, icon.png, icon.svg under `dir`, or empty.
 QString find_icon(const std::filesystem::path& dir);

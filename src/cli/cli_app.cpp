@@ -4,6 +4,7 @@
 #include "astro/constellation.hpp"
 #include "astro/delta_t.hpp"
 #include "astro/time.hpp"
+#include "database/data_folder.hpp"
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
@@ -184,9 +185,26 @@ void print(std::ostream& out, const std::vector<std::string>& fields) {
     out << csv::format_record(fields);
 }
 
-/// The program's own database, created and seeded when absent as the program does; what an
+/// The program's own database in the data folder, created and seeded when absent as the program
+/// does (an older version's copied there first, as the program does on its first start); what an
 /// interrupted creation left there is moved aside first, said on notes.
 std::string default_database(std::ostream& notes) {
+    try {
+        db::prepare_data_dir();
+    } catch (const db::DataDirError& e) {
+        throw failed(e.what());
+    }
+    const std::filesystem::path older = db::older_build_data_dir();
+    if (const auto adopted = db::adopt_older_data(older, {older / "images"})) {
+        notes << "astralda-cli: "
+              << io::escape_controls("los datos están ahora en " + db::data_dir().string() +
+                                         ": se ha copiado la base de datos anterior " +
+                                         adopted->database_from.string() + " y " +
+                                         std::to_string(adopted->pictures) +
+                                         " imágenes (el original sigue en su sitio)",
+                                     false)
+              << "\n";
+    }
     const std::string path = db::get_db_path();
     for (const auto& aside : db::set_aside_leftovers(path)) {
         notes << "astralda-cli: "
@@ -727,6 +745,7 @@ struct Options {
     /// Where a handler says what it did besides its answer (the error stream).
     std::ostream* notes = nullptr;
     std::optional<std::string> db_file;
+    std::optional<std::string> data_dir;
     std::optional<std::string> lock_wait_s;
     std::string model = "precise";
 
@@ -1064,7 +1083,10 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ConsoleToErrors& operator=(const ConsoleToErrors&) = delete;
     } console_to_errors(err);
     app.add_option("--db", options.db_file,
-                   "archivo de la base de datos (por omisión: data/objects.db del programa)");
+                   "archivo de la base de datos (por omisión: objects.db de la carpeta de datos)");
+    app.add_option("--data-dir", options.data_dir,
+                   "carpeta de datos del programa (por omisión: la de la variable " +
+                       std::string(db::DATA_DIR_VARIABLE) + " o la carpeta de datos del usuario)");
     app.add_option("--lock-wait", options.lock_wait_s,
                    "segundos que una escritura espera a que otro programa libere la base de "
                    "datos antes de desistir (por omisión " +
@@ -1114,11 +1136,31 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return fail(parse_error_text(e.what()), EXIT_REFUSED);
     }
 
+    // The data folder given holds for this run only.
+    struct DataDirForRun {
+        explicit DataDirForRun(const std::optional<std::string>& dir) : set(dir && !dir->empty()) {
+            if (set) {
+                db::set_data_dir(*dir);
+            }
+        }
+        ~DataDirForRun() {
+            if (set) {
+                db::set_data_dir({});
+            }
+        }
+        bool set;
+        DataDirForRun(const DataDirForRun&) = delete;
+        DataDirForRun& operator=(const DataDirForRun&) = delete;
+    } data_dir_for_run(options.data_dir);
+
     // The CSV is gathered first and printed whole, so a failure half way prints no partial table.
     std::ostringstream csv_out;
     try {
         if (options.db_file && options.db_file->empty()) {
             throw refused("--db necesita un nombre de archivo");
+        }
+        if (options.data_dir && options.data_dir->empty()) {
+            throw refused("--data-dir necesita el nombre de una carpeta");
         }
         options.lock_wait(); // refused whatever the command, as --db is
         position_model = options.model == "elements" ? sim::PositionModel::Elements

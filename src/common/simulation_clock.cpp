@@ -68,6 +68,12 @@ void SimulationClock::toggle() {
     }
 }
 
+void SimulationClock::set_resume_speed(double speed) {
+    if (speed > 0) {
+        paused_speed_ = speed;
+    }
+}
+
 bool SimulationClock::advance() {
     // Real time, not the count of advances: a slow frame or a late timer still gives the speed.
     const std::int64_t now = source_();

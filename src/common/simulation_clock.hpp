@@ -43,6 +43,8 @@ public:
     /// Pauses, remembering the speed, or resumes at the speed last paused this way
     /// (DEFAULT_RESUME_SPEED when there is none).
     void toggle();
+    /// The speed toggle resumes at while the clock is paused (a speed kept from an earlier run).
+    void set_resume_speed(double speed);
     /// One step of the running clock: the instant moves by the speed times the real time since
     /// the previous advance (at most MAX_TICK_SECONDS). A move that would pass the last instant
     /// stops on it and pauses. Returns whether the clock was running; a paused clock only notes

@@ -12,13 +12,17 @@
 
 namespace db {
 
-/// The application root: the folder that holds the program and its `assets`. Defaults to the
-/// folder of the running executable; tests and tools point it elsewhere.
+/// The folder of the running executable.
+std::filesystem::path executable_dir();
+
+/// The application root: the folder of the program's own read-only files (`assets`, the prepared
+/// catalogue). Installed, the program's folder under the data root ("share/astralda" beside
+/// "bin"); run from its build folder, the executable's folder. Tests and tools point it elsewhere.
 std::filesystem::path app_root();
 void set_app_root(const std::filesystem::path& root);
 
-/// Absolute path of `data/objects.db` under the application root. Creates `data` (with any
-/// missing parents) when absent.
+/// Absolute path of `objects.db` in the user's data folder (db::data_dir). Creates the folder
+/// (with any missing parents) when absent.
 std::string get_db_path();
 
 /// A new database could not be built for want of space in its folder (the disk or the user's
@@ -41,9 +45,15 @@ private:
 bool create_database(const std::string& path, bool replace = false);
 
 /// The prepared catalogue shipped with the program (stars, constellation figures, asteroids and
-/// comets on top of the built-in rows), never written to: "catalogue/objects.db" under the
-/// application root. A new database for the user starts as a copy of it.
+/// comets on top of the built-in rows), never written to: "objects.db" in the installed program's
+/// folder, "catalogue/objects.db" under the application root of a build. A new database for the
+/// user starts as a copy of it.
 std::filesystem::path prepared_catalogue_path();
+
+/// Builds a new database at path as create_database does (atomically, never replacing a file
+/// there, NoSpaceError on a full folder) as a whole copy of the database at source, which is only
+/// read. Returns whether the copy took the name.
+bool copy_database(const std::string& source, const std::string& path);
 
 /// What create_prepared_database did.
 struct Created {

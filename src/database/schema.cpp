@@ -1,4 +1,5 @@
 #include "database/bind.hpp"
+#include "database/data_folder.hpp"
 #include "database/database.hpp"
 #include "database/file_check.hpp"
 #include "database/schema_sql.hpp"
@@ -26,13 +27,13 @@
 #include <unistd.h>
 #endif
 
-namespace db {
-namespace {
+// The installed program's own folder (share/astralda), as the build's install layout places it
+// relative to the executable's.
+#ifndef ASTRALDA_SHARE_FROM_BIN
+#define ASTRALDA_SHARE_FROM_BIN "../share/astralda"
+#endif
 
-std::filesystem::path& root_override() {
-    static std::filesystem::path root;
-    return root;
-}
+namespace db {
 
 std::filesystem::path executable_dir() {
 #ifdef __linux__
@@ -43,6 +44,21 @@ std::filesystem::path executable_dir() {
     }
 #endif
     return std::filesystem::current_path();
+}
+
+namespace {
+
+// The installed program's folder when the executable stands in an installed layout, else empty.
+std::filesystem::path installed_dir() {
+    const std::filesystem::path dir =
+        (executable_dir() / ASTRALDA_SHARE_FROM_BIN).lexically_normal();
+    std::error_code ec;
+    return std::filesystem::is_regular_file(dir / "objects.db", ec) ? dir : std::filesystem::path();
+}
+
+std::filesystem::path& root_override() {
+    static std::filesystem::path root;
+    return root;
 }
 
 bool table_is_empty(SQLite::Database& db, const std::string& table) {
@@ -401,7 +417,11 @@ NoSpaceError::NoSpaceError(std::filesystem::path folder)
 
 std::filesystem::path app_root() {
     const auto& root = root_override();
-    return root.empty() ? executable_dir() : root;
+    if (!root.empty()) {
+        return root;
+    }
+    const std::filesystem::path installed = installed_dir();
+    return installed.empty() ? executable_dir() : installed;
 }
 
 void set_app_root(const std::filesystem::path& root) {
@@ -409,7 +429,7 @@ void set_app_root(const std::filesystem::path& root) {
 }
 
 std::string get_db_path() {
-    const std::filesystem::path data = app_root() / "data";
+    const std::filesystem::path data = data_dir();
     std::filesystem::create_directories(data);
     return (data / "objects.db").string();
 }
@@ -566,7 +586,31 @@ bool create_database(const std::string& path, bool replace) {
 }
 
 std::filesystem::path prepared_catalogue_path() {
+    if (root_override().empty()) {
+        if (const std::filesystem::path installed = installed_dir(); !installed.empty()) {
+            return installed / "objects.db";
+        }
+    }
     return app_root() / "catalogue" / "objects.db";
+}
+
+namespace {
+
+// Fills db with a whole copy of the database at source; throws when the copy is damaged.
+void copy_into(SQLite::Database& db, const fs::path& source) {
+    SQLite::Database from(source.string(), SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
+    SQLite::Backup copy(db, from);
+    copy.executeStep();
+    SQLite::Statement check(db, "PRAGMA quick_check");
+    if (!check.executeStep() || check.getColumn(0).getString() != "ok") {
+        throw std::runtime_error("copia dañada: " + source.string());
+    }
+}
+
+} // namespace
+
+bool copy_database(const std::string& source, const std::string& path) {
+    return create_with(path, false, [&source](SQLite::Database& db) { copy_into(db, source); });
 }
 
 CatalogueCounts count_catalogue(const std::string& path) {
@@ -583,13 +627,9 @@ Created create_prepared_database(const std::string& path, bool replace) {
     if (fs::is_regular_file(catalogue, ec)) {
         try {
             const bool placed = create_with(path, replace, [&catalogue](SQLite::Database& db) {
-                SQLite::Database source(catalogue.string(), SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
-                SQLite::Backup copy(db, source);
-                copy.executeStep();
                 // A damaged copy of the catalogue is not handed to the user as his database.
-                SQLite::Statement check(db, "PRAGMA quick_check");
-                if (!check.executeStep() || check.getColumn(0).getString() != "ok" ||
-                    row_count(db, "SELECT COUNT(*) FROM stars") == 0) {
+                copy_into(db, catalogue);
+                if (row_count(db, "SELECT COUNT(*) FROM stars") == 0) {
                     throw std::runtime_error("catálogo dañado: " + catalogue.string());
                 }
             });

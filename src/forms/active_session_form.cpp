@@ -6,6 +6,7 @@
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
 #include "common/prompts.hpp"
+#include "database/data_folder.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "observations/observation_log.hpp"
 #include "planner/session_sky.hpp"
@@ -253,7 +254,7 @@ namespace {
 /// user's pictures folder, else the home folder. Always an existing folder given whole: a path
 /// that does not exist would put its last part ("captures") in the file name field.
 QString capture_folder() {
-    const QFileInfo captures(QStringLiteral("data/captures"));
+    const QFileInfo captures(QString::fromStdString((db::data_dir() / db::CAPTURES_DIR).string()));
     if (captures.isDir()) {
         return captures.absoluteFilePath();
     }

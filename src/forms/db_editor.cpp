@@ -2,6 +2,7 @@
 
 #include "common/database_wait.hpp"
 #include "common/prompts.hpp"
+#include "common/settings.hpp"
 #include "common/sql_connection.hpp"
 #include "common/table_page.hpp"
 #include "database/database.hpp"
@@ -352,11 +353,14 @@ void DatabaseEditorForm::import_jpl() {
 }
 
 void DatabaseEditorForm::export_csv(QSqlTableModel* model) {
-    const QString file = prompts().save_file(this, QStringLiteral("Exportar a CSV"), QString(),
-                                             QStringLiteral("Archivos CSV (*.csv)"));
+    const QString file =
+        prompts().save_file(this, QStringLiteral("Exportar a CSV"),
+                            settings::export_start(QStringLiteral("csv"), QString()),
+                            QStringLiteral("Archivos CSV (*.csv)"));
     if (file.isEmpty()) {
         return;
     }
+    settings::remember_export(QStringLiteral("csv"), file);
     const QByteArray text = model_to_csv(*model);
     if (const QString failed = io::save_file(file, text); !failed.isEmpty()) {
         prompts().critical(this, QStringLiteral("Error"),

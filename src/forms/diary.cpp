@@ -3,6 +3,7 @@
 #include "common/database_wait.hpp"
 #include "common/db_error_text.hpp"
 #include "common/prompts.hpp"
+#include "common/settings.hpp"
 #include "common/sql_connection.hpp"
 #include "common/table_page.hpp"
 #include "database/database.hpp"
@@ -242,10 +243,13 @@ void DiaryForm::generate_pdf_report(QTableView* /*view*/) {
                 "Seleccione una sesión en la pestaña 'Sesiones' para generar su reporte."));
         return;
     }
-    QString path = prompts().save_file(this, QStringLiteral("Guardar Reporte PDF"),
-                                       QStringLiteral("Reporte_Sesion_") + QString::number(*id) +
-                                           QStringLiteral(".pdf"),
-                                       QStringLiteral("Archivos PDF (*.pdf)"));
+    QString path = prompts().save_file(
+        this, QStringLiteral("Guardar Reporte PDF"),
+        settings::export_start(QStringLiteral("pdf"), QStringLiteral("Reporte_Sesion_") +
+                                                          QString::number(*id) +
+                                                          QStringLiteral(".pdf")),
+        QStringLiteral("Archivos PDF (*.pdf)"));
+    settings::remember_export(QStringLiteral("pdf"), path);
     if (path.isEmpty()) {
         return;
     }

@@ -7,6 +7,7 @@
 #include "common/last_place.hpp"
 #include "common/position_setting.hpp"
 #include "common/prompts.hpp"
+#include "common/settings.hpp"
 #include "common/sql_connection.hpp"
 #include "common/table_page.hpp"
 #include "database/database.hpp"
@@ -332,11 +333,14 @@ void EventsForm::clear_data() {
 }
 
 void EventsForm::export_to_csv(QSqlTableModel* model, const QString& title) {
-    const QString path = prompts().save_file(this, QStringLiteral("Exportar ") + title, QString(),
-                                             QStringLiteral("Archivos CSV (*.csv)"));
+    const QString path =
+        prompts().save_file(this, QStringLiteral("Exportar ") + title,
+                            settings::export_start(QStringLiteral("csv"), QString()),
+                            QStringLiteral("Archivos CSV (*.csv)"));
     if (path.isEmpty()) {
         return;
     }
+    settings::remember_export(QStringLiteral("csv"), path);
     if (const QString failed = io::save_file(path, model_to_csv(*model)); !failed.isEmpty()) {
         prompts().critical(this, QStringLiteral("Error"),
                            QStringLiteral("No se pudo exportar el archivo:\n") + failed);

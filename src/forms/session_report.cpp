@@ -1,5 +1,6 @@
 #include "forms/session_report.hpp"
 
+#include "database/data_folder.hpp"
 #include "io/regular_file.hpp"
 #include "io/save_file.hpp"
 #include "observations/observation_log.hpp"
@@ -328,24 +329,28 @@ std::vector<Element> build_session_report(const std::string& db_path, long long 
         } else {
             out.push_back(paragraph(Style::Body, {{description}}));
         }
-        for (const QString& path : stored.picture_paths) {
+        for (const QString& stored_path : stored.picture_paths) {
+            const QString path =
+                stored_path.isEmpty()
+                    ? QString()
+                    : QString::fromStdString(db::picture_file(stored_path.toStdString()).string());
             if (path.isEmpty() || !QFileInfo::exists(path)) {
                 continue; // a picture deleted from disk leaves no trace in the report
             }
             out.push_back(space(10));
             QImage image = load_picture(path);
             if (image.isNull()) {
-                out.push_back(paragraph(
-                    Style::Body,
-                    {{QStringLiteral("[Imagen no se pudo cargar: ") + path + QStringLiteral("]"),
-                      false, true}}));
+                out.push_back(
+                    paragraph(Style::Body, {{QStringLiteral("[Imagen no se pudo cargar: ") +
+                                                 stored_path + QStringLiteral("]"),
+                                             false, true}}));
             } else {
                 Element e;
                 e.kind = Element::Kind::Image;
                 const QSizeF size = fitted_picture_size(image.width(), image.height());
                 e.width_pt = size.width();
                 e.height_pt = size.height();
-                e.path = path;
+                e.path = stored_path; // as the diary lists it
                 if (!out[heading_at].keep_with_next) {
                     // The heading, description and gap before the first picture stay with it.
                     for (std::size_t k = heading_at; k < out.size(); ++k) {

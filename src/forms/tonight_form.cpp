@@ -9,6 +9,7 @@
 #include "common/last_place.hpp"
 #include "common/position_setting.hpp"
 #include "common/prompts.hpp"
+#include "common/settings.hpp"
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
 #include "forms/new_session_wizard.hpp"
@@ -42,6 +43,9 @@
 #include <cmath>
 
 namespace {
+
+// The zone chosen last in the window, kept between runs.
+const QString ZONE_KEY = QStringLiteral("esta_noche/zona");
 
 using events::SkyTarget;
 using events::TargetKind;
@@ -209,6 +213,7 @@ void TonightForm::init_ui() {
     layout->addWidget(lbl_summary);
 
     auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("split_table_plot"));
     table_model = new QStandardItemModel(0, 8, this);
     table_model->setHorizontalHeaderLabels(
         {QStringLiteral("Objeto"), QStringLiteral("Salida"), QStringLiteral("Az. Salida"),
@@ -279,6 +284,8 @@ void TonightForm::init_ui() {
     connect(cb_place, &QComboBox::currentIndexChanged, this, &TonightForm::refresh);
     connect(date_edit, &QDateEdit::dateChanged, this, &TonightForm::refresh);
     connect(cb_zone, &QComboBox::currentIndexChanged, this, &TonightForm::refresh);
+    connect(cb_zone, &QComboBox::activated, this,
+            [this](int index) { settings::set_value(ZONE_KEY, cb_zone->itemText(index)); });
     // A typed name that is not one of the list's leaves the index where it was: it is checked
     // when the typing ends.
     connect(cb_zone->lineEdit(), &QLineEdit::editingFinished, this, [this] {
@@ -330,9 +337,12 @@ void TonightForm::load_zones() {
     }
     zones.sort();
     cb_zone->addItems(zones);
-    // The system's zone, daylight saving included; UTC when the system names none.
-    QString system = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    int index = cb_zone->findText(system);
+    // The zone chosen last; else the system's zone, daylight saving included; UTC when the
+    // system names none.
+    int index = cb_zone->findText(settings::value(ZONE_KEY).toString());
+    if (index < 0) {
+        index = cb_zone->findText(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    }
     if (index < 0) {
         index = cb_zone->findText(QStringLiteral("UTC"));
     }

@@ -2,6 +2,7 @@
 
 #include "common/clock.hpp"
 #include "common/prompts.hpp"
+#include "database/data_folder.hpp"
 #include "forms/imaging_module.hpp"
 
 #include <QCloseEvent>
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr int PROBED_CAMERAS = 3;
-constexpr const char* CAPTURE_DIR = "data/captures";
 
 /// The frame in red-green-blue order, or empty for a kind of frame that cannot be shown. Cameras
 /// normally give 8-bit blue-green-red; some give grey or blue-green-red-alpha.
@@ -231,18 +231,20 @@ void WebcamForm::capture_image() {
         return;
     }
 
+    const std::filesystem::path folder = db::data_dir() / db::CAPTURES_DIR;
+    const QString shown_folder = QString::fromStdString(folder.string());
     std::error_code ec;
-    std::filesystem::create_directories(CAPTURE_DIR, ec);
-    if (ec || !std::filesystem::is_directory(CAPTURE_DIR)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder)) {
         const QString reason =
             ec ? QString::fromLocal8Bit(ec.message().c_str()) : QString("no es una carpeta");
         prompts().critical(this, "Error",
-                           QString("No se pudo crear la carpeta %1: %2").arg(CAPTURE_DIR, reason));
+                           QString("No se pudo crear la carpeta %1: %2").arg(shown_folder, reason));
         return;
     }
 
     const QString name =
-        QString("%1/capture_%2.png").arg(CAPTURE_DIR, now_local().toString("yyyyMMdd_HHmmss"));
+        QString("%1/capture_%2.png").arg(shown_folder, now_local().toString("yyyyMMdd_HHmmss"));
     bool written = false;
     QString reason;
     try {

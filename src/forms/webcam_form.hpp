@@ -1,6 +1,6 @@
 #pragma once
 // The camera window: lists the cameras found, shows the live picture of one and saves single
-// frames as PNG files under data/captures.
+// frames as PNG files in the data folder's "captures".
 
 #include "forms/capture_device.hpp"
 

@@ -1,6 +1,7 @@
 #include "observations/observation_log.hpp"
 
 #include "astro/time.hpp"
+#include "database/data_folder.hpp"
 #include "io/copy_file.hpp"
 
 #include <SQLiteCpp/Statement.h>
@@ -20,6 +21,11 @@ const QString SESSION_GONE = QStringLiteral("la sesión ya no existe en la base 
 
 std::runtime_error failure(const QString& text) {
     return std::runtime_error(text.toStdString());
+}
+
+// The file a stored picture path names (db::picture_file).
+QString in_data_folder(const QString& stored) {
+    return QString::fromStdString(db::picture_file(stored.toStdString()).string());
 }
 
 QString text_of(const SQLite::Column& column) {
@@ -249,8 +255,8 @@ StoredObservation ObservationLog::add_observation(std::int64_t session,
                               QString::number(stored.observation_id) + QStringLiteral("_") +
                               QString::number(stored.object_id) + ext;
         try {
-            files.make_folder(PICTURES_FOLDER);
-            files.copy(*picture, stored.picture_path);
+            files.make_folder(in_data_folder(PICTURES_FOLDER));
+            files.copy(*picture, in_data_folder(stored.picture_path));
         } catch (const io::CopyError& e) {
             throw failure(copy_failure_text(e));
         }
@@ -318,12 +324,11 @@ std::vector<QString> ObservationLog::delete_session(std::int64_t session) {
 
     // The files go only once the rows are gone for good, and only the copies this program made: a
     // picture elsewhere is the user's own, and a copy that another image row still names stays.
-    const QString folder =
-        QDir(QDir::current().absoluteFilePath(PICTURES_FOLDER)).canonicalPath() + QLatin1Char('/');
+    const QString folder = QDir(in_data_folder(PICTURES_FOLDER)).canonicalPath() + QLatin1Char('/');
     std::vector<QString> removed;
     SQLite::Statement still(conn, "SELECT 1 FROM obs_images WHERE path = ?1 OR bmp_path = ?1");
     for (const QString& path : pictures) {
-        const QString file = QFileInfo(path).canonicalFilePath();
+        const QString file = QFileInfo(in_data_folder(path)).canonicalFilePath();
         if (file.isEmpty() || folder.size() == 1 || !file.startsWith(folder)) {
             continue;
         }

@@ -15,9 +15,9 @@
 
 namespace observations {
 
-/// Where pictures attached to observations are copied, relative to the working folder. Deleting
-/// a session removes the copies made there for it.
-inline const QString PICTURES_FOLDER = QStringLiteral("data/images/observations");
+/// Where pictures attached to observations are copied, relative to the data folder
+/// (db::data_dir), and so stored. Deleting a session removes the copies made there for it.
+inline const QString PICTURES_FOLDER = QStringLiteral("images/observations");
 
 /// A session as lists show it.
 struct SessionEntry {
@@ -177,7 +177,8 @@ public:
     /// picture elsewhere is the user's own and stays. Returns the files removed.
     std::vector<QString> delete_session(std::int64_t session);
 
-    /// The session's header values and its observations with their pictures, for the report.
+    /// The session's header values and its observations with their pictures (the stored paths:
+    /// db::picture_file names their files), for the report.
     SessionReportData read_session_report_data(std::int64_t session) const;
 
     /// Stores a spectrum and its points, in order; returns the spectrum's id.

@@ -335,15 +335,15 @@ TEST(PictureNames, StayInsideThePictureFolderAndStayDistinct) {
         const char* name;
         const char* path;
     } cases[] = {
-        {"Marte", "data/images/Marte.png"},
-        {"Sol", "data/images/Sol.png"},
-        {"Cometa Hale-Bopp", "data/images/Cometa Hale-Bopp.png"},
-        {"Señal ñ", "data/images/Señal ñ.png"},
-        {"../../etc/passwd", "data/images/..%2F..%2Fetc%2Fpasswd.png"},
-        {"..", "data/images/...png"},
-        {"C/2020 F3", "data/images/C%2F2020 F3.png"},
-        {"C%2F2020 F3", "data/images/C%252F2020 F3.png"},
-        {"a\\b:c", "data/images/a%5Cb%3Ac.png"},
+        {"Marte", "images/Marte.png"},
+        {"Sol", "images/Sol.png"},
+        {"Cometa Hale-Bopp", "images/Cometa Hale-Bopp.png"},
+        {"Señal ñ", "images/Señal ñ.png"},
+        {"../../etc/passwd", "images/..%2F..%2Fetc%2Fpasswd.png"},
+        {"..", "images/...png"},
+        {"C/2020 F3", "images/C%2F2020 F3.png"},
+        {"C%2F2020 F3", "images/C%252F2020 F3.png"},
+        {"a\\b:c", "images/a%5Cb%3Ac.png"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(info::picture_path(QString::fromUtf8(c.name), ".png"), QString::fromUtf8(c.path));

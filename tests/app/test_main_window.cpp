@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -113,6 +114,7 @@ TEST_F(MainWindowTest, PauseButtonRemembersTheSpeed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         window.reset();
+        QSettings().clear(); // each case a first run: no speed kept from the one before
         window = std::make_unique<MainWindow>();
         ASSERT_NO_FATAL_FAILURE(testing_support::find_widgets(*window, ui));
         ui.timer->stop();
@@ -495,7 +497,8 @@ TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
          {"Editor de Base de Datos", "Diario de Observación", "Calcular Efemérides",
           "Espectroscopia", "Captura de Webcam", "Carta Celeste",
           "Calcular Oposiciones y Conjunciones", "Esta Noche"}},
-        {"Opciones", {"Posiciones de Sol, Luna y planetas"}},
+        {"Opciones",
+         {"Posiciones de Sol, Luna y planetas", "Modo nocturno", "Restablecer ajustes"}},
         {"Ayuda", {"Acerca de..."}},
     };
     EXPECT_EQ(menus, expected);

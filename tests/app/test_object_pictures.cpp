@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -64,6 +65,23 @@ protected:
     testing_support::MainWindowWidgets ui;
     QString source_dir;
 };
+
+// Pictures live in the data folder, not in the folder the program was started from: assigned
+// while working in one folder, the picture is shown after moving to another, where nothing of it
+// is written.
+TEST_F(ObjectPicturesTest, APictureIsFoundFromAnotherWorkingFolder) {
+    ui.cb_center->setCurrentText("Marte");
+    assign(make_picture("rojo.png", Qt::red, "PNG"));
+    ASSERT_EQ(stored(), QStringList{"Marte.png"});
+    const std::filesystem::path other = root.path() / "otra carpeta";
+    std::filesystem::create_directories(other);
+    std::filesystem::current_path(other);
+    ui.cb_center->setCurrentText("Venus");
+    ui.cb_center->setCurrentText("Marte");
+    EXPECT_FALSE(ui.lbl_obj_image->pixmap().isNull());
+    EXPECT_TRUE(ui.lbl_obj_image->text().isEmpty());
+    EXPECT_TRUE(std::filesystem::is_empty(other));
+}
 
 // "Sin Imagen" stands on the black box in pale letters in either theme (it was black on black in
 // the light one): the rendered box holds pixels far brighter than its border.

@@ -2,6 +2,7 @@
 // database before the window opens.
 #include "app/startup.hpp"
 #include "common/clock.hpp"
+#include "database/data_folder.hpp"
 #include "database/database.hpp"
 #include "database/file_check.hpp"
 #include "support/scripted_prompts.hpp"
@@ -21,8 +22,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -211,6 +215,134 @@ TEST(StartupDatabase, ANewDatabaseAfterADamagedOneHoldsTheShippedCatalogue) {
     set_fixed_now(QDateTime());
 }
 
+TEST(Startup, DataDirArgumentTakesTheLastFolderGiven) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> dir;
+    } cases[] = {
+        {{"astralda"}, std::nullopt},
+        {{"astralda", "--data-dir", "/tmp/datos"}, "/tmp/datos"},
+        {{"astralda", "--data-dir=mis datos", "--reset-db"}, "mis datos"},
+        {{"astralda", "--data-dir", "a", "--data-dir", "b"}, "b"},
+        {{"astralda", "--data-dir"}, ""}, // no folder: refused by the program
+        {{"astralda", "--data-dirx", "a"}, std::nullopt},
+        {{"--data-dir", "a"}, std::nullopt}, // the program's own name is not an argument
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(startup::data_dir_argument(c.args), c.dir) << testing::PrintToString(c.args);
+    }
+}
+
+// A first start with an empty data folder: the database is a copy of the prepared catalogue, the
+// picture folder is made, and nothing is asked.
+TEST(StartupDataFolder, AFirstStartCopiesThePreparedCatalogueAndMakesThePictureFolder) {
+    testing_support::TempAppRoot root;
+    testing_support::ScriptedPrompts prompts;
+    fs::create_directories(root.path() / "catalogue");
+    fs::copy_file(ASTRALDA_PREPARED_CATALOGUE, db::prepared_catalogue_path());
+    const fs::path data = root.path() / "nuevo usuario" / "Astralda";
+    db::set_data_dir(data);
+
+    EXPECT_EQ(startup::DatabaseChoice::Use,
+              startup::prepare_database(nullptr, root.path() / "sin versión anterior"));
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(db::get_db_path(), (data / "objects.db").string());
+    EXPECT_EQ(db::count_catalogue(db::get_db_path()).constellations, 88);
+    EXPECT_TRUE(fs::is_directory(data / "images"));
+}
+
+// An older version kept its database in "data" beside the executable and its pictures in
+// "data/images": a first start copies both into the data folder and says where the data now live;
+// the originals stay exactly as they were, and a second start copies nothing again.
+TEST(StartupDataFolder, AnOlderBuildsDataIsCopiedWithItsPicturesNeverMoved) {
+    testing_support::TempAppRoot root;
+    testing_support::ScriptedPrompts prompts;
+    const fs::path older = root.path() / "build antiguo" / "data";
+    fs::create_directories(older / "images" / "observations");
+    db::create_schema((older / "objects.db").string());
+    {
+        SQLite::Database old_db((older / "objects.db").string(), SQLite::OPEN_READWRITE);
+        old_db.exec("INSERT INTO obs_sessions(id, name) VALUES(1, 'mi sesión');"
+                    "INSERT INTO obs_images(session_id, path) "
+                    "VALUES(1, 'data/images/observations/obs_1_1.png')");
+    }
+    std::ofstream(older / "images" / "observations" / "obs_1_1.png") << "foto de la sesión";
+    std::ofstream(older / "images" / "Marte.png") << "foto de Marte";
+    const auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string old_db_bytes = bytes(older / "objects.db");
+    const fs::path data = root.path() / "usuario";
+    db::set_data_dir(data);
+
+    EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database(nullptr, older));
+    ASSERT_EQ(prompts.shown.size(), 1U);
+    EXPECT_EQ(prompts.shown[0].kind, "information");
+    const QString text = prompts.shown[0].text;
+    EXPECT_TRUE(text.contains("Sus datos están ahora en la carpeta\n" +
+                              QString::fromStdString(data.string())))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString((older / "objects.db").string())))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("y 2 imágenes")) << text.toStdString();
+
+    {
+        SQLite::Database copied(db::get_db_path(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(copied.execAndGet("SELECT name FROM obs_sessions").getString(), "mi sesión");
+    }
+    // The stored path of the older version finds the copied picture, whatever the working folder.
+    fs::current_path(root.path() / "build antiguo");
+    EXPECT_EQ(db::picture_file("data/images/observations/obs_1_1.png"),
+              data / "images" / "observations" / "obs_1_1.png");
+    EXPECT_EQ(bytes(data / "images" / "observations" / "obs_1_1.png"), "foto de la sesión");
+    EXPECT_EQ(bytes(data / "images" / "Marte.png"), "foto de Marte");
+    // The originals are where they were, unchanged.
+    EXPECT_EQ(bytes(older / "objects.db"), old_db_bytes);
+    EXPECT_EQ(bytes(older / "images" / "observations" / "obs_1_1.png"), "foto de la sesión");
+    EXPECT_EQ(bytes(older / "images" / "Marte.png"), "foto de Marte");
+
+    prompts.clear();
+    EXPECT_EQ(startup::DatabaseChoice::Use, startup::prepare_database(nullptr, older));
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+// A data folder that cannot be made or written is said with its name and how to choose another,
+// and the program leaves without creating anything.
+TEST(StartupDataFolder, AnUnusableDataFolderIsSaidAndTheProgramLeaves) {
+    testing_support::TempAppRoot root;
+    std::ofstream(root.path() / "un archivo") << "x";
+    const fs::path read_only = root.path() / "solo lectura";
+    fs::create_directories(read_only / "images");
+    fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        const char* what;
+        fs::path dir;
+        bool needs_permissions; // an administrator writes whatever the permissions say
+    } cases[] = {
+        {"below a file", root.path() / "un archivo" / "datos", false},
+        {"read-only folder", read_only, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_permissions && ::geteuid() == 0) {
+            continue;
+        }
+        testing_support::ScriptedPrompts prompts;
+        db::set_data_dir(c.dir);
+        EXPECT_EQ(startup::DatabaseChoice::Quit, startup::prepare_database(nullptr, root.path()));
+        ASSERT_EQ(prompts.shown.size(), 1U);
+        EXPECT_EQ(prompts.shown[0].kind, "critical");
+        const QString text = prompts.shown[0].text;
+        EXPECT_TRUE(text.startsWith("No se puede usar la carpeta de datos " +
+                                    QString::fromStdString(c.dir.string()) + ": "))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("--data-dir")) << text.toStdString();
+        EXPECT_FALSE(fs::exists(c.dir / "objects.db"));
+    }
+    fs::permissions(read_only, fs::perms::owner_all);
+}
+
 TEST(StartupDatabase, ASoundOrMissingFileAsksNothing) {
     testing_support::ScriptedPrompts prompts;
     testing_support::TempAppRoot root;
@@ -280,7 +412,7 @@ TEST(StartupDatabase, AFirstStartOnAFullDiskSaysSoAndLeavesNoFile) {
     EXPECT_EQ(QString::fromStdString(
                   "No queda espacio en el disco para crear la base de datos en " + folder.string()),
               prompts.shown[0].text);
-    EXPECT_EQ("", disk.listing());
+    EXPECT_EQ("images", disk.listing()); // the picture folder, made first; no database file
 }
 
 TEST(StartupDatabase, ALockedFileIsWaitedForUntilRetryFindsItFreeOrTheUserLeaves) {
@@ -308,7 +440,8 @@ TEST(StartupDatabase, ALockedFileIsWaitedForUntilRetryFindsItFreeOrTheUserLeaves
     EXPECT_TRUE(db::check_database_file(root.db_path()).ok());
 }
 
-// Runs a copy of the program from its own folder until it reports its window up, then stops it.
+// Runs a copy of the program from its own folder (with its data folder in "data" there, unless
+// the arguments name another) until it reports its window up, then stops it.
 class ProgramRun : public testing::Test {
 protected:
     void SetUp() override {
@@ -338,10 +471,16 @@ protected:
     // Whether the user's session is still there once the program's window is up (it says so on
     // its output, waited for at most wait_s seconds); the program must still be running then.
     bool session_kept(const QStringList& args, int wait_s) {
+        return window_up(args, wait_s) && sessions() == 1;
+    }
+
+    bool window_up(const QStringList& args, int wait_s) {
         QProcess p;
         p.setWorkingDirectory(QString::fromStdString(root.path().string()));
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_DATA_HOME", QString::fromStdString((root.path() / "xdg").string()));
+        env.insert(db::DATA_DIR_VARIABLE, QString::fromStdString((root.path() / "data").string()));
         env.insert("ASTRALDA_REPORT_READY", "1");
         p.setProcessEnvironment(env);
         p.start(QString::fromStdString(program.string()), args);
@@ -354,14 +493,15 @@ protected:
             out += p.readAllStandardOutput();
         }
         EXPECT_TRUE(out.contains("astralda: ready\n")) << out.toStdString();
-        EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        const bool running = p.state() == QProcess::Running;
+        EXPECT_TRUE(running) << p.readAllStandardError().toStdString();
         QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
         if (maps.open(QIODevice::ReadOnly)) {
             maps_at_ready = maps.readAll();
         }
         p.kill();
         p.waitForFinished(5000);
-        return sessions() == 1;
+        return running;
     }
 
     testing_support::TempAppRoot root;
@@ -393,6 +533,22 @@ TEST_F(ProgramRun, ImageFilesAndCamerasAreNotLoadedAtStart) {
                                 "astralda_imaging"}) {
         EXPECT_FALSE(maps_at_ready.contains(library)) << library;
     }
+}
+
+// "--data-dir" wins over the variable: a first start there makes the database from the prepared
+// catalogue and the picture folder, and writes nothing into the other folders.
+TEST_F(ProgramRun, DataDirArgumentChoosesTheDataFolder) {
+    fs::create_directories(root.path() / "catalogue");
+    fs::copy_file(ASTRALDA_PREPARED_CATALOGUE, root.path() / "catalogue" / "objects.db");
+    // No older version's database beside the program: that one would be copied, with a message.
+    fs::remove_all(root.path() / "data");
+    const fs::path chosen = root.path() / "portable datos";
+    ASSERT_TRUE(window_up({"--data-dir", QString::fromStdString(chosen.string())}, 30));
+    EXPECT_TRUE(fs::is_directory(chosen / "images"));
+    EXPECT_TRUE(db::check_database_file((chosen / "objects.db").string()).ok());
+    EXPECT_EQ(db::count_catalogue((chosen / "objects.db").string()).constellations, 88);
+    EXPECT_FALSE(fs::exists(root.path() / "data"));
+    EXPECT_FALSE(fs::exists(root.path() / "xdg"));
 }
 
 } // namespace

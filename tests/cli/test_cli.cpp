@@ -5,6 +5,8 @@
 #include "astro/constants.hpp"
 #include "astro/delta_t.hpp"
 #include "astro/time.hpp"
+#include "database/data_folder.hpp"
+#include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/night_planner.hpp"
@@ -47,8 +49,10 @@ struct CliRun {
     std::vector<std::vector<std::string>> rows() const { return csv::parse(out); }
 };
 
-CliRun run_cli(const QStringList& args, const QString& program = ASTRALDA_CLI_PATH) {
+CliRun run_cli(const QStringList& args, const QString& program = ASTRALDA_CLI_PATH,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(program, args);
     EXPECT_TRUE(p.waitForFinished(60000));
     CliRun r;
@@ -613,22 +617,95 @@ TEST(Cli, HelpAndRefusalsAreInSpanish) {
     }
 }
 
-TEST(Cli, DefaultDatabaseIsTheProgramsOwnCreatedWhenAbsent) {
+// The default database is objects.db in the user's data folder: the platform's (under
+// XDG_DATA_HOME), the one ASTRALDA_DATA_DIR names, or the one "--data-dir" names, which wins.
+TEST(Cli, DefaultDatabaseIsInTheDataFolderCreatedWhenAbsent) {
     testing_support::TempAppRoot root;
-    // A copy of the program in an empty folder creates and seeds data/objects.db beside itself.
     const auto copy = root.path() / "astralda-cli";
     std::filesystem::copy_file(ASTRALDA_CLI_PATH, copy);
-    const CliRun r = run_cli({"positions", "--jd", "2451545.0"}, q(copy.string()));
+    const struct Case {
+        const char* what;
+        const char* variable; // ASTRALDA_DATA_DIR under the root, or nullptr
+        const char* argument; // --data-dir under the root, or nullptr
+        fs::path expected;
+    } cases[] = {
+        {"the platform's folder", nullptr, nullptr, root.path() / "xdg" / "Astralda"},
+        {"the variable", "variable", nullptr, root.path() / "variable"},
+        {"the argument wins", "variable", "argumento", root.path() / "argumento"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root.path() / "xdg");
+        fs::remove_all(root.path() / "variable");
+        fs::remove_all(root.path() / "argumento");
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", q((root.path() / "xdg").string()));
+        env.remove(db::DATA_DIR_VARIABLE);
+        if (c.variable) {
+            env.insert(db::DATA_DIR_VARIABLE, q((root.path() / c.variable).string()));
+        }
+        QStringList args;
+        if (c.argument) {
+            args << "--data-dir" << q((root.path() / c.argument).string());
+        }
+        args << "positions"
+             << "--jd"
+             << "2451545.0";
+        const CliRun r = run_cli(args, q(copy.string()), env);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const fs::path created = c.expected / "objects.db";
+        ASSERT_TRUE(fs::exists(created));
+        EXPECT_TRUE(fs::is_directory(c.expected / "images"));
+        for (const char* other : {"xdg", "variable", "argumento"}) {
+            EXPECT_EQ(fs::exists(root.path() / other),
+                      c.expected.string().rfind((root.path() / other).string(), 0) == 0)
+                << other; // nothing made in the folders not chosen
+        }
+        const auto rows = r.rows();
+        ASSERT_EQ(rows.size(), 1U + 31U + 1U); // header, the bodies (the Moon among them), the Sun
+        EXPECT_EQ(rows[3][0], "Tierra");
+        // Pins two of the program's paths together: the Earth's x at J2000.0 UTC as the model of
+        // the created database gives it, through the companion's CSV text and back.
+        sim::SolarSystem model = store::load_model(created.string());
+        model.update_positions_utc(2451545.0);
+        EXPECT_EQ(num(rows[3][1]), model.earth().x);
+    }
+}
+
+// An older version's database beside the executable ("data/objects.db") is copied into the data
+// folder on the first run, said on the error stream; the original stays as it was.
+TEST(Cli, AnOlderBuildsDatabaseIsCopiedIntoTheDataFolder) {
+    testing_support::TempAppRoot root;
+    const auto copy = root.path() / "antiguo" / "astralda-cli";
+    fs::create_directories(root.path() / "antiguo" / "data");
+    std::filesystem::copy_file(ASTRALDA_CLI_PATH, copy);
+    const fs::path older = root.path() / "antiguo" / "data" / "objects.db";
+    db::create_schema(older.string());
+    {
+        SQLite::Database db(older.string(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE observer_locations SET name = 'Mi patio' WHERE name = 'Madrid'");
+    }
+    const auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes(older);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", q((root.path() / "xdg").string()));
+    env.remove(db::DATA_DIR_VARIABLE);
+    const fs::path data = root.path() / "xdg" / "Astralda";
+
+    const CliRun r =
+        run_cli({"sky", "--jd", "2451545.0", "--place", "Mi patio"}, q(copy.string()), env);
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(std::filesystem::exists(root.path() / "data" / "objects.db"));
-    const auto rows = r.rows();
-    ASSERT_EQ(rows.size(), 1U + 31U + 1U); // header, the bodies (the Moon among them), the Sun
-    EXPECT_EQ(rows[3][0], "Tierra");
-    // Pins two of the program's paths together: the Earth's x at J2000.0 UTC as the model of the
-    // created database gives it, through the companion's CSV text and back.
-    sim::SolarSystem model = store::load_model((root.path() / "data" / "objects.db").string());
-    model.update_positions_utc(2451545.0);
-    EXPECT_EQ(num(rows[3][1]), model.earth().x);
+    EXPECT_EQ(r.err, "astralda-cli: los datos están ahora en " + data.string() +
+                         ": se ha copiado la base de datos anterior " + older.string() +
+                         " y 0 imágenes (el original sigue en su sitio)\n");
+    EXPECT_EQ(bytes(older), before);
+    const CliRun again =
+        run_cli({"sky", "--jd", "2451545.0", "--place", "Mi patio"}, q(copy.string()), env);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
 }
 
 // What an interrupted first run left is moved aside (said on the error stream) and replaced; a
@@ -640,28 +717,30 @@ TEST(Cli, DefaultDatabaseAfterAnInterruptedOrFullFirstRun) {
     std::filesystem::copy_file(ASTRALDA_CLI_PATH, copy);
     const fs::path folder = root.path() / "data";
     const fs::path path = folder / "objects.db";
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(db::DATA_DIR_VARIABLE, q(folder.string()));
     {
         testing_support::SmallDisk disk(folder, 200);
         if (!disk.mounted()) {
             GTEST_SKIP() << disk.skip_reason();
         }
-        const CliRun full = run_cli({"moon", "--jd", "2451545.0"}, q(copy.string()));
+        const CliRun full = run_cli({"moon", "--jd", "2451545.0"}, q(copy.string()), env);
         EXPECT_EQ(full.status, 1);
         EXPECT_TRUE(full.out.empty()) << full.out;
         EXPECT_EQ(full.err, "astralda-cli: No queda espacio en el disco para crear la base de "
                             "datos en " +
                                 folder.string() + "\n");
-        EXPECT_EQ(disk.listing(), "");
+        EXPECT_EQ(disk.listing(), "images"); // the picture folder, made first; no database file
 
         std::ofstream(path).flush(); // as an older version cut short left it
         ASSERT_TRUE(disk.resize(2048));
-        const CliRun freed = run_cli({"moon", "--jd", "2451545.0"}, q(copy.string()));
+        const CliRun freed = run_cli({"moon", "--jd", "2451545.0"}, q(copy.string()), env);
         EXPECT_EQ(freed.status, 0) << freed.err;
         EXPECT_EQ(freed.rows().size(), 2U);
         EXPECT_NE(freed.err.find("incompleta"), std::string::npos) << freed.err;
         const std::string listing = disk.listing();
-        EXPECT_EQ(listing.rfind("objects.db objects.db.incomplete-", 0), 0U) << listing;
-        EXPECT_NE(freed.err.find(listing.substr(listing.find(' ') + 1)), std::string::npos)
+        EXPECT_EQ(listing.rfind("images objects.db objects.db.incomplete-", 0), 0U) << listing;
+        EXPECT_NE(freed.err.find(listing.substr(listing.rfind(' ') + 1)), std::string::npos)
             << freed.err;
     }
 }

@@ -216,9 +216,10 @@ TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
         const char* target;
         const char* format;
     } cases[] = {
-        {"capturas/Foto.JPG", "data/images/observations/obs_12_7.jpg", "jpg"},
-        {"capturas/captura", "data/images/observations/obs_12_7", ""},
-        {"capturas/luna.tar.PNG", "data/images/observations/obs_12_7.png", "png"},
+        // Stored relative to the data folder (the fixture's "data").
+        {"capturas/Foto.JPG", "images/observations/obs_12_7.jpg", "jpg"},
+        {"capturas/captura", "images/observations/obs_12_7", ""},
+        {"capturas/luna.tar.PNG", "images/observations/obs_12_7.png", "png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -251,8 +252,8 @@ TEST_F(ActiveSessionFormTest, CaptureIsCopiedUnderTheObservationAndObjectIds) {
         EXPECT_EQ(prompts.last().kind, "information");
         EXPECT_EQ(prompts.last().title, "Añadido");
         EXPECT_EQ(prompts.last().text, "Observación de M42 guardada con éxito.");
-        ASSERT_TRUE(fs::exists(c.target));
-        EXPECT_EQ(read_file(c.target), bytes);
+        ASSERT_TRUE(fs::exists(fs::path("data") / c.target));
+        EXPECT_EQ(read_file(fs::path("data") / c.target), bytes);
         EXPECT_TRUE(fs::exists(c.source)); // copied, never moved
         EXPECT_EQ(std::distance(fs::directory_iterator("data/images/observations"),
                                 fs::directory_iterator{}),

@@ -1,5 +1,6 @@
 #include "forms/session_report.hpp"
 
+#include "database/data_folder.hpp"
 #include "forms/observation_log_support.hpp"
 #include "support/temp_root.hpp"
 
@@ -53,6 +54,9 @@ QStringList blank_pages(const QString& pdf) {
 class SessionReportTest : public testing::Test {
 protected:
     SessionReportTest() {
+        // A picture named by a relative path lies in the data folder: the fixture works there.
+        fs::create_directories(db::data_dir());
+        fs::current_path(db::data_dir());
         fs::create_directories("fotos");
         QImage wide(200, 50, QImage::Format_RGB32);
         wide.fill(Qt::darkBlue);

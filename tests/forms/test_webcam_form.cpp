@@ -3,6 +3,7 @@
 // and the camera released on every way of closing. One test uses a real camera when present.
 
 #include "common/clock.hpp"
+#include "database/data_folder.hpp"
 #include "forms/webcam_form.hpp"
 #include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
@@ -364,7 +365,9 @@ TEST_F(WebcamFormTest, CaptureWritesThePngNamedByLocalTime) {
     ui.timer->stop(); // the test reads the frames itself
     ASSERT_FALSE(std::filesystem::exists("data/captures"));
 
-    const QString name = "data/captures/capture_20250307_213000.png";
+    // In the data folder, whatever the working folder.
+    const QString name = QString::fromStdString(
+        (db::data_dir() / "captures" / "capture_20250307_213000.png").string());
     const cv::Vec3b colours[] = {{10, 120, 250}, {200, 30, 90}};
     for (const cv::Vec3b& colour : colours) {
         // Two captures in the same second: the later replaces the earlier.

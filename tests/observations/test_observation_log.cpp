@@ -219,10 +219,11 @@ TEST_F(ObservationLogTest, PicturesAreCopiedUnderTheObservationAndObjectIds) {
         const char* target;
         const char* format;
     } cases[] = {
-        {"capturas/Foto.JPG", "data/images/observations/obs_12_7.jpg", "jpg"},
-        {"capturas/captura", "data/images/observations/obs_12_7", ""},
-        {"capturas/luna.tar.PNG", "data/images/observations/obs_12_7.png", "png"},
-        {"capturas/.oculta", "data/images/observations/obs_12_7", ""}, // a dot, no extension
+        // Stored relative to the data folder (the fixture's "data").
+        {"capturas/Foto.JPG", "images/observations/obs_12_7.jpg", "jpg"},
+        {"capturas/captura", "images/observations/obs_12_7", ""},
+        {"capturas/luna.tar.PNG", "images/observations/obs_12_7.png", "png"},
+        {"capturas/.oculta", "images/observations/obs_12_7", ""}, // a dot, no extension
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -241,7 +242,7 @@ TEST_F(ObservationLogTest, PicturesAreCopiedUnderTheObservationAndObjectIds) {
         EXPECT_EQ(stored.object_id, 7);
         EXPECT_EQ(stored.observation_id, 12);
         EXPECT_EQ(stored.picture_path, c.target);
-        EXPECT_EQ(read_file(c.target), bytes);
+        EXPECT_EQ(read_file(fs::path("data") / c.target), bytes);
         EXPECT_TRUE(fs::exists(c.source)); // copied, never moved
         EXPECT_EQ(std::distance(fs::directory_iterator("data/images/observations"),
                                 fs::directory_iterator{}),

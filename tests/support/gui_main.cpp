@@ -1,5 +1,8 @@
-// Entry point of the window tests: one QApplication for the run, and a check after every test that
-// no top-level window was left open (a window that leaks would also leak into the next test).
+// Entry point of the window tests: one QApplication for the run, the user's folders in a folder of
+// the run, and a check after every test that no top-level window was left open (a window that
+// leaks would also leak into the next test).
+
+#include "support/user_folders.hpp"
 
 #include <QApplication>
 #include <QSettings>
@@ -34,6 +37,9 @@ class FreshSettings : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    // Before the application: the user's folders of the run, its settings among them.
+    const QTemporaryDir user_folders;
+    testing_support::use_own_user_folders(user_folders.path());
     QApplication app(argc, argv);
     const QTemporaryDir settings_dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());

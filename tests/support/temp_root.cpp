@@ -1,5 +1,6 @@
 #include "support/temp_root.hpp"
 
+#include "database/data_folder.hpp"
 #include "database/database.hpp"
 
 #include <cstdlib>
@@ -15,7 +16,8 @@ TempAppRoot::TempAppRoot() {
     }
     root_ = templ;
     db::set_app_root(root_);
-    // Pictures and captures are relative to the working directory: keep them in the root too.
+    db::set_data_dir(root_ / "data");
+    // Whatever a test writes by a relative name lands in the root too.
     previous_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
 }
@@ -24,6 +26,7 @@ TempAppRoot::~TempAppRoot() {
     std::error_code ec;
     std::filesystem::current_path(previous_cwd_, ec);
     db::set_app_root({});
+    db::set_data_dir({});
     std::filesystem::remove_all(root_, ec);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A fresh application root in a temporary folder for one test: the database and the picture
-// folders of the test live there, never in the user's data.
+// A fresh application root in a temporary folder for one test, with the data folder ("data" in
+// it) and the working folder there: the database and the pictures of the test live there, never
+// in the user's data.
 
 #include <filesystem>
 #include <string>
@@ -15,7 +16,8 @@ public:
     TempAppRoot& operator=(const TempAppRoot&) = delete;
 
     const std::filesystem::path& path() const { return root_; }
-    /// Path of data/objects.db under this root (the file may not exist yet).
+    /// Path of data/objects.db under this root (the data folder's database) (the file may not exist
+    /// yet).
     std::string db_path() const;
 
 private:

@@ -30,14 +30,6 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-// Runs the script that places a built database at dest, as the build does; its exit status.
-int place_database(const fs::path& built, const fs::path& dest) {
-    const std::string cmd = std::string("\"") + ASTRALDA_CMAKE_COMMAND + "\" -DSRC=\"" +
-                            built.string() + "\" -DDEST=\"" + dest.string() + "\" -P \"" +
-                            ASTRALDA_SOURCE_DIR + "/tools/place_database.cmake\" > /dev/null";
-    return std::system(cmd.c_str());
-}
-
 long long scalar(SQLite::Database& db, const std::string& sql) {
     SQLite::Statement q(db, sql);
     q.executeStep();
@@ -261,82 +253,5 @@ TEST(PreparedDbBuild, MeanAnomalyFromPerihelionTime) {
         EXPECT_NEAR(c.expected_deg,
                     catalogue::mean_anomaly_from_perihelion_deg(c.a_au, c.epoch_jd, c.tp_jd), 1e-9)
             << c.a_au << " " << c.epoch_jd - c.tp_jd;
-    }
-}
-
-TEST(PreparedDbBuild, IsPlacedOnlyWhereNoDatabaseExists) {
-    testing_support::TempAppRoot root;
-    const fs::path built = root.path() / "built.db";
-    {
-        std::ofstream out(built);
-        out << "prepared";
-    }
-    const fs::path dest = root.path() / "app" / "data" / "objects.db";
-    const auto place = [&] { return place_database(built, dest); };
-    ASSERT_EQ(0, place());
-    EXPECT_EQ("prepared", slurp(dest));
-
-    {
-        std::ofstream user(dest);
-        user << "the user's observations";
-    }
-    ASSERT_EQ(0, place());
-    EXPECT_EQ("the user's observations", slurp(dest));
-}
-
-// Whatever already stands at data/objects.db, link or not, stays exactly as it was: nothing is
-// written through a link, over a link or into a directory.
-TEST(PreparedDbBuild, NeverWritesThroughOrOverAnythingAtTheDestination) {
-    struct Case {
-        const char* what;
-        std::function<void(const fs::path& dest, const fs::path& elsewhere)> make;
-        std::function<void(const fs::path& dest, const fs::path& elsewhere)> check;
-    };
-    const Case cases[] = {
-        {"dangling symlink",
-         [](const fs::path& dest, const fs::path& elsewhere) {
-             fs::create_symlink(elsewhere, dest);
-         },
-         [](const fs::path& dest, const fs::path& elsewhere) {
-             EXPECT_TRUE(fs::is_symlink(dest));
-             EXPECT_EQ(elsewhere, fs::read_symlink(dest));
-             EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere)));
-         }},
-        {"symlink to a file",
-         [](const fs::path& dest, const fs::path& elsewhere) {
-             std::ofstream(elsewhere) << "the user's observations";
-             fs::create_symlink(elsewhere, dest);
-         },
-         [](const fs::path& dest, const fs::path& elsewhere) {
-             EXPECT_TRUE(fs::is_symlink(dest));
-             EXPECT_EQ("the user's observations", slurp(elsewhere));
-         }},
-        {"directory",
-         [](const fs::path& dest, const fs::path&) {
-             fs::create_directory(dest);
-             std::ofstream(dest / "inside") << "kept";
-         },
-         [](const fs::path& dest, const fs::path&) {
-             EXPECT_TRUE(fs::is_directory(dest));
-             EXPECT_EQ("kept", slurp(dest / "inside"));
-             EXPECT_EQ(1, std::distance(fs::directory_iterator(dest), fs::directory_iterator()));
-         }},
-        {"empty file", [](const fs::path& dest, const fs::path&) { std::ofstream{dest}; },
-         [](const fs::path& dest, const fs::path&) { EXPECT_EQ("", slurp(dest)); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testing_support::TempAppRoot root;
-        const fs::path built = root.path() / "built.db";
-        std::ofstream(built) << "prepared";
-        const fs::path data = root.path() / "app" / "data";
-        fs::create_directories(data);
-        const fs::path dest = data / "objects.db";
-        const fs::path elsewhere = root.path() / "elsewhere.db";
-        c.make(dest, elsewhere);
-        EXPECT_EQ(0, place_database(built, dest));
-        c.check(dest, elsewhere);
-        // No copy left lying beside it either.
-        EXPECT_EQ(1, std::distance(fs::directory_iterator(data), fs::directory_iterator()));
     }
 }
