@@ -159,6 +159,42 @@ std::optional<CombinationResult> evaluate(const Inventory& inventory, const Comb
     return std::nullopt;
 }
 
+bool ObservationEquipment::empty() const {
+    return !pieces.telescope_id && !pieces.binocular_id && !pieces.eyepiece_id && !pieces.lens_id &&
+           !pieces.filter_id && !pieces.camera_id && !magnification && !seeing && !sky_nelm &&
+           !sky_sqm && !rating;
+}
+
+std::string problem(const ObservationEquipment& e) {
+    auto outside = [](const char* what, double v, double low, double high) {
+        return std::string(what) + " debe estar entre " + io::number_text(low) + " y " +
+               io::number_text(high) + " (se ha escrito " + io::number_text(v) + ")";
+    };
+    if (e.magnification && !(*e.magnification >= 1.0 && *e.magnification <= 5000.0)) {
+        return outside("el aumento", *e.magnification, 1, 5000);
+    }
+    if (e.seeing && (*e.seeing < 1 || *e.seeing > 5)) {
+        return "el seeing de Antoniadi va de I a V";
+    }
+    // The darkest skies give about 22 magnitudes per square arcsecond and a naked-eye limit near
+    // 8; the bounds leave room and refuse a slip.
+    if (e.sky_nelm && !(*e.sky_nelm >= -2.0 && *e.sky_nelm <= 9.0)) {
+        return outside("la magnitud límite a simple vista", *e.sky_nelm, -2, 9);
+    }
+    if (e.sky_sqm && !(*e.sky_sqm >= 10.0 && *e.sky_sqm <= 25.0)) {
+        return outside("la lectura del SQM", *e.sky_sqm, 10, 25);
+    }
+    if (e.rating && (*e.rating < 1 || *e.rating > 7)) {
+        return "la valoración va de 1 a 7";
+    }
+    return {};
+}
+
+std::string antoniadi_numeral(int seeing) {
+    static const char* const NUMERALS[] = {"I", "II", "III", "IV", "V"};
+    return seeing >= 1 && seeing <= 5 ? NUMERALS[seeing - 1] : "";
+}
+
 EquipmentStore::EquipmentStore(std::string db_path, int busy_timeout_ms)
     : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms) {}
 

@@ -52,6 +52,28 @@ struct Combination {
     bool operator==(const Combination&) const = default;
 };
 
+/// What an observation was made with and under which sky: the pieces of equipment (the formula
+/// of the combination is not used), the magnification, the seeing on Antoniadi's scale (1 for I,
+/// the best, to 5 for V), the sky's quality as the faintest star seen with the naked eye or an
+/// SQM reading (magnitudes per square arcsecond), and a rating on the Open Astronomy Log's scale
+/// of 1 to 7 (that of the Deep Sky Liste).
+struct ObservationEquipment {
+    Combination pieces;
+    std::optional<double> magnification;
+    std::optional<int> seeing;
+    std::optional<double> sky_nelm;
+    std::optional<double> sky_sqm;
+    std::optional<int> rating;
+
+    bool empty() const;
+    bool operator==(const ObservationEquipment&) const = default;
+};
+
+/// Why the values cannot be stored, in Spanish; empty when they can.
+std::string problem(const ObservationEquipment& e);
+/// The Antoniadi scale's numeral for 1 to 5 ("I" to "V"); empty otherwise.
+std::string antoniadi_numeral(int seeing);
+
 /// The figures of a combination with the inventory's records; none without a telescope or
 /// binoculars that the inventory holds. Pieces it no longer holds are left out.
 std::optional<CombinationResult> evaluate(const Inventory& inventory, const Combination& c);

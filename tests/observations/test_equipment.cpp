@@ -4,6 +4,7 @@
 
 #include "observations/equipment.hpp"
 #include "observations/equipment_store.hpp"
+#include "observations/observation_log.hpp"
 
 #include "support/temp_root.hpp"
 
@@ -311,6 +312,66 @@ TEST_F(EquipmentStoreTest, TheChosenCombinationGivesItsLimitingMagnitude) {
     store.set_current(c);
     // 6 + 5 log10(50 / 7) = 6 + 5 × 0.853872 = 10.269360
     EXPECT_NEAR(*store.chosen_limiting_magnitude(), 10.269360, 1e-6);
+}
+
+TEST_F(EquipmentStoreTest, AnObservationCarriesItsEquipmentIntoTheReportAndTheNextChoice) {
+    const long long scope = store.add(Telescope{0, "Dobson 200", "Newton", 200, 1200, 22});
+    const long long ep = store.add(Eyepiece{0, "Plössl 25", 25, std::nullopt, 52});
+    const long long flt = store.add(Filter{0, "UHC", "Banda estrecha"});
+    Combination chosen;
+    chosen.formula = LimitingMagnitudeFormula::jbaa_1997;
+    store.set_current(chosen);
+
+    ObservationLog log(root.db_path());
+    NewSession session;
+    session.name = "Noche";
+    session.date_utc = "2025-03-07 21:30:00";
+    session.date_jd = 2460742.3958333335;
+    const auto id = log.create_session(session);
+    NewObservation o;
+    o.object_name = "M42";
+    o.utc = "2025-03-07 21:40:00";
+    o.equipment.pieces.telescope_id = scope;
+    o.equipment.pieces.eyepiece_id = ep;
+    o.equipment.pieces.filter_id = flt;
+    o.equipment.magnification = 48;
+    o.equipment.seeing = 2;
+    o.equipment.sky_sqm = 21.3;
+    o.equipment.rating = 3;
+    log.add_observation(id, o);
+
+    // Refused whole: a seeing of VI does not exist, and nothing of the observation is stored.
+    NewObservation bad = o;
+    bad.equipment.seeing = 6;
+    EXPECT_THROW(log.add_observation(id, bad), std::runtime_error);
+
+    const auto report = log.read_session_report_data(id);
+    ASSERT_EQ(report.observations.size(), 1u);
+    const ReportObservation& r = report.observations[0];
+    EXPECT_EQ(r.equipment, o.equipment);
+    EXPECT_EQ(r.telescope, "Dobson 200");
+    EXPECT_EQ(r.eyepiece, "Plössl 25");
+    EXPECT_EQ(r.filter, "UHC");
+    EXPECT_TRUE(r.lens.isEmpty());
+
+    // The pieces used last come first next time; the formula chosen in "Equipo" stays.
+    Combination next = o.equipment.pieces;
+    next.formula = LimitingMagnitudeFormula::jbaa_1997;
+    EXPECT_EQ(store.current(), next);
+}
+
+TEST_F(EquipmentStoreTest, AnObservationWithoutEquipmentLeavesAnOlderDiaryAsItWas) {
+    ObservationLog log(root.db_path());
+    NewSession session;
+    session.name = "Noche";
+    const auto id = log.create_session(session);
+    NewObservation o;
+    o.object_name = "Marte";
+    log.add_observation(id, o);
+    SQLite::Database conn = db::open_database(root.db_path(), SQLite::OPEN_READONLY);
+    EXPECT_FALSE(has_equipment_columns(conn));
+    EXPECT_EQ(log.read_session_report_data(id).observations.at(0).equipment,
+              ObservationEquipment{});
 }
 
 } // namespace
