@@ -9,6 +9,7 @@ packages=(
   libopencv-dev libqcustomplot-dev libcli11-dev libcsv-dev liberfa-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils
+  libxml2-utils
   locales
 )
 SUDO=""
