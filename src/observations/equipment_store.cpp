@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace observations {
@@ -193,6 +194,95 @@ std::string problem(const ObservationEquipment& e) {
 std::string antoniadi_numeral(int seeing) {
     static const char* const NUMERALS[] = {"I", "II", "III", "IV", "V"};
     return seeing >= 1 && seeing <= 5 ? NUMERALS[seeing - 1] : "";
+}
+
+namespace {
+
+std::string two_decimals(double v) {
+    return io::number_text(v, std::chars_format::fixed, 2);
+}
+
+std::string arcmin(double deg) {
+    return io::number_text(deg * 60.0, std::chars_format::fixed, 0) + "′";
+}
+
+} // namespace
+
+std::optional<FieldOfView> field_of_view(const Inventory& inventory, const Combination& c) {
+    const auto r = evaluate(inventory, c);
+    if (!r) {
+        return std::nullopt;
+    }
+    FieldOfView f;
+    if (const Telescope* t = c.telescope_id ? inventory.telescope(*c.telescope_id) : nullptr) {
+        const Camera* camera = c.camera_id ? inventory.camera(*c.camera_id) : nullptr;
+        const Eyepiece* eyepiece = c.eyepiece_id ? inventory.eyepiece(*c.eyepiece_id) : nullptr;
+        if (camera && r->camera_width_deg) {
+            f.rectangle = true;
+            f.width_deg = *r->camera_width_deg;
+            f.height_deg = *r->camera_height_deg;
+            f.label = camera->name + " en " + t->name + ": " + two_decimals(f.width_deg) + "° × " +
+                      two_decimals(f.height_deg) + "° (" + arcmin(f.width_deg) + " × " +
+                      arcmin(f.height_deg) + ")";
+            return f;
+        }
+        if (!eyepiece || !r->true_field_deg) {
+            return std::nullopt;
+        }
+        f.width_deg = f.height_deg = *r->true_field_deg;
+        f.label = eyepiece->name + " en " + t->name + ": " + two_decimals(f.width_deg) + "° (" +
+                  arcmin(f.width_deg) + ")";
+        return f;
+    }
+    const Binocular* b = inventory.binocular(*c.binocular_id);
+    f.width_deg = f.height_deg = b->true_field_deg;
+    f.label = "Prismáticos " + b->name + ": " + two_decimals(f.width_deg) + "°";
+    return f;
+}
+
+std::vector<std::pair<double, double>> field_outline(double ra_deg, double dec_deg,
+                                                     const FieldOfView& field, double rotation_deg,
+                                                     int points_per_side) {
+    constexpr double RAD = std::numbers::pi / 180.0;
+    const double d0 = dec_deg * RAD;
+    const double a0 = ra_deg * RAD;
+    const double theta = rotation_deg * RAD;
+    // Half sizes on the tangent plane: a field of angle w spans tan(w/2) each side.
+    const double half_w = std::tan(field.width_deg * RAD / 2.0);
+    const double half_h = std::tan(field.height_deg * RAD / 2.0);
+    std::vector<std::pair<double, double>> plane; // (x right, y up) before the turn
+    if (field.rectangle) {
+        const double corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        for (int side = 0; side < 4; ++side) {
+            const double* from = corners[side];
+            const double* to = corners[(side + 1) % 4];
+            for (int k = 0; k < points_per_side; ++k) {
+                const double t = static_cast<double>(k) / points_per_side;
+                plane.emplace_back((from[0] + (to[0] - from[0]) * t) * half_w,
+                                   (from[1] + (to[1] - from[1]) * t) * half_h);
+            }
+        }
+    } else {
+        const int n = 4 * points_per_side;
+        for (int k = 0; k < n; ++k) {
+            const double t = 2.0 * std::numbers::pi * k / n;
+            plane.emplace_back(half_w * std::sin(t), half_w * std::cos(t));
+        }
+    }
+    std::vector<std::pair<double, double>> out;
+    out.reserve(plane.size());
+    for (const auto& [x, y] : plane) {
+        // Turned from north through east: the field's "up" points at the position angle.
+        const double xi = x * std::cos(theta) + y * std::sin(theta);   // east
+        const double eta = -x * std::sin(theta) + y * std::cos(theta); // north
+        // Inverse gnomonic projection (Calabretta & Greisen 2002, the TAN projection).
+        const double dec =
+            std::asin((std::sin(d0) + eta * std::cos(d0)) / std::sqrt(1.0 + xi * xi + eta * eta));
+        double ra = a0 + std::atan2(xi, std::cos(d0) - eta * std::sin(d0));
+        ra = std::fmod(ra / RAD, 360.0);
+        out.emplace_back(ra < 0 ? ra + 360.0 : ra, dec / RAD);
+    }
+    return out;
 }
 
 EquipmentStore::EquipmentStore(std::string db_path, int busy_timeout_ms)

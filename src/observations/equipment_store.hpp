@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace observations {
@@ -83,6 +84,28 @@ std::optional<CombinationResult> evaluate(const Inventory& inventory, const Comb
 Inventory read_inventory(SQLite::Database& conn);
 Combination read_current(SQLite::Database& conn);
 void write_current(SQLite::Database& conn, const Combination& c);
+
+/// The field a combination shows on the sky: a circle (an eyepiece's true field, or binoculars')
+/// or a camera's rectangle, with the text that names it and its size.
+struct FieldOfView {
+    bool rectangle = false;
+    double width_deg = 0.0;  ///< the circle's diameter, or the sensor's long side on the sky
+    double height_deg = 0.0; ///< the sensor's short side; the diameter again for a circle
+    std::string label;       ///< e.g. "Plössl 25 en Dobson 200: 1.08° (65′)"
+};
+
+/// The field of the combination: the camera's when one is chosen on the telescope, else the
+/// eyepiece's, else the binoculars'; none without one of them.
+std::optional<FieldOfView> field_of_view(const Inventory& inventory, const Combination& c);
+
+/// Points of the field's outline on the sky, centred at (ra_deg, dec_deg) and turned by
+/// rotation_deg (the rectangle's height from north through east), as (right ascension,
+/// declination) in degrees, the right ascension in [0, 360). The outline is drawn on the plane
+/// tangent to the sky at the centre and carried back by the inverse gnomonic projection, so that
+/// it holds its true size at any declination. A closed ring: the first point is not repeated.
+std::vector<std::pair<double, double>> field_outline(double ra_deg, double dec_deg,
+                                                     const FieldOfView& field, double rotation_deg,
+                                                     int points_per_side = 24);
 
 /// The equipment in the database file at db_path; each call opens its own connection, waiting up
 /// to busy_timeout_ms for another's lock. Writes validate first and throw the Spanish problem.

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using namespace observations;
 
@@ -372,6 +374,72 @@ TEST_F(EquipmentStoreTest, AnObservationWithoutEquipmentLeavesAnOlderDiaryAsItWa
     EXPECT_FALSE(has_equipment_columns(conn));
     EXPECT_EQ(log.read_session_report_data(id).observations.at(0).equipment,
               ObservationEquipment{});
+}
+
+// Angular distance between two points of the sky, degrees (the haversine form).
+double separation_deg(double ra1, double dec1, double ra2, double dec2) {
+    constexpr double R = std::numbers::pi / 180.0;
+    const double h =
+        std::pow(std::sin((dec2 - dec1) * R / 2), 2) +
+        std::cos(dec1 * R) * std::cos(dec2 * R) * std::pow(std::sin((ra2 - ra1) * R / 2), 2);
+    return 2 * std::asin(std::sqrt(h)) / R;
+}
+
+TEST(FieldOfView, OutlinesKeepTheirTrueSizeAtAnyDeclinationAndTurn) {
+    const FieldOfView circle{false, 1.0, 1.0, ""};
+    for (const double dec : {0.0, 24.1, 60.0, -75.0, 89.9}) {
+        const auto ring = field_outline(56.75, dec, circle, 0.0);
+        ASSERT_EQ(ring.size(), 96u);
+        double largest = 0, smallest = 1e9;
+        for (const auto& [ra, d] : ring) {
+            const double r = separation_deg(56.75, dec, ra, d);
+            largest = std::max(largest, r);
+            smallest = std::min(smallest, r);
+            EXPECT_GE(ra, 0.0);
+            EXPECT_LT(ra, 360.0);
+        }
+        EXPECT_NEAR(largest, 0.5, 1e-9) << dec;
+        EXPECT_NEAR(smallest, 0.5, 1e-9) << dec;
+    }
+    // At 60° a degree of sky spans two of right ascension: asin(sin 0.5° / cos 60°) = 1.000038°.
+    double widest = 0;
+    for (const auto& [ra, d] : field_outline(56.75, 60.0, circle, 0.0, 360)) {
+        widest = std::max(widest, ra - 56.75);
+    }
+    EXPECT_NEAR(widest, 1.000038, 1e-5);
+
+    // A 2° × 1° sensor: its corners lie atan(√(tan²1° + tan²0.5°)) = 1.117989° from the centre;
+    // unturned its long side runs east-west (half height 0.5° north), turned 90° north-south.
+    const FieldOfView sensor{true, 2.0, 1.0, ""};
+    for (const double turn : {0.0, 90.0}) {
+        double north = -90, far = 0;
+        for (const auto& [ra, d] : field_outline(0.0, 0.0, sensor, turn)) {
+            north = std::max(north, d);
+            far = std::max(far, separation_deg(0.0, 0.0, ra, d));
+        }
+        EXPECT_NEAR(north, turn == 0.0 ? 0.5 : 1.0, 1e-9) << turn;
+        EXPECT_NEAR(far, 1.117989, 1e-6) << turn;
+    }
+}
+
+TEST_F(EquipmentStoreTest, TheFieldIsTheCamerasRectangleElseTheEyepiecesCircle) {
+    Combination c;
+    c.telescope_id = store.add(Telescope{0, "Dobson 200", "Newton", 200, 1200, 22});
+    const Inventory none = store.inventory();
+    EXPECT_FALSE(field_of_view(none, c)); // a telescope alone shows no field
+    c.eyepiece_id = store.add(Eyepiece{0, "Plössl 25", 25, std::nullopt, 52});
+    auto f = field_of_view(store.inventory(), c);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->rectangle);
+    EXPECT_EQ(f->label, "Plössl 25 en Dobson 200: 1.08° (65′)");
+    c.camera_id = store.add(Camera{0, "APS-C", 23.5, 15.6, 3.76, 6248, 4176});
+    f = field_of_view(store.inventory(), c);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->rectangle);
+    EXPECT_EQ(f->label, "APS-C en Dobson 200: 1.12° × 0.74° (67′ × 45′)");
+    Combination b;
+    b.binocular_id = store.add(Binocular{0, "10×50", 10, 50, 6.5});
+    EXPECT_EQ(field_of_view(store.inventory(), b)->label, "Prismáticos 10×50: 6.50°");
 }
 
 } // namespace
