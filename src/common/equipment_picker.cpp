@@ -75,6 +75,8 @@ EquipmentPicker::EquipmentPicker(bool with_formula, QWidget* parent) : QWidget(p
     cb_camera = make("cb_camera", "Cámara:");
     if (with_formula) {
         cb_formula = make("cb_formula", "Magnitud límite:");
+        // The formula is named whole: it is the point of the choice.
+        cb_formula->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         for (auto f :
              {LimitingMagnitudeFormula::pupil_ratio, LimitingMagnitudeFormula::jbaa_1997}) {
             cb_formula->addItem(QString::fromStdString(formula_name(f)),

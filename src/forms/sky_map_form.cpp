@@ -156,6 +156,8 @@ void SkyMapForm::update_field() {
                                          ? view->centre_sky()
                                          : std::pair{current_selected_info.value("ra").toDouble(),
                                                      current_selected_info.value("dec").toDouble()};
+    // Only a camera's rectangle has a side to turn.
+    spin_field_turn->setEnabled(field->rectangle);
     const double turn = field->rectangle ? spin_field_turn->value() : 0.0;
     const QString label = QString::fromStdString(field->label);
     view->set_field(observations::field_outline(ra_hours * 15.0, dec_deg, *field, turn),
