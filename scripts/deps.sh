@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils
   desktop-file-utils appstream lintian
+  libxml2-utils
   locales
 )
 SUDO=""

@@ -13,6 +13,7 @@
 #include "database/database.hpp"
 #include "forms/db_editor.hpp"
 #include "forms/diary.hpp"
+#include "forms/equipment_form.hpp"
 #include "forms/events_form.hpp"
 #include "forms/oppositions_form.hpp"
 #include "forms/refreshable_window.hpp"
@@ -235,6 +236,7 @@ void MainWindow::init_menus() {
         {"Editor de Base de Datos",
          [this] { run_modal<DatabaseEditorForm>(this, [this] { apply_database_changes(); }); }},
         {"Diario de Observación", [this] { run_modal<DiaryForm>(this); }},
+        {"Equipo", [this] { run_modal<EquipmentForm>(this); }},
         {"Calcular Efemérides", [this] { run_modal<EventsForm>(clock_->instant_jd(), this); }},
         {"Espectroscopia", [this] { run_modal<SpectroscopyForm>(0, 0, this); }},
         {"Captura de Webcam", [this] { run_modal<WebcamForm>(this); }},

@@ -15,6 +15,8 @@
 #include "io/csv.hpp"
 #include "io/number_text.hpp"
 #include "io/place_bounds.hpp"
+#include "io/save_file.hpp"
+#include "observations/oal.hpp"
 #include "planner/night.hpp"
 #include "planner/places_store.hpp"
 #include "planner/sky.hpp"
@@ -25,6 +27,7 @@
 #include "store/model_store.hpp"
 
 #include <CLI/CLI.hpp>
+#include <QFile>
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
@@ -793,7 +796,73 @@ struct Options {
     std::string riseset_from;
     std::string riseset_days = "1";
     std::optional<std::string> riseset_tz;
+
+    std::string oal_out;
+    std::vector<std::string> oal_sessions;
+    std::string oal_in;
 };
+
+/// Writes the observing log as an OAL 2.1 file; says on notes what it wrote.
+void oal_export(const std::string& path, const std::string& file,
+                const std::vector<std::string>& session_texts, std::ostream& notes) {
+    observations::oal::ExportOptions options;
+    for (const std::string& text : session_texts) {
+        const int id = decimal_int(text, "--session");
+        if (id <= 0) {
+            throw refused("--session debe ser el número de una sesión: " + quote_input(text));
+        }
+        options.sessions.push_back(id);
+    }
+    observations::oal::ExportResult result;
+    try {
+        result = observations::oal::export_log(path, options);
+    } catch (const std::invalid_argument& e) {
+        throw refused(e.what());
+    }
+    if (const QString failed = io::save_file(QString::fromStdString(file), result.xml);
+        !failed.isEmpty()) {
+        throw CliError(EXIT_FAILED,
+                       "no se pudo escribir " + quote_input(file) + ": " + failed.toStdString());
+    }
+    notes << "astralda-cli: " << result.sessions << " sesiones y " << result.observations
+          << " observaciones escritas en " << file << "\n";
+    if (result.undated > 0) {
+        notes << "astralda-cli: " << result.undated
+              << " observaciones sin fecha ni objeto no se han escrito\n";
+    }
+}
+
+/// Imports an OAL file: what was added and what already existed, one CSV row per kind.
+void oal_import(std::ostream& out, const std::string& path, const std::string& file,
+                std::ostream& notes) {
+    QFile in(QString::fromStdString(file));
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw CliError(EXIT_FAILED, "no se pudo leer " + quote_input(file) + ": " +
+                                        in.errorString().toStdString());
+    }
+    const QByteArray bytes = in.readAll();
+    observations::oal::ImportSummary s;
+    try {
+        s = observations::oal::import_log(path, bytes);
+    } catch (const observations::oal::ImportError& e) {
+        throw refused(file + ": " + e.what());
+    }
+    print(out, {"kind", "added", "existing"});
+    const std::pair<const char*, const observations::oal::ImportCount*> rows[] = {
+        {"sites", &s.sites},       {"sessions", &s.sessions},
+        {"targets", &s.targets},   {"observations", &s.observations},
+        {"scopes", &s.telescopes}, {"eyepieces", &s.eyepieces},
+        {"lenses", &s.lenses},     {"filters", &s.filters},
+        {"imagers", &s.cameras},
+    };
+    for (const auto& [kind, count] : rows) {
+        print(out, {kind, std::to_string(count->added), std::to_string(count->existing)});
+    }
+    // What was not read is said, so that nothing of the file goes unnoticed.
+    for (const QString& skipped : s.skipped) {
+        notes << "astralda-cli: elemento no leído: " << skipped.toStdString() << "\n";
+    }
+}
 
 /// One subcommand: its name and description, the options it takes, and what it writes. A handler
 /// stops with a CliError (or a core error, see run) when it cannot answer.
@@ -943,6 +1012,27 @@ std::vector<Subcommand> subcommands(Options& o) {
              riseset(out, database_path(o.db_file, *o.notes), o.riseset_body, o.riseset_place,
                      first, days, o.riseset_tz);
          }},
+        {"oal-export",
+         "escribe el diario de observación en un archivo Open Astronomy Log 2.1 (XML): sesiones, "
+         "lugares, objetos, equipo y observaciones",
+         [&o](CLI::App& cmd) {
+             cmd.add_option("--out", o.oal_out, "archivo que se escribe")->required();
+             cmd.add_option("--session", o.oal_sessions,
+                            "número de una sesión que se escribe (se puede repetir; por omisión "
+                            "todas)");
+         },
+         [&o](std::ostream&) {
+             oal_export(database_path(o.db_file, *o.notes), o.oal_out, o.oal_sessions, *o.notes);
+         }},
+        {"oal-import",
+         "lee un archivo Open Astronomy Log 2.0 o 2.1 y añade al diario lo que no tenga; escribe "
+         "lo añadido y lo que ya existía",
+         [&o](CLI::App& cmd) {
+             cmd.add_option("ARCHIVO", o.oal_in, "archivo OAL que se lee")->required();
+         },
+         [&o](std::ostream& out) {
+             oal_import(out, database_path(o.db_file, *o.notes), o.oal_in, *o.notes);
+         }},
     };
 }
 
@@ -957,8 +1047,8 @@ std::string parse_error_text(const std::string& what) {
     // Validators.hpp); "[\s\S]" lets a typed value hold a line break.
     static const Form forms[] = {
         {std::regex(R"(A subcommand is required|Requires at least \d+ subcommands)"),
-         "falta una orden válida (positions, sky, moon, seasons, events, oppositions, tonight o "
-         "riseset); vea astralda-cli --help"},
+         "falta una orden válida (positions, sky, moon, seasons, events, oppositions, tonight, "
+         "riseset, oal-export u oal-import); vea astralda-cli --help"},
         {std::regex(R"(The following argument was not expected: (-[\s\S]*))"),
          "opción desconocida: $1; vea astralda-cli --help"},
         {std::regex(R"(The following arguments? (?:was|were) not expected: ([\s\S]*))"),

@@ -1,5 +1,7 @@
 #include "common/column_titles.hpp"
 
+#include "observations/equipment.hpp"
+
 #include <QHash>
 #include <QLatin1String>
 
@@ -97,6 +99,17 @@ const TableTitles BY_TABLE[] = {
     {"obs_objects", {"object_name", "Objeto"}},
     {"obs_objects", {"composition", "Composición"}},
     {"obs_images", {"bmp_path", "Archivo BMP"}},
+    {"obs_observations", {"telescope_id", "Telescopio"}},
+    {"obs_observations", {"binocular_id", "Prismáticos"}},
+    {"obs_observations", {"eyepiece_id", "Ocular"}},
+    {"obs_observations", {"lens_id", "Lente"}},
+    {"obs_observations", {"filter_id", "Filtro"}},
+    {"obs_observations", {"camera_id", "Cámara"}},
+    {"obs_observations", {"magnification", "Aumentos"}},
+    {"obs_observations", {"seeing", "Seeing (Antoniadi)"}},
+    {"obs_observations", {"sky_nelm", "Magnitud límite a simple vista"}},
+    {"obs_observations", {"sky_sqm", "SQM (mag/arcsec²)"}},
+    {"obs_observations", {"rating", "Valoración"}},
     {"obs_spectra", {"source_path", "Imagen de origen"}},
     {"obs_spectra", {"csv_path", "Archivo CSV"}},
     {"obs_spectra", {"center_row", "Fila central"}},
@@ -125,6 +138,14 @@ const QHash<QString, QString>& titles() {
 } // namespace
 
 QString column_title(const QString& table, const QString& column) {
+    // The equipment's columns are titled where their rules are kept.
+    if (const auto* eq = observations::find_equipment_table(table.toStdString())) {
+        for (const auto& c : eq->columns) {
+            if (column == QLatin1String(c.column)) {
+                return QString::fromUtf8(c.label);
+            }
+        }
+    }
     const auto& map = titles();
     const auto own = map.constFind(table + QLatin1Char('.') + column);
     if (own != map.constEnd()) {
@@ -139,6 +160,7 @@ bool column_is_internal_id(const QString& table, const QString& column) {
     // referred to by nobody.
     return column == QLatin1String("id") &&
            ((table.startsWith(QLatin1String("obs_")) && table != QLatin1String("obs_sessions")) ||
+            table.startsWith(QLatin1String("eq_")) ||
             table == QLatin1String("lunar_phases") || table == QLatin1String("sun_events") ||
             table == QLatin1String("eclipses_global") || table == QLatin1String("seasons"));
 }
@@ -156,6 +178,12 @@ std::optional<ColumnRelation> column_relation(const QString& table, const QStrin
         {"object_id", "obs_objects", "object_name"},
         {"observation_id", "obs_observations", "utc"},
         {"category_id", "obs_categories", "name"},
+        {"telescope_id", "eq_telescopes", "name"},
+        {"binocular_id", "eq_binoculars", "name"},
+        {"eyepiece_id", "eq_eyepieces", "name"},
+        {"lens_id", "eq_lenses", "name"},
+        {"filter_id", "eq_filters", "name"},
+        {"camera_id", "eq_cameras", "name"},
     };
     // Only the diary's tables hold such keys.
     if (!table.startsWith(QLatin1String("obs_"))) {

@@ -81,4 +81,30 @@ inline constexpr const char* INSERT_STAR =
 inline constexpr const char* CREATE_OBSERVING_LIST =
     "CREATE TABLE IF NOT EXISTS observing_list(id INTEGER PRIMARY KEY, name TEXT);";
 
+// The observer's equipment and what was chosen last. Not part of the table script either: a
+// database from before them opens as it is and gains them on the first write that needs them.
+inline constexpr const char* CREATE_EQUIPMENT =
+    "CREATE TABLE IF NOT EXISTS eq_telescopes(id INTEGER PRIMARY KEY, name TEXT, type TEXT, "
+    "aperture_mm REAL, focal_length_mm REAL, obstruction_pct REAL);\n"
+    "CREATE TABLE IF NOT EXISTS eq_eyepieces(id INTEGER PRIMARY KEY, name TEXT, focal_length_mm "
+    "REAL, max_focal_length_mm REAL, apparent_fov_deg REAL);\n"
+    "CREATE TABLE IF NOT EXISTS eq_lenses(id INTEGER PRIMARY KEY, name TEXT, factor REAL);\n"
+    "CREATE TABLE IF NOT EXISTS eq_filters(id INTEGER PRIMARY KEY, name TEXT, kind TEXT);\n"
+    "CREATE TABLE IF NOT EXISTS eq_cameras(id INTEGER PRIMARY KEY, name TEXT, sensor_width_mm "
+    "REAL, sensor_height_mm REAL, pixel_size_um REAL, pixels_x INTEGER, pixels_y INTEGER);\n"
+    "CREATE TABLE IF NOT EXISTS eq_binoculars(id INTEGER PRIMARY KEY, name TEXT, magnification "
+    "REAL, aperture_mm REAL, true_field_deg REAL);\n"
+    "CREATE TABLE IF NOT EXISTS eq_current(id INTEGER PRIMARY KEY CHECK (id = 1), telescope_id "
+    "INTEGER, binocular_id INTEGER, eyepiece_id INTEGER, lens_id INTEGER, filter_id INTEGER, "
+    "camera_id INTEGER, formula TEXT);";
+
+// The columns an observation gained with the equipment, added to the diaries of older versions
+// (name and declared type).
+inline constexpr const char* OBSERVATION_EQUIPMENT_COLUMNS[][2] = {
+    {"telescope_id", "INTEGER"}, {"binocular_id", "INTEGER"}, {"eyepiece_id", "INTEGER"},
+    {"lens_id", "INTEGER"},      {"filter_id", "INTEGER"},    {"camera_id", "INTEGER"},
+    {"magnification", "REAL"},   {"seeing", "INTEGER"},       {"sky_nelm", "REAL"},
+    {"sky_sqm", "REAL"},         {"rating", "INTEGER"},
+};
+
 } // namespace db::sql

@@ -5,6 +5,7 @@
 #include "common/date_text.hpp"
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
+#include "common/observation_equipment_box.hpp"
 #include "common/prompts.hpp"
 #include "database/data_folder.hpp"
 #include "forms/new_session_wizard.hpp"
@@ -54,7 +55,7 @@ ActiveSessionForm::ActiveSessionForm(const QString& path, std::optional<qlonglon
                                      QWidget* parent)
     : QDialog(parent), db_path(path), session_id_(id) {
     setWindowTitle(QStringLiteral("Sesión de Observación Activa"));
-    resize(800, 600);
+    resize(800, 760);
     init_ui();
     populate_sessions();
 }
@@ -133,6 +134,9 @@ void ActiveSessionForm::init_ui() {
     txt_obs_desc->setAcceptRichText(false);
     txt_obs_desc->setMaximumHeight(80);
     obs_layout->addWidget(txt_obs_desc);
+    box_equipment = new ObservationEquipmentBox(obs_box);
+    box_equipment->load(db_path.toStdString());
+    obs_layout->addWidget(box_equipment);
     btn_add_observation = new QPushButton(QStringLiteral("Guardar Observación en esta Sesión"));
     btn_add_observation->setObjectName(QStringLiteral("btn_add_observation"));
     btn_add_observation->setStyleSheet(
@@ -321,8 +325,15 @@ void ActiveSessionForm::add_observation() {
                           date_refusal(QStringLiteral("Hora (UTC)"), txt_obs_time->text()));
         return;
     }
+    QString equipment_problem;
+    const auto equipment = box_equipment->equipment(&equipment_problem);
+    if (!equipment) {
+        prompts().warning(this, QStringLiteral("Atención"), equipment_problem);
+        return;
+    }
     observations::NewObservation observation;
     observation.object_name = object;
+    observation.equipment = *equipment;
     if (!category_chosen_) {
         if (const auto category = inferred_category()) {
             cb_cat->setCurrentText(*category);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class ObservationEquipmentBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -94,6 +95,8 @@ private:
     QLineEdit* txt_obs_time = nullptr;
     QLabel* lbl_img_path = nullptr;
     QTextEdit* txt_obs_desc = nullptr;
+    /// What the next observation is made with; the combination used last at the start.
+    ObservationEquipmentBox* box_equipment = nullptr;
     QPushButton* btn_save_session = nullptr;
     QPushButton* btn_attach = nullptr;
     QPushButton* btn_add_observation = nullptr;

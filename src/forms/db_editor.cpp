@@ -1,17 +1,20 @@
 #include "forms/db_editor.hpp"
 
 #include "common/database_wait.hpp"
+#include "common/equipment_model.hpp"
 #include "common/prompts.hpp"
 #include "common/settings.hpp"
 #include "common/sql_connection.hpp"
 #include "common/table_page.hpp"
 #include "database/database.hpp"
+#include "database/file_check.hpp"
 #include "forms/jpl_import.hpp"
 #include "io/csv.hpp"
 #include "io/location_import.hpp"
 #include "io/number_text.hpp"
 #include "io/place_bounds.hpp"
 #include "io/save_file.hpp"
+#include "observations/equipment_store.hpp"
 #include "simulation/orbit_bounds.hpp"
 #include "store/location_import_store.hpp"
 
@@ -239,6 +242,22 @@ void DatabaseEditorForm::init_ui() {
     for (const auto& [title, table] : tables) {
         add_page(QString::fromUtf8(title), QString::fromUtf8(table));
     }
+    // The equipment's tables, added to an older database first (read-only: shown when present).
+    observations::EquipmentStore equipment(db_path.toStdString());
+    bool have_equipment = false;
+    try {
+        if (!db::read_only()) {
+            equipment.ensure_tables();
+        }
+        have_equipment = equipment.has_tables();
+    } catch (const std::exception& e) {
+        qWarning("Failed to add the equipment tables: %s", e.what());
+    }
+    if (have_equipment) {
+        for (const auto& t : observations::equipment_tables()) {
+            add_page(QString::fromUtf8(t.title), QString::fromUtf8(t.table));
+        }
+    }
 
     auto* row = new QHBoxLayout;
     btn_apply = make_button(QStringLiteral("Aplicar al motor"), this);
@@ -265,6 +284,8 @@ void DatabaseEditorForm::add_page(const QString& title, const QString& table) {
         model = set_up_table_model(new OrbitTableModel(this, db, *orbit), table);
     } else if (table == QLatin1String("observer_locations")) {
         model = set_up_table_model(new PlaceTableModel(this, db), table);
+    } else if (observations::find_equipment_table(table.toStdString())) {
+        model = make_equipment_model(this, db, table);
     } else {
         model = make_table_model(this, db, table);
     }

@@ -10,16 +10,23 @@
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/session_report.hpp"
+#include "io/save_file.hpp"
+#include "observations/oal.hpp"
 #include "observations/observation_log.hpp"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,9 +93,17 @@ void DiaryForm::init_ui() {
     top->addWidget(btn_new_session);
     top->addWidget(btn_active_session);
     top->addWidget(btn_report);
+    btn_oal_export = new QPushButton(QStringLiteral("Exportar a OAL…"));
+    btn_oal_export->setObjectName(QStringLiteral("btn_oal_export"));
+    btn_oal_import = new QPushButton(QStringLiteral("Importar de OAL…"));
+    btn_oal_import->setObjectName(QStringLiteral("btn_oal_import"));
+    top->addWidget(btn_oal_export);
+    top->addWidget(btn_oal_import);
     top->addStretch();
     layout->addLayout(top);
-    disable_when_read_only({btn_new_session, btn_active_session});
+    disable_when_read_only({btn_new_session, btn_active_session, btn_oal_import});
+    connect(btn_oal_export, &QPushButton::clicked, this, [this] { export_oal(); });
+    connect(btn_oal_import, &QPushButton::clicked, this, [this] { import_oal(); });
     connect(btn_new_session, &QPushButton::clicked, this, [this] { open_new_session_wizard(); });
     connect(btn_active_session, &QPushButton::clicked, this, [this] { open_active_session(); });
 
@@ -232,6 +247,89 @@ QString DiaryForm::delete_session(qlonglong session) {
         return remove_failure_text(e);
     }
     return {};
+}
+
+void DiaryForm::export_oal() {
+    QString path =
+        prompts().save_file(this, QStringLiteral("Exportar a OAL"), QStringLiteral("diario.xml"),
+                            QStringLiteral("Open Astronomy Log (*.xml)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".xml");
+    }
+    observations::oal::ExportResult result;
+    try {
+        result = observations::oal::export_log(db_path.toStdString());
+    } catch (const std::exception& e) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo exportar:\n") +
+                               db_error_text(QString::fromUtf8(e.what())));
+        return;
+    }
+    if (const QString failed = io::save_file(path, result.xml); !failed.isEmpty()) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo exportar: ") + failed);
+        return;
+    }
+    QString text = QStringLiteral("%1 sesiones y %2 observaciones exportadas a:\n%3")
+                       .arg(result.sessions)
+                       .arg(result.observations)
+                       .arg(path);
+    if (result.undated > 0) {
+        text += QStringLiteral("\n\n%1 observaciones sin fecha no se han exportado.")
+                    .arg(result.undated);
+    }
+    prompts().information(this, QStringLiteral("Exportar a OAL"), text);
+}
+
+void DiaryForm::import_oal() {
+    const QString path =
+        prompts().open_file(this, QStringLiteral("Importar de OAL"), QString(),
+                            QStringLiteral("Open Astronomy Log (*.xml *.oal);;Todos (*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        prompts().critical(this, QStringLiteral("Error"),
+                           QStringLiteral("No se pudo leer el archivo: ") + in.errorString());
+        return;
+    }
+    const QByteArray bytes = in.readAll();
+    constexpr int STEPS = 1000;
+    QProgressDialog progress(QStringLiteral("Importando el diario..."), QStringLiteral("Cancelar"),
+                             0, STEPS, this);
+    progress.setWindowTitle(QStringLiteral("Importar de OAL"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    progress.show();
+    QCoreApplication::processEvents();
+    observations::oal::ImportSummary summary;
+    QString error;
+    try {
+        summary = observations::oal::import_log(db_path.toStdString(), bytes, [&](double share) {
+            progress.setValue(std::clamp(static_cast<int>(share * STEPS), 0, STEPS - 1));
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    } catch (const observations::oal::ImportError& e) {
+        error = QStringLiteral("El archivo no se ha importado (no se ha guardado nada):\n") +
+                QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        error =
+            QStringLiteral("No se pudo importar: ") + db_error_text(QString::fromUtf8(e.what()));
+    }
+    progress.reset();
+    reload_all();
+    if (!error.isEmpty()) {
+        prompts().critical(this, QStringLiteral("Error"), error);
+        return;
+    }
+    prompts().information(this, QStringLiteral("Importar de OAL"),
+                          observations::oal::summary_text(summary));
 }
 
 void DiaryForm::generate_pdf_report(QTableView* /*view*/) {

@@ -32,6 +32,12 @@ public:
     /// used: the session always comes from the "Sesiones" grid.
     void generate_pdf_report(QTableView* view = nullptr);
 
+    /// Writes the whole observing log to an Open Astronomy Log 2.1 file the user chooses.
+    void export_oal();
+    /// Reads an Open Astronomy Log file the user chooses into the diary, with a progress dialog
+    /// that can cancel (nothing stored then), and says what was added and what already existed.
+    void import_oal();
+
     /// The id in column 0 of the current row of the "Sesiones" grid, whichever tab shows; none
     /// without a current row or for a new row not stored yet.
     std::optional<qlonglong> selected_session() const;
@@ -57,5 +63,7 @@ private:
     QPushButton* btn_new_session = nullptr;
     QPushButton* btn_active_session = nullptr;
     QPushButton* btn_report = nullptr;
+    QPushButton* btn_oal_export = nullptr;
+    QPushButton* btn_oal_import = nullptr;
     QPushButton* btn_close = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
 #include "common/last_place.hpp"
+#include "common/observation_equipment_box.hpp"
 #include "common/prompts.hpp"
 #include "planner/places_store.hpp"
 #include "planner/session_sky.hpp"
@@ -164,6 +165,8 @@ ObservationsPage::ObservationsPage(QWidget* parent) : QWizardPage(parent) {
     txt_desc->setObjectName(QStringLiteral("txt_desc"));
     txt_desc->setAcceptRichText(false);
     layout->addWidget(txt_desc);
+    box_equipment = new ObservationEquipmentBox(this);
+    layout->addWidget(box_equipment);
 }
 
 void ObservationsPage::prefill(const QString& object, const QString& category,
@@ -193,7 +196,7 @@ ObservationsPage::first_observation(const TypedUtc& date) const {
 NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
     : QWizard(parent), db_path(path) {
     setWindowTitle(QStringLiteral("Asistente de Nueva Observación"));
-    resize(600, 450);
+    resize(720, 600);
     // The interface is Spanish whatever translations the system offers.
     setButtonText(QWizard::BackButton, QStringLiteral("< Atrás"));
     setButtonText(QWizard::NextButton, QStringLiteral("Siguiente >"));
@@ -203,6 +206,7 @@ NewSessionWizard::NewSessionWizard(const QString& path, QWidget* parent)
     page1->setObjectName(QStringLiteral("page1"));
     page2 = new ObservationsPage;
     page2->setObjectName(QStringLiteral("page2"));
+    page2->equipment_box()->load(db_path.toStdString());
     addPage(page1);
     addPage(page2);
 }
@@ -254,6 +258,13 @@ void NewSessionWizard::accept() {
         first->dec_deg = prefilled_.dec_deg;
     }
     if (first) {
+        QString problem;
+        const auto equipment = page2->equipment_box()->equipment(&problem);
+        if (!equipment) {
+            prompts().warning(this, QStringLiteral("Atención"), problem);
+            return;
+        }
+        first->equipment = *equipment;
         // Where the object stood when the session says it was seen, from the chosen place.
         position = position_of(first->object_name, date->jd);
     }

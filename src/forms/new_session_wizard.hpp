@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class ObservationEquipmentBox;
 class QComboBox;
 class QLineEdit;
 class QTextEdit;
@@ -63,8 +64,11 @@ public:
     void prefill(const QString& object, const QString& category, const QString& description);
     /// The first observation as typed, at `date`; none when no object is named.
     std::optional<observations::NewObservation> first_observation(const TypedUtc& date) const;
+    /// What it was made with (see ObservationEquipmentBox).
+    ObservationEquipmentBox* equipment_box() const { return box_equipment; }
 
 private:
+    ObservationEquipmentBox* box_equipment = nullptr;
     QLineEdit* txt_obj = nullptr;
     QComboBox* cb_cat = nullptr;
     QTextEdit* txt_desc = nullptr;

@@ -282,6 +282,51 @@ QString note_value(const QString& notes, const QString& key) {
     return {};
 }
 
+// What the observation was made with and under which sky, as report lines; none when nothing of
+// it was stored.
+std::vector<Element> equipment_lines(const observations::ReportObservation& o) {
+    std::vector<Element> out;
+    const observations::ObservationEquipment& e = o.equipment;
+    QStringList pieces;
+    auto add = [&pieces](const QString& label, const QString& name) {
+        if (!name.trimmed().isEmpty()) {
+            pieces << (label.isEmpty() ? name : label + QStringLiteral(" ") + name);
+        }
+    };
+    add(QString(), shown_text(o.telescope));
+    add(QStringLiteral("ocular"), shown_text(o.eyepiece));
+    add(QStringLiteral("lente"), shown_text(o.lens));
+    add(QStringLiteral("filtro"), shown_text(o.filter));
+    add(QStringLiteral("cámara"), shown_text(o.camera));
+    if (e.magnification) {
+        pieces << QString::number(*e.magnification) + QStringLiteral("×");
+    }
+    if (!pieces.isEmpty()) {
+        out.push_back(labelled(QStringLiteral("Equipo:"), pieces.join(QStringLiteral(", "))));
+    }
+    QStringList sky;
+    if (e.seeing) {
+        sky << QStringLiteral("seeing ") +
+                   QString::fromStdString(observations::antoniadi_numeral(*e.seeing)) +
+                   QStringLiteral(" (Antoniadi)");
+    }
+    if (e.sky_nelm) {
+        sky << QStringLiteral("magnitud límite a simple vista ") + QString::number(*e.sky_nelm);
+    }
+    if (e.sky_sqm) {
+        sky << QStringLiteral("SQM ") + QString::number(*e.sky_sqm) +
+                   QStringLiteral(" mag/arcsec²");
+    }
+    if (!sky.isEmpty()) {
+        out.push_back(labelled(QStringLiteral("Cielo:"), sky.join(QStringLiteral(", "))));
+    }
+    if (e.rating) {
+        out.push_back(labelled(QStringLiteral("Valoración:"),
+                               QString::number(*e.rating) + QStringLiteral(" de 7")));
+    }
+    return out;
+}
+
 std::vector<Element> build_session_report(const std::string& db_path, long long session_id,
                                           int busy_timeout_ms) {
     const observations::SessionReportData data =
@@ -328,6 +373,9 @@ std::vector<Element> build_session_report(const std::string& db_path, long long 
             out.push_back(paragraph(Style::Body, {{NO_DESCRIPTION, false, true}}));
         } else {
             out.push_back(paragraph(Style::Body, {{description}}));
+        }
+        for (Element& line : equipment_lines(stored)) {
+            out.push_back(std::move(line));
         }
         for (const QString& stored_path : stored.picture_paths) {
             const QString path =

@@ -10,6 +10,7 @@
 #include "database/database.hpp"
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
+#include "observations/equipment_store.hpp"
 #include "observations/observing_list.hpp"
 #include "planner/session_sky.hpp"
 #include "planner/sky.hpp"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -61,6 +63,27 @@ void SkyMapForm::init_ui() {
         connect(box, &QCheckBox::stateChanged, this, &SkyMapForm::update_options);
     }
     layout->addLayout(top);
+
+    auto* field_row = new QHBoxLayout;
+    chk_field = new QCheckBox(QStringLiteral("Campo del equipo"), this);
+    chk_field->setObjectName(QStringLiteral("chk_field"));
+    chk_field->setToolTip(QStringLiteral("El campo del ocular o de la cámara elegidos en "
+                                         "Herramientas > Equipo, sobre el objeto seleccionado o "
+                                         "en el centro de la carta"));
+    spin_field_turn = new QSpinBox(this);
+    spin_field_turn->setObjectName(QStringLiteral("spin_field_turn"));
+    spin_field_turn->setRange(0, 359);
+    spin_field_turn->setSuffix(QStringLiteral("°"));
+    spin_field_turn->setWrapping(true);
+    lbl_field = new QLabel(this);
+    lbl_field->setObjectName(QStringLiteral("lbl_field"));
+    field_row->addWidget(chk_field);
+    field_row->addWidget(new QLabel(QStringLiteral("Giro de la cámara:"), this));
+    field_row->addWidget(spin_field_turn);
+    field_row->addWidget(lbl_field, 1);
+    layout->addLayout(field_row);
+    connect(chk_field, &QCheckBox::toggled, this, &SkyMapForm::update_field);
+    connect(spin_field_turn, &QSpinBox::valueChanged, this, &SkyMapForm::update_field);
 
     auto* main_row = new QHBoxLayout;
     view = new SkyMapView(sim, this);
@@ -108,10 +131,43 @@ void SkyMapForm::update_options() {
     view->show_minor_bodies = chk_minor->isChecked();
     view->clear_chart();
     update_view();
+    update_field();
+}
+
+void SkyMapForm::update_field() {
+    view->clear_field();
+    lbl_field->clear();
+    if (!chk_field->isChecked()) {
+        return;
+    }
+    std::optional<observations::FieldOfView> field;
+    try {
+        const observations::EquipmentStore store(db::get_db_path());
+        field = observations::field_of_view(store.inventory(), store.current());
+    } catch (const std::exception& e) {
+        qWarning("Failed to read the equipment: %s", e.what());
+    }
+    if (!field) {
+        lbl_field->setText(QStringLiteral("Elija en Herramientas > Equipo un telescopio con un "
+                                          "ocular o una cámara, o unos prismáticos."));
+        return;
+    }
+    const auto [ra_hours, dec_deg] = current_selected_info.isEmpty()
+                                         ? view->centre_sky()
+                                         : std::pair{current_selected_info.value("ra").toDouble(),
+                                                     current_selected_info.value("dec").toDouble()};
+    // Only a camera's rectangle has a side to turn.
+    spin_field_turn->setEnabled(field->rectangle);
+    const double turn = field->rectangle ? spin_field_turn->value() : 0.0;
+    const QString label = QString::fromStdString(field->label);
+    view->set_field(observations::field_outline(ra_hours * 15.0, dec_deg, *field, turn),
+                    ra_hours * 15.0, label);
+    lbl_field->setText(label);
 }
 
 void SkyMapForm::show_object_info(const QVariantMap& info) {
     current_selected_info = info;
+    update_field();
     QString text;
     text += QStringLiteral("Nombre: ") +
             QString::fromStdString(sim::display_name(info.value("name").toString().toStdString())) +

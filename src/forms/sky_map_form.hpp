@@ -13,6 +13,7 @@
 class ActiveSessionForm;
 class QCheckBox;
 class QLabel;
+class QSpinBox;
 class QPushButton;
 class QTextEdit;
 
@@ -32,6 +33,10 @@ public:
     void update_view() override;
     /// Copies the options into the view and rebuilds the whole chart.
     void update_options();
+    /// Draws the field of the equipment chosen in "Equipo" (a circle for an eyepiece, a rectangle
+    /// turned by "Giro" for a camera) at the selected object, else at the chart's centre, with its
+    /// size in the label; removes it when "Campo del equipo" is off.
+    void update_field();
     /// Shows the data of a clicked object and keeps it as the selection.
     void show_object_info(const QVariantMap& info);
     /// Starts an observation of the selected object; warns when nothing is selected.
@@ -75,6 +80,9 @@ private:
     QCheckBox* chk_names = nullptr;
     QCheckBox* chk_grid = nullptr;
     QCheckBox* chk_minor = nullptr;
+    QCheckBox* chk_field = nullptr;
+    QSpinBox* spin_field_turn = nullptr;
+    QLabel* lbl_field = nullptr;
     QTextEdit* txt_info = nullptr;
     QPushButton* btn_add_observation = nullptr;
     QPushButton* btn_add_tonight = nullptr;

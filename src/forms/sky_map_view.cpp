@@ -302,6 +302,7 @@ void SkyMapView::draw_constellations() {
 
 void SkyMapView::clear_chart() {
     moving_names_.clear();
+    field_items_.clear(); // deleted with every other item below
     // Newest first: the scene drops its last top-level item in constant time, while removing
     // the first of ten thousand (as QGraphicsScene::clear does) shifts all the others each time.
     const QList<QGraphicsItem*> items = scene_->items(Qt::AscendingOrder);
@@ -313,6 +314,49 @@ void SkyMapView::clear_chart() {
     scene_->clear();
     background_drawn = false;
     dynamic_items.clear();
+}
+
+void SkyMapView::clear_field() {
+    for (QGraphicsItem* item : field_items_) {
+        delete item;
+    }
+    field_items_.clear();
+}
+
+void SkyMapView::set_field(const std::vector<std::pair<double, double>>& outline,
+                           double centre_ra_deg, const QString& label) {
+    clear_field();
+    if (outline.empty()) {
+        return;
+    }
+    QPolygonF shape;
+    double top = 1e9;
+    double left_x = -1e9;
+    for (const auto& [ra, dec] : outline) {
+        // Kept beside the centre: a field across 0 h is one shape, not two halves far apart.
+        const double unwrapped = centre_ra_deg + std::remainder(ra - centre_ra_deg, 360.0);
+        const QPointF p(unwrapped / 15.0 * scale_ra, dec * scale_dec);
+        shape << p;
+        top = std::min(top, p.y());
+        left_x = std::max(left_x, p.x());
+    }
+    QPen pen(QColor(255, 80, 80));
+    pen.setWidthF(1.5);
+    pen.setCosmetic(true); // the same width at any zoom
+    auto* outline_item = scene_->addPolygon(shape, pen);
+    outline_item->setZValue(20);
+    field_items_.push_back(outline_item);
+    QGraphicsItem* text =
+        add_label_at(label, QColor(255, 120, 120), QPointF(left_x, top), QPointF(4, -18));
+    text->setZValue(20);
+    field_items_.push_back(text);
+}
+
+std::pair<double, double> SkyMapView::centre_sky() const {
+    const QPointF c = mapToScene(viewport()->rect().center());
+    double ra = c.x() / scale_ra;
+    ra = std::fmod(ra, 24.0);
+    return {ra < 0 ? ra + 24.0 : ra, std::clamp(c.y() / scale_dec, -90.0, 90.0)};
 }
 
 void SkyMapView::remove_moving_objects() {

@@ -65,6 +65,18 @@ public:
     /// option change).
     void clear_chart();
 
+    /// Draws the equipment's field: its outline (right ascension and declination, degrees, as
+    /// observations::field_outline gives it) kept whole across the 0 h line around the centre's
+    /// right ascension, and its label beside it. Replaces the field drawn before.
+    void set_field(const std::vector<std::pair<double, double>>& outline, double centre_ra_deg,
+                   const QString& label);
+    /// Removes the field.
+    void clear_field();
+    /// The field's items: its outline, then its label; empty without a field.
+    const std::vector<QGraphicsItem*>& field_items() const { return field_items_; }
+    /// Right ascension (hours) and declination (degrees) at the middle of the chart as shown.
+    std::pair<double, double> centre_sky() const;
+
     /// Star colour by B-V index, with the magnitude's alpha.
     static QColor star_color(double magnitude, std::optional<double> color_bv);
     /// Disc diameter in scene units.
@@ -114,6 +126,7 @@ private:
 
     QGraphicsScene* scene_ = nullptr;
     DatabaseWait* stars_wait_ = nullptr;
+    std::vector<QGraphicsItem*> field_items_;
 
     /// The bodies whose items dynamic_items holds, in order, and whether they carry labels.
     std::vector<std::string> moving_names_;

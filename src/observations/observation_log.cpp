@@ -95,6 +95,57 @@ std::int64_t object_for(SQLite::Database& conn, std::int64_t session,
     return conn.getLastInsertRowid();
 }
 
+void bind_optional_id(SQLite::Statement& q, int i, const std::optional<long long>& v) {
+    if (v) {
+        q.bind(i, static_cast<std::int64_t>(*v));
+    } else {
+        q.bind(i);
+    }
+}
+
+template <class T> void bind_optional(SQLite::Statement& q, int i, const std::optional<T>& v) {
+    if (v) {
+        q.bind(i, *v);
+    } else {
+        q.bind(i);
+    }
+}
+
+// Stores what the observation was made with (the diary gains the columns first when it is older)
+// and keeps its pieces as the combination offered next, with the formula already chosen.
+void store_equipment(SQLite::Database& conn, std::int64_t observation,
+                     const ObservationEquipment& e) {
+    if (e.empty()) {
+        return;
+    }
+    if (const std::string p = problem(e); !p.empty()) {
+        throw failure(QString::fromStdString(p));
+    }
+    ensure_equipment_schema(conn);
+    SQLite::Statement q(conn, "UPDATE obs_observations SET telescope_id=?, binocular_id=?, "
+                              "eyepiece_id=?, lens_id=?, filter_id=?, camera_id=?, "
+                              "magnification=?, seeing=?, sky_nelm=?, sky_sqm=?, rating=? "
+                              "WHERE id=?");
+    bind_optional_id(q, 1, e.pieces.telescope_id);
+    bind_optional_id(q, 2, e.pieces.binocular_id);
+    bind_optional_id(q, 3, e.pieces.eyepiece_id);
+    bind_optional_id(q, 4, e.pieces.lens_id);
+    bind_optional_id(q, 5, e.pieces.filter_id);
+    bind_optional_id(q, 6, e.pieces.camera_id);
+    bind_optional(q, 7, e.magnification);
+    bind_optional(q, 8, e.seeing);
+    bind_optional(q, 9, e.sky_nelm);
+    bind_optional(q, 10, e.sky_sqm);
+    bind_optional(q, 11, e.rating);
+    q.bind(12, observation);
+    q.exec();
+    if (e.pieces.telescope_id || e.pieces.binocular_id) {
+        Combination next = e.pieces;
+        next.formula = read_current(conn).formula;
+        write_current(conn, next);
+    }
+}
+
 std::int64_t insert_observation(SQLite::Database& conn, std::int64_t session,
                                 std::int64_t object_id, const NewObservation& observation,
                                 const std::optional<SkyPosition>& position = std::nullopt) {
@@ -116,7 +167,9 @@ std::int64_t insert_observation(SQLite::Database& conn, std::int64_t session,
         q.bind(9, *observation.dec_deg);
     }
     q.exec();
-    return conn.getLastInsertRowid();
+    const std::int64_t id = conn.getLastInsertRowid();
+    store_equipment(conn, id, observation.equipment);
+    return id;
 }
 
 // Binds the Julian Date of the instant a UTC text names, so that the row states one instant
@@ -127,6 +180,56 @@ void bind_jd_of(SQLite::Statement& q, int index, const QString& utc) {
         q.bind(index, astro::utc_to_jd(*t));
     } else {
         q.bind(index);
+    }
+}
+
+std::optional<double> real_or_none(const SQLite::Column& c) {
+    return c.isNull() ? std::nullopt : std::optional<double>(c.getDouble());
+}
+
+std::optional<int> int_or_none(const SQLite::Column& c) {
+    return c.isNull() ? std::nullopt : std::optional<int>(c.getInt());
+}
+
+std::optional<long long> id_or_none(const SQLite::Column& c) {
+    return c.isNull() ? std::nullopt : std::optional<long long>(c.getInt64());
+}
+
+void read_report_equipment(SQLite::Database& conn, std::vector<ReportObservation>& rows) {
+    SQLite::Statement q(
+        conn, "SELECT o.telescope_id, o.binocular_id, o.eyepiece_id, o.lens_id, o.filter_id, "
+              "o.camera_id, o.magnification, o.seeing, o.sky_nelm, o.sky_sqm, o.rating, "
+              "COALESCE(t.name, b.name), e.name, l.name, f.name, c.name "
+              "FROM obs_observations AS o "
+              "LEFT JOIN eq_telescopes AS t ON t.id = o.telescope_id "
+              "LEFT JOIN eq_binoculars AS b ON b.id = o.binocular_id "
+              "LEFT JOIN eq_eyepieces AS e ON e.id = o.eyepiece_id "
+              "LEFT JOIN eq_lenses AS l ON l.id = o.lens_id "
+              "LEFT JOIN eq_filters AS f ON f.id = o.filter_id "
+              "LEFT JOIN eq_cameras AS c ON c.id = o.camera_id WHERE o.id = ?");
+    for (ReportObservation& row : rows) {
+        q.reset();
+        q.bind(1, row.id);
+        if (!q.executeStep()) {
+            continue;
+        }
+        ObservationEquipment& e = row.equipment;
+        e.pieces.telescope_id = id_or_none(q.getColumn(0));
+        e.pieces.binocular_id = id_or_none(q.getColumn(1));
+        e.pieces.eyepiece_id = id_or_none(q.getColumn(2));
+        e.pieces.lens_id = id_or_none(q.getColumn(3));
+        e.pieces.filter_id = id_or_none(q.getColumn(4));
+        e.pieces.camera_id = id_or_none(q.getColumn(5));
+        e.magnification = real_or_none(q.getColumn(6));
+        e.seeing = int_or_none(q.getColumn(7));
+        e.sky_nelm = real_or_none(q.getColumn(8));
+        e.sky_sqm = real_or_none(q.getColumn(9));
+        e.rating = int_or_none(q.getColumn(10));
+        row.telescope = text_of(q.getColumn(11));
+        row.eyepiece = text_of(q.getColumn(12));
+        row.lens = text_of(q.getColumn(13));
+        row.filter = text_of(q.getColumn(14));
+        row.camera = text_of(q.getColumn(15));
     }
 }
 
@@ -371,6 +474,10 @@ SessionReportData ObservationLog::read_session_report_data(std::int64_t session)
         row.utc = text_of(obs.getColumn(3));
         row.description = text_of(obs.getColumn(4));
         out.observations.push_back(std::move(row));
+    }
+
+    if (has_equipment_columns(conn) && has_equipment_tables(conn)) {
+        read_report_equipment(conn, out.observations);
     }
 
     SQLite::Statement images(conn,

@@ -5,6 +5,7 @@
 // everything recorded in it is stored, or removed, whole.
 
 #include "database/database.hpp"
+#include "observations/equipment_store.hpp"
 
 #include <QString>
 
@@ -74,6 +75,9 @@ struct NewObservation {
     /// Its right ascension and declination, degrees, when known (a chart's object gives them).
     std::optional<double> ra_deg;
     std::optional<double> dec_deg;
+    /// What it was made with, and the sky; stored (and kept as the combination offered next)
+    /// when not empty.
+    ObservationEquipment equipment;
 };
 
 /// The rows an added observation got.
@@ -104,6 +108,14 @@ struct ReportObservation {
     QString utc;
     QString description;
     std::vector<QString> picture_paths; ///< as stored, in the order they were attached
+    /// What it was made with: the values, and the names of the pieces still stored (empty for
+    /// none or one deleted since).
+    ObservationEquipment equipment;
+    QString telescope; ///< the telescope's or the binoculars' name
+    QString eyepiece;
+    QString lens;
+    QString filter;
+    QString camera;
 };
 
 struct SessionReportData {

@@ -75,6 +75,7 @@ TEST_F(KeyboardAndCloseTest, EveryToolWindowClosesWithCerrar) {
     const std::pair<const char*, const char*> cases[] = {
         {"Editor de Base de Datos", "Editor de Base de Datos"},
         {"Diario de Observación", "Diario de Observación"},
+        {"Equipo", "Equipo"},
         {"Calcular Efemérides", "Efemérides y Eventos Anuales"},
         {"Espectroscopia", "Espectroscopia"},
         {"Captura de Webcam", "Captura de Webcam / ZWO"},

@@ -494,7 +494,7 @@ TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"Archivo", {"Salir"}},
         {"Herramientas",
-         {"Editor de Base de Datos", "Diario de Observación", "Calcular Efemérides",
+         {"Editor de Base de Datos", "Diario de Observación", "Equipo", "Calcular Efemérides",
           "Espectroscopia", "Captura de Webcam", "Carta Celeste",
           "Calcular Oposiciones y Conjunciones", "Esta Noche"}},
         {"Opciones",
@@ -581,6 +581,7 @@ TEST_F(MainWindowTest, EveryToolEntryOpensItsWindow) {
     const std::pair<QString, QString> expected[] = {
         {"Editor de Base de Datos", "Editor de Base de Datos"},
         {"Diario de Observación", "Diario de Observación"},
+        {"Equipo", "Equipo"},
         {"Calcular Efemérides", "Efemérides y Eventos Anuales"},
         {"Espectroscopia", "Espectroscopia"},
         {"Captura de Webcam", "Captura de Webcam / ZWO"},

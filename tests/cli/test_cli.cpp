@@ -1369,3 +1369,60 @@ TEST(CliTonight, HostileStoredPlacesAreRefusedByNameNotComputed) {
     // Nothing of the refused places reached the events tables.
     EXPECT_EQ(sun_rows(), sun_rows_before);
 }
+
+namespace {
+
+// oal-export writes the log (one session, or all); oal-import reads it into another database
+// with a summary of what it added, adds nothing the second time, and refuses a broken file with
+// status 2 and nothing stored.
+TEST(Cli, OalExportAndImportCarryTheDiaryBetweenDatabases) {
+    SeededDb source;
+    {
+        SQLite::Database db(source.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO obs_sessions(id, name, location_id, date_utc) VALUES "
+                "(1, 'Una', 1, '2025-03-07 21:30:00'), (2, 'Otra', 2, '2025-03-08 21:30:00');"
+                "INSERT INTO obs_objects(id, session_id, object_name, description) VALUES "
+                "(1, 1, 'Marte', 'Planeta'), (2, 2, 'M42', 'Cielo Profundo (DSO)');"
+                "INSERT INTO obs_observations(session_id, object_id, description, utc) VALUES "
+                "(1, 1, 'rojo', '2025-03-07 21:40:00'), (2, 2, 'nebulosa', "
+                "'2025-03-08 21:40:00');");
+    }
+    const QString file = q((source.path() / "diario.xml").string());
+    const CliRun one =
+        run_cli({"--db", q(source.db_path()), "oal-export", "--out", file, "--session", "2"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, "");
+    EXPECT_EQ(one.err, "astralda-cli: 1 sesiones y 1 observaciones escritas en " +
+                           file.toStdString() + "\n");
+    const CliRun all = run_cli({"--db", q(source.db_path()), "oal-export", "--out", file});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const CliRun unknown =
+        run_cli({"--db", q(source.db_path()), "oal-export", "--out", file, "--session", "7"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "astralda-cli: no hay ninguna sesión con el número 7\n");
+
+    SeededDb target;
+    const CliRun added = run_cli({"--db", q(target.db_path()), "oal-import", file});
+    ASSERT_EQ(added.status, 0) << added.err;
+    const auto rows = added.rows();
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"kind", "added", "existing"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"sites", "0", "2"})); // Madrid, Barcelona
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"sessions", "2", "0"}));
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"observations", "2", "0"}));
+    const CliRun again = run_cli({"--db", q(target.db_path()), "oal-import", file});
+    ASSERT_EQ(again.status, 0);
+    EXPECT_EQ(again.rows()[4], (std::vector<std::string>{"observations", "0", "2"}));
+
+    std::ofstream(source.path() / "roto.xml") << "<observations><sites>";
+    const CliRun broken = run_cli(
+        {"--db", q(target.db_path()), "oal-import", q((source.path() / "roto.xml").string())});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.err.find("roto.xml: <observations> en la línea 1: espacio de nombres "
+                              "desconocido"),
+              std::string::npos)
+        << broken.err;
+    EXPECT_EQ(broken.out, "");
+}
+
+} // namespace

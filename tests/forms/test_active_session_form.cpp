@@ -2,9 +2,11 @@
 
 #include "common/clock.hpp"
 #include "forms/observation_log_support.hpp"
+#include "observations/equipment_store.hpp"
 #include "observations/observation_log.hpp"
 #include "planner/places_store.hpp"
 #include "planner/sky.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -586,3 +588,60 @@ TEST_F(ActiveSessionFormTest, TheObservationTimeStartsWithinTheSessionsNight) {
                               std::to_string(old_id);
     EXPECT_EQ(count(filed.c_str()), 1);
 }
+
+namespace {
+
+// The equipment box offers the combination used last, fills in its magnification, and stores
+// what was used with the observation; a sky reading that is no number stores nothing.
+TEST_F(ActiveSessionFormTest, ObservationsCarryTheEquipmentUsedLastFirst) {
+    add_sessions(1);
+    observations::EquipmentStore store(path);
+    observations::Combination last;
+    last.telescope_id =
+        store.add(observations::Telescope{0, "Dobson 200", "Newton", 200, 1200, 22});
+    last.eyepiece_id = store.add(observations::Eyepiece{0, "Plössl 25", 25, std::nullopt, 52});
+    store.add(observations::Telescope{0, "Refractor 80", "Refractor", 80, 400, 0});
+    store.set_current(last);
+
+    ActiveSessionForm form(db);
+    const obslog_test::ActiveFormWidgets ui(form);
+    ASSERT_TRUE(ui.found());
+    EXPECT_TRUE(require<QComboBox>(form, "cb_telescope")->currentText().startsWith("Dobson 200"));
+    EXPECT_TRUE(require<QComboBox>(form, "cb_eyepiece")->currentText().startsWith("Plössl 25"));
+    auto* magnification = require<QLineEdit>(form, "txt_magnification");
+    EXPECT_EQ(magnification->text(), "48");
+    require<QComboBox>(form, "cb_seeing")->setCurrentIndex(2); // II
+    require<QComboBox>(form, "cb_sky_kind")->setCurrentIndex(1);
+    auto* sky = require<QLineEdit>(form, "txt_sky");
+    require<QComboBox>(form, "cb_rating")->setCurrentIndex(3);
+
+    sky->setText("oscuro");
+    ui.txt_obj_name->setText("M42");
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
+    EXPECT_EQ(prompts.last().kind, "warning");
+    EXPECT_EQ(prompts.last().text, "«oscuro» no es un número: SQM (mag/arcsec²)");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obs_observations"), 0);
+
+    sky->setText("21,3");
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM obs_observations"), 1);
+    EXPECT_EQ(count("SELECT telescope_id FROM obs_observations"), *last.telescope_id);
+    EXPECT_EQ(count("SELECT eyepiece_id FROM obs_observations"), *last.eyepiece_id);
+    EXPECT_EQ(count("SELECT magnification FROM obs_observations"), 48);
+    EXPECT_EQ(count("SELECT seeing FROM obs_observations"), 2);
+    EXPECT_EQ(count("SELECT sky_sqm * 10 FROM obs_observations"), 213);
+    EXPECT_EQ(count("SELECT sky_nelm IS NULL FROM obs_observations"), 1);
+    EXPECT_EQ(count("SELECT rating FROM obs_observations"), 3);
+
+    // Another telescope chosen here becomes the one offered first next time.
+    auto* scope = require<QComboBox>(form, "cb_telescope");
+    scope->setCurrentIndex(scope->findText("Refractor 80", Qt::MatchStartsWith));
+    EXPECT_EQ(magnification->text(), "16"); // 400 / 25
+    ui.txt_obj_name->setText("M45");
+    QTest::mouseClick(ui.btn_add_observation, Qt::LeftButton);
+    ActiveSessionForm again(db);
+    EXPECT_TRUE(
+        require<QComboBox>(again, "cb_telescope")->currentText().startsWith("Refractor 80"));
+}
+
+} // namespace

@@ -122,7 +122,7 @@ protected:
 
 } // namespace
 
-TEST_F(EditorTest, ElevenTabsWithTheirTablesAndButtons) {
+TEST_F(EditorTest, SeventeenTabsWithTheirTablesAndButtons) {
     EXPECT_EQ(form->windowTitle(), "Editor de Base de Datos");
     EXPECT_EQ(form->size(), QSize(800, 600));
     const std::pair<const char*, const char*> expected[] = {
@@ -137,11 +137,17 @@ TEST_F(EditorTest, ElevenTabsWithTheirTablesAndButtons) {
         {"Eventos Solares", "sun_events"},
         {"Estaciones", "seasons"},
         {"Estrellas", "stars"},
+        {"Telescopios", "eq_telescopes"},
+        {"Oculares", "eq_eyepieces"},
+        {"Lentes (Barlow/reductor)", "eq_lenses"},
+        {"Filtros", "eq_filters"},
+        {"Cámaras", "eq_cameras"},
+        {"Prismáticos", "eq_binoculars"},
     };
     auto* tabs = require<QTabWidget>(*form, "tabs");
-    ASSERT_EQ(tabs->count(), 11);
-    ASSERT_EQ(form->findChildren<QTableView*>().size(), 11);
-    for (int k = 0; k < 11; ++k) {
+    ASSERT_EQ(tabs->count(), 17);
+    ASSERT_EQ(form->findChildren<QTableView*>().size(), 17);
+    for (int k = 0; k < 17; ++k) {
         EXPECT_EQ(tabs->tabText(k), QString::fromUtf8(expected[k].first));
         QTableView* view = grid(expected[k].second);
         EXPECT_EQ(view->parentWidget(), tabs->widget(k)) << k;

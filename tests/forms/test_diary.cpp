@@ -543,3 +543,44 @@ TEST_F(DiaryTest, ReportOfTheSelectedSession) {
 }
 
 } // namespace
+
+namespace {
+
+// "Exportar a OAL…" writes the log; "Importar de OAL…" reads a file back (here into the same
+// diary: nothing new), and a broken file is refused with its element and line, nothing stored.
+TEST_F(DiaryTest, OalExportAndImportFromTheDiary) {
+    const long long session = obslog_test::add_session(path, "Primera", "2025-03-07 21:30:00");
+    const std::string id = std::to_string(session);
+    obslog_test::exec(path,
+                      ("INSERT INTO obs_objects(id, session_id, object_name) VALUES(1, " + id +
+                       ", 'Marte'); INSERT INTO obs_observations(session_id, "
+                       "object_id, utc) VALUES(" +
+                       id + ", 1, '2025-03-07 21:40:00');")
+                          .c_str());
+    TestDiary d;
+    const QString file = QString::fromStdString((root.path() / "diario").string());
+    prompts.files = {file};
+    named_button(d, "btn_oal_export")->click();
+    EXPECT_EQ(prompts.last().kind, "information");
+    EXPECT_EQ(prompts.last().text, "1 sesiones y 1 observaciones exportadas a:\n" + file + ".xml");
+    ASSERT_TRUE(fs::exists(root.path() / "diario.xml"));
+
+    prompts.files = {file + ".xml"};
+    named_button(d, "btn_oal_import")->click();
+    EXPECT_EQ(prompts.last().kind, "information");
+    EXPECT_TRUE(prompts.last().text.contains("Observaciones: 0 añadidos, 1 ya existían"))
+        << prompts.last().text.toStdString();
+
+    std::ofstream(root.path() / "roto.xml")
+        << "<oal:observations xmlns:oal=\"http://groups.google.com/group/openastronomylog\">\n"
+           "<sites><site id=\"s\"><name>X</name><latitude unit=\"deg\">95</latitude>"
+           "<longitude unit=\"deg\">0</longitude></site></sites></oal:observations>";
+    prompts.files = {QString::fromStdString((root.path() / "roto.xml").string())};
+    named_button(d, "btn_oal_import")->click();
+    EXPECT_EQ(prompts.last().kind, "critical");
+    EXPECT_EQ(prompts.last().text, "El archivo no se ha importado (no se ha guardado nada):\n"
+                                   "<latitude> en la línea 2: latitud fuera de -90..90: 95");
+    EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM observer_locations WHERE name = 'X'"), 0);
+}
+
+} // namespace

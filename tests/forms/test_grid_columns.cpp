@@ -72,7 +72,7 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
         ASSERT_NE(model, nullptr);
         grids[model->tableName()] = view;
     }
-    ASSERT_EQ(grids.size(), 16u); // the events' four tables are also in the editor
+    ASSERT_EQ(grids.size(), 22u); // the events' four tables are also in the editor
 
     const std::map<QString, QStringList> want = {
         {"obs_sessions",
@@ -116,6 +116,16 @@ TEST_F(GridColumnsTest, EveryGridShowsSpanishTitlesAndHidesInternalNumbers) {
         {"ephemerides", {"Objeto", "Tipo", "Fecha (JD)", "Descripción"}},
         {"stars",
          {"Nº", "Nº Hipparcos", "Nombre", "A.R. (h)", "Dec. (°)", "Magnitud", "Índice B-V"}},
+        {"eq_telescopes",
+         {"[Nº]", "Nombre", "Tipo", "Abertura (mm)", "Focal (mm)", "Obstrucción central (%)"}},
+        {"eq_eyepieces",
+         {"[Nº]", "Nombre", "Focal (mm)", "Focal máxima de zoom (mm)", "Campo aparente (°)"}},
+        {"eq_lenses", {"[Nº]", "Nombre", "Factor"}},
+        {"eq_filters", {"[Nº]", "Nombre", "Tipo"}},
+        {"eq_cameras",
+         {"[Nº]", "Nombre", "Ancho del sensor (mm)", "Alto del sensor (mm)", "Píxel (µm)",
+          "Píxeles en horizontal", "Píxeles en vertical"}},
+        {"eq_binoculars", {"[Nº]", "Nombre", "Aumentos", "Abertura (mm)", "Campo real (°)"}},
     };
     for (const auto& [table, view] : grids) {
         SCOPED_TRACE(table.toStdString());

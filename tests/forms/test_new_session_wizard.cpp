@@ -2,6 +2,8 @@
 
 #include "common/clock.hpp"
 #include "forms/observation_log_support.hpp"
+#include "observations/equipment_store.hpp"
+#include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
 #include "support/temp_root.hpp"
 
@@ -274,6 +276,41 @@ TEST_F(NewSessionWizardTest, LockedDatabaseStoresNothingAndKeepsTheWizardOpen) {
     EXPECT_EQ(scalar(root.db_path(), "SELECT COUNT(*) FROM obs_sessions"), 1);
     EXPECT_EQ(scalar(root.db_path(), "SELECT COUNT(*) FROM obs_objects"), 1);
     EXPECT_EQ(scalar(root.db_path(), "SELECT COUNT(*) FROM obs_observations"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The first observation carries the equipment too, the combination used last offered first; a
+// bad value keeps the wizard open with nothing stored.
+TEST_F(NewSessionWizardTest, TheFirstObservationCarriesTheEquipment) {
+    observations::EquipmentStore store(root.db_path());
+    observations::Combination last;
+    last.binocular_id = store.add(observations::Binocular{0, "Celestron", 10, 50, 6.5});
+    store.set_current(last);
+    NewSessionWizard w(db);
+    const obslog_test::WizardWidgets f(w);
+    ASSERT_TRUE(f.found());
+    w.show();
+    EXPECT_EQ(require<QComboBox>(w, "cb_telescope")->currentText(),
+              "Prismáticos Celestron (10×50)");
+    EXPECT_EQ(require<QLineEdit>(w, "txt_magnification")->text(), "10");
+    click(w, QWizard::NextButton);
+    f.txt_obj->setText("M45");
+    auto* sky = require<QLineEdit>(w, "txt_sky");
+    sky->setText("12"); // no naked eye sees stars of 12th magnitude
+    w.accept();
+    EXPECT_EQ(prompts.last().kind, "warning");
+    EXPECT_EQ(prompts.last().text,
+              "la magnitud límite a simple vista debe estar entre -2 y 9 (se ha escrito 12)");
+    EXPECT_EQ(scalar(root.db_path(), "SELECT COUNT(*) FROM obs_sessions"), 0);
+    sky->setText("6.1");
+    w.accept();
+    EXPECT_EQ(scalar(root.db_path(), "SELECT COUNT(*) FROM obs_sessions"), 1);
+    EXPECT_EQ(scalar(root.db_path(), "SELECT binocular_id FROM obs_observations"),
+              *last.binocular_id);
+    EXPECT_EQ(scalar(root.db_path(), "SELECT sky_nelm * 10 FROM obs_observations"), 61);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "database/data_folder.hpp"
 #include "forms/observation_log_support.hpp"
+#include "observations/observation_log.hpp"
 #include "support/temp_root.hpp"
 
 #include <QFile>
@@ -430,3 +431,56 @@ TEST_F(SessionReportTest, HugeTextsAreCutWithANoteAndSpecialFilesAreNotRead) {
     EXPECT_LE(pages, 30);
     EXPECT_TRUE(obslog_test::pdf_text("enorme.pdf").contains("recortado"));
 }
+
+namespace {
+
+// What an observation was made with follows its description, one line each for the equipment,
+// the sky and the rating; a piece deleted since is left out, the values stay.
+TEST_F(SessionReportTest, ObservationsPrintTheirEquipmentAndSky) {
+    observations::EquipmentStore store(path);
+    observations::ObservationEquipment used;
+    used.pieces.telescope_id =
+        store.add(observations::Telescope{0, "Dobson 200", "Newton", 200, 1200, 22});
+    used.pieces.eyepiece_id =
+        store.add(observations::Eyepiece{0, "Plössl 25", 25, std::nullopt, 52});
+    used.pieces.filter_id = store.add(observations::Filter{0, "UHC", "Banda estrecha"});
+    used.magnification = 48;
+    used.seeing = 2;
+    used.sky_sqm = 21.3;
+    used.rating = 3;
+    observations::ObservationLog log(path);
+    const auto id = log.create_session({"Noche", std::nullopt, "2025-03-07 21:30:00", 0, ""});
+    observations::NewObservation o;
+    o.object_name = "M42";
+    o.category = "Cielo Profundo (DSO)";
+    o.description = "Trapecio";
+    o.utc = "2025-03-07 21:40:00";
+    o.equipment = used;
+    log.add_observation(id, o);
+    o.equipment = {};
+    o.equipment.sky_nelm = 6.2;
+    o.object_name = "M45";
+    log.add_observation(id, o);
+
+    const auto doc = report::build_session_report(path, id);
+    QStringList texts;
+    for (const Element& e : doc) {
+        if (e.kind == Kind::Paragraph) {
+            texts << text_of(e);
+        }
+    }
+    const QStringList want = {
+        "M42 (Cielo Profundo (DSO)) - 2025-03-07 21:40:00",
+        "Trapecio",
+        "Equipo: Dobson 200, ocular Plössl 25, filtro UHC, 48×",
+        "Cielo: seeing II (Antoniadi), SQM 21.3 mag/arcsec²",
+        "Valoración: 3 de 7",
+        "M45 (Cielo Profundo (DSO)) - 2025-03-07 21:40:00",
+        "Trapecio",
+        "Cielo: magnitud límite a simple vista 6.2",
+    };
+    ASSERT_GE(texts.size(), want.size());
+    EXPECT_EQ(texts.mid(texts.size() - want.size()), want);
+}
+
+} // namespace

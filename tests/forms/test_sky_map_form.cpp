@@ -5,6 +5,7 @@
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/sky_map_form.hpp"
+#include "observations/equipment_store.hpp"
 #include "observations/observation_log.hpp"
 #include "sky_map_fixture.hpp"
 #include "store/model_store.hpp"
@@ -14,9 +15,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsItem>
+#include <QGraphicsPolygonItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -652,3 +655,49 @@ TEST_F(SkyMapFormTest, ALockedDatabaseIsAwaitedInTheWindowAndCanBeRetried) {
     ASSERT_TRUE(view->constellation_lines.has_value());
     EXPECT_EQ(view->constellation_lines->size(), LINES.size());
 }
+
+namespace {
+
+// "Campo del equipo" draws the chosen eyepiece's field as a ring round the selected object, its
+// size in the label; a camera's as a rectangle that "Giro" turns; the option off removes it.
+TEST_F(SkyMapFormTest, TheEquipmentsFieldIsDrawnAtTheSelectedObject) {
+    observations::EquipmentStore store(db::get_db_path());
+    observations::Combination c;
+    c.telescope_id = store.add(observations::Telescope{0, "Dobson 200", "Newton", 200, 1200, 22});
+    c.eyepiece_id = store.add(observations::Eyepiece{0, "Plössl 25", 25, std::nullopt, 52});
+    store.set_current(c);
+    SkyMapForm form(model);
+    SkyMapWidgets ui;
+    ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
+    auto* chk_field = require<QCheckBox>(form, "chk_field");
+    auto* label = require<QLabel>(form, "lbl_field");
+    form.show_object_info(
+        {{"name", "M45"}, {"type", "Estrella"}, {"ra", 3.7833}, {"dec", 24.1167}});
+    EXPECT_TRUE(ui.view->field_items().empty()); // off until asked for
+    chk_field->setChecked(true);
+    ASSERT_EQ(ui.view->field_items().size(), 2u);
+    EXPECT_EQ(label->text(), "Plössl 25 en Dobson 200: 1.08° (65′)");
+    auto* ring = dynamic_cast<QGraphicsPolygonItem*>(ui.view->field_items()[0]);
+    ASSERT_NE(ring, nullptr);
+    const QRectF box = ring->polygon().boundingRect();
+    // Centred on the object; 1.083° tall, and wider in right ascension by 1 / cos(24.1°).
+    EXPECT_NEAR(box.center().x(), 3.7833 * ui.view->scale_ra, 0.01);
+    EXPECT_NEAR(box.center().y(), 24.1167 * ui.view->scale_dec, 0.01);
+    const double per_deg = std::abs(ui.view->scale_dec);
+    EXPECT_NEAR(box.height() / per_deg, 52.0 / 48.0, 0.001);
+    EXPECT_NEAR(box.width() / per_deg, 52.0 / 48.0 / std::cos(24.1167 * M_PI / 180), 0.002);
+
+    c.camera_id = store.add(observations::Camera{0, "APS-C", 23.5, 15.6, 3.76, 6248, 4176});
+    store.set_current(c);
+    require<QSpinBox>(form, "spin_field_turn")->setValue(90);
+    EXPECT_EQ(label->text(), "APS-C en Dobson 200: 1.12° × 0.74° (67′ × 45′)");
+    const QRectF turned =
+        dynamic_cast<QGraphicsPolygonItem*>(ui.view->field_items()[0])->polygon().boundingRect();
+    EXPECT_NEAR(turned.height() / per_deg, 1.122, 0.002); // the long side now runs north-south
+
+    chk_field->setChecked(false);
+    EXPECT_TRUE(ui.view->field_items().empty());
+    EXPECT_TRUE(label->text().isEmpty());
+}
+
+} // namespace

@@ -93,8 +93,15 @@ TEST_F(ObservationLogTest, ASessionIsStoredWithItsFirstObservationOrAlone) {
     } cases[] = {
         {"alone, without a place", std::nullopt, std::nullopt, "1,0,0,0,0,0"},
         {"with a place and a first object", place,
-         NewObservation{"M42", "Cielo Profundo (DSO)", "  Nebulosa\n", "2025-03-07 21:30:00",
-                        2460742.3958333335, std::nullopt, std::nullopt, std::nullopt},
+         NewObservation{"M42",
+                        "Cielo Profundo (DSO)",
+                        "  Nebulosa\n",
+                        "2025-03-07 21:30:00",
+                        2460742.3958333335,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        {}},
          "1,1,1,0,0,0"},
     };
     for (const auto& c : cases) {
