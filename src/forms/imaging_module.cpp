@@ -20,12 +20,18 @@ constexpr const char* MODULE_FILE = "libastralda_imaging.so";
 
 QString imaging_module_path() {
     const QDir here(QCoreApplication::applicationDirPath());
-    const QString beside = here.filePath(QString::fromUtf8(MODULE_FILE));
-    if (QFileInfo::exists(beside)) {
-        return beside;
+    // Beside the program (a build tree), one folder up (the tests' and benchmarks' programs),
+    // then the installed program's private library folder.
+    for (const QString& candidate :
+         {here.filePath(QString::fromUtf8(MODULE_FILE)),
+          here.filePath(QStringLiteral("../") + QString::fromUtf8(MODULE_FILE)),
+          here.filePath(QString::fromUtf8(ASTRALDA_MODULE_FROM_BIN "/") +
+                        QString::fromUtf8(MODULE_FILE))}) {
+        if (QFileInfo::exists(candidate)) {
+            return QDir::cleanPath(candidate);
+        }
     }
-    const QString above = here.filePath(QStringLiteral("../") + QString::fromUtf8(MODULE_FILE));
-    return QFileInfo::exists(above) ? QDir::cleanPath(above) : beside;
+    return here.filePath(QString::fromUtf8(MODULE_FILE));
 }
 
 const imaging::Api& imaging_api() {

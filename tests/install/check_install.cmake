@@ -2,6 +2,7 @@
 # exactly the expected files, a menu entry and a store listing that their validators accept, and
 # an installed companion that finds the installed prepared catalogue for a new user.
 # Arguments: -DBUILD=<build folder> -DPREFIX=<temporary prefix> -DEXPECTED=<file list>
+# -DLIBDIR=<the build's library folder under the prefix> (a list line starting "LIBDIR/" means it)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
   RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -12,6 +13,7 @@ endif()
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT found)
 file(STRINGS "${EXPECTED}" expected REGEX "^[^#]")
+list(TRANSFORM expected REPLACE "^LIBDIR/" "${LIBDIR}/")
 list(SORT expected)
 if(NOT found STREQUAL expected)
   set(missing ${expected})
