@@ -72,6 +72,7 @@ ApparentFrame apparent_frame_at(double utc_jd) {
     ApparentFrame f;
     f.utc_jd = utc_jd;
     f.tt_jd = tt_jd_from_utc(utc_jd);
+    f.ut1_minus_utc_days = ut1_jd_from_tt(f.tt_jd) - utc_jd;
     const double tt2 = f.tt_jd - MJD0;
     eraPnm00b(MJD0, tt2, f.npb);
     double x = 0.0;
@@ -90,11 +91,12 @@ ApparentFrame apparent_frame_at(double utc_jd) {
 }
 
 double earth_rotation_angle_deg(double utc_jd) {
-    return wrap_deg_360(rad2deg(eraEra00(MJD0, utc_jd - MJD0)));
+    return wrap_deg_360(rad2deg(eraEra00(MJD0, utc_jd - MJD0 + ut1_minus_utc_days(utc_jd))));
 }
 
 double apparent_sidereal_time_deg(const ApparentFrame& frame, double utc_jd) {
-    return wrap_deg_360(rad2deg(eraEra00(MJD0, utc_jd - MJD0) - frame.eo_rad));
+    const double ut1_2 = utc_jd - MJD0 + frame.ut1_minus_utc_days;
+    return wrap_deg_360(rad2deg(eraEra00(MJD0, ut1_2) - frame.eo_rad));
 }
 
 Vec3 unit_vector_of(double ra_hours, double dec_deg) {

@@ -7,7 +7,9 @@
 // the equation of the origins (eraEors with eraS06) for the apparent sidereal time, geodetic to
 // geocentric on WGS84 (eraGd2gc) for the topocentric parallax.
 //
-// Approximations, all well below a second of time at rise and set: UT1 = UTC; no polar motion;
+// Approximations, all well below a second of time at rise and set: UT1 − UTC (astro/delta_t.hpp)
+// taken at one instant per frame (so a frame used across a leap second is a second off after
+// it); no polar motion;
 // no gravitational light deflection; the model's J2000.0 axes are taken as the ICRS; the
 // precession-nutation matrix, the equation of the origins and the Earth's velocity are taken at
 // one instant per frame (ApparentFrame) and reused for a day or two around it (they change by
@@ -37,6 +39,7 @@ struct ApparentPlace {
 struct ApparentFrame {
     double utc_jd = 0.0;             ///< the instant they were computed for, UTC
     double tt_jd = 0.0;              ///< the same instant in TT (astro/delta_t.hpp)
+    double ut1_minus_utc_days = 0.0; ///< UT1 − UTC at that instant (astro/delta_t.hpp)
     double npb[3][3] = {};           ///< GCRS to true equator and equinox of date
     double eo_rad = 0.0;             ///< equation of the origins, radians
     double earth_velocity_c[3] = {}; ///< Earth's barycentric velocity in units of c
@@ -64,7 +67,8 @@ double sun_apparent_longitude_deg(double tt_jd);
 /// The frame at a UTC instant (eraPnm00b, eraS06/eraEors and earth_motion at the TT of utc_jd).
 ApparentFrame apparent_frame_at(double utc_jd);
 
-/// Earth rotation angle in degrees [0, 360) at a UTC instant (UT1 = UTC), IAU 2000 (eraEra00).
+/// Earth rotation angle in degrees [0, 360) at a UTC instant (its UT1 from astro/delta_t.hpp),
+/// IAU 2000 (eraEra00).
 double earth_rotation_angle_deg(double utc_jd);
 
 /// Greenwich apparent sidereal time in degrees [0, 360): the Earth rotation angle minus the

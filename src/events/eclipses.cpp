@@ -139,7 +139,8 @@ ObserverSite overhead(const Vec3& v, double jd) {
                  rbp[2][0] * v.x + rbp[2][1] * v.y + rbp[2][2] * v.z};
     const double ra = std::atan2(d.y, d.x);
     const double dec = std::atan2(d.z, std::hypot(d.x, d.y));
-    double lon = astro::normalize_deg(astro::rad2deg(ra - eraGmst06(jd, 0.0, tt, 0.0)));
+    const double ut1 = astro::ut1_jd_from_tt(tt);
+    double lon = astro::normalize_deg(astro::rad2deg(ra - eraGmst06(ut1, 0.0, tt, 0.0)));
     if (lon > 180.0) {
         lon -= 360.0;
     }

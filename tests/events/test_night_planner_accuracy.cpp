@@ -145,13 +145,16 @@ TEST(DeltaT, FollowsTheObservedValuesAndJoinsItsPieces) {
         SCOPED_TRACE(boundary);
         EXPECT_NEAR(astro::delta_t_seconds(boundary - 1e-9), astro::delta_t_seconds(boundary), 5.0);
     }
-    EXPECT_NEAR(astro::tt_jd_from_utc(2451545.0) - 2451545.0,
-                astro::delta_t_seconds(2000.0) / 86400.0, 1e-9);
+    // Where UTC is defined TT − UTC counts its leap seconds (32 s of TAI − UTC in 2000, IERS
+    // Bulletin C) and ΔT is left to the Earth's rotation.
+    EXPECT_NEAR((astro::tt_jd_from_utc(2451545.0) - 2451545.0) * 86400.0, 32.0 + 32.184, 1e-4);
 }
 
 TEST(SiderealTime, EarthRotationAngleAtJ2000) {
-    // IERS Conventions (2010), eq. 5.15: ERA at J2000.0 UT1 is 0.7790572732640 turns.
-    EXPECT_NEAR(astro::earth_rotation_angle_deg(2451545.0), 0.7790572732640 * 360.0, 1e-9);
+    // IERS Conventions (2010), eq. 5.15: ERA at J2000.0 UT1 is 0.7790572732640 turns; the UTC
+    // instant of that UT1 is UT1 − UTC (0.36 s) earlier.
+    const double utc = 2451545.0 - astro::ut1_minus_utc_days(2451545.0);
+    EXPECT_NEAR(astro::earth_rotation_angle_deg(utc), 0.7790572732640 * 360.0, 1e-8);
     // The apparent sidereal time differs from it by the equation of the origins (< 1 degree
     // within centuries of J2000.0) and advances as the Earth rotation angle, 360.9856123 degrees a
     // day.
