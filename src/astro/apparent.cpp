@@ -26,27 +26,14 @@ ApparentPlace place_of(const double v[3], double distance_au) {
 } // namespace
 
 EarthMotion earth_motion(double tt_jd) {
-    // The Sun's mean elements of Meeus (Astronomical Algorithms, ch. 25), longitudes brought
-    // from the equinox of date back to J2000.0 by the general precession, 1.396971 deg/century.
-    const double T = (tt_jd - J2000_JD) / DAYS_PER_JULIAN_CENTURY;
-    const double L0 = 280.46646 + T * (36000.76983 + 0.0003032 * T) - 1.396971 * T;
-    const double M = deg2rad(357.52911 + T * (35999.05029 - 0.0001537 * T));
-    const double e = 0.016708634 - T * (0.000042037 + 0.0000001267 * T);
-    const double C = (1.914602 - T * (0.004817 + 0.000014 * T)) * std::sin(M) +
-                     (0.019993 - 0.000101 * T) * std::sin(2 * M) + 0.000289 * std::sin(3 * M);
-    // The Earth's true longitude and longitude of perihelion, opposite the Sun's.
-    const double theta = deg2rad(L0 + C + 180.0);
-    const double varpi = deg2rad(L0 + 180.0) - M;
-    constexpr double A_AU = 1.000001018;
-    const double k = GAUSS_K / std::sqrt(A_AU * (1.0 - e * e));
-    const double vx = -k * (std::sin(theta) + e * std::sin(varpi));
-    const double vy = k * (std::cos(theta) + e * std::cos(varpi));
-    const double eps = deg2rad(OBLIQUITY_J2000_DEG);
+    double heliocentric[2][3];
+    double barycentric[2][3];
+    eraEpv00(MJD0, tt_jd - MJD0, heliocentric, barycentric);
     EarthMotion out;
-    out.velocity_au_per_day[0] = vx;
-    out.velocity_au_per_day[1] = vy * std::cos(eps);
-    out.velocity_au_per_day[2] = vy * std::sin(eps);
-    out.sun_distance_au = A_AU * (1.0 - e * e) / (1.0 + e * std::cos(M + deg2rad(C)));
+    for (int i = 0; i < 3; ++i) {
+        out.velocity_au_per_day[i] = barycentric[1][i];
+    }
+    out.sun_distance_au = eraPm(heliocentric[0]);
     return out;
 }
 

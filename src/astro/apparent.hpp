@@ -3,7 +3,8 @@
 // date and to altitude and azimuth for a place on the Earth, with ERFA (the IAU SOFA lineage):
 // frame bias, precession and nutation IAU 2000B (eraPnm00b, within a milliarcsecond of
 // the full IAU 2006/2000A model at a tenth of its cost), annual aberration (eraAb with
-// the Earth's velocity of its mean orbit, earth_motion), the Earth rotation angle (eraEra00) and
+// the Earth's barycentric velocity of eraEpv00, earth_motion), the Earth rotation angle
+// (eraEra00) and
 // the equation of the origins (eraEors with eraS06) for the apparent sidereal time, geodetic to
 // geocentric on WGS84 (eraGd2gc) for the topocentric parallax.
 //
@@ -47,10 +48,9 @@ struct ApparentFrame {
     double lorentz_inverse = 1.0;    ///< sqrt(1 - |v|^2), as eraAb wants it
 };
 
-/// The Earth's velocity on the mean equator and equinox of J2000.0 (AU/day) and its distance
-/// from the Sun (AU) at tt_jd, from the Sun's mean orbit of Meeus (Astronomical Algorithms,
-/// ch. 25): within 0.1 % of the barycentric velocity of eraEpv00 (so within 0.03" of the
-/// aberration) at a hundredth of its cost.
+/// The Earth's barycentric velocity on the axes of the ICRS (AU/day) and its distance from the
+/// Sun (AU) at tt_jd, from ERFA's eraEpv00 (fitted to the JPL DE405 ephemeris, its velocity
+/// within about 5 mm/s over 1900–2100: the aberration within some microarcseconds).
 struct EarthMotion {
     double velocity_au_per_day[3] = {};
     double sun_distance_au = 1.0;
