@@ -172,4 +172,18 @@ double refraction_deg(double airless_alt_deg) {
     return std::fmax(0.0, arcmin / 60.0);
 }
 
+double observed_alt_deg(double airless_alt_deg) {
+    return airless_alt_deg + refraction_deg(airless_alt_deg);
+}
+
+double plotted_alt_deg(double airless_alt_deg) {
+    constexpr double formula_end_deg = -2.0;
+    constexpr double fade_deg = 3.0;
+    if (airless_alt_deg >= formula_end_deg) {
+        return observed_alt_deg(airless_alt_deg);
+    }
+    const double weight = std::fmax(0.0, 1.0 + (airless_alt_deg - formula_end_deg) / fade_deg);
+    return airless_alt_deg + weight * refraction_deg(formula_end_deg);
+}
+
 } // namespace astro

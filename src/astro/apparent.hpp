@@ -106,10 +106,22 @@ Horizontal horizontal_of_hour_angle(double ha_deg, double dec_deg, double lat_de
 Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocentric, double utc_jd,
                          const ObserverSite& place);
 
+// The program's one refraction rule, for 10 °C and 1010 hPa: an apparent altitude is the airless
+// one plus Saemundsson's refraction (Meeus, Astronomical Algorithms, eq. 16.4), which lifts a body
+// 34.4' at the apparent horizon (29' at the airless one). Rise and set keep the convention of
+// published tables, the upper limb at the horizon with a fixed 34' (HORIZON_REFRACTION_DEG): the
+// same horizon within half an arcminute. Nothing else in the program refracts.
+
 /// Atmospheric refraction in degrees to add to an airless altitude (degrees) to get the
-/// observed one, at 10 °C and 1010 hPa: Saemundsson's formula (Meeus, Astronomical Algorithms,
-/// eq. 16.4), 0 below -2 degrees.
+/// observed one: Saemundsson's formula, 0 below -2 degrees.
 double refraction_deg(double airless_alt_deg);
+
+/// The altitude an observer sees, degrees: airless_alt_deg plus refraction_deg.
+double observed_alt_deg(double airless_alt_deg);
+
+/// The same for altitude curves, which also run below the horizon: under -2 degrees, where the
+/// formula stops, the refraction fades out over the next three degrees so the curve has no step.
+double plotted_alt_deg(double airless_alt_deg);
 
 /// Standard refraction at the horizon (34'), degrees, as rise and set tables use it.
 inline constexpr double HORIZON_REFRACTION_DEG = 34.0 / 60.0;
