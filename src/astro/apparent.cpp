@@ -26,14 +26,37 @@ ApparentPlace place_of(const double v[3], double distance_au) {
 } // namespace
 
 EarthMotion earth_motion(double tt_jd) {
-    double heliocentric[2][3];
-    double barycentric[2][3];
-    eraEpv00(MJD0, tt_jd - MJD0, heliocentric, barycentric);
-    EarthMotion out;
-    for (int i = 0; i < 3; ++i) {
-        out.velocity_au_per_day[i] = barycentric[1][i];
+    const StateVector earth = planet_state(Planet::Earth, tt_jd);
+    // The Sun about the barycentre, pulled by the giant planets (the others move it by under
+    // 0.2 m/s): its velocity is minus the sum of theirs weighted by their share of the mass. Their
+    // velocities are needed to a part in a thousand of the Sun's 15 m/s: the leading terms do.
+    const struct {
+        Planet planet;
+        double sun_over_planet;
+    } giants[] = {{Planet::Jupiter, SUN_OVER_JUPITER},
+                  {Planet::Saturn, SUN_OVER_SATURN},
+                  {Planet::Uranus, SUN_OVER_URANUS},
+                  {Planet::Neptune, SUN_OVER_NEPTUNE}};
+    double share_sum = 0.0;
+    Vec3 weighted{};
+    for (const auto& g : giants) {
+        const double share = 1.0 / g.sun_over_planet;
+        constexpr int LEADING_TERMS = 12;
+        weighted =
+            weighted +
+            planet_state_leading_terms(g.planet, tt_jd, LEADING_TERMS).vel_au_per_day * share;
+        share_sum += share;
     }
-    out.sun_distance_au = eraPm(heliocentric[0]);
+    const Vec3 v = earth.vel_au_per_day - weighted * (1.0 / (1.0 + share_sum));
+    // From the ecliptic of J2000.0 onto the mean equator.
+    const double eps = deg2rad(OBLIQUITY_J2000_DEG);
+    const double c = std::cos(eps);
+    const double s = std::sin(eps);
+    EarthMotion out;
+    out.velocity_au_per_day[0] = v.x;
+    out.velocity_au_per_day[1] = v.y * c - v.z * s;
+    out.velocity_au_per_day[2] = v.y * s + v.z * c;
+    out.sun_distance_au = norm(earth.pos_au);
     return out;
 }
 

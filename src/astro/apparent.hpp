@@ -3,7 +3,7 @@
 // date and to altitude and azimuth for a place on the Earth, with ERFA (the IAU SOFA lineage):
 // frame bias, precession and nutation IAU 2000B (eraPnm00b, within a milliarcsecond of
 // the full IAU 2006/2000A model at a tenth of its cost), annual aberration (eraAb with
-// the Earth's barycentric velocity of eraEpv00, earth_motion), the Earth rotation angle
+// the Earth's barycentric velocity of earth_motion), the Earth rotation angle
 // (eraEra00) and
 // the equation of the origins (eraEors with eraS06) for the apparent sidereal time, geodetic to
 // geocentric on WGS84 (eraGd2gc) for the topocentric parallax.
@@ -48,9 +48,11 @@ struct ApparentFrame {
     double lorentz_inverse = 1.0;    ///< sqrt(1 - |v|^2), as eraAb wants it
 };
 
-/// The Earth's barycentric velocity on the axes of the ICRS (AU/day) and its distance from the
-/// Sun (AU) at tt_jd, from ERFA's eraEpv00 (fitted to the JPL DE405 ephemeris, its velocity
-/// within about 5 mm/s over 1900–2100: the aberration within some microarcseconds).
+/// The Earth's barycentric velocity on the mean equator and equinox of J2000.0 (AU/day) and its
+/// distance from the Sun (AU) at tt_jd: the velocity of the VSOP87B Earth (astro/ephemeris.hpp)
+/// plus the Sun's about the barycentre, from the giant planets' velocities and masses. Within
+/// 0.003" of the aberration of ERFA's eraEpv00 (tested), at a fraction of its cost: the planner
+/// computes one every two days of a search.
 struct EarthMotion {
     double velocity_au_per_day[3] = {};
     double sun_distance_au = 1.0;

@@ -147,6 +147,15 @@ double tt_minus_utc_seconds(double utc_jd) {
     if (!(utc_jd >= UTC_START_JD)) {
         return delta_t_seconds(decimal_year_of_jd(utc_jd));
     }
+    // From 1972 the offset holds for whole UTC days: the last day asked for is remembered (per
+    // thread), as searches ask thousands of times within a day or two.
+    constexpr double LEAP_SECONDS_START_JD = 2441317.5; // 1972-01-01 0h UTC
+    thread_local double cached_day_jd = 0.0;
+    thread_local double cached_offset_s = 0.0;
+    const double day_jd = std::floor(utc_jd - 0.5) + 0.5;
+    if (day_jd >= LEAP_SECONDS_START_JD && day_jd == cached_day_jd) {
+        return cached_offset_s;
+    }
     int y = 0;
     int m = 0;
     int d = 0;
@@ -160,6 +169,10 @@ double tt_minus_utc_seconds(double utc_jd) {
     // Status 1 ("dubious year": past the table's last leap second) keeps its last offset.
     if (eraDat(y, m, d, fd, &tai_minus_utc) < 0) {
         return delta_t_seconds(decimal_year_of_jd(utc_jd));
+    }
+    if (day_jd >= LEAP_SECONDS_START_JD) {
+        cached_day_jd = day_jd;
+        cached_offset_s = tai_minus_utc + TT_MINUS_TAI_S;
     }
     return tai_minus_utc + TT_MINUS_TAI_S;
 }
