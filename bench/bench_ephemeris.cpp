@@ -1,6 +1,10 @@
 // One snapshot of the precise theories: the Sun (the Earth, reversed), the Moon and the eight
-// planets at one TT instant; and the same with velocities (the orbit view's osculating lines).
+// planets at one TT instant; and the same with velocities (the orbit view's osculating lines);
+// and the model's own snapshot (SolarSystem::state_at) of the seeded database, every body.
 #include "astro/ephemeris.hpp"
+#include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
+#include "support/temp_root.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -34,5 +38,18 @@ void BM_PreciseSnapshotWithVelocities(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PreciseSnapshotWithVelocities)->Unit(benchmark::kMicrosecond);
+
+void BM_ModelSnapshot(benchmark::State& state) {
+    testing_support::SeededDb fixture;
+    const sim::SolarSystem model = store::load_model();
+    const bool with_velocities = state.range(0) != 0;
+    double tt = 2460676.5;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model.state_at(tt, with_velocities));
+        tt += 0.37;
+    }
+    state.counters["bodies"] = static_cast<double>(model.bodies().size());
+}
+BENCHMARK(BM_ModelSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -26,27 +26,37 @@ ApparentPlace place_of(const double v[3], double distance_au) {
 } // namespace
 
 EarthMotion earth_motion(double tt_jd) {
-    // The Sun's mean elements of Meeus (Astronomical Algorithms, ch. 25), longitudes brought
-    // from the equinox of date back to J2000.0 by the general precession, 1.396971 deg/century.
-    const double T = (tt_jd - J2000_JD) / DAYS_PER_JULIAN_CENTURY;
-    const double L0 = 280.46646 + T * (36000.76983 + 0.0003032 * T) - 1.396971 * T;
-    const double M = deg2rad(357.52911 + T * (35999.05029 - 0.0001537 * T));
-    const double e = 0.016708634 - T * (0.000042037 + 0.0000001267 * T);
-    const double C = (1.914602 - T * (0.004817 + 0.000014 * T)) * std::sin(M) +
-                     (0.019993 - 0.000101 * T) * std::sin(2 * M) + 0.000289 * std::sin(3 * M);
-    // The Earth's true longitude and longitude of perihelion, opposite the Sun's.
-    const double theta = deg2rad(L0 + C + 180.0);
-    const double varpi = deg2rad(L0 + 180.0) - M;
-    constexpr double A_AU = 1.000001018;
-    const double k = GAUSS_K / std::sqrt(A_AU * (1.0 - e * e));
-    const double vx = -k * (std::sin(theta) + e * std::sin(varpi));
-    const double vy = k * (std::cos(theta) + e * std::cos(varpi));
+    const StateVector earth = planet_state(Planet::Earth, tt_jd);
+    // The Sun about the barycentre, pulled by the giant planets (the others move it by under
+    // 0.2 m/s): its velocity is minus the sum of theirs weighted by their share of the mass. Their
+    // velocities are needed to a part in a thousand of the Sun's 15 m/s: the leading terms do.
+    const struct {
+        Planet planet;
+        double sun_over_planet;
+    } giants[] = {{Planet::Jupiter, SUN_OVER_JUPITER},
+                  {Planet::Saturn, SUN_OVER_SATURN},
+                  {Planet::Uranus, SUN_OVER_URANUS},
+                  {Planet::Neptune, SUN_OVER_NEPTUNE}};
+    double share_sum = 0.0;
+    Vec3 weighted{};
+    for (const auto& g : giants) {
+        const double share = 1.0 / g.sun_over_planet;
+        constexpr int LEADING_TERMS = 12;
+        weighted =
+            weighted +
+            planet_state_leading_terms(g.planet, tt_jd, LEADING_TERMS).vel_au_per_day * share;
+        share_sum += share;
+    }
+    const Vec3 v = earth.vel_au_per_day - weighted * (1.0 / (1.0 + share_sum));
+    // From the ecliptic of J2000.0 onto the mean equator.
     const double eps = deg2rad(OBLIQUITY_J2000_DEG);
+    const double c = std::cos(eps);
+    const double s = std::sin(eps);
     EarthMotion out;
-    out.velocity_au_per_day[0] = vx;
-    out.velocity_au_per_day[1] = vy * std::cos(eps);
-    out.velocity_au_per_day[2] = vy * std::sin(eps);
-    out.sun_distance_au = A_AU * (1.0 - e * e) / (1.0 + e * std::cos(M + deg2rad(C)));
+    out.velocity_au_per_day[0] = v.x;
+    out.velocity_au_per_day[1] = v.y * c - v.z * s;
+    out.velocity_au_per_day[2] = v.y * s + v.z * c;
+    out.sun_distance_au = norm(earth.pos_au);
     return out;
 }
 
@@ -72,6 +82,7 @@ ApparentFrame apparent_frame_at(double utc_jd) {
     ApparentFrame f;
     f.utc_jd = utc_jd;
     f.tt_jd = tt_jd_from_utc(utc_jd);
+    f.ut1_minus_utc_days = ut1_jd_from_tt(f.tt_jd) - utc_jd;
     const double tt2 = f.tt_jd - MJD0;
     eraPnm00b(MJD0, tt2, f.npb);
     double x = 0.0;
@@ -90,11 +101,12 @@ ApparentFrame apparent_frame_at(double utc_jd) {
 }
 
 double earth_rotation_angle_deg(double utc_jd) {
-    return wrap_deg_360(rad2deg(eraEra00(MJD0, utc_jd - MJD0)));
+    return wrap_deg_360(rad2deg(eraEra00(MJD0, utc_jd - MJD0 + ut1_minus_utc_days(utc_jd))));
 }
 
 double apparent_sidereal_time_deg(const ApparentFrame& frame, double utc_jd) {
-    return wrap_deg_360(rad2deg(eraEra00(MJD0, utc_jd - MJD0) - frame.eo_rad));
+    const double ut1_2 = utc_jd - MJD0 + frame.ut1_minus_utc_days;
+    return wrap_deg_360(rad2deg(eraEra00(MJD0, ut1_2) - frame.eo_rad));
 }
 
 Vec3 unit_vector_of(double ra_hours, double dec_deg) {
@@ -181,6 +193,20 @@ double refraction_deg(double airless_alt_deg) {
     const double arcmin = 1.02 / std::tan(deg2rad(h + 10.3 / (h + 5.11)));
     // The formula turns slightly negative at the zenith, where the refraction is nil.
     return std::fmax(0.0, arcmin / 60.0);
+}
+
+double observed_alt_deg(double airless_alt_deg) {
+    return airless_alt_deg + refraction_deg(airless_alt_deg);
+}
+
+double plotted_alt_deg(double airless_alt_deg) {
+    constexpr double formula_end_deg = -2.0;
+    constexpr double fade_deg = 3.0;
+    if (airless_alt_deg >= formula_end_deg) {
+        return observed_alt_deg(airless_alt_deg);
+    }
+    const double weight = std::fmax(0.0, 1.0 + (airless_alt_deg - formula_end_deg) / fade_deg);
+    return airless_alt_deg + weight * refraction_deg(formula_end_deg);
 }
 
 } // namespace astro

@@ -3,11 +3,14 @@
 // date and to altitude and azimuth for a place on the Earth, with ERFA (the IAU SOFA lineage):
 // frame bias, precession and nutation IAU 2000B (eraPnm00b, within a milliarcsecond of
 // the full IAU 2006/2000A model at a tenth of its cost), annual aberration (eraAb with
-// the Earth's velocity of its mean orbit, earth_motion), the Earth rotation angle (eraEra00) and
+// the Earth's barycentric velocity of earth_motion), the Earth rotation angle
+// (eraEra00) and
 // the equation of the origins (eraEors with eraS06) for the apparent sidereal time, geodetic to
 // geocentric on WGS84 (eraGd2gc) for the topocentric parallax.
 //
-// Approximations, all well below a second of time at rise and set: UT1 = UTC; no polar motion;
+// Approximations, all well below a second of time at rise and set: UT1 − UTC (astro/delta_t.hpp)
+// taken at one instant per frame (so a frame used across a leap second is a second off after
+// it); no polar motion;
 // no gravitational light deflection; the model's J2000.0 axes are taken as the ICRS; the
 // precession-nutation matrix, the equation of the origins and the Earth's velocity are taken at
 // one instant per frame (ApparentFrame) and reused for a day or two around it (they change by
@@ -37,6 +40,7 @@ struct ApparentPlace {
 struct ApparentFrame {
     double utc_jd = 0.0;             ///< the instant they were computed for, UTC
     double tt_jd = 0.0;              ///< the same instant in TT (astro/delta_t.hpp)
+    double ut1_minus_utc_days = 0.0; ///< UT1 − UTC at that instant (astro/delta_t.hpp)
     double npb[3][3] = {};           ///< GCRS to true equator and equinox of date
     double eo_rad = 0.0;             ///< equation of the origins, radians
     double earth_velocity_c[3] = {}; ///< Earth's barycentric velocity in units of c
@@ -44,10 +48,11 @@ struct ApparentFrame {
     double lorentz_inverse = 1.0;    ///< sqrt(1 - |v|^2), as eraAb wants it
 };
 
-/// The Earth's velocity on the mean equator and equinox of J2000.0 (AU/day) and its distance
-/// from the Sun (AU) at tt_jd, from the Sun's mean orbit of Meeus (Astronomical Algorithms,
-/// ch. 25): within 0.1 % of the barycentric velocity of eraEpv00 (so within 0.03" of the
-/// aberration) at a hundredth of its cost.
+/// The Earth's barycentric velocity on the mean equator and equinox of J2000.0 (AU/day) and its
+/// distance from the Sun (AU) at tt_jd: the velocity of the VSOP87B Earth (astro/ephemeris.hpp)
+/// plus the Sun's about the barycentre, from the giant planets' velocities and masses. Within
+/// 0.003" of the aberration of ERFA's eraEpv00 (tested), at a fraction of its cost: the planner
+/// computes one every two days of a search.
 struct EarthMotion {
     double velocity_au_per_day[3] = {};
     double sun_distance_au = 1.0;
@@ -64,7 +69,8 @@ double sun_apparent_longitude_deg(double tt_jd);
 /// The frame at a UTC instant (eraPnm00b, eraS06/eraEors and earth_motion at the TT of utc_jd).
 ApparentFrame apparent_frame_at(double utc_jd);
 
-/// Earth rotation angle in degrees [0, 360) at a UTC instant (UT1 = UTC), IAU 2000 (eraEra00).
+/// Earth rotation angle in degrees [0, 360) at a UTC instant (its UT1 from astro/delta_t.hpp),
+/// IAU 2000 (eraEra00).
 double earth_rotation_angle_deg(double utc_jd);
 
 /// Greenwich apparent sidereal time in degrees [0, 360): the Earth rotation angle minus the
@@ -102,10 +108,22 @@ Horizontal horizontal_of_hour_angle(double ha_deg, double dec_deg, double lat_de
 Horizontal horizontal_of(const ApparentFrame& frame, const ApparentPlace& geocentric, double utc_jd,
                          const ObserverSite& place);
 
+// The program's one refraction rule, for 10 °C and 1010 hPa: an apparent altitude is the airless
+// one plus Saemundsson's refraction (Meeus, Astronomical Algorithms, eq. 16.4), which lifts a body
+// 34.4' at the apparent horizon (29' at the airless one). Rise and set keep the convention of
+// published tables, the upper limb at the horizon with a fixed 34' (HORIZON_REFRACTION_DEG): the
+// same horizon within half an arcminute. Nothing else in the program refracts.
+
 /// Atmospheric refraction in degrees to add to an airless altitude (degrees) to get the
-/// observed one, at 10 °C and 1010 hPa: Saemundsson's formula (Meeus, Astronomical Algorithms,
-/// eq. 16.4), 0 below -2 degrees.
+/// observed one: Saemundsson's formula, 0 below -2 degrees.
 double refraction_deg(double airless_alt_deg);
+
+/// The altitude an observer sees, degrees: airless_alt_deg plus refraction_deg.
+double observed_alt_deg(double airless_alt_deg);
+
+/// The same for altitude curves, which also run below the horizon: under -2 degrees, where the
+/// formula stops, the refraction fades out over the next three degrees so the curve has no step.
+double plotted_alt_deg(double airless_alt_deg);
 
 /// Standard refraction at the horizon (34'), degrees, as rise and set tables use it.
 inline constexpr double HORIZON_REFRACTION_DEG = 34.0 / 60.0;

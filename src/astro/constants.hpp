@@ -37,6 +37,13 @@ inline constexpr double GAUSS_K = 0.01720209895;
 /// 1977), what ERFA's eraObl80 gives at J2000.0, rounded to 1e-7 degrees.
 inline constexpr double OBLIQUITY_J2000_DEG = 23.4392911;
 
+/// Mass of the Sun over that of the giant planets with their satellites (IAU 2009 system of
+/// astronomical constants).
+inline constexpr double SUN_OVER_JUPITER = 1.047348644e3;
+inline constexpr double SUN_OVER_SATURN = 3.4979018e3;
+inline constexpr double SUN_OVER_URANUS = 2.290298e4;
+inline constexpr double SUN_OVER_NEPTUNE = 1.941226e4;
+
 /// Nominal solar radius, km (IAU 2015 Resolution B3).
 inline constexpr double SUN_RADIUS_KM = 695700.0;
 /// Equatorial radius of the Moon, km (IAU Working Group on Cartographic Coordinates and

@@ -3,6 +3,8 @@
 #include "astro/tables/ephemeris_tables.hpp"
 #include "astro/time.hpp"
 
+#include <erfa.h>
+
 #include <cmath>
 
 namespace astro {
@@ -141,17 +143,68 @@ double decimal_year_of_jd(double jd) {
     return 2000.0 + (jd - J2000_JD) / DAYS_PER_JULIAN_YEAR;
 }
 
+double tt_minus_utc_seconds(double utc_jd) {
+    if (!(utc_jd >= UTC_START_JD)) {
+        return delta_t_seconds(decimal_year_of_jd(utc_jd));
+    }
+    // From 1972 the offset holds for whole UTC days: the last day asked for is remembered (per
+    // thread), as searches ask thousands of times within a day or two.
+    constexpr double LEAP_SECONDS_START_JD = 2441317.5; // 1972-01-01 0h UTC
+    thread_local double cached_day_jd = 0.0;
+    thread_local double cached_offset_s = 0.0;
+    const double day_jd = std::floor(utc_jd - 0.5) + 0.5;
+    if (day_jd >= LEAP_SECONDS_START_JD && day_jd == cached_day_jd) {
+        return cached_offset_s;
+    }
+    int y = 0;
+    int m = 0;
+    int d = 0;
+    double fd = 0.0;
+    if (eraJd2cal(utc_jd, 0.0, &y, &m, &d, &fd) != 0) {
+        return delta_t_seconds(decimal_year_of_jd(utc_jd));
+    }
+    // TT − TAI, exact by definition (IAU 1991 Resolution A4).
+    constexpr double TT_MINUS_TAI_S = 32.184;
+    double tai_minus_utc = 0.0;
+    // Status 1 ("dubious year": past the table's last leap second) keeps its last offset.
+    if (eraDat(y, m, d, fd, &tai_minus_utc) < 0) {
+        return delta_t_seconds(decimal_year_of_jd(utc_jd));
+    }
+    if (day_jd >= LEAP_SECONDS_START_JD) {
+        cached_day_jd = day_jd;
+        cached_offset_s = tai_minus_utc + TT_MINUS_TAI_S;
+    }
+    return tai_minus_utc + TT_MINUS_TAI_S;
+}
+
 double tt_jd_from_utc(double utc_jd) {
-    return utc_jd + delta_t_seconds(decimal_year_of_jd(utc_jd)) / 86400.0;
+    return utc_jd + tt_minus_utc_seconds(utc_jd) / 86400.0;
 }
 
 double utc_jd_from_tt(double tt_jd) {
-    // ΔT changes by well under a second a day: two fixed-point steps reach the last microsecond.
-    double utc = tt_jd - delta_t_seconds(decimal_year_of_jd(tt_jd)) / 86400.0;
-    for (int step = 0; step < 2; ++step) {
-        utc = tt_jd - delta_t_seconds(decimal_year_of_jd(utc)) / 86400.0;
+    // TT − UTC changes by a second at most at a leap second and by well under a second a day
+    // elsewhere: a few fixed-point steps reach the last microsecond.
+    double utc = tt_jd - tt_minus_utc_seconds(tt_jd) / 86400.0;
+    for (int step = 0; step < 3; ++step) {
+        utc = tt_jd - tt_minus_utc_seconds(utc) / 86400.0;
     }
-    return utc;
+    const double before = tt_jd - tt_minus_utc_seconds(utc) / 86400.0;
+    if (std::fabs(tt_jd_from_utc(before) - tt_jd) * 86400.0 < 1e-6) {
+        return before;
+    }
+    // Inside an inserted second the steps alternate between 23:59:59.x and 0:00:00.x: the
+    // instant names 0h of the new day.
+    const double later = std::fmax(utc, before);
+    return std::floor(later - 0.5) + 0.5;
+}
+
+double ut1_jd_from_tt(double tt_jd) {
+    return tt_jd - delta_t_seconds(decimal_year_of_jd(tt_jd)) / 86400.0;
+}
+
+double ut1_minus_utc_days(double utc_jd) {
+    const double tt = tt_jd_from_utc(utc_jd);
+    return ut1_jd_from_tt(tt) - utc_jd;
 }
 
 } // namespace astro

@@ -4,6 +4,7 @@
 #include "astro/constants.hpp"
 #include "astro/tables/ephemeris_tables.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace astro {
@@ -43,21 +44,25 @@ struct Sum {
     double rate = 0.0;
 };
 
-// One coordinate of VSOP87: sum over alpha of t^alpha sum A cos(B + C t).
-template <bool Rate> Sum vsop_coordinate(const Vsop87Table& table, int c, double t) {
+// One coordinate of VSOP87: sum over alpha of t^alpha sum A cos(B + C t), each series cut after
+// its first max_terms terms (the largest: the tables keep the theory's order).
+template <bool Rate>
+Sum vsop_coordinate(const Vsop87Table& table, int c, double t, int max_terms = 1 << 30) {
     Sum out;
     double t_alpha = 1.0;  // t^alpha
     double t_before = 0.0; // alpha t^(alpha - 1)
     for (int alpha = 0; alpha < 6; ++alpha) {
         double s = 0.0;
         double ds = 0.0;
+        const int first = table.offsets[c][alpha];
+        const int end = first + std::min(max_terms, table.offsets[c][alpha + 1] - first);
         // One transcendental function a loop, so that each loop is vectorised.
-        for (int k = table.offsets[c][alpha]; k < table.offsets[c][alpha + 1]; ++k) {
+        for (int k = first; k < end; ++k) {
             const double* row = table.terms[k];
             s += row[0] * std::cos(row[1] + row[2] * t);
         }
         if constexpr (Rate) {
-            for (int k = table.offsets[c][alpha]; k < table.offsets[c][alpha + 1]; ++k) {
+            for (int k = first; k < end; ++k) {
                 const double* row = table.terms[k];
                 ds -= row[0] * row[2] * std::sin(row[1] + row[2] * t);
             }
@@ -216,6 +221,14 @@ StateVector planet_state(Planet planet, double tt_jd) {
     const double t = millennia_of(tt_jd);
     return rectangular(vsop_coordinate<true>(table, 0, t), vsop_coordinate<true>(table, 1, t),
                        vsop_coordinate<true>(table, 2, t), 1.0 / DAYS_PER_JULIAN_MILLENNIUM);
+}
+
+StateVector planet_state_leading_terms(Planet planet, double tt_jd, int terms) {
+    const Vsop87Table& table = table_of(planet);
+    const double t = millennia_of(tt_jd);
+    return rectangular(vsop_coordinate<true>(table, 0, t, terms),
+                       vsop_coordinate<true>(table, 1, t, terms),
+                       vsop_coordinate<true>(table, 2, t, terms), 1.0 / DAYS_PER_JULIAN_MILLENNIUM);
 }
 
 EclipticSpherical elp_mpp02_spherical(double tt_jd) {

@@ -34,6 +34,10 @@ EclipticSpherical vsop87b_spherical(Planet planet, double tt_jd);
 Vec3 planet_position_au(Planet planet, double tt_jd);
 /// The planet's heliocentric position (AU) and velocity (AU/day) at tt_jd.
 StateVector planet_state(Planet planet, double tt_jd);
+/// The same from the first `terms` terms of each of the theory's series (its largest): for a
+/// quantity that needs the state to a part in a thousand (the Sun's pull by the giant planets) at
+/// a fraction of the cost.
+StateVector planet_state_leading_terms(Planet planet, double tt_jd, int terms);
 
 /// ELP/MPP02: the Moon's geocentric longitude, latitude and distance (km) on the inertial
 /// ecliptic and equinox of J2000.0 at tt_jd.

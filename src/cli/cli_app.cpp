@@ -268,19 +268,17 @@ void positions(std::ostream& out, const std::string& path, double jd, const std:
         throw refused("objeto desconocido: " + quote_input(center));
     }
     model.set_central(center);
-    model.update_positions_utc(jd);
+    const sim::SystemState s = model.state_at(astro::tt_jd_from_utc(jd));
     print(out, {"name", "x_au", "y_au", "z_au"});
     for (std::size_t i = 0; i < model.bodies().size(); ++i) {
-        const auto& p = model.positions()[i];
+        const auto& p = s.positions[i];
         print(out, {model.bodies()[i].name, real(p.x), real(p.y), real(p.z)});
     }
     // The body "Luna" stands at moon_pos; a model without that body still shows its Moon.
     if (model.moon_index() < 0) {
-        print(out, {sim::body::MOON, real(model.moon_pos().x), real(model.moon_pos().y),
-                    real(model.moon_pos().z)});
+        print(out, {sim::body::MOON, real(s.moon_pos.x), real(s.moon_pos.y), real(s.moon_pos.z)});
     }
-    print(out, {sim::body::SUN, real(model.sun_pos().x), real(model.sun_pos().y),
-                real(model.sun_pos().z)});
+    print(out, {sim::body::SUN, real(s.sun_pos.x), real(s.sun_pos.y), real(s.sun_pos.z)});
 }
 
 void moon(std::ostream& out, const std::string& path, double jd) {

@@ -88,7 +88,7 @@ std::vector<PhaseJob> phase_jobs(double start_jd, double end_jd) {
 // The instant near guess_jd at which the Moon's elongation reaches target_deg: secant steps on
 // the elongation, which grows by 10 to 15 degrees a day, to a millisecond. The mean rate starts
 // the steps and stands in for a secant slope that is not a plausible rate.
-double solve_elongation_jd(sim::SolarSystem& model, double target_deg, double guess_jd) {
+double solve_elongation_jd(const sim::SolarSystem& model, double target_deg, double guess_jd) {
     auto offset = [&](double t) {
         const double d = astro::normalize_deg(moon_elongation_deg(model, t) - target_deg);
         return d > 180.0 ? d - 360.0 : d;
@@ -112,10 +112,10 @@ double solve_elongation_jd(sim::SolarSystem& model, double target_deg, double gu
     return t0;
 }
 
-// The last new moon at or before jd on the model (whose positions it changes), given the
+// The last new moon at or before jd on the model, given the
 // elongation at jd: from the mean rate back, then the root; a root past jd (the elongation a hair
 // under 360 at jd) means the new moon before it.
-double last_new_moon_jd(sim::SolarSystem& model, double jd, double elongation_deg) {
+double last_new_moon_jd(const sim::SolarSystem& model, double jd, double elongation_deg) {
     constexpr double MEAN_RATE = 360.0 / SYNODIC_MONTH;
     double guess = jd - elongation_deg / MEAN_RATE;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -128,7 +128,7 @@ double last_new_moon_jd(sim::SolarSystem& model, double jd, double elongation_de
     return jd - elongation_deg / MEAN_RATE;
 }
 
-double solve_phase(sim::SolarSystem& model, const PhaseJob& job) {
+double solve_phase(const sim::SolarSystem& model, const PhaseJob& job) {
     return solve_elongation_jd(model, job.phase->target_deg, job.mean_jd);
 }
 
@@ -142,7 +142,8 @@ public:
         : jobs_(std::move(jobs)), results_(jobs_.size()), model_(model) {
         if (background && !jobs_.empty()) {
             try {
-                worker_ = std::thread([this, copy = model]() mutable { run(copy); });
+                // The worker's own copy: the model's propagation constants are refreshed on use.
+                worker_ = std::thread([this, copy = model]() { run(copy); });
             } catch (const std::system_error&) {
                 // No thread to be had: finish() solves every job on the caller's thread.
             }
@@ -170,7 +171,7 @@ public:
     }
 
 private:
-    void run(sim::SolarSystem& model) {
+    void run(const sim::SolarSystem& model) {
         try {
             for (std::size_t i = next_++; i < jobs_.size(); i = next_++) {
                 results_[i] = solve_phase(model, jobs_[i]);
@@ -221,7 +222,8 @@ std::string sun_day_note(double lat_deg, double solar_noon_jd) {
 namespace {
 
 // One lunar_phases row and one sun_events row per day of the year, at 12:00 UT.
-void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon, YearEvents& out) {
+void daily_rows(const sim::SolarSystem& model, PhaseRows rows, double lat, double lon,
+                YearEvents& out) {
     const auto days = static_cast<int>(std::lround(out.end_jd - out.start_jd));
     // The Sun's days from the night planner's search, in one pass over the year; a longitude
     // given beyond -180..180 is the same meridian.
@@ -231,12 +233,10 @@ void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon,
         solar_days(SkyEphemeris(model), place, out.start_jd + 0.5, days);
     for (int day = 0; day < days; ++day) {
         const double jd = out.start_jd + day + 0.5;
-        const double elongation = moon_elongation_deg(model, jd);
-        const astro::Vec3 earth = model.earth();
-        const astro::Vec3 moon_pos = model.moon_pos();
-        const astro::Vec3 sun_pos = model.sun_pos();
-        const MoonDetails moon =
-            moon_details(earth, moon_pos, sun_pos, jd - last_new_moon_jd(model, jd, elongation));
+        const sim::SystemState state = model.state_at(astro::tt_jd_from_utc(jd));
+        const double elongation = moon_elongation_deg(state);
+        const MoonDetails moon = moon_details(state.earth(), state.moon_pos, state.sun_pos,
+                                              jd - last_new_moon_jd(model, jd, elongation));
         const std::string description = "Iluminación: " + one_decimal(moon.illumination_pct) +
                                         "%, Día Lunar: " + one_decimal(moon.age_days);
         double phase_jd = jd;
@@ -276,7 +276,7 @@ void daily_rows(sim::SolarSystem& model, PhaseRows rows, double lat, double lon,
 
 // One row per eclipse whose greatest instant lies in the year, searched about each new and full
 // moon found.
-void eclipse_rows(sim::SolarSystem& model, const std::vector<PhaseJob>& jobs,
+void eclipse_rows(const sim::SolarSystem& model, const std::vector<PhaseJob>& jobs,
                   const std::vector<double>& instants, YearEvents& out) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const double target = jobs[i].phase->target_deg;
@@ -392,21 +392,24 @@ bool events_year_supported(int year) {
     return year >= MIN_EVENTS_YEAR && year <= MAX_EVENTS_YEAR;
 }
 
-double moon_elongation_deg(sim::SolarSystem& model, double jd) {
-    model.update_positions(astro::tt_jd_from_utc(jd));
-    const double geometric = moon_elongation_deg(model.earth(), model.moon_pos(), model.sun_pos());
+double moon_elongation_deg(const sim::SystemState& state) {
+    const double geometric = moon_elongation_deg(state.earth(), state.moon_pos, state.sun_pos);
     // Phases are defined on the apparent places: the annual aberration puts the Sun
     // k / (c R) behind its geometric longitude (k the Earth's mean orbital speed, GAUSS_K AU a
     // day), about 20.5" or 40 s of a phase.
-    const double sun_au = norm(model.sun_pos() - model.earth());
+    const double sun_au = norm(state.sun_pos - state.earth());
     const double lag_deg =
         sun_au > 0.0 ? astro::rad2deg(astro::GAUSS_K / (astro::C_AU_PER_DAY * sun_au)) : 0.0;
     const double e = astro::normalize_deg(geometric + lag_deg);
     return e >= 360.0 ? 0.0 : e;
 }
 
+double moon_elongation_deg(const sim::SolarSystem& model, double jd) {
+    return moon_elongation_deg(model.state_at(astro::tt_jd_from_utc(jd)));
+}
+
 double moon_age_days(const sim::SolarSystem& model, double jd) {
-    sim::SolarSystem work = subset_model(model, {}).model;
+    const sim::SolarSystem work = subset_model(model, {}).model;
     return jd - last_new_moon_jd(work, jd, moon_elongation_deg(work, jd));
 }
 

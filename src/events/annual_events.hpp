@@ -102,10 +102,11 @@ enum class Evaluation {
 };
 
 /// The Moon's geocentric ecliptic elongation from the apparent Sun at the UTC instant jd,
-/// degrees in [0, 360): update_positions at the matching TT (astro/delta_t.hpp) on the model,
-/// then the Earth from earth(), the Moon from moon_pos and the Sun from sun_pos, the Sun moved
-/// back by its annual aberration.
-double moon_elongation_deg(sim::SolarSystem& model, double jd);
+/// degrees in [0, 360): the model's state_at the matching TT (astro/delta_t.hpp), its Earth, Moon
+/// and Sun, the Sun moved back by its annual aberration.
+double moon_elongation_deg(const sim::SolarSystem& model, double jd);
+/// The same from a snapshot that holds the Moon.
+double moon_elongation_deg(const sim::SystemState& state);
 
 /// What a day of the sun table without a sunrise or a sunset is at latitude lat_deg: "Sol de
 /// medianoche" when the Sun's centre stands above the rise and set altitude at the day's solar

@@ -45,11 +45,11 @@ struct SunMoon {
     Vec3 moon;
 };
 
-// jd is UTC: the model is placed at the matching TT.
-SunMoon geocentric(sim::SolarSystem& model, double jd) {
-    model.update_positions(astro::tt_jd_from_utc(jd));
-    const Vec3 e = model.earth();
-    return {model.sun_pos() - e, model.moon_pos() - e};
+// jd is UTC: the model's snapshot at the matching TT.
+SunMoon geocentric(const sim::SolarSystem& model, double jd) {
+    const sim::SystemState s = model.state_at(astro::tt_jd_from_utc(jd));
+    const Vec3 e = s.earth();
+    return {s.sun_pos - e, s.moon_pos - e};
 }
 
 // ---- The Earth's shadow at the Moon --------------------------------------------------------
@@ -139,7 +139,8 @@ ObserverSite overhead(const Vec3& v, double jd) {
                  rbp[2][0] * v.x + rbp[2][1] * v.y + rbp[2][2] * v.z};
     const double ra = std::atan2(d.y, d.x);
     const double dec = std::atan2(d.z, std::hypot(d.x, d.y));
-    double lon = astro::normalize_deg(astro::rad2deg(ra - eraGmst06(jd, 0.0, tt, 0.0)));
+    const double ut1 = astro::ut1_jd_from_tt(tt);
+    double lon = astro::normalize_deg(astro::rad2deg(ra - eraGmst06(ut1, 0.0, tt, 0.0)));
     if (lon > 180.0) {
         lon -= 360.0;
     }
@@ -171,7 +172,7 @@ std::string place_text(double lat_deg, double lon_deg) {
 
 } // namespace
 
-std::optional<Eclipse> lunar_eclipse_near(sim::SolarSystem& model, double full_moon_jd) {
+std::optional<Eclipse> lunar_eclipse_near(const sim::SolarSystem& model, double full_moon_jd) {
     auto shadow_at = [&model](double t) { return earth_shadow(geocentric(model, t)); };
     const EarthShadow at_full = shadow_at(full_moon_jd);
     if (at_full.sigma * SYZYGY_MARGIN > at_full.penumbra + at_full.moon_semi) {
@@ -217,7 +218,7 @@ std::optional<Eclipse> lunar_eclipse_near(sim::SolarSystem& model, double full_m
     return e;
 }
 
-std::optional<Eclipse> solar_eclipse_near(sim::SolarSystem& model, double new_moon_jd) {
+std::optional<Eclipse> solar_eclipse_near(const sim::SolarSystem& model, double new_moon_jd) {
     auto shadow_at = [&model](double t) { return moon_shadow(geocentric(model, t)); };
     const MoonShadow at_new = shadow_at(new_moon_jd);
     if (at_new.delta * SYZYGY_MARGIN > 1 + at_new.l1) {

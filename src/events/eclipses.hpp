@@ -39,12 +39,11 @@ struct Eclipse {
 };
 
 /// The lunar eclipse about the full moon at full_moon_jd, or none; every instant in and out is
-/// UTC (the model is placed at the matching TT). `model` is a Sun-centred
-/// model whose positions the search replaces.
-std::optional<Eclipse> lunar_eclipse_near(sim::SolarSystem& model, double full_moon_jd);
+/// UTC (the model's snapshots at the matching TT; the model is left as it is).
+std::optional<Eclipse> lunar_eclipse_near(const sim::SolarSystem& model, double full_moon_jd);
 
 /// The solar eclipse about the new moon at new_moon_jd, or none.
-std::optional<Eclipse> solar_eclipse_near(sim::SolarSystem& model, double new_moon_jd);
+std::optional<Eclipse> solar_eclipse_near(const sim::SolarSystem& model, double new_moon_jd);
 
 /// Where and how to look, in plain Spanish.
 std::string eclipse_description(const Eclipse& e);

@@ -71,10 +71,10 @@ bool oppositions_year_supported(int year) {
     return year >= MIN_OPPOSITIONS_YEAR && year <= MAX_OPPOSITIONS_YEAR;
 }
 
-double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, double jd) {
-    model.update_positions(astro::tt_jd_from_utc(jd));
-    const astro::Vec3& e = model.positions()[static_cast<std::size_t>(e_idx)];
-    const astro::Vec3& t = model.positions()[static_cast<std::size_t>(t_idx)];
+double longitude_difference(const sim::SolarSystem& model, int e_idx, int t_idx, double jd) {
+    const sim::SystemState s = model.state_at(astro::tt_jd_from_utc(jd));
+    const astro::Vec3 e = s.heliocentric(static_cast<std::size_t>(e_idx));
+    const astro::Vec3 t = s.heliocentric(static_cast<std::size_t>(t_idx));
     double diff = std::atan2(t.y, t.x) - std::atan2(e.y, e.x);
     while (diff < -PI) {
         diff += 2 * PI;
@@ -85,7 +85,7 @@ double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, doubl
     return diff;
 }
 
-double refine_event(sim::SolarSystem& model, double base_jd, int e_idx, int t_idx,
+double refine_event(const sim::SolarSystem& model, double base_jd, int e_idx, int t_idx,
                     double target_diff) {
     auto error = [&](double t) {
         const double d = longitude_difference(model, e_idx, t_idx, t);
@@ -119,7 +119,7 @@ int last_index_of(const sim::SolarSystem& model, const std::string& name) {
     return found;
 }
 
-std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx, int year) {
+std::vector<LineUp> scan_line_ups(const sim::SolarSystem& model, int e_idx, int t_idx, int year) {
     if (!oppositions_year_supported(year)) {
         throw OppositionsError("El año " + std::to_string(year) +
                                " está fuera del intervalo admitido (" +
@@ -130,7 +130,6 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
     if (e_idx < 0 || t_idx < 0 || e_idx >= count || t_idx >= count) {
         throw OppositionsError("No se encontró la Tierra o el objeto.");
     }
-    model.set_central(sim::body::SUN);
     const double start = year_start_jd(year);
     const double end = year_start_jd(year + 1);
 
@@ -162,17 +161,17 @@ std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx,
     // The ephemeris knows a body by its name: the first of that name, which must be this one.
     const bool body_known = eph.knows(body) && model.index_of(body.name) == t_idx;
     for (Found& f : found) {
-        model.update_positions(astro::tt_jd_from_utc(f.jd));
-        const bool farther = norm(model.positions()[static_cast<std::size_t>(t_idx)]) >
-                             norm(model.positions()[static_cast<std::size_t>(e_idx)]);
+        const sim::SystemState at_scan = model.state_at(astro::tt_jd_from_utc(f.jd));
+        const bool farther = norm(at_scan.heliocentric(static_cast<std::size_t>(t_idx))) >
+                             norm(at_scan.heliocentric(static_cast<std::size_t>(e_idx)));
         // Seen from the Earth an opposition is an elongation of 180 degrees, every conjunction
         // one of 0.
         if (body_known) {
             f.jd = refine_to_the_second(eph, body, f.jd, farther && !f.across_pi ? PI : 0.0);
         }
-        model.update_positions(astro::tt_jd_from_utc(f.jd));
-        const astro::Vec3 e = model.positions()[static_cast<std::size_t>(e_idx)];
-        const astro::Vec3 b = model.positions()[static_cast<std::size_t>(t_idx)];
+        const sim::SystemState at_event = model.state_at(astro::tt_jd_from_utc(f.jd));
+        const astro::Vec3 e = at_event.positions[static_cast<std::size_t>(e_idx)];
+        const astro::Vec3 b = at_event.positions[static_cast<std::size_t>(t_idx)];
         const astro::Vec3 rel = b - e;
         const char* type = f.across_pi ? (farther ? "Conjunción" : "Conjunción superior")
                                        : (farther ? "Oposición" : "Conjunción inferior");

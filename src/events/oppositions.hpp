@@ -39,12 +39,12 @@ double apparent_longitude_rad(const SkyEphemeris& eph, const SkyTarget& target, 
                               const astro::ApparentFrame& frame);
 
 /// Heliocentric longitude of body t_idx minus that of body e_idx at the UTC instant jd, radians
-/// in [-pi, pi], after update_positions at the matching TT on a Sun-centred model.
-double longitude_difference(sim::SolarSystem& model, int e_idx, int t_idx, double jd);
+/// in [-pi, pi], from the model's state_at the matching TT.
+double longitude_difference(const sim::SolarSystem& model, int e_idx, int t_idx, double jd);
 
 /// The hourly sample, from 24 hours before base_jd to 23 hours after, at which the difference is
 /// nearest to target_diff (0: |d|; otherwise ||d| - pi|); the earliest among equals.
-double refine_event(sim::SolarSystem& model, double base_jd, int e_idx, int t_idx,
+double refine_event(const sim::SolarSystem& model, double base_jd, int e_idx, int t_idx,
                     double target_diff);
 
 /// "%Y-%m-%d %H:%M:%S" text of a refined instant, to the nearest second: an hourly sample lies a
@@ -59,13 +59,14 @@ bool has_line_ups(const std::string& name);
 /// Index of the last body with this name, or -1.
 int last_index_of(const sim::SolarSystem& model, const std::string& name);
 
-/// Scans `year` on `model` itself (Sun-centred), evaluating the whole model at every instant;
+/// Scans `year` on `model` itself (any centre; it is left as it is), evaluating the whole model
+/// at every instant;
 /// each hour found is refined to the instant at which the apparent geocentric ecliptic longitudes
 /// of the body and the Sun differ by 0 or 180 degrees. A crossing of 0 is an "Oposición" when the
 /// body is farther from the Sun than the Earth at the refined instant and a "Conjunción inferior"
 /// when nearer; a crossing of +-pi is a "Conjunción" (farther) or a "Conjunción superior" (nearer).
 /// Events in the order found.
-std::vector<LineUp> scan_line_ups(sim::SolarSystem& model, int e_idx, int t_idx, int year);
+std::vector<LineUp> scan_line_ups(const sim::SolarSystem& model, int e_idx, int t_idx, int year);
 
 /// The events of body_name (the last body of that name) with the last "Tierra" in `year`, from a
 /// copy of `model` reduced to the two bodies and their parents: the same results as scan_line_ups

@@ -7,20 +7,6 @@
 
 namespace planner {
 
-double observed_alt_deg(double airless_alt_deg) {
-    return airless_alt_deg + astro::refraction_deg(airless_alt_deg);
-}
-
-double plotted_alt_deg(double airless_alt_deg) {
-    constexpr double formula_end_deg = -2.0;
-    constexpr double fade_deg = 3.0;
-    if (airless_alt_deg >= formula_end_deg) {
-        return observed_alt_deg(airless_alt_deg);
-    }
-    const double weight = std::max(0.0, 1.0 + (airless_alt_deg - formula_end_deg) / fade_deg);
-    return airless_alt_deg + weight * astro::refraction_deg(formula_end_deg);
-}
-
 Sky::Sky(const std::string& db_path) : Sky(db_path, store::load_model(db_path)) {}
 
 Sky::Sky(std::string db_path, const sim::SolarSystem& model)

@@ -14,13 +14,9 @@
 
 namespace planner {
 
-/// The altitude an observer sees, degrees: the airless altitude plus the refraction
-/// (astro::refraction_deg, 0 below -2 degrees).
-double observed_alt_deg(double airless_alt_deg);
-
-/// The same for altitude curves, which also run below the horizon: under -2 degrees, where the
-/// formula stops, the refraction fades out over the next three degrees so the curve has no step.
-double plotted_alt_deg(double airless_alt_deg);
+// The refraction rule lives with the apparent places (astro/apparent.hpp).
+using astro::observed_alt_deg;
+using astro::plotted_alt_deg;
 
 /// The sky of one database: its body model (copied at construction) and its stars. Calls are
 /// independent and const, so one Sky may be shared.

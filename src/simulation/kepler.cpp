@@ -15,10 +15,10 @@ std::optional<double> planet_system_mass(const std::string& parent) {
         {body::VENUS, 4.08523719e5},
         {body::EARTH, 1.0 / EARTH_MOON_MASS},
         {body::MARS, 3.09870359e6},
-        {body::JUPITER, 1.047348644e3},
-        {body::SATURN, 3.4979018e3},
-        {body::URANUS, 2.290298e4},
-        {body::NEPTUNE, 1.941226e4},
+        {body::JUPITER, astro::SUN_OVER_JUPITER},
+        {body::SATURN, astro::SUN_OVER_SATURN},
+        {body::URANUS, astro::SUN_OVER_URANUS},
+        {body::NEPTUNE, astro::SUN_OVER_NEPTUNE},
         {body::PLUTO, 1.36566e8},
     };
     const auto it = sun_over_planet.find(parent);

@@ -143,6 +143,26 @@ Vec3 SolarSystem::Prepared::position(double t) const {
     return {x1 * cO - y2 * sO, x1 * sO + y2 * cO, z2};
 }
 
+Vec3 SolarSystem::Prepared::velocity(double t) const {
+    if (open || precess) {
+        // Open orbits and Mercury's turning perihelion: a central difference over a minute and a
+        // half, within a part in 1e9 of the derivative for any orbit of the catalogue.
+        constexpr double h = 1e-3;
+        return (position_at(name, el, t + h) - position_at(name, el, t - h)) * (0.5 / h);
+    }
+    const double M = M0_rad + n * (t - el.epoch_jd);
+    const double E = astro::solve_kepler(M, el.e);
+    // x = a (cos E - e), y = a sqrt(1 - e^2) sin E, with dE/dt = n / (1 - e cos E).
+    const double E_dot = n / (1 - el.e * std::cos(E));
+    const double x = -el.a * std::sin(E) * E_dot;
+    const double y = el.a * sq1pe * sq1me * std::cos(E) * E_dot;
+    const double x1 = x * cw - y * sw;
+    const double y1 = x * sw + y * cw;
+    const double y2 = y1 * ci;
+    const double z2 = y1 * si;
+    return {x1 * cO - y2 * sO, x1 * sO + y2 * cO, z2};
+}
+
 double mean_motion(const OrbitalEl& el) {
     if (el.period_days_custom > 0) {
         return 2 * PI / el.period_days_custom;
@@ -275,6 +295,19 @@ const SolarSystem::Prepared& SolarSystem::prepared(std::size_t index) const {
         prepared_[index] = Prepared(bodies_[index].name, elements_[index]);
     }
     return prepared_[index];
+}
+
+void SolarSystem::prepare() const {
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        prepared(i);
+    }
+}
+
+void SolarSystem::two_body_positions(std::size_t first, std::size_t last, double jd,
+                                     Vec3* out) const {
+    for (std::size_t i = first; i < last; ++i) {
+        out[i - first] = prepared_[i].position(jd);
+    }
 }
 
 int SolarSystem::index_of(const std::string& name) const {
@@ -492,108 +525,160 @@ void SolarSystem::load(const SystemRows& rows) {
     }
 }
 
-Vec3 SolarSystem::moon_about_earth(double jd) {
+void SolarSystem::moon_about_earth(double jd, bool with_velocity, SystemState& state) const {
     if (position_model_ == PositionModel::Precise) {
         const astro::StateVector moon = astro::moon_state(jd);
-        moon_rel_pos_ = moon.pos_au;
-        moon_rel_vel_ = moon.vel_au_per_day;
-        moon_theory_epoch_jd_ = jd;
-        moon_from_theory_ = true;
-        return moon.pos_au;
+        state.moon_rel_pos = moon.pos_au;
+        state.moon_rel_vel = moon.vel_au_per_day;
+        state.moon_from_theory = true;
+        return;
     }
     if (moon_el_.has) {
         // The Moon circles the Earth: the Earth's mass sets its motion, not the Sun's.
-        const double n = mean_motion(moon_el_.a, EARTH_MOON_MASS);
-        const double M = deg2rad(normalize_deg(moon_el_.M0_deg)) + n * (jd - moon_el_.epoch_jd);
-        const double E = astro::solve_kepler(M, moon_el_.e);
-        const double nu = 2 * std::atan2(std::sqrt(1 + moon_el_.e) * std::sin(E / 2),
-                                         std::sqrt(1 - moon_el_.e) * std::cos(E / 2));
-        const double r = moon_el_.a * (1 - moon_el_.e * std::cos(E));
-        moon_from_theory_ = false;
-        return astro::rotate_orbit(r * std::cos(nu), r * std::sin(nu), moon_el_.i_deg,
-                                   moon_el_.Omega_deg, moon_el_.omega_deg);
+        auto at = [this](double t) {
+            const double n = mean_motion(moon_el_.a, EARTH_MOON_MASS);
+            const double M = deg2rad(normalize_deg(moon_el_.M0_deg)) + n * (t - moon_el_.epoch_jd);
+            const double E = astro::solve_kepler(M, moon_el_.e);
+            const double nu = 2 * std::atan2(std::sqrt(1 + moon_el_.e) * std::sin(E / 2),
+                                             std::sqrt(1 - moon_el_.e) * std::cos(E / 2));
+            const double r = moon_el_.a * (1 - moon_el_.e * std::cos(E));
+            return astro::rotate_orbit(r * std::cos(nu), r * std::sin(nu), moon_el_.i_deg,
+                                       moon_el_.Omega_deg, moon_el_.omega_deg);
+        };
+        state.moon_rel_pos = at(jd);
+        if (with_velocity) {
+            constexpr double h = 1e-3;
+            state.moon_rel_vel = (at(jd + h) - at(jd - h)) * (0.5 / h);
+        }
+        state.moon_from_theory = false;
+        return;
     }
     const MoonState moon = lunar_theory_state(jd);
-    moon_rel_pos_ = moon.pos_au;
-    moon_rel_vel_ = moon.vel_au_per_day;
-    moon_theory_epoch_jd_ = jd;
-    moon_from_theory_ = true;
-    return moon.pos_au;
+    state.moon_rel_pos = moon.pos_au;
+    state.moon_rel_vel = moon.vel_au_per_day;
+    state.moon_from_theory = true;
 }
 
-void SolarSystem::update_positions(double jd) {
-    positions_jd_ = jd;
+SystemState SolarSystem::state_at(double jd, bool with_velocities) const {
+    SystemState st;
+    st.tt_jd = jd;
     const std::size_t count = bodies_.size();
+    st.positions.resize(count);
+    if (with_velocities) {
+        st.velocities.resize(count);
+    }
+    prepare();
     const bool precise = position_model_ == PositionModel::Precise;
-    auto by_theory = [&](std::size_t i) {
-        return precise && parent_of_[i] == -1 && !elements_[i].is_jpl;
-    };
-    // The few bodies of the precise theories here; their fallback too.
-    std::vector<char> placed(count, 0);
+    // The few bodies of the precise theories first; one the theory does not cover keeps its
+    // elements.
+    std::vector<char> by_theory(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        if (by_theory(i)) {
-            const auto s = precise_state(precise_body_of(bodies_[i].name), jd, false);
-            positions_[i] = s ? s->pos_au : prepared(i).position(jd);
-            placed[i] = 1;
+        if (precise && parent_of_[i] == -1 && !elements_[i].is_jpl) {
+            if (const auto s =
+                    precise_state(precise_body_of(bodies_[i].name), jd, with_velocities)) {
+                by_theory[i] = 1;
+                st.positions[i] = s->pos_au;
+                if (with_velocities) {
+                    st.velocities[i] = s->vel_au_per_day;
+                }
+            }
         }
     }
-    // Every other body on its elements, the catalogue's thousands split over the cores; the
-    // propagation constants are made here first, so that the workers only read them.
-    if (count > 0) {
-        prepared(0);
-    }
+    // Every other body on its elements, the catalogue's thousands split over the cores: the
+    // workers only read the propagation constants prepare() has made.
     over_cores(count, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (placed[i] == 0) {
-                positions_[i] = prepared(i).position(jd);
+        std::size_t run_start = begin;
+        for (std::size_t i = begin; i <= end; ++i) {
+            if (i == end || by_theory[i] != 0) {
+                two_body_positions(run_start, i, jd, st.positions.data() + run_start);
+                run_start = i + 1;
+            } else if (with_velocities) {
+                st.velocities[i] = prepared_[i].velocity(jd);
             }
         }
     });
-    last_update_jd_ = jd;
-    const int earth_idx = index_of(body::EARTH);
+    st.earth_index = index_of(body::EARTH);
     const int moon_idx = with_moon_ ? moon_index() : -1;
 
-    Vec3 rel;
     if (with_moon_) {
-        rel = moon_about_earth(jd);
+        moon_about_earth(jd, with_velocities, st);
+        st.has_moon = true;
         // The Moon's body moves with the Moon, and its own satellites with it.
         if (moon_idx >= 0) {
-            positions_[static_cast<std::size_t>(moon_idx)] = rel;
+            st.positions[static_cast<std::size_t>(moon_idx)] = st.moon_rel_pos;
+            if (with_velocities) {
+                st.velocities[static_cast<std::size_t>(moon_idx)] = st.moon_rel_vel;
+            }
         }
     }
 
     // Parents always precede their children, so one pass adds whole chains of offsets.
     for (std::size_t i = 0; i < count; ++i) {
         const int p = parent_of_[i];
-        if (p >= 0 && static_cast<std::size_t>(p) < positions_.size()) {
-            const Vec3 pp = positions_[static_cast<std::size_t>(p)];
-            positions_[i].x += pp.x;
-            positions_[i].y += pp.y;
-            positions_[i].z += pp.z;
+        if (p >= 0 && static_cast<std::size_t>(p) < count) {
+            const Vec3 pp = st.positions[static_cast<std::size_t>(p)];
+            st.positions[i].x += pp.x;
+            st.positions[i].y += pp.y;
+            st.positions[i].z += pp.z;
+            if (with_velocities) {
+                st.velocities[i] = st.velocities[i] + st.velocities[static_cast<std::size_t>(p)];
+            }
         }
     }
 
-    sun_pos_ = Vec3{};
     if (!central_.empty() && central_ != body::SUN) {
         const int c_idx = index_of(central_);
-        const Vec3 c = c_idx >= 0 ? positions_[static_cast<std::size_t>(c_idx)] : Vec3{};
-        for (auto& p : positions_) {
+        const Vec3 c = c_idx >= 0 ? st.positions[static_cast<std::size_t>(c_idx)] : Vec3{};
+        for (auto& p : st.positions) {
             p.x -= c.x;
             p.y -= c.y;
             p.z -= c.z;
         }
-        sun_pos_ = {-c.x, -c.y, -c.z};
+        st.sun_pos = {-c.x, -c.y, -c.z};
+        if (with_velocities && c_idx >= 0) {
+            const Vec3 cv = st.velocities[static_cast<std::size_t>(c_idx)];
+            for (auto& v : st.velocities) {
+                v = v - cv;
+            }
+            st.sun_vel = Vec3{} - cv;
+        }
     }
 
     if (with_moon_) {
         // The Earth where it now stands in this frame (the Sun's place without an Earth) plus the
         // Moon about it: from the Earth the Moon is the theory's vector to the last bit, whatever
         // the centre.
-        const Vec3 e_now =
-            earth_idx >= 0 ? positions_[static_cast<std::size_t>(earth_idx)] : sun_pos_;
-        moon_pos_ = e_now + rel;
+        const Vec3 e_now = st.earth();
+        st.moon_pos = e_now + st.moon_rel_pos;
+        if (with_velocities) {
+            const Vec3 e_vel = st.earth_index >= 0
+                                   ? st.velocities[static_cast<std::size_t>(st.earth_index)]
+                                   : st.sun_vel;
+            st.moon_vel = e_vel + st.moon_rel_vel;
+        }
         if (moon_idx >= 0) {
-            positions_[static_cast<std::size_t>(moon_idx)] = moon_pos_;
+            st.positions[static_cast<std::size_t>(moon_idx)] = st.moon_pos;
+            if (with_velocities) {
+                st.velocities[static_cast<std::size_t>(moon_idx)] = st.moon_vel;
+            }
+        }
+    }
+    return st;
+}
+
+void SolarSystem::update_positions(double jd) {
+    SystemState st = state_at(jd);
+    positions_jd_ = jd;
+    last_update_jd_ = jd;
+    positions_ = std::move(st.positions);
+    sun_pos_ = st.sun_pos;
+    if (st.has_moon) {
+        moon_pos_ = st.moon_pos;
+        moon_from_theory_ = st.moon_from_theory;
+        if (st.moon_from_theory) {
+            moon_rel_pos_ = st.moon_rel_pos;
+            moon_rel_vel_ = st.moon_rel_vel;
+            moon_theory_epoch_jd_ = jd;
         }
     }
 }

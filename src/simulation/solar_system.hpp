@@ -57,6 +57,37 @@ struct Point2 {
     bool operator==(const Point2&) const = default;
 };
 
+/// Where every body of a model stands at one TT instant (SolarSystem::state_at): a value, computed
+/// without changing the model. Positions in AU and velocities in AU/day, in the frame of the
+/// model's central() body, on the ecliptic and equinox of J2000.0.
+struct SystemState {
+    double tt_jd = 0.0;
+    /// By body index.
+    std::vector<Vec3> positions;
+    /// By body index; empty unless asked for.
+    std::vector<Vec3> velocities;
+    Vec3 sun_pos;
+    Vec3 sun_vel;
+    /// Whether the Moon was placed (SolarSystem::with_moon); moon_pos and moon_vel are only
+    /// meaningful then.
+    bool has_moon = false;
+    Vec3 moon_pos;
+    Vec3 moon_vel;
+    /// The Moon about the Earth, and whether a theory gave it (else the moon_orbit row's elements).
+    Vec3 moon_rel_pos;
+    Vec3 moon_rel_vel;
+    bool moon_from_theory = false;
+    /// Index of the first body named "Tierra", -1 when there is none.
+    int earth_index = -1;
+
+    /// The Earth's position: positions[earth_index], else the Sun's place.
+    Vec3 earth() const {
+        return earth_index >= 0 ? positions[static_cast<std::size_t>(earth_index)] : sun_pos;
+    }
+    /// A body's position seen from the Sun.
+    Vec3 heliocentric(std::size_t index) const { return positions[index] - sun_pos; }
+};
+
 /// The bodies, their elements and parents, and where everything stands after the last
 /// update_positions. The state is the model's own: it changes only through update_positions, the
 /// loader and the few edits below, and readers see it through const accessors.
@@ -123,10 +154,16 @@ public:
     };
     const std::vector<RefusedRow>& refused() const { return refused_; }
 
-    /// Positions of every body, the Moon and the Sun at the TT Julian Date jd, in the frame of
-    /// `central`. The Moon is the Earth's position in that frame plus the Moon about the Earth,
-    /// so that seen from the Earth it is exactly the lunar theory's (or the moon_orbit row's)
-    /// vector.
+    /// Positions (and, when asked, velocities) of every body, the Moon and the Sun at the TT
+    /// Julian Date jd, in the frame of `central`, leaving the model as it is: every search and
+    /// every window computes places through this one function. The Moon is the Earth's position
+    /// in that frame plus the Moon about the Earth, so that seen from the Earth it is exactly the
+    /// lunar theory's (or the moon_orbit row's) vector. Not to be called on one model from two
+    /// threads at once (it refreshes the propagation constants after an edit); copies may.
+    SystemState state_at(double jd, bool with_velocities = false) const;
+
+    /// The model's current snapshot for the clock and the views: state_at(jd), kept as
+    /// positions(), moon_pos(), sun_pos() and the instant of orbit_elements.
     void update_positions(double jd);
     /// The instant of the last update_positions (0 before the first).
     double positions_jd() const { return positions_jd_; }
@@ -162,12 +199,22 @@ public:
     /// Index of the first body with this name, or -1.
     int index_of(const std::string& name) const;
 
+    /// Two-body positions at jd of the bodies [first, last) about their parents (parents' offsets
+    /// not added), each on its own elements, into out[0 .. last - first): the propagation of the
+    /// catalogue bodies and satellites that state_at uses. Reads only: several threads may run
+    /// disjoint ranges at once after prepare() (or state_at) has run since the model's last edit.
+    void two_body_positions(std::size_t first, std::size_t last, double jd, Vec3* out) const;
+    /// Brings the propagation constants up to date with the elements (see two_body_positions).
+    void prepare() const;
+
     /// Per-body constants of the propagation (mean motion, square roots, rotation sines and
     /// cosines), derived from the elements and checked against them on every use.
     struct Prepared {
         Prepared(const std::string& body_name, const OrbitalEl& elements);
         bool matches(const std::string& body_name, const OrbitalEl& elements) const;
         Vec3 position(double t) const;
+        /// Velocity in AU/day at t: the derivative of position.
+        Vec3 velocity(double t) const;
 
         OrbitalEl el;
         std::string name;
@@ -197,9 +244,9 @@ private:
     double last_update_jd_ = std::numeric_limits<double>::quiet_NaN();
     std::vector<RefusedRow> refused_;
 
-    /// The Moon about the Earth at jd, from the moon_orbit row or the lunar theory; keeps the
-    /// theory's state for the Moon's line.
-    Vec3 moon_about_earth(double jd);
+    /// The Moon about the Earth at jd, from the precise theory, the moon_orbit row or the lunar
+    /// theory, into state's moon_rel_* fields.
+    void moon_about_earth(double jd, bool with_velocity, SystemState& state) const;
 
     mutable std::vector<Prepared> prepared_;
     // The Moon about the Earth at the last update_positions, and whether a theory gave it.

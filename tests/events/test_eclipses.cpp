@@ -3,6 +3,7 @@
 #include "astro/time.hpp"
 #include "events/annual_events.hpp"
 #include "events/eclipses.hpp"
+#include "events/oppositions.hpp"
 #include "store/model_store.hpp"
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
@@ -348,4 +349,50 @@ TEST(Eclipses, TheDescriptionSaysWhereToLookInSpanish) {
         EXPECT_EQ(events::eclipse_description(c.e), c.text);
     }
     std::setlocale(LC_ALL, before.c_str());
+}
+
+// The searches read the model's snapshots and leave the caller's model as it was: its places,
+// its Moon, its Sun and their instant; and a model centred on the Earth finds the same eclipses
+// and line-ups as one centred on the Sun.
+TEST(Eclipses, SearchesLeaveTheCallersModelAsItWas) {
+    SeededDb fx;
+    sim::SolarSystem sun_centred = store::load_model();
+    sim::SolarSystem model = store::load_model();
+    model.set_central("Tierra");
+    model.update_positions(jd_of(2020, 1, 1));
+    const std::vector<astro::Vec3> kept = model.positions();
+    const astro::Vec3 kept_moon = model.moon_pos();
+    const astro::Vec3 kept_sun = model.sun_pos();
+
+    const auto solar = events::solar_eclipse_near(model, jd_of(2026, 8, 12, 17, 46));
+    const auto lunar = events::lunar_eclipse_near(model, jd_of(2026, 3, 3, 11, 33));
+    const int earth = events::last_index_of(model, "Tierra");
+    const int mars = events::last_index_of(model, "Marte");
+    const auto line_ups = events::scan_line_ups(model, earth, mars, 2025);
+    events::moon_elongation_deg(model, jd_of(2026, 1, 1));
+    const events::YearEvents year =
+        events::compute_year_events(2026, 40.4, -3.7, model, events::PhaseRows::ExactAndDaily,
+                                    events::Evaluation::WholeModelInTurn);
+
+    EXPECT_EQ(model.positions(), kept);
+    EXPECT_EQ(model.moon_pos(), kept_moon);
+    EXPECT_EQ(model.sun_pos(), kept_sun);
+    EXPECT_EQ(model.positions_jd(), jd_of(2020, 1, 1));
+    EXPECT_EQ(model.central(), "Tierra");
+
+    ASSERT_TRUE(solar && lunar);
+    EXPECT_EQ(solar->subtype, "Total");
+    EXPECT_EQ(lunar->subtype, "Total");
+    const auto solar_sun = events::solar_eclipse_near(sun_centred, jd_of(2026, 8, 12, 17, 46));
+    const auto lunar_sun = events::lunar_eclipse_near(sun_centred, jd_of(2026, 3, 3, 11, 33));
+    ASSERT_TRUE(solar_sun && lunar_sun);
+    EXPECT_NEAR((solar->max_jd - solar_sun->max_jd) * 86400.0, 0.0, 0.01);
+    EXPECT_NEAR((lunar->max_jd - lunar_sun->max_jd) * 86400.0, 0.0, 0.01);
+    const auto line_ups_sun = events::find_line_ups(sun_centred, "Marte", 2025);
+    ASSERT_EQ(line_ups.size(), line_ups_sun.size());
+    for (std::size_t k = 0; k < line_ups.size(); ++k) {
+        EXPECT_NEAR((line_ups[k].jd - line_ups_sun[k].jd) * 86400.0, 0.0, 0.01);
+        EXPECT_EQ(line_ups[k].type, line_ups_sun[k].type);
+    }
+    EXPECT_EQ(year.eclipses.size(), 4U); // 2026: two of the Sun, two of the Moon (NASA's canon)
 }

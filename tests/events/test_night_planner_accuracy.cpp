@@ -145,13 +145,16 @@ TEST(DeltaT, FollowsTheObservedValuesAndJoinsItsPieces) {
         SCOPED_TRACE(boundary);
         EXPECT_NEAR(astro::delta_t_seconds(boundary - 1e-9), astro::delta_t_seconds(boundary), 5.0);
     }
-    EXPECT_NEAR(astro::tt_jd_from_utc(2451545.0) - 2451545.0,
-                astro::delta_t_seconds(2000.0) / 86400.0, 1e-9);
+    // Where UTC is defined TT − UTC counts its leap seconds (32 s of TAI − UTC in 2000, IERS
+    // Bulletin C) and ΔT is left to the Earth's rotation.
+    EXPECT_NEAR((astro::tt_jd_from_utc(2451545.0) - 2451545.0) * 86400.0, 32.0 + 32.184, 1e-4);
 }
 
 TEST(SiderealTime, EarthRotationAngleAtJ2000) {
-    // IERS Conventions (2010), eq. 5.15: ERA at J2000.0 UT1 is 0.7790572732640 turns.
-    EXPECT_NEAR(astro::earth_rotation_angle_deg(2451545.0), 0.7790572732640 * 360.0, 1e-9);
+    // IERS Conventions (2010), eq. 5.15: ERA at J2000.0 UT1 is 0.7790572732640 turns; the UTC
+    // instant of that UT1 is UT1 − UTC (0.36 s) earlier.
+    const double utc = 2451545.0 - astro::ut1_minus_utc_days(2451545.0);
+    EXPECT_NEAR(astro::earth_rotation_angle_deg(utc), 0.7790572732640 * 360.0, 1e-8);
     // The apparent sidereal time differs from it by the equation of the origins (< 1 degree
     // within centuries of J2000.0) and advances as the Earth rotation angle, 360.9856123 degrees a
     // day.
@@ -162,25 +165,46 @@ TEST(SiderealTime, EarthRotationAngleAtJ2000) {
                 1e-6);
 }
 
-TEST(Aberration, EarthVelocityFollowsErfasEphemeris) {
-    // The mean orbit against eraEpv00's barycentric velocity over two centuries: the aberration
-    // they give differs by under 0.05".
+TEST(Aberration, ApparentPlacesFollowErfasOwnChain) {
+    // ERFA's ICRS-to-CIRS chain (eraApci13: the Earth of eraEpv00, IAU 2006/2000A; then eraAb and
+    // the bias-precession-nutation matrix, as eraAtciqz applies them, without the Sun's light
+    // deflection, which apparent_place leaves out), turned from the CIO to the equinox by the
+    // equation of the origins, against apparent_place for directions all round the sky from
+    // 1950 to 2050. The annual aberration reaches 20.5"; a mean Earth orbit gets it 0.02" wrong.
+    const struct {
+        double ra_hours, dec_deg;
+    } stars[] = {{0.0, 0.0},  {6.75, -16.7}, {18.6, 38.8}, {14.26, 19.2},
+                 {2.5, 89.3}, {12.0, -60.0}, {21.0, 5.0},  {9.5, -40.0}};
     double worst_arcsec = 0.0;
-    for (double tt = jd_of(1950, 1, 1); tt < jd_of(2150, 1, 1); tt += 97.3) {
-        double pvh[2][3], pvb[2][3];
-        eraEpv00(2400000.5, tt - 2400000.5, pvh, pvb);
-        const astro::EarthMotion m = astro::earth_motion(tt);
-        double diff2 = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            const double d = m.velocity_au_per_day[i] - pvb[1][i];
-            diff2 += d * d;
+    for (int year = 1950; year <= 2050; year += 7) {
+        for (double day : {0.0, 91.3, 182.6, 273.9}) {
+            const double utc = jd_of(year, 1, 1) + day;
+            const astro::ApparentFrame frame = astro::apparent_frame_at(utc);
+            eraASTROM astrom;
+            double eo = 0.0;
+            eraApci13(2400000.5, frame.tt_jd - 2400000.5, &astrom, &eo);
+            for (const auto& star : stars) {
+                const astro::Vec3 u = astro::unit_vector_of(star.ra_hours, star.dec_deg);
+                const astro::ApparentPlace ours = astro::apparent_place(frame, u, true);
+                double p[3] = {u.x, u.y, u.z};
+                double ab[3];
+                double cirs[3];
+                eraAb(p, astrom.v, astrom.em, astrom.bm1, ab);
+                eraRxp(astrom.bpn, ab, cirs);
+                double ri = 0.0;
+                double di = 0.0;
+                eraC2s(cirs, &ri, &di);
+                const double ra_equinox = eraAnp(ri - eo);
+                const double sep_arcsec =
+                    eraSeps(ra_equinox, di, astro::deg2rad(ours.ra_hours * 15.0),
+                            astro::deg2rad(ours.dec_deg)) *
+                    206264.806;
+                worst_arcsec = std::max(worst_arcsec, sep_arcsec);
+                EXPECT_LT(sep_arcsec, 0.005) << year << " +" << day << " d, RA " << star.ra_hours;
+            }
         }
-        const double arcsec = std::sqrt(diff2) / 173.1446326846693 * 206264.806;
-        worst_arcsec = std::max(worst_arcsec, arcsec);
-        EXPECT_NEAR(m.sun_distance_au, eraPm(pvh[0]), 1e-4);
     }
-    EXPECT_LT(worst_arcsec, 0.05);
-    std::printf("Aberration from the mean orbit, largest error: %.4f\"\n", worst_arcsec);
+    std::printf("Apparent places against ERFA's chain, largest difference: %.4f\"\n", worst_arcsec);
 }
 
 TEST_F(Planner, SunMatchesPublishedTimesWithinOneMinute) {

@@ -86,6 +86,9 @@ TEST(ObservedAltitude, RefractionLiftsNearTheHorizonAndTheCurveHasNoStep) {
         EXPECT_EQ(planner::plotted_alt_deg(c.airless_deg),
                   planner::observed_alt_deg(c.airless_deg));
     }
+    // At the apparent horizon the rule lifts a body by the 34' that rise and set tables assume:
+    // the body whose airless altitude is -34' is seen on the horizon, within half an arcminute.
+    EXPECT_NEAR(planner::observed_alt_deg(-astro::HORIZON_REFRACTION_DEG) * 60.0, 0.0, 0.5);
     // Below -2 degrees the plotted lift fades to nothing by -5, with no jump at -2.
     EXPECT_NEAR(planner::plotted_alt_deg(-2.0 - 1e-9), planner::plotted_alt_deg(-2.0), 1e-6);
     EXPECT_GT(planner::plotted_alt_deg(-3.5), -3.5);

@@ -785,5 +785,86 @@ TEST(LargeCatalogue, EveryBodyStandsWhereItsElementsPutIt) {
     for (const int k : {4095, 4096, 6000, COUNT - 1}) {
         const Vec3 own = sim::position_at("C", els[std::size_t(k)], 2460800.5);
         expect_vec(s.positions()[std::size_t(k) + 1], own, "edited " + std::to_string(k));
+
+// The snapshot is a value: state_at leaves the model's current places as they were, and
+// update_positions keeps exactly what state_at gives, whatever the centre and the position model.
+// Its velocities are the derivative of its positions, body by body (planets, Pluto, the Moon,
+// satellites about precise planets, a catalogue body, the Sun seen from another centre).
+TEST(Snapshot, StateAtChangesNothingAndItsVelocitiesFollowItsPositions) {
+    SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd) VALUES('Ceres','asteroid',2.77,0.0785,10.59,80.3,73.6,77.37,2458600.5)");
+    }
+    const double before_jd = 2460000.5;
+    const double jd = 2460676.5;
+    for (const auto model : {sim::PositionModel::Precise, sim::PositionModel::Elements}) {
+        for (const char* centre : {"Sol", "Tierra", "Jupiter"}) {
+            SCOPED_TRACE(testing::Message()
+                         << centre << (model == sim::PositionModel::Precise ? " precise" : ""));
+            SolarSystem s = store::load_model();
+            s.set_position_model(model);
+            s.set_central(centre);
+            s.update_positions(before_jd);
+            const std::vector<Vec3> kept = s.positions();
+            const Vec3 kept_moon = s.moon_pos();
+            const sim::OrbitalEl kept_line = s.orbit_elements(s.index_of("Marte"));
+
+            const sim::SystemState st = s.state_at(jd);
+            EXPECT_EQ(s.positions(), kept);
+            EXPECT_EQ(s.moon_pos(), kept_moon);
+            EXPECT_EQ(s.positions_jd(), before_jd);
+            EXPECT_EQ(s.orbit_elements(s.index_of("Marte")), kept_line);
+
+            s.update_positions(jd);
+            EXPECT_EQ(s.positions(), st.positions);
+            EXPECT_EQ(s.moon_pos(), st.moon_pos);
+            EXPECT_EQ(s.sun_pos(), st.sun_pos);
+            EXPECT_EQ(s.earth(), st.earth());
+
+            const sim::SystemState v = s.state_at(jd, true);
+            ASSERT_EQ(v.velocities.size(), s.bodies().size());
+            // A central difference over 35 s: within a part in 1e7 even for Io's 1.8-day orbit.
+            constexpr double h = 2e-4;
+            const sim::SystemState ahead = s.state_at(jd + h);
+            const sim::SystemState behind = s.state_at(jd - h);
+            auto expect_derivative = [&](const Vec3& vel, const Vec3& p1, const Vec3& p0,
+                                         const std::string& what) {
+                const Vec3 numeric = (p1 - p0) * (0.5 / h);
+                EXPECT_LT(norm(vel - numeric), 1e-5 * norm(numeric) + 1e-10) << what;
+            };
+            for (const char* name :
+                 {"Mercurio", "Tierra", "Marte", "Pluton", "Luna", "Io", "Titan", "Ceres"}) {
+                const auto i = static_cast<std::size_t>(s.index_of(name));
+                ASSERT_LT(i, s.bodies().size()) << name;
+                expect_derivative(v.velocities[i], ahead.positions[i], behind.positions[i], name);
+            }
+            expect_derivative(v.moon_vel, ahead.moon_pos, behind.moon_pos, "moon_pos");
+            expect_derivative(v.sun_vel, ahead.sun_pos, behind.sun_pos, "sun_pos");
+        }
+    }
+}
+
+// The catalogue's range propagation is the snapshot's own: ranges cut anywhere give the same
+// places as the whole list.
+TEST(Snapshot, TwoBodyRangesGiveTheSnapshotsPlaces) {
+    SeededDb fixture;
+    SolarSystem s = store::load_model();
+    s.set_position_model(sim::PositionModel::Elements);
+    s.set_central("Sol");
+    const double jd = 2460676.5;
+    const sim::SystemState st = s.state_at(jd);
+    const std::size_t n = s.bodies().size();
+    std::vector<Vec3> own(n);
+    s.prepare();
+    for (std::size_t cut = 0; cut <= n; cut += 7) {
+        s.two_body_positions(0, cut, jd, own.data());
+        s.two_body_positions(cut, n, jd, own.data() + cut);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (s.parent_of()[i] == -1 && static_cast<int>(i) != s.moon_index()) {
+                ASSERT_EQ(own[i], st.positions[i]) << s.bodies()[i].name;
+            }
+        }
     }
 }
