@@ -177,7 +177,13 @@ void TonightForm::init_ui() {
     date_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date_edit->setCalendarPopup(true);
     accept_typing_over_selection(date_edit);
-    date_edit->setDate(now_local().date());
+    {
+        // At 02:30 the observer means the night in progress, not the coming one.
+        const astro::CalendarTime night_date =
+            planner::night_date_at(astro::jd_of_unix_ms(now_utc().toMSecsSinceEpoch()),
+                                   planner::Zone::of(QTimeZone::systemTimeZone()));
+        date_edit->setDate(QDate(night_date.year, night_date.month, night_date.day));
+    }
     top->addWidget(date_edit);
     top->addWidget(new QLabel(QStringLiteral("Zona horaria:"), this));
     cb_zone = new QComboBox(this);
@@ -391,12 +397,16 @@ void TonightForm::refresh() {
                     planner::up_in_the_night(sky->ephemeris(), row.target, *site, night.summary);
                 row_up.push_back(!up || *up); // a night with no dark part greys nothing
             }
-            // The listed objects are the last rows, in the order given.
+            // A listed object is its own row, or the row of the Sun, the Moon or the planet it
+            // names (plan_night gives each target one row).
             row_list_ids.assign(night.rows.size(), 0);
-            const std::size_t first_listed =
-                night.rows.size() - std::min(night.rows.size(), extra_ids.size());
-            for (std::size_t i = first_listed; i < night.rows.size(); ++i) {
-                row_list_ids[i] = extra_ids[i - first_listed];
+            for (std::size_t k = 0; k < extra.size(); ++k) {
+                for (std::size_t i = 0; i < night.rows.size(); ++i) {
+                    if (night.rows[i].target == extra[k] && row_list_ids[i] == 0) {
+                        row_list_ids[i] = extra_ids[k];
+                        break;
+                    }
+                }
             }
         } catch (const std::exception& e) {
             night = events::NightTable{};

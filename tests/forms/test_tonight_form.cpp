@@ -3,6 +3,7 @@
 // unknown names, and leads to the log: the wizard prefilled, the first observation stored with
 // where its object stood.
 
+#include "common/clock.hpp"
 #include "database/database.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
@@ -31,6 +32,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -317,7 +319,12 @@ TEST_F(TonightFormTest, TheListIsKeptAcrossRunsAndUnknownNamesAreRefused) {
         TonightForm form(db);
         const int vega = row_of(form, "Vega (HR 7001)");
         ASSERT_GE(vega, 0);
-        EXPECT_GE(row_of(form, "Marte"), 0);
+        // The listed planet is its own one row, not a second one.
+        int marte_rows = 0;
+        for (int r = 0; r < row_count(form); ++r) {
+            marte_rows += cell(form, r, Column::col_name) == "Marte" ? 1 : 0;
+        }
+        EXPECT_EQ(marte_rows, 1);
         const auto entries = observations::ObservingList(root.db_path()).entries();
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].name, "Vega (HR 7001)");
@@ -334,6 +341,27 @@ TEST_F(TonightFormTest, TheListIsKeptAcrossRunsAndUnknownNamesAreRefused) {
     TonightForm reopened(db);
     EXPECT_EQ(row_of(reopened, "Vega (HR 7001)"), -1);
     EXPECT_EQ(observations::ObservingList(root.db_path()).entries().size(), 1u);
+}
+
+TEST_F(TonightFormTest, TheDefaultNightIsTheOneInProgressBeforeNoon) {
+    const QTimeZone here = QTimeZone::systemTimeZone();
+    const struct {
+        QDateTime now;
+        QDate night;
+    } cases[] = {
+        {QDateTime(QDate(2026, 12, 18), QTime(2, 30), here), QDate(2026, 12, 17)},
+        {QDateTime(QDate(2026, 12, 18), QTime(11, 59), here), QDate(2026, 12, 17)},
+        {QDateTime(QDate(2026, 12, 18), QTime(12, 0), here), QDate(2026, 12, 18)},
+        {QDateTime(QDate(2026, 12, 18), QTime(23, 10), here), QDate(2026, 12, 18)},
+        {QDateTime(QDate(2027, 1, 1), QTime(0, 40), here), QDate(2026, 12, 31)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
+        set_fixed_now(c.now);
+        TonightForm form(db);
+        EXPECT_EQ(require<QDateEdit>(form, "date_edit")->date(), c.night);
+    }
+    set_fixed_now(QDateTime());
 }
 
 TEST_F(TonightFormTest, TheSearchAndTheSkyMapAddToTheList) {
