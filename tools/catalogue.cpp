@@ -156,7 +156,12 @@ struct Elements {
 };
 
 void insert_body(SQLite::Statement& ins, const std::string& name, const char* cls,
-                 const Elements& el) {
+                 const Elements& el, std::optional<double> h_mag = std::nullopt) {
+    if (h_mag) {
+        ins.bind(10, *h_mag);
+    } else {
+        ins.bind(10); // NULL: the source gives none
+    }
     ins.bind(1, name);
     ins.bind(2, cls);
     ins.bind(3, el.a_au);
@@ -170,8 +175,9 @@ void insert_body(SQLite::Statement& ins, const std::string& name, const char* cl
     ins.reset();
 }
 
-const char* const CATALOG_INSERT = "INSERT INTO catalog(name, class, a_au, e, i_deg, Omega_deg, "
-                                   "arg_peri_deg, M0_deg, epoch_jd) VALUES(?,?,?,?,?,?,?,?,?)";
+const char* const CATALOG_INSERT =
+    "INSERT INTO catalog(name, class, a_au, e, i_deg, Omega_deg, arg_peri_deg, M0_deg, epoch_jd, "
+    "h_mag) VALUES(?,?,?,?,?,?,?,?,?,?)";
 
 int insert_asteroids(SQLite::Database& db, const Source& src) {
     SQLite::Statement ins(db, CATALOG_INSERT);
@@ -186,7 +192,7 @@ int insert_asteroids(SQLite::Database& db, const Source& src) {
         if (!(el.a_au > 0.0) || !(el.e >= 0.0 && el.e < 1.0)) {
             throw bad_field(src, r, src.rows[r][4] + "," + src.rows[r][5]);
         }
-        insert_body(ins, text(src, r, 1), "asteroid", el);
+        insert_body(ins, text(src, r, 1), "asteroid", el, real(src, r, 2));
     }
     return static_cast<int>(src.rows.size());
 }

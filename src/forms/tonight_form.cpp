@@ -12,6 +12,7 @@
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "observations/observing_list.hpp"
+#include "planner/magnitudes.hpp"
 #include "planner/night.hpp"
 #include "planner/places_store.hpp"
 #include "planner/targets.hpp"
@@ -201,11 +202,11 @@ void TonightForm::init_ui() {
     layout->addWidget(lbl_summary);
 
     auto* split = new QSplitter(Qt::Vertical, this);
-    table_model = new QStandardItemModel(0, 8, this);
+    table_model = new QStandardItemModel(0, 9, this);
     table_model->setHorizontalHeaderLabels(
-        {QStringLiteral("Objeto"), QStringLiteral("Salida"), QStringLiteral("Az. Salida"),
-         QStringLiteral("Tránsito"), QStringLiteral("Alt. Tránsito"), QStringLiteral("Puesta"),
-         QStringLiteral("Az. Puesta"), QStringLiteral("Nota")});
+        {QStringLiteral("Objeto"), QStringLiteral("Mag."), QStringLiteral("Salida"),
+         QStringLiteral("Az. Salida"), QStringLiteral("Tránsito"), QStringLiteral("Alt. Tránsito"),
+         QStringLiteral("Puesta"), QStringLiteral("Az. Puesta"), QStringLiteral("Nota")});
     sorter = new NightSorter(this);
     sorter->setSourceModel(table_model);
     table = new QTableView(split);
@@ -360,6 +361,7 @@ void TonightForm::refresh() {
     night = events::NightTable{};
     row_list_ids.clear();
     row_up.clear();
+    row_mag.clear();
     const auto site = chosen_site();
     refusal.clear();
     if (site) {
@@ -392,7 +394,10 @@ void TonightForm::refresh() {
                 }
             }
             night = events::plan_night(sky->ephemeris(), *site, window, extra);
+            const planner::TargetMagnitudes magnitudes(db_path.toStdString());
+            const double mag_jd = planner::session_start_jd(night.summary);
             for (const events::NightRow& row : night.rows) {
+                row_mag.push_back(magnitudes.of(sky->ephemeris(), row.target, mag_jd));
                 const auto up =
                     planner::up_in_the_night(sky->ephemeris(), row.target, *site, night.summary);
                 row_up.push_back(!up || *up); // a night with no dark part greys nothing
@@ -412,6 +417,7 @@ void TonightForm::refresh() {
             night = events::NightTable{};
             row_list_ids.clear();
             row_up.clear();
+            row_mag.clear();
             prompts().warning(this, QStringLiteral("Error BD"),
                               QStringLiteral("No se pudo calcular la noche: ") +
                                   db_error_text(QString::fromUtf8(e.what())));
@@ -473,14 +479,17 @@ void TonightForm::fill_table() {
         const QString no_event = ev.circumpolar   ? QStringLiteral("circumpolar")
                                  : ev.never_rises ? QStringLiteral("no sale")
                                                   : QString();
-        const QList<QStandardItem*> row = {name,
-                                           cell(rise_jd ? time_text(rise_jd) : no_event, rise_jd),
-                                           cell(degrees_text(rise_az), rise_az),
-                                           cell(time_text(transit_jd), transit_jd),
-                                           cell(degrees_text(transit_alt), transit_alt),
-                                           cell(set_jd ? time_text(set_jd) : no_event, set_jd),
-                                           cell(degrees_text(set_az), set_az),
-                                           cell(QString(), std::nullopt)};
+        const std::optional<double> mag = i < row_mag.size() ? row_mag[i] : std::nullopt;
+        const QList<QStandardItem*> row = {
+            name,
+            cell(mag ? QString::number(*mag, 'f', 1) : QString(), mag),
+            cell(rise_jd ? time_text(rise_jd) : no_event, rise_jd),
+            cell(degrees_text(rise_az), rise_az),
+            cell(time_text(transit_jd), transit_jd),
+            cell(degrees_text(transit_alt), transit_alt),
+            cell(set_jd ? time_text(set_jd) : no_event, set_jd),
+            cell(degrees_text(set_az), set_az),
+            cell(QString(), std::nullopt)};
         if (i < row_up.size() && !row_up[i]) {
             // Below the horizon all through the dark hours: greyed, and said in words.
             const QString note = QStringLiteral("No visible esta noche");

@@ -10,6 +10,7 @@
 #include "forms/sky_map_form.hpp"
 #include "forms/tonight_form.hpp"
 #include "observations/observing_list.hpp"
+#include "planner/magnitudes.hpp"
 #include "planner/sky.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
@@ -196,6 +197,18 @@ TEST_F(TonightFormTest, FillsTheNightFromTheDatabase) {
         EXPECT_TRUE(summary.contains(part)) << summary.toStdString();
     }
     EXPECT_FALSE(summary.contains(QRegularExpression("[0-9],[0-9]"))) << summary.toStdString();
+    // Magnitudes as the dark window opens, with "." decimals: Jupiter's from its law, Sirius's
+    // from the catalogue once listed; none for the Sun.
+    EXPECT_EQ(cell(form, sun, Column::col_mag), "");
+    const planner::Sky sky(root.db_path());
+    const planner::TargetMagnitudes mags(root.db_path());
+    const auto jupiter =
+        mags.of(sky.ephemeris(), events::body_target("Jupiter"), form.session_start_jd());
+    ASSERT_TRUE(jupiter.has_value());
+    EXPECT_EQ(cell(form, row_of(form, "Júpiter"), Column::col_mag),
+              QString::number(*jupiter, 'f', 1));
+    ASSERT_TRUE(form.add_by_name("Sirius"));
+    EXPECT_EQ(cell(form, row_of(form, "Sirius (HR 2491)"), Column::col_mag), "-1.4");
 }
 
 TEST_F(TonightFormTest, PlaceDateAndZoneEachRefreshTheTable) {

@@ -190,6 +190,11 @@ TEST_F(PreparedDb, HoldsRealSmallBodiesInTheCatalogConvention) {
         EXPECT_NEAR(k.M0_deg, q.getColumn(6).getDouble(), k.tol_M0) << k.name;
         EXPECT_DOUBLE_EQ(k.epoch_jd, q.getColumn(7).getDouble()) << k.name;
     }
+    // Every asteroid carries the source's absolute magnitude H (Ceres 3.33); the comets' total
+    // magnitude parameters come only with an import.
+    EXPECT_EQ(0,
+              scalar(db, "SELECT COUNT(*) FROM catalog WHERE class='asteroid' AND h_mag IS NULL"));
+    EXPECT_EQ(3.33, db.execAndGet("SELECT h_mag FROM catalog WHERE name='1 Ceres'").getDouble());
 }
 
 TEST_F(PreparedDb, KeepsTheSchemaAndSeedRowsExceptTheSeedStars) {
