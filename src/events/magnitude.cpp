@@ -36,7 +36,9 @@ std::optional<double> apparent_magnitude(const SkyEphemeris& eph, const SkyTarge
     const astro::Vec3 sun = eph.geocentric_j2000_au(sun_target(), tt_jd);
     const astro::Vec3 body = eph.geocentric_j2000_au(target, tt_jd);
     const astro::PhaseGeometry g = astro::phase_geometry(body, sun);
-    if (target.kind == TargetKind::Moon) {
+    // The Moon is also a body of the model by its name.
+    if (target.kind == TargetKind::Moon ||
+        (target.kind == TargetKind::ModelBody && target.name == sim::body::MOON)) {
         return astro::moon_magnitude(g);
     }
     if (const auto planet = planet_of(target.name)) {

@@ -88,6 +88,9 @@ TEST_F(MagnitudeAccuracy, PlanetsAndTheMoonAgreeWithHorizons) {
         worst = std::max(worst, std::abs(*m - c.published));
     }
     std::printf("largest difference from Horizons: %.3f mag\n", worst);
+    // The Moon named as a body of the model is the same Moon.
+    EXPECT_EQ(events::apparent_magnitude(*eph_, events::body_target("Luna"), jd_of(2024, 1, 1)),
+              events::apparent_magnitude(*eph_, events::moon_target(), jd_of(2024, 1, 1)));
 }
 
 TEST_F(MagnitudeAccuracy, AnAsteroidAndACometAgreeWithPublishedValues) {
