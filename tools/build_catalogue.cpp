@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     try {
         const auto n = catalogue::build_prepared_database(argv[1], argv[2]);
         std::cout << argv[2] << ": " << n.stars << " stars, " << n.lines << " lines, "
-                  << n.asteroids << " asteroids, " << n.comets << " comets\n";
+                  << n.asteroids << " asteroids, " << n.comets << " comets, " << n.dsos
+                  << " deep-sky objects, " << n.milky_way_points << " Milky Way points\n";
     } catch (const std::exception& e) {
         std::cerr << "build_catalogue: " << e.what() << "\n";
         return 1;

@@ -2,6 +2,7 @@
 
 #include "astro/angles.hpp"
 #include "database/database.hpp"
+#include "database/schema_sql.hpp"
 #include "io/csv.hpp"
 #include "simulation/kepler.hpp"
 
@@ -156,7 +157,12 @@ struct Elements {
 };
 
 void insert_body(SQLite::Statement& ins, const std::string& name, const char* cls,
-                 const Elements& el) {
+                 const Elements& el, std::optional<double> h_mag = std::nullopt) {
+    if (h_mag) {
+        ins.bind(10, *h_mag);
+    } else {
+        ins.bind(10); // NULL: the source gives none
+    }
     ins.bind(1, name);
     ins.bind(2, cls);
     ins.bind(3, el.a_au);
@@ -170,8 +176,9 @@ void insert_body(SQLite::Statement& ins, const std::string& name, const char* cl
     ins.reset();
 }
 
-const char* const CATALOG_INSERT = "INSERT INTO catalog(name, class, a_au, e, i_deg, Omega_deg, "
-                                   "arg_peri_deg, M0_deg, epoch_jd) VALUES(?,?,?,?,?,?,?,?,?)";
+const char* const CATALOG_INSERT =
+    "INSERT INTO catalog(name, class, a_au, e, i_deg, Omega_deg, arg_peri_deg, M0_deg, epoch_jd, "
+    "h_mag) VALUES(?,?,?,?,?,?,?,?,?,?)";
 
 int insert_asteroids(SQLite::Database& db, const Source& src) {
     SQLite::Statement ins(db, CATALOG_INSERT);
@@ -186,7 +193,7 @@ int insert_asteroids(SQLite::Database& db, const Source& src) {
         if (!(el.a_au > 0.0) || !(el.e >= 0.0 && el.e < 1.0)) {
             throw bad_field(src, r, src.rows[r][4] + "," + src.rows[r][5]);
         }
-        insert_body(ins, text(src, r, 1), "asteroid", el);
+        insert_body(ins, text(src, r, 1), "asteroid", el, real(src, r, 2));
     }
     return static_cast<int>(src.rows.size());
 }
@@ -213,6 +220,84 @@ int insert_comets(SQLite::Database& db, const Source& src) {
     return static_cast<int>(src.rows.size());
 }
 
+// Right ascension in hours [0, 24) from the source's longitude in degrees, -180 to 180.
+double ra_hours_of(double lon_deg) {
+    return (lon_deg < 0 ? lon_deg + 360.0 : lon_deg) / 15.0;
+}
+
+void bind_optional(SQLite::Statement& ins, int index, const std::optional<double>& v) {
+    if (v) {
+        ins.bind(index, *v);
+    } else {
+        ins.bind(index);
+    }
+}
+
+void bind_text_or_null(SQLite::Statement& ins, int index, const std::string& text) {
+    if (text.empty()) {
+        ins.bind(index);
+    } else {
+        ins.bind(index, text);
+    }
+}
+
+int insert_dsos(SQLite::Database& db, const Source& src) {
+    SQLite::Statement ins(db, "INSERT INTO dsos(designation, other, messier, type, morph, "
+                              "ra_hours, dec_deg, magnitude, major_arcmin, minor_arcmin, name_en, "
+                              "name_es) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
+    // Only the designation, type and position are required; the rest may be empty.
+    for (std::size_t r = 0; r < src.rows.size(); ++r) {
+        ins.bind(1, text(src, r, 0));
+        bind_text_or_null(ins, 2, src.rows[r][1]);
+        if (src.rows[r][2].empty()) {
+            ins.bind(3);
+        } else {
+            ins.bind(3, static_cast<int>(real(src, r, 2)));
+        }
+        ins.bind(4, text(src, r, 3));
+        bind_text_or_null(ins, 5, src.rows[r][4]);
+        ins.bind(6, ra_hours_of(real(src, r, 5)));
+        ins.bind(7, real(src, r, 6));
+        bind_optional(ins, 8, optional_real(src, r, 7));
+        // "189.1x61.7" or "24" (round), minutes of arc; empty when the source gives none.
+        const std::string& dim = src.rows[r][8];
+        std::optional<double> major, minor;
+        if (!dim.empty()) {
+            const auto x = dim.find('x');
+            Source one{src.file, {{dim.substr(0, x)}}};
+            major = real(one, 0, 0);
+            minor = major;
+            if (x != std::string::npos) {
+                one.rows[0][0] = dim.substr(x + 1);
+                minor = real(one, 0, 0);
+            }
+        }
+        bind_optional(ins, 9, major);
+        bind_optional(ins, 10, minor);
+        bind_text_or_null(ins, 11, src.rows[r][9]);
+        bind_text_or_null(ins, 12, src.rows[r][10]);
+        ins.exec();
+        ins.reset();
+    }
+    return static_cast<int>(src.rows.size());
+}
+
+int insert_milky_way(SQLite::Database& db, const Source& src) {
+    SQLite::Statement ins(db, "INSERT INTO milky_way(level, polygon, ring, seq, ra_hours, dec_deg) "
+                              "VALUES(?,?,?,?,?,?)");
+    for (std::size_t r = 0; r < src.rows.size(); ++r) {
+        for (int c = 0; c < 3; ++c) {
+            ins.bind(c + 1, static_cast<int>(real(src, r, static_cast<std::size_t>(c))));
+        }
+        ins.bind(4, static_cast<int64_t>(r)); // the outline's order
+        ins.bind(5, ra_hours_of(real(src, r, 3)));
+        ins.bind(6, real(src, r, 4));
+        ins.exec();
+        ins.reset();
+    }
+    return static_cast<int>(src.rows.size());
+}
+
 } // namespace
 
 double mean_anomaly_from_perihelion_deg(double a_au, double epoch_jd, double tp_jd) {
@@ -232,6 +317,12 @@ BuildCounts build_prepared_database(const std::string& source_dir, const std::st
         dir, "comets.csv",
         {"number", "name", "epoch_mjd", "q_au", "e", "i_deg", "om_deg", "w_deg", "tp_jd"});
 
+    const Source dsos = read_source(dir, "dsos.csv",
+                                    {"designation", "other", "messier", "type", "morph", "lon_deg",
+                                     "lat_deg", "mag", "dim_arcmin", "name_en", "name_es"});
+    const Source milky_way =
+        read_source(dir, "milky_way.csv", {"level", "polygon", "ring", "lon_deg", "lat_deg"});
+
     const fs::path out(out_path);
     if (out.has_parent_path()) {
         fs::create_directories(out.parent_path());
@@ -249,6 +340,9 @@ BuildCounts build_prepared_database(const std::string& source_dir, const std::st
         counts.lines = insert_lines(db, lines);
         counts.asteroids = insert_asteroids(db, asteroids);
         counts.comets = insert_comets(db, comets);
+        db.exec(db::sql::DEEP_SKY_SCRIPT);
+        counts.dsos = insert_dsos(db, dsos);
+        counts.milky_way_points = insert_milky_way(db, milky_way);
         tx.commit();
     } catch (...) {
         fs::remove(staging, ec);

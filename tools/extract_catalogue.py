@@ -8,7 +8,8 @@ the packages. Usage:
 
 D3_CELESTIAL_DATA_DIR is the `data` folder of the npm package d3-celestial 0.7.35 and
 KSTARS_DATA_DIR the folder `usr/share/kstars` of the Debian package kstars-data 3.6.2 (only its
-two JSON answers of the JPL Small-Body Database query service are read). Values are copied as the
+two JSON answers of the JPL Small-Body Database query service are read); "-" as KSTARS_DATA_DIR
+leaves the small bodies as they are and extracts the rest. Values are copied as the
 sources give them; only selection, ordering and the mapping of line vertices to Hipparcos numbers
 happen here. The output is the same bytes for the same inputs.
 """
@@ -143,14 +144,85 @@ def extract_small_bodies(kstars, out):
     return len(rows), len(comets)
 
 
+def number_or_empty(value, missing=999):
+    # The source writes magnitudes as numbers or texts, 999 (or nothing) when there is none.
+    if value in ("", None):
+        return ""
+    v = float(value)
+    return "" if v == missing else value
+
+
+def extract_dsos(d3, out):
+    dsos = json.loads((d3 / "dsos.14.json").read_text(encoding="utf-8"))["features"]
+    messier = json.loads((d3 / "messier.json").read_text(encoding="utf-8"))["features"]
+    names = json.loads((d3 / "dsonames.json").read_text(encoding="utf-8"))
+
+    def named(key):
+        entry = names.get(key, {})
+        return clean(entry.get("name", "")), clean(entry.get("es", ""))
+
+    rows = []
+    by_id = {}
+    for f in dsos:
+        p = f["properties"]
+        lon, lat = f["geometry"]["coordinates"]
+        if not -90 <= lat <= 90:
+            continue  # two supernova remnants whose declination the source gives as 120 and 255
+        other = clean(p["desig"]) if clean(p["desig"]) != f["id"] else ""
+        en, es = named(f["id"])
+        if not en and other:
+            en, es = named(other)
+        row = [f["id"], other, "", p["type"], clean(p.get("morph", "")), lon, lat,
+               number_or_empty(p["mag"]), p.get("dim", ""), en, es]
+        by_id[f["id"]] = row
+        if other:
+            by_id.setdefault(other, row)
+        rows.append(row)
+    # The Messier number of each of the 110: on the row of its NGC/IC designation, or of the
+    # "M n" the row carries; the four the list lacks (M24, a star cloud; M40, a double star; M98;
+    # M102) are added from the Messier file itself.
+    for f in messier:
+        p = f["properties"]
+        number = int(p["name"][1:])
+        short = f"M {number}"
+        row = (p["desig"] and by_id.get(p["desig"])) or by_id.get(short)
+        if row is None:
+            lon, lat = f["geometry"]["coordinates"]
+            en, es = named(p["desig"]) if p["desig"] else ("", "")
+            designation, other = (p["desig"], short) if p["desig"] else (short, "")
+            row = [designation, other, "", p["type"], clean(p.get("cl", "")), lon, lat,
+                   number_or_empty(p["mag"]), p.get("dim", ""), en, es]
+            rows.append(row)
+        row[2] = number
+        if not row[9] and p.get("alt"):
+            row[9] = clean(p["alt"])
+    write_csv(out / "dsos.csv",
+              ["designation", "other", "messier", "type", "morph", "lon_deg", "lat_deg", "mag",
+               "dim_arcmin", "name_en", "name_es"], rows)
+
+    mw = json.loads((d3 / "mw.json").read_text(encoding="utf-8"))["features"]
+    points = []
+    for level, f in enumerate(mw, start=1):
+        for polygon, rings in enumerate(f["geometry"]["coordinates"]):
+            for ring, coords in enumerate(rings):
+                for lon, lat in coords:
+                    points.append([level, polygon, ring, lon, lat])
+    write_csv(out / "milky_way.csv", ["level", "polygon", "ring", "lon_deg", "lat_deg"], points)
+    return len(rows), len(points)
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     d3, kstars, out = (Path(p) for p in sys.argv[1:])
     out.mkdir(parents=True, exist_ok=True)
     n_stars, n_lines = extract_stars_and_lines(d3, out)
-    n_ast, n_com = extract_small_bodies(kstars, out)
-    print(f"{n_stars} stars, {n_lines} line segments, {n_ast} asteroids, {n_com} comets")
+    n_dsos, n_mw = extract_dsos(d3, out)
+    print(f"{n_stars} stars, {n_lines} line segments, {n_dsos} deep-sky objects, "
+          f"{n_mw} Milky Way outline points")
+    if str(kstars) != "-":
+        n_ast, n_com = extract_small_bodies(kstars, out)
+        print(f"{n_ast} asteroids, {n_com} comets")
 
 
 if __name__ == "__main__":

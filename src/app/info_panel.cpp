@@ -173,6 +173,9 @@ std::string panel_text(const events::BodyReport& r) {
             out.add("Iluminación: " + fixed(earth->phase->lit_percent, 1) + "%");
             out.add("Ángulo de Fase: " + fixed(earth->phase->angle_deg, 1) + "°");
         }
+        if (r.magnitude) {
+            out.add("Magnitud Aparente: " + fixed(*r.magnitude, 1));
+        }
     }
     if (r.physical) {
         add_physical_data(out, *r.physical);
@@ -183,6 +186,9 @@ std::string panel_text(const events::BodyReport& r) {
         out.add("Distancia a la Tierra:");
         out.add("  - " + distance_km(earth->distance_au * KM_PER_AU) + " km");
         add_position(out, earth->direction);
+        if (r.magnitude) {
+            out.add("Magnitud Aparente: " + fixed(*r.magnitude, 1));
+        }
     }
     return out.text();
 }

@@ -69,6 +69,36 @@ std::optional<double> number_of(const QJsonValue& v, const QString& what) {
     return x;
 }
 
+// The magnitude parameters of "phys_par" (asked for with phys-par=1): H and G of an asteroid, M1
+// and K1 of a comet. A value that is absent or no finite number is unknown: the orbit is still
+// worth storing without it.
+astro::Photometry read_photometry(const QJsonObject& root) {
+    astro::Photometry out;
+    for (const QJsonValue& item : root.value(QLatin1String("phys_par")).toArray()) {
+        const QJsonObject par = item.toObject();
+        const QString name = par.value(QLatin1String("name")).toString();
+        const QJsonValue v = par.value(QLatin1String("value"));
+        bool ok = v.isDouble();
+        double x = v.toDouble();
+        if (v.isString()) {
+            x = v.toString().trimmed().toDouble(&ok);
+        }
+        if (!ok || !std::isfinite(x)) {
+            continue;
+        }
+        if (name == QLatin1String("H")) {
+            out.h_mag = x;
+        } else if (name == QLatin1String("G")) {
+            out.g_slope = x;
+        } else if (name == QLatin1String("M1")) {
+            out.m1_mag = x;
+        } else if (name == QLatin1String("K1")) {
+            out.k1 = x;
+        }
+    }
+    return out;
+}
+
 QString text_of(const QJsonObject& obj, const char* key) {
     const QJsonValue v = obj.value(QLatin1String(key));
     return v.isString() ? v.toString() : QString();
@@ -216,6 +246,7 @@ std::optional<ObjectElements> read_object(const QByteArray& body) {
     if (!std::isfinite(out.ma_deg)) {
         fail(QStringLiteral("la anomalía media no se puede calcular"));
     }
+    out.photometry = read_photometry(root);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "astro/magnitude.hpp"
 #include "simulation/solar_system.hpp"
 
 #include <optional>
@@ -34,6 +35,8 @@ struct ObjectElements {
     double w_deg = 0.0;
     double ma_deg = 0.0;
     double epoch_jd = 0.0;
+    /// "phys_par" → H, G, M1, K1, each unknown when the answer has none.
+    astro::Photometry photometry;
 
     /// The same orbit as the model's elements (the Sun's mass as the central mass).
     sim::OrbitalEl orbit() const;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace catalogue {
 
@@ -94,6 +95,23 @@ SaveOutcome save_small_body(const sbdb::ObjectElements& el) {
             insert.exec();
             id = db->getLastInsertRowid();
             out.kind = SaveOutcome::Kind::Added;
+        }
+        // An older database gains the photometry columns; a value the answer lacks leaves the
+        // stored one as it was.
+        db::add_photometry_columns(*db);
+        const std::pair<const char*, std::optional<double>> photometry[] = {
+            {"UPDATE catalog SET h_mag = ? WHERE id = ?", el.photometry.h_mag},
+            {"UPDATE catalog SET g_slope = ? WHERE id = ?", el.photometry.g_slope},
+            {"UPDATE catalog SET m1_mag = ? WHERE id = ?", el.photometry.m1_mag},
+            {"UPDATE catalog SET k1 = ? WHERE id = ?", el.photometry.k1},
+        };
+        for (const auto& [statement, value] : photometry) {
+            if (value) {
+                SQLite::Statement set(*db, statement);
+                set.bind(1, *value);
+                set.bind(2, static_cast<int64_t>(*id));
+                set.exec();
+            }
         }
         db->exec("COMMIT");
         in_transaction = false;

@@ -8,6 +8,7 @@
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
+#include "events/magnitude.hpp"
 #include "events/night_planner.hpp"
 #include "events/oppositions.hpp"
 #include "io/console.hpp"
@@ -25,6 +26,7 @@
 #include "simulation/solar_system.hpp"
 #include "store/model_file_check.hpp"
 #include "store/model_store.hpp"
+#include "store/photometry_store.hpp"
 
 #include <CLI/CLI.hpp>
 #include <QFile>
@@ -393,7 +395,9 @@ void sky(std::ostream& out, const std::string& path, double jd,
     if (place) {
         header.insert(header.end(), {"alt_deg", "az_deg"});
     }
+    header.push_back("mag"); // last, so that the columns before keep their places
     print(out, header);
+    const auto photometry = store::load_photometry(path);
     auto row = [&](const std::string& name, const events::SkyTarget& target) {
         const astro::Vec3 d = eph.geocentric_j2000_au(target, tt);
         const double r = astro::norm(d);
@@ -406,6 +410,10 @@ void sky(std::ostream& out, const std::string& path, double jd,
             fields.push_back(real(planner::observed_alt_deg(h.alt_deg)));
             fields.push_back(real(h.az_deg));
         }
+        const auto p = photometry.find(target.name);
+        const auto mag = events::apparent_magnitude(
+            eph, target, jd, p == photometry.end() ? astro::Photometry{} : p->second);
+        fields.push_back(mag ? real(*mag) : std::string());
         print(out, fields);
     };
     // The Earth is the observer, as on the sky map.

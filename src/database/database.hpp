@@ -118,6 +118,17 @@ void reset_database();
 /// committed schema and none of the seed rows.
 void create_schema(const std::string& path);
 
+/// The small-body photometry columns of `catalog` (absolute magnitude H and slope G of an asteroid,
+/// total magnitude M1 and slope K1 of a comet), which databases made before them lack.
+inline constexpr const char* PHOTOMETRY_COLUMNS[] = {"h_mag", "g_slope", "m1_mag", "k1"};
+
+/// Whether `catalog` of the open database has every photometry column.
+bool has_photometry_columns(SQLite::Database& db);
+
+/// Adds to `catalog` the photometry columns it lacks (ALTER TABLE; NULL in every existing row), so
+/// that a database made before them can store magnitudes. Nothing when all are there.
+void add_photometry_columns(SQLite::Database& db);
+
 /// Milliseconds every connection waits for a lock held by another connection.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
 

@@ -290,6 +290,7 @@ void seed(SQLite::Database& db) {
 void build(SQLite::Database& db) {
     db.exec("PRAGMA foreign_keys = ON;");
     db.exec(sql::TABLE_SCRIPT);
+    add_photometry_columns(db);
     db.exec(sql::INDEX_SCRIPT);
     seed(db);
 }
@@ -699,6 +700,34 @@ void reset_database() {
     std::error_code ec;
     for (const char* side : {"-journal", "-wal", "-shm"}) {
         fs::remove(path + side, ec);
+    }
+}
+
+bool has_photometry_columns(SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT name FROM pragma_table_info('catalog')");
+    int found = 0;
+    while (q.executeStep()) {
+        const std::string column = q.getColumn(0).getString();
+        for (const char* c : PHOTOMETRY_COLUMNS) {
+            found += column == c ? 1 : 0;
+        }
+    }
+    return found == static_cast<int>(std::size(PHOTOMETRY_COLUMNS));
+}
+
+void add_photometry_columns(SQLite::Database& db) {
+    std::vector<std::string> present;
+    {
+        SQLite::Statement q(db, "SELECT name FROM pragma_table_info('catalog')");
+        while (q.executeStep()) {
+            present.push_back(q.getColumn(0).getString());
+        }
+    }
+    for (const char* c : PHOTOMETRY_COLUMNS) {
+        if (std::find(present.begin(), present.end(), c) == present.end()) {
+            // A fixed name from the list above, never outside text.
+            db.exec(std::string("ALTER TABLE catalog ADD COLUMN ") + c + " REAL");
+        }
     }
 }
 

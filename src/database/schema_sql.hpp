@@ -76,6 +76,18 @@ inline constexpr const char* INSERT_STAR =
     "INSERT INTO stars(id, hip_id, name, ra_hours, dec_deg, magnitude, color_bv) "
     "VALUES(?,?,?,?,?,?,?)";
 
+// The deep-sky objects and the Milky Way's outline of the prepared catalogue. Not part of the
+// table script: only the prepared catalogue (and the databases copied from it) holds them, and a
+// database without them is still whole. Positions of J2000.0; magnitude NULL when the source has
+// none; sizes in minutes of arc (the minor axis equal to the major for a round object).
+inline constexpr const char* DEEP_SKY_SCRIPT =
+    "CREATE TABLE IF NOT EXISTS dsos(id INTEGER PRIMARY KEY, designation TEXT, other TEXT, "
+    "messier INTEGER, type TEXT, morph TEXT, ra_hours REAL, dec_deg REAL, magnitude REAL, "
+    "major_arcmin REAL, minor_arcmin REAL, name_en TEXT, name_es TEXT);\n"
+    "CREATE INDEX IF NOT EXISTS idx_dsos_mag ON dsos(magnitude);\n"
+    "CREATE TABLE IF NOT EXISTS milky_way(level INTEGER, polygon INTEGER, ring INTEGER, "
+    "seq INTEGER, ra_hours REAL, dec_deg REAL);\n";
+
 // The observing list of "Esta Noche". Not part of the table script: the shipped file and files
 // made before it stay untouched until the user first adds an object.
 inline constexpr const char* CREATE_OBSERVING_LIST =

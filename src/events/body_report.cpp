@@ -1,7 +1,10 @@
 #include "events/body_report.hpp"
 
 #include "astro/vec3.hpp"
+#include "events/magnitude.hpp"
 #include "simulation/body_names.hpp"
+#include "simulation/lunar_theory.hpp"
+#include "store/photometry_store.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +85,22 @@ BodyReport body_report(const sim::SolarSystem& model, const std::string& name,
         }
     }
     r.physical = db::read_physical_data(db_path, name);
+    if (r.from_earth) {
+        // Geocentric J2000 equatorial vectors of the body and the Sun, as the laws take them.
+        const Vec3 earth = model.positions()[static_cast<std::size_t>(earth_idx)];
+        const Vec3 body_geo = sim::ecliptic_to_equatorial(p - earth);
+        const Vec3 sun_geo = sim::ecliptic_to_equatorial(model.sun_pos() - earth);
+        const astro::PhaseGeometry g = astro::phase_geometry(body_geo, sun_geo);
+        if (is_moon) {
+            r.magnitude = astro::moon_magnitude(g);
+        } else if (const auto planet = planet_of(name)) {
+            r.magnitude = astro::planet_magnitude(*planet, g,
+                                                  astro::sub_latitudes(*planet, body_geo, sun_geo),
+                                                  astro::julian_year(model.positions_jd()));
+        } else if (model.parent_of()[idx] < 0) {
+            r.magnitude = astro::small_body_magnitude(store::photometry_of(db_path, name), g);
+        }
+    }
     return r;
 }
 

@@ -56,6 +56,9 @@ struct BodyReport {
     /// The Moon's phase from its elongation.
     std::optional<MoonDetails> moon_phase;
     std::optional<db::PhysicalData> physical;
+    /// The apparent V magnitude seen from the Earth (events/magnitude.hpp): the Moon, the planets,
+    /// and catalogue bodies with stored photometry; none for the rest.
+    std::optional<double> magnitude;
 };
 
 /// The Earth's mean orbital speed, km/s, scaled by the vis-viva ratio for other orbits.

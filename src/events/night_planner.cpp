@@ -656,7 +656,8 @@ NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place,
         targets.push_back(std::move(p));
     }
     for (const auto& t : extra) {
-        if (eph.knows(t)) {
+        // A listed planet (or the Sun, the Moon, a star listed twice) is the row it already has.
+        if (eph.knows(t) && std::find(targets.begin(), targets.end(), t) == targets.end()) {
             targets.push_back(t);
         }
     }

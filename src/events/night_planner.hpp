@@ -154,8 +154,8 @@ struct NightTable {
 std::vector<SkyTarget> planet_targets(const SkyEphemeris& eph);
 
 /// The night table for [from_jd, from_jd + 1): summary, then rows for the Sun, the Moon, the
-/// planets and `extra` in the order given. Extra model bodies the ephemeris does not know are
-/// left out.
+/// planets and `extra` in the order given. Extra model bodies the ephemeris does not know, and
+/// extra targets that already have a row, are left out.
 NightTable plan_night(const SkyEphemeris& eph, const astro::ObserverSite& place, double from_jd,
                       const std::vector<SkyTarget>& extra = {});
 /// The same for the night in [window.start_jd, window.end_jd) (a day long but for the nights

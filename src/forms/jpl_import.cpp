@@ -26,6 +26,8 @@ namespace {
 
 const QString OBJECT_PATH = QStringLiteral("/sbdb.api");
 const QString LIST_PATH = QStringLiteral("/sbdb_query.api");
+// Asks the object's answer for its magnitude parameters too (H, G; M1, K1).
+const std::pair<QString, QString> PHYS_PAR{QStringLiteral("phys-par"), QStringLiteral("1")};
 
 QString real_text(double v) {
     return QString::fromStdString(csv::format_real(v));
@@ -200,7 +202,8 @@ void JPLImportForm::search_jpl() {
     closing_ = false;
     BusyScope scope([this](bool b) { set_busy(b); });
     log(QStringLiteral("Buscando '%1' en JPL SBDB...").arg(text));
-    const HttpAnswer answer = get(OBJECT_PATH, {{QStringLiteral("sstr"), text}}, object_timeout_ms);
+    const HttpAnswer answer =
+        get(OBJECT_PATH, {{QStringLiteral("sstr"), text}, PHYS_PAR}, object_timeout_ms);
     if (closing_) {
         return;
     }
@@ -386,7 +389,7 @@ void JPLImportForm::import_selected_bulk() {
         log_bulk_line(QStringLiteral("[%1/%2] Buscando %3 ...").arg(n).arg(total).arg(text));
         QApplication::processEvents();
         const HttpAnswer answer =
-            get(OBJECT_PATH, {{QStringLiteral("sstr"), search}}, object_timeout_ms);
+            get(OBJECT_PATH, {{QStringLiteral("sstr"), search}, PHYS_PAR}, object_timeout_ms);
         if (closing_) {
             return;
         }

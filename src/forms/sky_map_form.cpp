@@ -8,6 +8,7 @@
 #include "common/prompts.hpp"
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
+#include "events/body_report.hpp"
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "observations/equipment_store.hpp"
@@ -27,6 +28,8 @@
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <optional>
 
 SkyMapForm::SkyMapForm(const sim::SolarSystem& model, QWidget* parent)
     : QDialog(parent), sim(model) {
@@ -185,6 +188,20 @@ void SkyMapForm::show_object_info(const QVariantMap& info) {
     const QVariant mag = info.value("mag");
     if (!(mag.typeId() == QMetaType::QString && mag.toString() == QLatin1String("N/A"))) {
         text += QStringLiteral("Magnitud: ") + QString::number(mag.toDouble(), 'f', 2) + '\n';
+    } else {
+        // A body of the Solar System: its magnitude at the model's instant, as the information
+        // panel gives it; none when it has no law or no photometry.
+        std::optional<double> body_mag;
+        try {
+            body_mag = events::body_report(sim, info.value("name").toString().toStdString(),
+                                           db::get_db_path())
+                           .magnitude;
+        } catch (const std::exception&) {
+            // A database another program holds: the record is shown without it.
+        }
+        if (body_mag) {
+            text += QStringLiteral("Magnitud: ") + QString::number(*body_mag, 'f', 1) + '\n';
+        }
     }
     if (info.contains("bv")) {
         text += QStringLiteral("Índice B-V: ") +

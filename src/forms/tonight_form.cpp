@@ -15,6 +15,7 @@
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "observations/observing_list.hpp"
+#include "planner/magnitudes.hpp"
 #include "planner/night.hpp"
 #include "planner/places_store.hpp"
 #include "planner/targets.hpp"
@@ -195,7 +196,13 @@ void TonightForm::init_ui() {
     date_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date_edit->setCalendarPopup(true);
     accept_typing_over_selection(date_edit);
-    date_edit->setDate(now_local().date());
+    {
+        // At 02:30 the observer means the night in progress, not the coming one.
+        const astro::CalendarTime night_date =
+            planner::night_date_at(astro::jd_of_unix_ms(now_utc().toMSecsSinceEpoch()),
+                                   planner::Zone::of(QTimeZone::systemTimeZone()));
+        date_edit->setDate(QDate(night_date.year, night_date.month, night_date.day));
+    }
     top->addWidget(date_edit);
     top->addWidget(new QLabel(QStringLiteral("Zona horaria:"), this));
     cb_zone = new QComboBox(this);
@@ -214,11 +221,11 @@ void TonightForm::init_ui() {
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("split_table_plot"));
-    table_model = new QStandardItemModel(0, 8, this);
+    table_model = new QStandardItemModel(0, 9, this);
     table_model->setHorizontalHeaderLabels(
-        {QStringLiteral("Objeto"), QStringLiteral("Salida"), QStringLiteral("Az. Salida"),
-         QStringLiteral("Tránsito"), QStringLiteral("Alt. Tránsito"), QStringLiteral("Puesta"),
-         QStringLiteral("Az. Puesta"), QStringLiteral("Nota")});
+        {QStringLiteral("Objeto"), QStringLiteral("Mag."), QStringLiteral("Salida"),
+         QStringLiteral("Az. Salida"), QStringLiteral("Tránsito"), QStringLiteral("Alt. Tránsito"),
+         QStringLiteral("Puesta"), QStringLiteral("Az. Puesta"), QStringLiteral("Nota")});
     sorter = new NightSorter(this);
     sorter->setSourceModel(table_model);
     table = new QTableView(split);
@@ -381,6 +388,7 @@ void TonightForm::refresh() {
     night = events::NightTable{};
     row_list_ids.clear();
     row_up.clear();
+    row_mag.clear();
     const auto site = chosen_site();
     refusal.clear();
     if (site) {
@@ -412,22 +420,30 @@ void TonightForm::refresh() {
                 }
             }
             night = events::plan_night(sky->ephemeris(), *site, window, extra);
+            const planner::TargetMagnitudes magnitudes(db_path.toStdString());
+            const double mag_jd = planner::session_start_jd(night.summary);
             for (const events::NightRow& row : night.rows) {
+                row_mag.push_back(magnitudes.of(sky->ephemeris(), row.target, mag_jd));
                 const auto up =
                     planner::up_in_the_night(sky->ephemeris(), row.target, *site, night.summary);
                 row_up.push_back(!up || *up); // a night with no dark part greys nothing
             }
-            // The listed objects are the last rows, in the order given.
+            // A listed object is its own row, or the row of the Sun, the Moon or the planet it
+            // names (plan_night gives each target one row).
             row_list_ids.assign(night.rows.size(), 0);
-            const std::size_t first_listed =
-                night.rows.size() - std::min(night.rows.size(), extra_ids.size());
-            for (std::size_t i = first_listed; i < night.rows.size(); ++i) {
-                row_list_ids[i] = extra_ids[i - first_listed];
+            for (std::size_t k = 0; k < extra.size(); ++k) {
+                for (std::size_t i = 0; i < night.rows.size(); ++i) {
+                    if (night.rows[i].target == extra[k] && row_list_ids[i] == 0) {
+                        row_list_ids[i] = extra_ids[k];
+                        break;
+                    }
+                }
             }
         } catch (const std::exception& e) {
             night = events::NightTable{};
             row_list_ids.clear();
             row_up.clear();
+            row_mag.clear();
             prompts().warning(this, QStringLiteral("Error BD"),
                               QStringLiteral("No se pudo calcular la noche: ") +
                                   db_error_text(QString::fromUtf8(e.what())));
@@ -489,14 +505,17 @@ void TonightForm::fill_table() {
         const QString no_event = ev.circumpolar   ? QStringLiteral("circumpolar")
                                  : ev.never_rises ? QStringLiteral("no sale")
                                                   : QString();
-        const QList<QStandardItem*> row = {name,
-                                           cell(rise_jd ? time_text(rise_jd) : no_event, rise_jd),
-                                           cell(degrees_text(rise_az), rise_az),
-                                           cell(time_text(transit_jd), transit_jd),
-                                           cell(degrees_text(transit_alt), transit_alt),
-                                           cell(set_jd ? time_text(set_jd) : no_event, set_jd),
-                                           cell(degrees_text(set_az), set_az),
-                                           cell(QString(), std::nullopt)};
+        const std::optional<double> mag = i < row_mag.size() ? row_mag[i] : std::nullopt;
+        const QList<QStandardItem*> row = {
+            name,
+            cell(mag ? QString::number(*mag, 'f', 1) : QString(), mag),
+            cell(rise_jd ? time_text(rise_jd) : no_event, rise_jd),
+            cell(degrees_text(rise_az), rise_az),
+            cell(time_text(transit_jd), transit_jd),
+            cell(degrees_text(transit_alt), transit_alt),
+            cell(set_jd ? time_text(set_jd) : no_event, set_jd),
+            cell(degrees_text(set_az), set_az),
+            cell(QString(), std::nullopt)};
         if (i < row_up.size() && !row_up[i]) {
             // Below the horizon all through the dark hours: greyed, and said in words.
             const QString note = QStringLiteral("No visible esta noche");

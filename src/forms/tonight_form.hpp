@@ -35,6 +35,7 @@ public:
     /// Column of each value in the table.
     enum Column {
         col_name,
+        col_mag,
         col_rise,
         col_rise_az,
         col_transit,
@@ -100,6 +101,8 @@ private:
     std::vector<qlonglong> row_list_ids;
     /// Whether each row of `night` is up at some time of the dark hours (planner::up_in_the_night).
     std::vector<bool> row_up;
+    /// The V magnitude of each row of `night` as the dark window opens; none where it has none.
+    std::vector<std::optional<double>> row_mag;
 
     QComboBox* cb_place = nullptr;
     QDateEdit* date_edit = nullptr;

@@ -193,6 +193,17 @@ events::TimeInterval night_window(const astro::CalendarTime& date, const Zone& z
     return {zone.jd_of_local(date, 12), zone.jd_of_local(next, 12)};
 }
 
+astro::CalendarTime night_date_at(double jd, const Zone& zone) {
+    // Twelve hours back from the local time lands on the night's own date: noon to noon.
+    const astro::CalendarTime shifted =
+        astro::jd_to_utc(jd + zone.offset_seconds(jd) / 86400.0 - 0.5);
+    astro::CalendarTime date;
+    date.year = shifted.year;
+    date.month = shifted.month;
+    date.day = shifted.day;
+    return date;
+}
+
 double session_start_jd(const events::NightSummary& night) {
     if (night.astronomical_dusk_jd) {
         return *night.astronomical_dusk_jd;

@@ -56,6 +56,11 @@ private:
 /// next day (23 or 25 hours on the nights the clocks change), as UTC Julian Dates.
 events::TimeInterval night_window(const astro::CalendarTime& date, const Zone& zone);
 
+/// The date of the night (see night_window) that holds the UTC instant jd on the zone's clock:
+/// the local date from noon on, the day before in the morning, so that at 02:30 the night in
+/// progress is meant. Only year, month and day are set.
+astro::CalendarTime night_date_at(double jd, const Zone& zone);
+
 /// When a session planned for a night starts: as the dark window opens (the end of astronomical
 /// twilight), else at sunset, else in the middle of the night's window when the Sun gives
 /// neither. A UTC Julian Date.

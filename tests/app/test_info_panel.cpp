@@ -3,6 +3,7 @@
 #include "app/info_panel.hpp"
 #include "astro/constellation.hpp"
 #include "astro/coordinate_text.hpp"
+#include "astro/magnitude.hpp"
 #include "events/lunar_seasons.hpp"
 #include "store/model_store.hpp"
 #include "support/temp_root.hpp"
@@ -198,7 +199,7 @@ TEST_F(InfoPanelTest, MarsFromTheSunAndFromTheEarth) {
         SCOPED_TRACE(centre);
         at(JD, centre);
         const auto l = panel("Marte");
-        ASSERT_EQ(l.size(), 30u);
+        ASSERT_EQ(l.size(), 31u);
         EXPECT_EQ(l[0], "Nombre: Marte");
         EXPECT_EQ(l[1], "Inclinación (i): 1.8506°");
         EXPECT_EQ(l[2], "Excentricidad (e): 0.0934");
@@ -231,12 +232,15 @@ TEST_F(InfoPanelTest, MarsFromTheSunAndFromTheEarth) {
         // The illumination once, with the phase angle under it.
         EXPECT_NEAR(number_after(l[22], "Iluminación: "), lit, 0.05 + 1e-9);
         EXPECT_NEAR(number_after(l[23], "Ángulo de Fase: "), angle, 0.05 + 1e-9);
-        EXPECT_EQ(l[24], "");
-        EXPECT_EQ(l[25], "--- Características Físicas ---");
-        EXPECT_EQ(l[26], "Masa: 6.42e+23 kg");
-        EXPECT_EQ(l[27], "Radio: 3389.5 km");
-        EXPECT_EQ(l[28], "Gravedad: 3.71 m/s²");
-        EXPECT_EQ(l[29], "Rotación: 24.62 h");
+        // Mars's phase law at these distances and this phase angle, to the tenth shown.
+        const double mag = *astro::planet_magnitude(astro::Planet::Mars, {d_sun, norm(geo), angle});
+        EXPECT_NEAR(number_after(l[24], "Magnitud Aparente: "), mag, 0.05 + 1e-9);
+        EXPECT_EQ(l[25], "");
+        EXPECT_EQ(l[26], "--- Características Físicas ---");
+        EXPECT_EQ(l[27], "Masa: 6.42e+23 kg");
+        EXPECT_EQ(l[28], "Radio: 3389.5 km");
+        EXPECT_EQ(l[29], "Gravedad: 3.71 m/s²");
+        EXPECT_EQ(l[30], "Rotación: 24.62 h");
         EXPECT_EQ(std::count_if(l.begin(), l.end(),
                                 [](const std::string& s) { return s.find("lumina") != s.npos; }),
                   1);
@@ -292,7 +296,15 @@ TEST_F(InfoPanelTest, MoonShowsItsFixedOrbitPhaseAndGeocentricPosition) {
     EXPECT_NEAR(number_after(l[19], "  - ", true), norm(geo) * KM, 0.5);
     const auto [ra, dec] = equatorial(geo);
     expect_position_lines(l, 20, ra, dec);
-    EXPECT_EQ(l.size(), 23u);
+    // The Moon's phase law at its distance from the Earth and the Sun.
+    const Vec moon_from_sun = sub(model.moon_pos(), model.sun_pos());
+    const double phase_deg =
+        std::acos((moon_from_sun.x * geo.x + moon_from_sun.y * geo.y + moon_from_sun.z * geo.z) /
+                  (norm(moon_from_sun) * norm(geo))) *
+        180 / PI_;
+    ASSERT_EQ(l.size(), 24u);
+    EXPECT_NEAR(number_after(l[23], "Magnitud Aparente: "),
+                astro::moon_magnitude({d_sun, norm(geo), phase_deg}), 0.05 + 1e-9);
 }
 
 TEST_F(InfoPanelTest, WithoutAnEarthNoEarthPhaseOrMoonBlocks) {
@@ -317,17 +329,18 @@ TEST_F(InfoPanelTest, PhysicalDataStopWhereTheyFailAndTheRestIsStillShown) {
         db.exec("UPDATE features SET gravity = NULL WHERE name = 'Marte'");
     }
     auto l = panel("Marte");
-    ASSERT_EQ(l.size(), 28u);
-    EXPECT_EQ(l[26], "Masa: 6.42e+23 kg");
-    EXPECT_EQ(l[27], "Radio: 3389.5 km");
+    ASSERT_EQ(l.size(), 29u);
+    EXPECT_EQ(l[27], "Masa: 6.42e+23 kg");
+    EXPECT_EQ(l[28], "Radio: 3389.5 km");
     {
         SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
         db.exec("DROP TABLE features");
     }
     l = panel("Marte");
-    ASSERT_EQ(l.size(), 24u);
+    ASSERT_EQ(l.size(), 25u);
     EXPECT_TRUE(starts_with(l[22], "Iluminación: "));
     EXPECT_TRUE(starts_with(l[23], "Ángulo de Fase: "));
+    EXPECT_TRUE(starts_with(l[24], "Magnitud Aparente: "));
 }
 
 TEST(PictureNames, StayInsideThePictureFolderAndStayDistinct) {

@@ -63,6 +63,44 @@ TEST(SbdbObject, ReadsTheElementsOfAnAsteroid) {
     EXPECT_EQ(n->ma_deg, 0.0);
 }
 
+TEST(SbdbObject, ReadsTheMagnitudeParametersOfPhysPar) {
+    // The answer's shape with phys-par=1 (as the service sends it for 1P/Halley: M1 5.5, K1 8.0,
+    // and the nuclear M2, K2, PC the planner does not use), and an asteroid's H and G.
+    auto with_phys = [](const char* name, const char* kind, const QString& pars) {
+        QByteArray body = object_answer(QString::fromUtf8(name), QString::fromUtf8(kind),
+                                        el("e", "\"0.5\"") + "," + el("a", "\"3.0\""));
+        body.chop(1); // the closing brace
+        return body + ",\"phys_par\":[" + pars.toUtf8() + "]}";
+    };
+    const auto halley = sbdb::read_object(
+        with_phys("1P/Halley", "cn",
+                  el("M1", "\"5.5\"") + "," + el("K1", "\"8.0\"") + "," + el("M2", "\"13.6\"") +
+                      "," + el("K2", "\"5.0\"") + "," + el("PC", "\"0.03\"")));
+    ASSERT_TRUE(halley.has_value());
+    EXPECT_EQ(halley->photometry.m1_mag, 5.5);
+    EXPECT_EQ(halley->photometry.k1, 8.0);
+    EXPECT_FALSE(halley->photometry.h_mag.has_value());
+
+    const auto eros = sbdb::read_object(
+        with_phys("433 Eros (A898 PA)", "an", el("H", "10.38") + "," + el("G", "\"0.46\"")));
+    ASSERT_TRUE(eros.has_value());
+    EXPECT_EQ(eros->photometry.h_mag, 10.38);
+    EXPECT_EQ(eros->photometry.g_slope, 0.46);
+    EXPECT_FALSE(eros->photometry.m1_mag.has_value());
+
+    // A value that is no number leaves that parameter unknown; the orbit is still read.
+    const auto odd =
+        sbdb::read_object(with_phys("1 Ceres", "an", el("H", "\"n/a\"") + "," + el("G", "null")));
+    ASSERT_TRUE(odd.has_value());
+    EXPECT_EQ(odd->photometry, astro::Photometry{});
+    // No phys_par at all: nothing known.
+    const auto plain =
+        sbdb::read_object(object_answer(QStringLiteral("1 Ceres"), QStringLiteral("an"),
+                                        el("e", "0.0785") + "," + el("a", "2.77")));
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->photometry, astro::Photometry{});
+}
+
 TEST(SbdbObject, AnswersWithoutElementsAreNotErrors) {
     for (const char* body : {"{}", "{\"list\":[{\"name\":\"x\",\"pdes\":\"1\"}]}",
                              "{\"object\":{\"fullname\":\"x\"},\"orbit\":{}}",

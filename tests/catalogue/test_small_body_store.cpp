@@ -1,6 +1,8 @@
 // The catalogue upsert of an imported small body and the names already held, without a window.
 
 #include "catalogue/small_body_store.hpp"
+#include "database/database.hpp"
+#include "store/photometry_store.hpp"
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -82,6 +84,40 @@ TEST(SmallBodyStore, AddsThenUpdatesTheSameRow) {
     EXPECT_EQ(updated.row_name, QStringLiteral("433 Eros (A898 PA)"));
     EXPECT_EQ(row_of(root.db_path(), added.id).a, 1.5);
     EXPECT_EQ(count_rows(root.db_path()), before + 1);
+}
+
+TEST(SmallBodyStore, PhotometryIsStoredAndAnOlderDatabaseGainsItsColumns) {
+    SeededDb root;
+    {
+        // A database made before the photometry columns: catalog rebuilt without them.
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec(
+            "CREATE TABLE old_catalog(id INTEGER PRIMARY KEY, name TEXT, class TEXT, a_au REAL, "
+            "e REAL, i_deg REAL, Omega_deg REAL, arg_peri_deg REAL, M0_deg REAL, epoch_jd REAL); "
+            "INSERT INTO old_catalog SELECT id, name, class, a_au, e, i_deg, Omega_deg, "
+            "arg_peri_deg, M0_deg, epoch_jd FROM catalog; DROP TABLE catalog; "
+            "ALTER TABLE old_catalog RENAME TO catalog");
+        EXPECT_FALSE(db::has_photometry_columns(db));
+    }
+    EXPECT_TRUE(store::load_photometry(root.db_path()).empty()); // read, never changed
+    sbdb::ObjectElements halley = elements("1P/Halley", 17.8, true);
+    halley.photometry.m1_mag = 5.5;
+    halley.photometry.k1 = 8.0;
+    const auto added = catalogue::save_small_body(halley);
+    ASSERT_EQ(added.kind, catalogue::SaveOutcome::Kind::Added) << added.detail.toStdString();
+    auto stored = store::photometry_of(root.db_path(), "1P/Halley");
+    EXPECT_EQ(stored.m1_mag, 5.5);
+    EXPECT_EQ(stored.k1, 8.0);
+    EXPECT_FALSE(stored.h_mag.has_value());
+
+    // A later answer without K1 keeps the stored one and adds what it brings.
+    halley.photometry = {};
+    halley.photometry.m1_mag = 5.0;
+    ASSERT_EQ(catalogue::save_small_body(halley).kind, catalogue::SaveOutcome::Kind::Updated);
+    stored = store::photometry_of(root.db_path(), "1P/Halley");
+    EXPECT_EQ(stored.m1_mag, 5.0);
+    EXPECT_EQ(stored.k1, 8.0);
+    EXPECT_EQ(store::load_photometry(root.db_path()).at("1P/Halley"), stored);
 }
 
 TEST(SmallBodyStore, TheSameNumberUpdatesAShorterNameAndTheExactNameWins) {

@@ -9,6 +9,7 @@
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
+#include "events/magnitude.hpp"
 #include "events/night_planner.hpp"
 #include "events/oppositions.hpp"
 #include "io/csv.hpp"
@@ -172,7 +173,7 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     const auto rows = r.rows();
     ASSERT_EQ(rows.size(), model.bodies().size() - 1 + 1 + 1); // no Earth row; the Sun
     EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "ra_hours", "dec_deg", "distance_au",
-                                                 "constellation"}));
+                                                 "constellation", "mag"}));
     std::size_t row = 1;
     for (std::size_t i = 0; i < model.bodies().size(); ++i) {
         const std::string& name = model.bodies()[i].name;
@@ -191,6 +192,13 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
         EXPECT_NEAR(num(rows[row][1]), eq.ra_hours, 1e-9);
         EXPECT_NEAR(num(rows[row][2]), eq.dec_deg, 1e-9);
         EXPECT_NEAR(num(rows[row][3]), astro::norm(g), 1e-12);
+        // The magnitude the same ephemeris gives; empty where there is no law (Pluto, moons).
+        const auto mag = events::apparent_magnitude(eph, events::body_target(name), 2451545.0);
+        if (mag) {
+            EXPECT_NEAR(num(rows[row][5]), *mag, 1e-9);
+        } else {
+            EXPECT_EQ(rows[row][5], "");
+        }
         if (name == "Jupiter") {
             // Not the geometric place: 40 minutes of Jupiter's motion, some seconds of arc.
             const auto& p = model.positions()[i];
@@ -207,6 +215,7 @@ TEST(Cli, SkyPlacesBodiesAsSeenFromTheEarth) {
     EXPECT_NEAR(num(rows.back()[2]), -23.0, 0.2);
     EXPECT_EQ(rows.back()[4], "Sagitario");
     EXPECT_NEAR(num(rows.back()[3]), 0.983, 0.001);
+    EXPECT_EQ(rows.back()[5], ""); // the Sun: no magnitude
 }
 
 // With a place, the apparent altitude (refracted) and azimuth that the planner gives.
@@ -216,9 +225,10 @@ TEST(Cli, SkyAtAPlaceAddsTheApparentAltitudeAndAzimuth) {
         {"--db", q(fixture.db_path()), "sky", "--utc", "2025-06-21 12:16:40", "--place", "Madrid"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = r.rows();
-    ASSERT_EQ(rows[0].size(), 7u);
+    ASSERT_EQ(rows[0].size(), 8u);
     EXPECT_EQ(rows[0][5], "alt_deg");
     EXPECT_EQ(rows[0][6], "az_deg");
+    EXPECT_EQ(rows[0][7], "mag");
     const planner::Sky sky(fixture.db_path());
     const auto madrid = planner::PlacesStore(fixture.db_path()).find("Madrid");
     ASSERT_TRUE(madrid);
@@ -258,7 +268,7 @@ TEST(Cli, SkyNamesTheConstellationOfEachBody) {
         const CliRun r = run_cli({"--db", q(fixture.db_path()), "sky", "--utc", c.utc});
         ASSERT_EQ(r.status, 0) << r.err;
         const auto rows = r.rows();
-        ASSERT_EQ(rows.back().size(), 5U);
+        ASSERT_EQ(rows.back().size(), 6U);
         EXPECT_EQ(rows.back()[0], "Sol");
         EXPECT_EQ(rows.back()[4], c.sun) << c.utc;
     }

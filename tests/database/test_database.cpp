@@ -91,7 +91,8 @@ TEST(DatabaseFile, StatementsAreWrittenExactly) {
     SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
     EXPECT_EQ(db.execAndGet("SELECT sql FROM sqlite_master WHERE name='catalog'").getString(),
               "CREATE TABLE catalog(id INTEGER PRIMARY KEY, name TEXT, class TEXT, a_au REAL, "
-              "e REAL, i_deg REAL, Omega_deg REAL, arg_peri_deg REAL, M0_deg REAL, epoch_jd REAL)");
+              "e REAL, i_deg REAL, Omega_deg REAL, arg_peri_deg REAL, M0_deg REAL, epoch_jd REAL, "
+              "h_mag REAL, g_slope REAL, m1_mag REAL, k1 REAL)");
     EXPECT_EQ(
         db.execAndGet("SELECT sql FROM sqlite_master WHERE name='idx_geo_latlon'").getString(),
         "CREATE INDEX idx_geo_latlon ON geo_locations(lat,lon)");

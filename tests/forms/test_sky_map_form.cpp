@@ -1,6 +1,7 @@
 // The sky map window: construction, option toggles that rebuild the chart, the selected object's
 // data, "Añadir a Observación" and several windows refreshed over one model.
 
+#include "astro/magnitude.hpp"
 #include "common/clock.hpp"
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
@@ -210,7 +211,14 @@ TEST_F(SkyMapFormTest, OptionTogglesRebuildTheChartAtTheZoomReached) {
     EXPECT_NE(nullptr, disc_at(*ui.view->scene(), ceres_at));
 }
 
-TEST_F(SkyMapFormTest, ShowsSixLinesForABodyAndEightForABrightStar) {
+// Mars as the fixture places it: 1 AU from the Earth, sqrt 2 from the Sun, at a phase angle of
+// 45 degrees; the magnitude is its phase law there, as the information panel gives it.
+QString fixture_mars_magnitude() {
+    const auto m = astro::planet_magnitude(astro::Planet::Mars, {std::sqrt(2.0), 1.0, 45.0});
+    return QStringLiteral("Magnitud: ") + QString::number(*m, 'f', 1) + QStringLiteral("\n");
+}
+
+TEST_F(SkyMapFormTest, ShowsSevenLinesForAPlanetAndEightForABrightStar) {
     SkyMapForm form(model);
     SkyMapWidgets ui;
     ASSERT_NO_FATAL_FAILURE(find_widgets(form, ui));
@@ -226,7 +234,8 @@ TEST_F(SkyMapFormTest, ShowsSixLinesForABodyAndEightForABrightStar) {
           {"mag", "N/A"}},
          // 6 h, +23.44° of J2000.0 is 5.87 h of B1875.0: west of Gemini, in Taurus.
          "Nombre: Marte\nTipo: Objeto Sistema Solar\nA.R.: 6.00 h\nDec.: 23.44°\n"
-         "A.R.: 06h 00m 00.0s, Dec.: +23° 26′ 21″\nConstelación: Tauro\n"},
+         "A.R.: 06h 00m 00.0s, Dec.: +23° 26′ 21″\nConstelación: Tauro\n" +
+             fixture_mars_magnitude()},
         {{{"name", "Sirius (HR 2491)"},
           {"type", "Estrella"},
           {"ra", 6.75},
@@ -272,9 +281,10 @@ TEST_F(SkyMapFormTest, ClickingTheChartFillsTheInfoPanel) {
     ui.view->centerOn(at);
     QTest::mouseClick(ui.view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       ui.view->mapFromScene(at));
-    EXPECT_EQ(6, ui.txt_info->toPlainText().count('\n'));
+    EXPECT_EQ(7, ui.txt_info->toPlainText().count('\n'));
     EXPECT_TRUE(ui.txt_info->toPlainText().startsWith("Nombre: Marte\n"));
-    EXPECT_TRUE(ui.txt_info->toPlainText().endsWith("Constelación: Tauro\n"));
+    EXPECT_TRUE(
+        ui.txt_info->toPlainText().endsWith("Constelación: Tauro\n" + fixture_mars_magnitude()));
     form.close();
 }
 

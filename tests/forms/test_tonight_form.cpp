@@ -3,12 +3,14 @@
 // unknown names, and leads to the log: the wizard prefilled, the first observation stored with
 // where its object stood.
 
+#include "common/clock.hpp"
 #include "database/database.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "forms/sky_map_form.hpp"
 #include "forms/tonight_form.hpp"
 #include "observations/observing_list.hpp"
+#include "planner/magnitudes.hpp"
 #include "planner/sky.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
@@ -31,6 +33,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -194,6 +197,18 @@ TEST_F(TonightFormTest, FillsTheNightFromTheDatabase) {
         EXPECT_TRUE(summary.contains(part)) << summary.toStdString();
     }
     EXPECT_FALSE(summary.contains(QRegularExpression("[0-9],[0-9]"))) << summary.toStdString();
+    // Magnitudes as the dark window opens, with "." decimals: Jupiter's from its law, Sirius's
+    // from the catalogue once listed; none for the Sun.
+    EXPECT_EQ(cell(form, sun, Column::col_mag), "");
+    const planner::Sky sky(root.db_path());
+    const planner::TargetMagnitudes mags(root.db_path());
+    const auto jupiter =
+        mags.of(sky.ephemeris(), events::body_target("Jupiter"), form.session_start_jd());
+    ASSERT_TRUE(jupiter.has_value());
+    EXPECT_EQ(cell(form, row_of(form, "Júpiter"), Column::col_mag),
+              QString::number(*jupiter, 'f', 1));
+    ASSERT_TRUE(form.add_by_name("Sirius"));
+    EXPECT_EQ(cell(form, row_of(form, "Sirius (HR 2491)"), Column::col_mag), "-1.4");
 }
 
 TEST_F(TonightFormTest, PlaceDateAndZoneEachRefreshTheTable) {
@@ -317,7 +332,12 @@ TEST_F(TonightFormTest, TheListIsKeptAcrossRunsAndUnknownNamesAreRefused) {
         TonightForm form(db);
         const int vega = row_of(form, "Vega (HR 7001)");
         ASSERT_GE(vega, 0);
-        EXPECT_GE(row_of(form, "Marte"), 0);
+        // The listed planet is its own one row, not a second one.
+        int marte_rows = 0;
+        for (int r = 0; r < row_count(form); ++r) {
+            marte_rows += cell(form, r, Column::col_name) == "Marte" ? 1 : 0;
+        }
+        EXPECT_EQ(marte_rows, 1);
         const auto entries = observations::ObservingList(root.db_path()).entries();
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].name, "Vega (HR 7001)");
@@ -334,6 +354,27 @@ TEST_F(TonightFormTest, TheListIsKeptAcrossRunsAndUnknownNamesAreRefused) {
     TonightForm reopened(db);
     EXPECT_EQ(row_of(reopened, "Vega (HR 7001)"), -1);
     EXPECT_EQ(observations::ObservingList(root.db_path()).entries().size(), 1u);
+}
+
+TEST_F(TonightFormTest, TheDefaultNightIsTheOneInProgressBeforeNoon) {
+    const QTimeZone here = QTimeZone::systemTimeZone();
+    const struct {
+        QDateTime now;
+        QDate night;
+    } cases[] = {
+        {QDateTime(QDate(2026, 12, 18), QTime(2, 30), here), QDate(2026, 12, 17)},
+        {QDateTime(QDate(2026, 12, 18), QTime(11, 59), here), QDate(2026, 12, 17)},
+        {QDateTime(QDate(2026, 12, 18), QTime(12, 0), here), QDate(2026, 12, 18)},
+        {QDateTime(QDate(2026, 12, 18), QTime(23, 10), here), QDate(2026, 12, 18)},
+        {QDateTime(QDate(2027, 1, 1), QTime(0, 40), here), QDate(2026, 12, 31)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
+        set_fixed_now(c.now);
+        TonightForm form(db);
+        EXPECT_EQ(require<QDateEdit>(form, "date_edit")->date(), c.night);
+    }
+    set_fixed_now(QDateTime());
 }
 
 TEST_F(TonightFormTest, TheSearchAndTheSkyMapAddToTheList) {

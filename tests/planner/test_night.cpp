@@ -27,6 +27,36 @@ astro::CalendarTime date(int y, int m, int d) {
     return t;
 }
 
+TEST(NightWindow, AnInstantBelongsToTheNightInProgressUntilLocalNoon) {
+    const planner::Zone madrid = *planner::Zone::named("Europe/Madrid");
+    const planner::Zone kolkata = planner::Zone::fixed_hours(5.5);
+    const struct {
+        const char* label;
+        const planner::Zone& zone;
+        double jd;
+        astro::CalendarTime night;
+    } cases[] = {
+        {"02:30 CET", madrid, jd_of(2026, 12, 18, 1, 30), date(2026, 12, 17)},
+        {"11:59 CET", madrid, jd_of(2026, 12, 18, 10, 59), date(2026, 12, 17)},
+        {"12:00 CET", madrid, jd_of(2026, 12, 18, 11), date(2026, 12, 18)},
+        {"23:30 CET", madrid, jd_of(2026, 12, 18, 22, 30), date(2026, 12, 18)},
+        {"00:30 CET, new year's", madrid, jd_of(2026, 12, 31, 23, 30), date(2026, 12, 31)},
+        {"11:30 CEST", madrid, jd_of(2027, 7, 1, 9, 30), date(2027, 6, 30)},
+        {"12:30 CEST", madrid, jd_of(2027, 7, 1, 10, 30), date(2027, 7, 1)},
+        {"01:00 UTC is 06:30 local", kolkata, jd_of(2027, 3, 1, 1), date(2027, 2, 28)},
+        {"07:00 UTC is 12:30 local", kolkata, jd_of(2027, 3, 1, 7), date(2027, 3, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const astro::CalendarTime night = planner::night_date_at(c.jd, c.zone);
+        EXPECT_EQ(night, c.night);
+        // The instant lies inside the window of the night named.
+        const events::TimeInterval window = planner::night_window(night, c.zone);
+        EXPECT_LE(window.start_jd, c.jd);
+        EXPECT_LT(c.jd, window.end_jd);
+    }
+}
+
 TEST(NightWindow, RunsFromNoonToNoonOnTheZonesClock) {
     const planner::Zone madrid = *planner::Zone::named("Europe/Madrid");
     const planner::Zone plus_one = planner::Zone::fixed_hours(1.0);

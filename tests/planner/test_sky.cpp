@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -54,7 +56,15 @@ TEST_F(SkyTest, AtItsTransitAnObjectStandsWhereTheNightTableSays) {
         const auto target = sky().resolve(name);
         ASSERT_TRUE(target.has_value());
         const auto table = events::plan_night(sky().ephemeris(), madrid(), night, {*target});
-        const auto& transit = table.rows.back().events.transit;
+        // The target's own row: a planet, the Moon or the Sun keeps the row it already has.
+        const auto row =
+            std::find_if(table.rows.begin(), table.rows.end(),
+                         [&](const events::NightRow& r) { return r.target == *target; });
+        ASSERT_NE(row, table.rows.end());
+        EXPECT_EQ(std::count_if(table.rows.begin(), table.rows.end(),
+                                [&](const events::NightRow& r) { return r.target == *target; }),
+                  1);
+        const auto& transit = row->events.transit;
         ASSERT_TRUE(transit.has_value());
         const auto seen = sky().position_of(std::string(" ") + name + " ", transit->jd, madrid());
         ASSERT_TRUE(seen.has_value());

@@ -182,6 +182,46 @@ TEST_F(PreparedDb, HoldsRealSmallBodiesInTheCatalogConvention) {
         EXPECT_NEAR(k.M0_deg, q.getColumn(6).getDouble(), k.tol_M0) << k.name;
         EXPECT_DOUBLE_EQ(k.epoch_jd, q.getColumn(7).getDouble()) << k.name;
     }
+    // Every asteroid carries the source's absolute magnitude H (Ceres 3.33); the comets' total
+    // magnitude parameters come only with an import.
+    EXPECT_EQ(0,
+              scalar(db, "SELECT COUNT(*) FROM catalog WHERE class='asteroid' AND h_mag IS NULL"));
+    EXPECT_EQ(3.33, db.execAndGet("SELECT h_mag FROM catalog WHERE name='1 Ceres'").getDouble());
+}
+
+TEST_F(PreparedDb, HoldsTheDeepSkyObjectsWithTheirMessierNumbersAndSpanishNames) {
+    SQLite::Database db(path_);
+    EXPECT_EQ(counts_.dsos, scalar(db, "SELECT COUNT(*) FROM dsos"));
+    EXPECT_GE(counts_.dsos, 15000);
+    // The 110 Messier objects, each once.
+    EXPECT_EQ(110,
+              scalar(db, "SELECT COUNT(DISTINCT messier) FROM dsos WHERE messier IS NOT NULL"));
+    EXPECT_EQ(110, scalar(db, "SELECT COUNT(*) FROM dsos WHERE messier IS NOT NULL"));
+    EXPECT_EQ(0, scalar(db, "SELECT COUNT(*) FROM dsos WHERE NOT (ra_hours >= 0 AND ra_hours < 24 "
+                            "AND dec_deg BETWEEN -90 AND 90) OR magnitude = 999"));
+    // M31 as the source gives it: NGC 224, 10.6847° (0.7123 h), +41.26875°, 3.44, 189.1′×61.7′.
+    SQLite::Statement q(db, "SELECT designation, type, ra_hours, dec_deg, magnitude, major_arcmin, "
+                            "minor_arcmin, name_en, name_es FROM dsos WHERE messier = 31");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getString(), "NGC 224");
+    EXPECT_EQ(q.getColumn(1).getString(), "s");
+    EXPECT_DOUBLE_EQ(q.getColumn(2).getDouble(), 10.6847 / 15.0);
+    EXPECT_DOUBLE_EQ(q.getColumn(3).getDouble(), 41.26875);
+    EXPECT_DOUBLE_EQ(q.getColumn(4).getDouble(), 3.44);
+    EXPECT_DOUBLE_EQ(q.getColumn(5).getDouble(), 189.1);
+    EXPECT_DOUBLE_EQ(q.getColumn(6).getDouble(), 61.7);
+    EXPECT_EQ(q.getColumn(7).getString(), "Andromeda Galaxy");
+    EXPECT_EQ(q.getColumn(8).getString(), "Galaxia Andrómeda");
+    // A round open cluster, and a Messier object the magnitude-14 list lacks (M40, a double
+    // star, from the Messier file).
+    EXPECT_EQ(
+        24.0,
+        db.execAndGet("SELECT minor_arcmin FROM dsos WHERE designation = 'NGC 2244'").getDouble());
+    EXPECT_EQ("pos", db.execAndGet("SELECT type FROM dsos WHERE messier = 40").getString());
+    // The Milky Way's outline, in the source's order.
+    EXPECT_EQ(counts_.milky_way_points, scalar(db, "SELECT COUNT(*) FROM milky_way"));
+    EXPECT_GE(counts_.milky_way_points, 10000);
+    EXPECT_EQ(5, scalar(db, "SELECT COUNT(DISTINCT level) FROM milky_way"));
 }
 
 TEST_F(PreparedDb, KeepsTheSchemaAndSeedRowsExceptTheSeedStars) {
@@ -194,8 +234,9 @@ TEST_F(PreparedDb, KeepsTheSchemaAndSeedRowsExceptTheSeedStars) {
     for (const auto& [table, rows] : tables) {
         EXPECT_EQ(rows, scalar(db, std::string("SELECT COUNT(*) FROM ") + table)) << table;
     }
-    EXPECT_EQ(29, scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table'"));
-    EXPECT_EQ(14, scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index'"));
+    // The schema's 29 tables and 14 indexes, and the deep-sky objects' two tables and index.
+    EXPECT_EQ(29 + 2, scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table'"));
+    EXPECT_EQ(14 + 1, scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index'"));
     // The approximate seed star rows are gone: no "(HR n)" names remain.
     EXPECT_EQ(0, scalar(db, "SELECT COUNT(*) FROM stars WHERE name LIKE '%(HR %'"));
 }
