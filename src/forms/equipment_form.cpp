@@ -78,6 +78,9 @@ EquipmentForm::EquipmentForm(QWidget* parent) : QDialog(parent) {
     auto* box = new QGroupBox(QStringLiteral("Combinación"), this);
     auto* box_layout = new QHBoxLayout(box);
     picker = new EquipmentPicker(true, box);
+    // The boxes keep their whole width (the formula's name is the point of its choice); the
+    // results beside them wrap instead.
+    picker->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     box_layout->addWidget(picker, 0);
     lbl_result = new QLabel(box);
     lbl_result->setObjectName(QStringLiteral("lbl_result"));
