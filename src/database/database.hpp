@@ -108,6 +108,12 @@ void reset_database();
 /// committed schema and none of the seed rows.
 void create_schema(const std::string& path);
 
+/// Adds to the tables of the database `db` the columns a later version introduced
+/// (sql::LATER_COLUMNS) that they lack, each as ALTER TABLE ... ADD COLUMN: an older database is
+/// upgraded in place, its rows kept (the new columns NULL). Call it inside the write
+/// transaction of the table's next write. Throws the engine's error.
+void add_later_columns(SQLite::Database& db);
+
 /// Milliseconds every connection waits for a lock held by another connection.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
 

@@ -2,12 +2,18 @@
 // tables, the boundary of the path of totality, places that see nothing, a lunar eclipse with the
 // Moon rising during it, and the search against a dense scan of its own separation function.
 #include "astro/time.hpp"
+#include "database/database.hpp"
+#include "database/file_check.hpp"
+#include "database/schema_sql.hpp"
+#include "events/annual_events.hpp"
 #include "events/eclipses.hpp"
 #include "events/local_eclipses.hpp"
 #include "store/model_store.hpp"
 #include "support/jd.hpp"
 #include "support/seeded_ephemeris.hpp"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -347,6 +353,85 @@ TEST_F(LocalEclipses, ContactsAreWhereTheScannedSeparationChangesSign) {
                 << c.where;
         }
     }
+}
+
+// A year's eclipse rows carry the local circumstances of the chosen place on its clock, and a
+// database written before those columns existed is still the program's own, gains them on the
+// next write and keeps its rows.
+TEST_F(LocalEclipses, YearRowsStoreLocalCircumstancesAndUpgradeAnOlderDatabase) {
+    testing_support::SeededDb older;
+    {
+        SQLite::Database db(older.db_path(), SQLite::OPEN_READWRITE);
+        for (const db::sql::LaterColumn& c : db::sql::LATER_COLUMNS) {
+            db.exec(std::string("ALTER TABLE ") + c.table + " DROP COLUMN " + c.column);
+        }
+        db.exec("INSERT INTO eclipses_global(type, jd, subtype) VALUES('Eclipse Solar', 2400000.5, "
+                "'Total')");
+    }
+    EXPECT_TRUE(db::check_database_file(older.db_path()).ok());
+
+    events::EclipsePlace malaga;
+    malaga.site = site(36.7213, -4.4214);
+    malaga.site.name = "Málaga";
+    // Summer time in Spain, UTC+2.
+    malaga.local_text = [](double jd) {
+        return astro::format_utc(astro::jd_to_utc(jd + 2.0 / 24.0));
+    };
+    const events::YearEvents ev = events::compute_year_events(
+        2027, malaga.site.lat_deg, malaga.site.lon_deg, store::load_model(older.db_path()),
+        events::PhaseRows::ExactAndDaily, events::Evaluation::Fast, &malaga);
+    events::store_year_events(older.db_path(), ev);
+    EXPECT_TRUE(db::check_database_file(older.db_path()).ok());
+
+    SQLite::Database db(older.db_path(), SQLite::OPEN_READONLY);
+    SQLite::Statement old_row(db, "SELECT COUNT(*) FROM eclipses_global WHERE jd = 2400000.5");
+    ASSERT_TRUE(old_row.executeStep());
+    EXPECT_EQ(old_row.getColumn(0).getInt(), 1);
+    SQLite::Statement q(db,
+                        "SELECT local_place, local_kind, local_start, local_central_start, "
+                        "local_central_end, local_duration_s, local_summary, local_altitude_deg "
+                        "FROM eclipses_global WHERE type = 'Eclipse Solar' AND jd > ? AND "
+                        "jd < ?");
+    q.bind(1, jd_of(2027, 8, 2));
+    q.bind(2, jd_of(2027, 8, 3));
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getString(), "Málaga");
+    EXPECT_EQ(q.getColumn(1).getString(), "Total");
+    // C1 near 07:42 UTC, totality from about 08:48 UTC: on the clock of Málaga, two hours on.
+    EXPECT_EQ(q.getColumn(2).getString().substr(0, 16), "2027-08-02 09:42");
+    EXPECT_EQ(q.getColumn(3).getString().substr(0, 16), "2027-08-02 10:48");
+    EXPECT_EQ(q.getColumn(4).getString().substr(0, 16), "2027-08-02 10:49");
+    EXPECT_NEAR(q.getColumn(5).getDouble(), 115.0, 10.0);
+    EXPECT_EQ(q.getColumn(6).getString().rfind("Total en Málaga: 1 min ", 0), 0u)
+        << q.getColumn(6).getString();
+    EXPECT_NEAR(q.getColumn(7).getDouble(), 39.3, 0.5);
+
+    // Contacts with the body below the horizon stay empty: the annular eclipse of 2027-02-06
+    // reaches Málaga only as the Sun sets (its maximum and end below the horizon); the
+    // penumbral lunar eclipse of 2027-07-18 happens in Málaga's daytime.
+    SQLite::Statement feb(db, "SELECT local_kind, local_start, local_max, local_end, "
+                              "local_summary FROM eclipses_global WHERE type = 'Eclipse Solar' "
+                              "AND jd > ? AND jd < ?");
+    feb.bind(1, jd_of(2027, 1, 1));
+    feb.bind(2, jd_of(2027, 3, 1));
+    ASSERT_TRUE(feb.executeStep());
+    EXPECT_EQ(feb.getColumn(0).getString(), "Parcial");
+    EXPECT_FALSE(feb.getColumn(1).isNull());
+    EXPECT_TRUE(feb.getColumn(2).isNull());
+    EXPECT_TRUE(feb.getColumn(3).isNull());
+    EXPECT_NE(feb.getColumn(4).getString().find("el Sol se pone eclipsado"), std::string::npos);
+    SQLite::Statement july(db, "SELECT local_kind, local_start, local_max, local_end, "
+                               "local_summary FROM eclipses_global WHERE type = 'Eclipse Lunar' "
+                               "AND jd > ? AND jd < ?");
+    july.bind(1, jd_of(2027, 7, 17));
+    july.bind(2, jd_of(2027, 7, 19));
+    ASSERT_TRUE(july.executeStep());
+    EXPECT_EQ(july.getColumn(0).getString(), "No visible");
+    for (int c = 1; c <= 3; ++c) {
+        EXPECT_TRUE(july.getColumn(c).isNull()) << c;
+    }
+    EXPECT_EQ(july.getColumn(4).getString(),
+              "No visible en Málaga: la Luna está bajo el horizonte");
 }
 
 // What the sentence says, from circumstances made up to show each rule.
