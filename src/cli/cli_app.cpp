@@ -4,6 +4,7 @@
 #include "astro/constellation.hpp"
 #include "astro/delta_t.hpp"
 #include "astro/time.hpp"
+#include "cli/eclipses_command.hpp"
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "events/lunar_seasons.hpp"
@@ -167,6 +168,8 @@ struct Instant {
     }
 };
 
+/// The longest run of years `eclipses` lists: two centuries.
+constexpr int MAX_ECLIPSE_YEARS = 200;
 /// The longest run of days riseset prints: ten years.
 constexpr int MAX_RISESET_DAYS = 3660;
 
@@ -761,6 +764,11 @@ struct Options {
     std::string riseset_from;
     std::string riseset_days = "1";
     std::optional<std::string> riseset_tz;
+
+    std::string eclipses_place;
+    std::string eclipses_from;
+    std::optional<std::string> eclipses_to;
+    std::optional<std::string> eclipses_tz;
 };
 
 /// One subcommand: its name and description, the options it takes, and what it writes. A handler
@@ -893,6 +901,45 @@ std::vector<Subcommand> subcommands(Options& o) {
              riseset(out, database_path(o.db_file, *o.notes), o.riseset_body, o.riseset_place,
                      first, days, o.riseset_tz);
          }},
+        {"eclipses",
+         "eclipses de Sol y de Luna de unos años, una fila por eclipse con lo que se "
+         "ve desde un lugar",
+         [&o](CLI::App& cmd) {
+             cmd.footer(
+                 "Columnas: tipo, subtipo, máximo general (UTC), zona, lo que se ve desde el "
+                 "lugar (Total, Anular, Parcial, Penumbral o No visible), contactos en hora "
+                 "local (Sol: start/end primer y último contacto, central_start/central_end "
+                 "comienzo y fin de la fase total o anular; Luna: start/end entrada y salida "
+                 "de la penumbra, umbra_start/umbra_end de la sombra, central_start/"
+                 "central_end de la totalidad), duración de la fase total o anular en "
+                 "segundos, magnitud, fracción del Sol cubierta, altura y acimut del Sol o "
+                 "de la Luna en el máximo y una frase en español. Un contacto con el Sol o "
+                 "la Luna bajo el horizonte queda vacío, como todos los de un eclipse que "
+                 "no se ve desde el lugar.");
+             cmd.add_option("--place", o.eclipses_place, "lugar del observador, por su nombre")
+                 ->required();
+             cmd.add_option("--from", o.eclipses_from, "primer año, en decimal")->required();
+             cmd.add_option("--to", o.eclipses_to,
+                            "último año, en decimal (por omisión el primero; como mucho " +
+                                std::to_string(MAX_ECLIPSE_YEARS) + " años)");
+             cmd.add_option("--tz", o.eclipses_tz,
+                            "zona horaria de las horas locales, p. ej. Europe/Madrid (por "
+                            "omisión: la diferencia guardada del lugar)");
+         },
+         [&o](std::ostream& out) {
+             const int from = decimal_int(o.eclipses_from, "--from");
+             const int to = o.eclipses_to ? decimal_int(*o.eclipses_to, "--to") : from;
+             check_events_year(from);
+             check_events_year(to);
+             if (to < from || to - from >= MAX_ECLIPSE_YEARS) {
+                 throw refused("--to debe estar entre --from y " +
+                               std::to_string(MAX_ECLIPSE_YEARS - 1) +
+                               " años después: " + std::to_string(to));
+             }
+             const std::string path = database_path(o.db_file, *o.notes);
+             const auto [place, zone] = place_and_zone(path, o.eclipses_place, o.eclipses_tz);
+             write_eclipses(out, load_model(path), place, zone, from, to);
+         }},
     };
 }
 
@@ -907,8 +954,8 @@ std::string parse_error_text(const std::string& what) {
     // Validators.hpp); "[\s\S]" lets a typed value hold a line break.
     static const Form forms[] = {
         {std::regex(R"(A subcommand is required|Requires at least \d+ subcommands)"),
-         "falta una orden válida (positions, sky, moon, seasons, events, oppositions, tonight o "
-         "riseset); vea astralda-cli --help"},
+         "falta una orden válida (positions, sky, moon, seasons, events, oppositions, tonight, "
+         "riseset o eclipses); vea astralda-cli --help"},
         {std::regex(R"(The following argument was not expected: (-[\s\S]*))"),
          "opción desconocida: $1; vea astralda-cli --help"},
         {std::regex(R"(The following arguments? (?:was|were) not expected: ([\s\S]*))"),
@@ -1054,7 +1101,9 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         cmd->option_defaults()->group("Opciones");
         cmd->set_help_flag("-h,--help", "muestra esta ayuda y termina");
         sub.set_up(*cmd);
-        cmd->footer(exit_status);
+        // A footer of the command's own (what its columns mean) comes before the exit status.
+        cmd->footer(cmd->get_footer().empty() ? std::string(exit_status)
+                                              : cmd->get_footer() + "\n\n" + exit_status);
         commands.push_back(cmd);
     }
 
