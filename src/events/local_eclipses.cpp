@@ -21,15 +21,23 @@ using astro::Vec3;
 const double EARTH_RADIUS_KM = astro::wgs84().equatorial_radius_km;
 
 // The Sun and the Moon are fitted over the eclipse by Chebyshev interpolation on this many nodes:
-// over the six hours an eclipse lasts at most, the Moon's path departs from a polynomial of this
-// degree by far less than a milliarcsecond.
-constexpr int NODES = 8;
+// over the six hours an eclipse lasts at most (a quarter of a radian of the Moon's mean motion,
+// and of the fastest terms of its theory under a radian), the Moon's path departs from a
+// polynomial of degree four by some microarcseconds.
+constexpr int NODES = 5;
+// For a lunar eclipse the fit gives only the Moon's altitude: three nodes keep it within a
+// fraction of an arcsecond over six hours.
+constexpr int LUNAR_NODES = 3;
 // The global contacts bound every local one; a margin keeps the roots inside the fit.
 constexpr double WINDOW_MARGIN_DAYS = 10.0 / 1440.0;
 // The maximum is bracketed by a scan of this many samples over the window, then refined by
 // golden-section search to about a tenth of a second.
 constexpr int MAX_SCAN_SAMPLES = 24;
 constexpr double MAX_TOLERANCE_DAYS = 1e-6;
+// Contacts and horizon crossings to about a twentieth of a second.
+constexpr double ROOT_TOLERANCE_DAYS = 5e-7;
+// A maximum found by Newton's steps this close to the window's edge is checked by the scan.
+constexpr double MAX_EDGE_DAYS = 2.0 / 1440.0;
 // Samples between C1 and C4 that tell whether the Sun rises or sets during the eclipse.
 constexpr int HORIZON_SAMPLES = 12;
 
@@ -43,16 +51,19 @@ void check_place(const astro::ObserverSite& place) {
 
 // Geometric geocentric positions of the Sun and the Moon (AU, mean equator and equinox of
 // J2000.0) interpolated over [from_tt, to_tt] from the ephemeris at Chebyshev nodes.
-class SunMoonFit {
+template <int N = NODES> class SunMoonFit {
 public:
-    SunMoonFit(const SkyEphemeris& eph, double from_tt, double to_tt)
+    /// with_sun false leaves the Sun out (a lunar eclipse needs only the Moon).
+    SunMoonFit(const SkyEphemeris& eph, double from_tt, double to_tt, bool with_sun = true)
         : mid_((from_tt + to_tt) / 2), half_((to_tt - from_tt) / 2) {
-        for (int j = 0; j < NODES; ++j) {
-            const double angle = (2 * j + 1) * astro::PI / (2 * NODES);
+        for (int j = 0; j < N; ++j) {
+            const double angle = (2 * j + 1) * astro::PI / (2 * N);
             x_[j] = std::cos(angle);
             w_[j] = (j % 2 == 0 ? 1.0 : -1.0) * std::sin(angle);
             const double tt = mid_ + half_ * x_[j];
-            sun_[j] = eph.geocentric_j2000_au(sun_target(), tt);
+            if (with_sun) {
+                sun_[j] = eph.geocentric_j2000_au(sun_target(), tt);
+            }
             moon_[j] = eph.geocentric_j2000_au(moon_target(), tt);
         }
     }
@@ -62,11 +73,11 @@ public:
 private:
     // The barycentric formula of Chebyshev interpolation (Berrut and Trefethen, SIAM Review 46,
     // 2004).
-    Vec3 at(const std::array<Vec3, NODES>& f, double tt) const {
+    Vec3 at(const std::array<Vec3, N>& f, double tt) const {
         const double x = (tt - mid_) / half_;
         Vec3 num{};
         double den = 0.0;
-        for (int j = 0; j < NODES; ++j) {
+        for (int j = 0; j < N; ++j) {
             const double d = x - x_[j];
             if (d == 0.0) {
                 return f[j];
@@ -80,10 +91,10 @@ private:
 
     double mid_;
     double half_;
-    std::array<double, NODES> x_{};
-    std::array<double, NODES> w_{};
-    std::array<Vec3, NODES> sun_{};
-    std::array<Vec3, NODES> moon_{};
+    std::array<double, N> x_{};
+    std::array<double, N> w_{};
+    std::array<Vec3, N> sun_{};
+    std::array<Vec3, N> moon_{};
 };
 
 // The two discs as the observer sees them at one instant.
@@ -207,7 +218,36 @@ template <class F> double root_between(F&& f, double a, double b) {
     if ((fa < 0) == (fb < 0)) {
         return std::fabs(fa) < std::fabs(fb) ? a : b;
     }
-    return bracketed_root_jd(f, a, b, fa, fb);
+    return bracketed_root_jd(f, a, b, fa, fb, ROOT_TOLERANCE_DAYS);
+}
+
+// The instants within [from, to] where `up(t)` changes, for a body that crosses the horizon at
+// most a few times in the span: samples HORIZON_SAMPLES apart bracket each crossing, then the
+// root of `height(t)` (the altitude above the horizon of the rise and set rule). A change from
+// down to up is a rise.
+struct Crossings {
+    std::optional<double> rise;
+    std::optional<double> set;
+};
+template <class Height> Crossings horizon_crossings(Height&& height, double from, double to) {
+    Crossings out;
+    double t0 = from;
+    double h0 = height(from);
+    for (int k = 1; k <= HORIZON_SAMPLES; ++k) {
+        const double t1 = from + (to - from) * k / HORIZON_SAMPLES;
+        const double h1 = height(t1);
+        if ((h0 > 0) != (h1 > 0)) {
+            const double t = bracketed_root_jd(height, t0, t1, h0, h1, ROOT_TOLERANCE_DAYS);
+            if (h1 > 0 && !out.rise) {
+                out.rise = t;
+            } else if (h1 <= 0 && !out.set) {
+                out.set = t;
+            }
+        }
+        t0 = t1;
+        h0 = h1;
+    }
+    return out;
 }
 
 std::string whole(double v) {
@@ -264,7 +304,8 @@ LocalSolarEclipse local_solar_eclipse(const SkyEphemeris& eph, const Eclipse& e,
     const double from = (e.start_jd > 0 ? e.start_jd : e.max_jd - 0.2) - WINDOW_MARGIN_DAYS;
     const double to = (e.end_jd > 0 ? e.end_jd : e.max_jd + 0.2) + WINDOW_MARGIN_DAYS;
     // The fit reaches a little further back for the Moon's light time.
-    const SunMoonFit fit(eph, astro::tt_jd_from_utc(from) - 0.01, astro::tt_jd_from_utc(to) + 0.01);
+    const SunMoonFit<> fit(eph, astro::tt_jd_from_utc(from) - 0.01,
+                           astro::tt_jd_from_utc(to) + 0.01);
     const astro::ApparentFrame frame = astro::apparent_frame_at(e.max_jd);
     auto discs = [&](double t) {
         return discs_at([&fit](double tt) { return fit.sun(tt); },
@@ -295,7 +336,18 @@ LocalSolarEclipse local_solar_eclipse(const SkyEphemeris& eph, const Eclipse& e,
     };
 
     LocalSolarEclipse out;
-    const double max_jd = minimum_jd([&](double t) { return discs(t).separation; }, from, to);
+    // The least separation: Newton's steps on the chord between the two centres from the global
+    // greatest eclipse (the discs move nearly uniformly), or a scan of the window when the steps
+    // leave it. The fit is only sampled inside the window.
+    auto chord = [&](double t) {
+        const Discs d = discs(std::clamp(t, from, to));
+        return astro::unit_vector_of(d.moon.ra_hours, d.moon.dec_deg) -
+               astro::unit_vector_of(d.sun.ra_hours, d.sun.dec_deg);
+    };
+    double max_jd = closest_approach_jd(chord, std::clamp(e.max_jd, from, to));
+    if (!(max_jd > from + MAX_EDGE_DAYS && max_jd < to - MAX_EDGE_DAYS)) {
+        max_jd = minimum_jd([&](double t) { return discs(t).separation; }, from, to);
+    }
     out.maximum = contact(max_jd, false);
     const Discs at_max = discs(max_jd);
     const double f_max = at_max.separation - (at_max.sun_semi + at_max.moon_outer);
@@ -315,27 +367,16 @@ LocalSolarEclipse local_solar_eclipse(const SkyEphemeris& eph, const Eclipse& e,
         out.c3 = contact(root_between(inner, max_jd, out.c4->jd), true);
         out.central_duration_s = (out.c3->jd - out.c2->jd) * astro::SECONDS_PER_DAY;
     }
-    // A rise or set during the eclipse: the planner's own search, only when the Sun stands on
-    // both sides of the horizon between C1 and C4.
-    const double c1_jd = out.c1->jd;
-    const double c4_jd = out.c4->jd;
-    bool any_up = false;
-    bool any_down = false;
-    for (int k = 0; k <= HORIZON_SAMPLES; ++k) {
-        const double t = c1_jd + (c4_jd - c1_jd) * k / HORIZON_SAMPLES;
-        const bool up = contact(t, false).sun_up;
-        any_up = any_up || up;
-        any_down = any_down || !up;
+    // A rise or set during the eclipse, by the rise and set rule of the night planner; none
+    // looked for when the Sun stands on one side of the horizon at C1, the maximum and C4.
+    if (out.c1->sun_up == out.c4->sun_up && out.c1->sun_up == out.maximum.sun_up) {
+        return out;
     }
-    if (any_up && any_down) {
-        const double span = c4_jd - c1_jd;
-        if (const auto rise = next_rise(eph, sun_target(), place, c1_jd, span)) {
-            out.sunrise_jd = rise->jd;
-        }
-        if (const auto set = next_set(eph, sun_target(), place, c1_jd, span)) {
-            out.sunset_jd = set->jd;
-        }
-    }
+    const Crossings crossings = horizon_crossings(
+        [&](double t) { return contact(t, false).sun.alt_deg - SUNRISE_ALTITUDE_DEG; }, out.c1->jd,
+        out.c4->jd);
+    out.sunrise_jd = crossings.rise;
+    out.sunset_jd = crossings.set;
     return out;
 }
 
@@ -374,13 +415,26 @@ LocalLunarEclipse local_lunar_eclipse(const SkyEphemeris& eph, const Eclipse& e,
     }
     check_place(place);
     const astro::ApparentFrame frame = astro::apparent_frame_at(e.max_jd);
+    const double from = (e.start_jd > 0 ? e.start_jd : e.max_jd - 0.2) - WINDOW_MARGIN_DAYS;
+    const double to = (e.end_jd > 0 ? e.end_jd : e.max_jd + 0.2) + WINDOW_MARGIN_DAYS;
+    const SunMoonFit<LUNAR_NODES> fit(eph, astro::tt_jd_from_utc(from), astro::tt_jd_from_utc(to),
+                                      false);
+    // The Moon's airless topocentric place and its height above the horizon of the rise and set
+    // rule. The chain's apparent place of the Moon, as the night planner takes it.
+    auto moon_at = [&](double jd, double* height) {
+        const astro::ApparentPlace p =
+            astro::apparent_place(frame, fit.moon(astro::tt_jd_from_utc(jd)));
+        const astro::Horizontal h = astro::horizontal_of(frame, p, jd, place);
+        *height = h.alt_deg - horizon_altitude_deg(moon_target(), p.distance_au);
+        return h;
+    };
     auto contact = [&](const char* name, double jd) {
-        const astro::ApparentPlace p = eph.apparent_place(moon_target(), frame, jd);
         LunarContact c;
         c.name = name;
         c.jd = jd;
-        c.moon = astro::horizontal_of(frame, p, jd, place);
-        c.moon_up = c.moon.alt_deg > horizon_altitude_deg(moon_target(), p.distance_au);
+        double height = 0.0;
+        c.moon = moon_at(jd, &height);
+        c.moon_up = height > 0;
         return c;
     };
     LocalLunarEclipse out;
@@ -395,21 +449,16 @@ LocalLunarEclipse local_lunar_eclipse(const SkyEphemeris& eph, const Eclipse& e,
         }
     }
     out.maximum = contact("Máx", e.max_jd);
-    bool any_up = false;
-    bool any_down = false;
-    for (const LunarContact& c : out.contacts) {
-        any_up = any_up || c.moon_up;
-        any_down = any_down || !c.moon_up;
-    }
-    if (any_down && !out.contacts.empty()) {
-        const double from = out.contacts.front().jd;
-        const double span = out.contacts.back().jd - from;
-        if (const auto rise = next_rise(eph, moon_target(), place, from, span)) {
-            out.moonrise_jd = rise->jd;
-        }
-        if (const auto set = next_set(eph, moon_target(), place, from, span)) {
-            out.moonset_jd = set->jd;
-        }
+    if (!out.contacts.empty()) {
+        const Crossings crossings = horizon_crossings(
+            [&](double t) {
+                double height = 0.0;
+                moon_at(t, &height);
+                return height;
+            },
+            out.contacts.front().jd, out.contacts.back().jd);
+        out.moonrise_jd = crossings.rise;
+        out.moonset_jd = crossings.set;
     }
     return out;
 }
