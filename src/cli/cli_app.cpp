@@ -472,9 +472,17 @@ void events_year(std::ostream& out, const std::string& path, int year,
                  const planner::ObserverSite& place, const std::string& table,
                  std::chrono::milliseconds lock_wait, std::ostream& notes) {
     const sim::SolarSystem model = load_model(path);
-    // The same rows as "Calcular Eventos": exact phases, then the daily rows.
+    // The same rows as "Calcular Eventos": exact phases, then the daily rows, the eclipses with
+    // what is seen from the place on its clock.
+    events::EclipsePlace local;
+    local.site = place;
+    local.site.name = sim::display_name(place.name);
+    local.local_text = [zone = planner::local_zone_of(place)](double jd) {
+        return zone.local_text(jd);
+    };
     const events::YearEvents ev = events::compute_year_events(
-        year, place.lat_deg, place.lon_deg, model, events::PhaseRows::ExactAndDaily);
+        year, place.lat_deg, place.lon_deg, model, events::PhaseRows::ExactAndDaily,
+        events::Evaluation::Fast, place.name.empty() ? nullptr : &local);
     write_when_free([&] { events::store_year_events(path, ev); }, path, lock_wait, notes);
 
     // The table name comes from a fixed list, never from free text.

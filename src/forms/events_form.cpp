@@ -32,7 +32,6 @@
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -66,24 +65,6 @@ constexpr TabInfo TABS[] = {
     {"Eclipses", "eclipses_global"},
     {"Estaciones", "seasons"},
 };
-
-// The zone an eclipse's local times are told in: the computer's own zone (daylight saving
-// included) for a place whose stored offset is that zone's standard one, as for the places of
-// the observer's own country; else the place's chosen zone or stored offset; UTC when the place
-// gives neither.
-planner::Zone local_zone(const planner::ObserverSite& site) {
-    const QTimeZone system = QTimeZone::systemTimeZone();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (site.zone_id.empty() && system.isValid() &&
-        std::fabs(system.standardTimeOffset(now) - site.tz_hours * 3600.0) < 1.0) {
-        return planner::Zone::of(system);
-    }
-    try {
-        return planner::Zone::of_site(site);
-    } catch (const std::invalid_argument&) {
-        return planner::Zone::of(QTimeZone::utc());
-    }
-}
 
 // The local columns of the eclipse table, which the grid titles "Desde <lugar>: ...".
 bool is_local_column(const QString& name) {
@@ -345,7 +326,7 @@ void EventsForm::calculate() {
                 local.emplace();
                 local->site = places[static_cast<std::size_t>(chosen)];
                 local->site.name = sim::display_name(local->site.name);
-                local->local_text = [zone = local_zone(local->site)](double jd) {
+                local->local_text = [zone = planner::local_zone_of(local->site)](double jd) {
                     return zone.local_text(jd);
                 };
             }
