@@ -4,6 +4,7 @@
 #include "astro/constellation.hpp"
 #include "astro/delta_t.hpp"
 #include "astro/time.hpp"
+#include "cli/eclipses_command.hpp"
 #include "database/data_folder.hpp"
 #include "database/database.hpp"
 #include "events/annual_events.hpp"
@@ -173,6 +174,8 @@ struct Instant {
     }
 };
 
+/// The longest run of years `eclipses` lists: two centuries.
+constexpr int MAX_ECLIPSE_YEARS = 200;
 /// The longest run of days riseset prints: ten years.
 constexpr int MAX_RISESET_DAYS = 3660;
 
@@ -498,11 +501,19 @@ void events_years(std::ostream& out, const std::string& path, int first_year, in
                   const planner::ObserverSite& place, const std::string& table,
                   std::chrono::milliseconds lock_wait, std::ostream& notes) {
     const sim::SolarSystem model = load_model(path);
-    // The same rows as "Calcular Eventos": exact phases, then the daily rows.
+    // The same rows as "Calcular Eventos": exact phases, then the daily rows, the eclipses with
+    // what is seen from the place on its clock.
+    events::EclipsePlace local;
+    local.site = place;
+    local.site.name = sim::display_name(place.name);
+    local.local_text = [zone = planner::local_zone_of(place)](double jd) {
+        return zone.local_text(jd);
+    };
     std::vector<events::YearEvents> years;
     for (int year = first_year; year <= last_year; ++year) {
-        years.push_back(events::compute_year_events(year, place.lat_deg, place.lon_deg, model,
-                                                    events::PhaseRows::ExactAndDaily));
+        years.push_back(events::compute_year_events(
+            year, place.lat_deg, place.lon_deg, model, events::PhaseRows::ExactAndDaily,
+            events::Evaluation::Fast, place.name.empty() ? nullptr : &local));
     }
     write_when_free([&] { events::store_years_events(path, years); }, path, lock_wait, notes);
 
@@ -806,6 +817,10 @@ struct Options {
     std::string oal_out;
     std::vector<std::string> oal_sessions;
     std::string oal_in;
+    std::string eclipses_place;
+    std::string eclipses_from;
+    std::optional<std::string> eclipses_to;
+    std::optional<std::string> eclipses_tz;
 };
 
 /// Writes the observing log as an OAL 2.1 file; says on notes what it wrote.
@@ -1039,6 +1054,45 @@ std::vector<Subcommand> subcommands(Options& o) {
          [&o](std::ostream& out) {
              oal_import(out, database_path(o.db_file, *o.notes), o.oal_in, *o.notes);
          }},
+        {"eclipses",
+         "eclipses de Sol y de Luna de unos años, una fila por eclipse con lo que se "
+         "ve desde un lugar",
+         [&o](CLI::App& cmd) {
+             cmd.footer(
+                 "Columnas: tipo, subtipo, máximo general (UTC), zona, lo que se ve desde el "
+                 "lugar (Total, Anular, Parcial, Penumbral o No visible), contactos en hora "
+                 "local (Sol: start/end primer y último contacto, central_start/central_end "
+                 "comienzo y fin de la fase total o anular; Luna: start/end entrada y salida "
+                 "de la penumbra, umbra_start/umbra_end de la sombra, central_start/"
+                 "central_end de la totalidad), duración de la fase total o anular en "
+                 "segundos, magnitud, fracción del Sol cubierta, altura y acimut del Sol o "
+                 "de la Luna en el máximo y una frase en español. Un contacto con el Sol o "
+                 "la Luna bajo el horizonte queda vacío, como todos los de un eclipse que "
+                 "no se ve desde el lugar.");
+             cmd.add_option("--place", o.eclipses_place, "lugar del observador, por su nombre")
+                 ->required();
+             cmd.add_option("--from", o.eclipses_from, "primer año, en decimal")->required();
+             cmd.add_option("--to", o.eclipses_to,
+                            "último año, en decimal (por omisión el primero; como mucho " +
+                                std::to_string(MAX_ECLIPSE_YEARS) + " años)");
+             cmd.add_option("--tz", o.eclipses_tz,
+                            "zona horaria de las horas locales, p. ej. Europe/Madrid (por "
+                            "omisión: la diferencia guardada del lugar)");
+         },
+         [&o](std::ostream& out) {
+             const int from = decimal_int(o.eclipses_from, "--from");
+             const int to = o.eclipses_to ? decimal_int(*o.eclipses_to, "--to") : from;
+             check_events_year(from);
+             check_events_year(to);
+             if (to < from || to - from >= MAX_ECLIPSE_YEARS) {
+                 throw refused("--to debe estar entre --from y " +
+                               std::to_string(MAX_ECLIPSE_YEARS - 1) +
+                               " años después: " + std::to_string(to));
+             }
+             const std::string path = database_path(o.db_file, *o.notes);
+             const auto [place, zone] = place_and_zone(path, o.eclipses_place, o.eclipses_tz);
+             write_eclipses(out, load_model(path), place, zone, from, to);
+         }},
     };
 }
 
@@ -1054,7 +1108,7 @@ std::string parse_error_text(const std::string& what) {
     static const Form forms[] = {
         {std::regex(R"(A subcommand is required|Requires at least \d+ subcommands)"),
          "falta una orden válida (positions, sky, moon, seasons, events, oppositions, tonight, "
-         "riseset, oal-export u oal-import); vea astralda-cli --help"},
+         "riseset, eclipses, oal-export u oal-import); vea astralda-cli --help"},
         {std::regex(R"(The following argument was not expected: (-[\s\S]*))"),
          "opción desconocida: $1; vea astralda-cli --help"},
         {std::regex(R"(The following arguments? (?:was|were) not expected: ([\s\S]*))"),
@@ -1203,7 +1257,9 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         cmd->option_defaults()->group("Opciones");
         cmd->set_help_flag("-h,--help", "muestra esta ayuda y termina");
         sub.set_up(*cmd);
-        cmd->footer(exit_status);
+        // A footer of the command's own (what its columns mean) comes before the exit status.
+        cmd->footer(cmd->get_footer().empty() ? std::string(exit_status)
+                                              : cmd->get_footer() + "\n\n" + exit_status);
         commands.push_back(cmd);
     }
 

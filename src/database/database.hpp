@@ -129,6 +129,12 @@ bool has_photometry_columns(SQLite::Database& db);
 /// that a database made before them can store magnitudes. Nothing when all are there.
 void add_photometry_columns(SQLite::Database& db);
 
+/// Adds to the tables of the database `db` the columns a later version introduced
+/// (sql::LATER_COLUMNS) that they lack, each as ALTER TABLE ... ADD COLUMN: an older database is
+/// upgraded in place, its rows kept (the new columns NULL). Call it inside the write
+/// transaction of the table's next write. Throws the engine's error.
+void add_later_columns(SQLite::Database& db);
+
 /// Milliseconds every connection waits for a lock held by another connection.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
 

@@ -68,7 +68,11 @@ std::optional<Missing> first_missing(const Columns& present, const std::string& 
         return Missing{};
     }
     for (const auto& c : schema_columns().at(table)) {
-        if (std::find(it->second.begin(), it->second.end(), c) == it->second.end()) {
+        // A column a later version added is the upgrade's business, not a sign of a foreign file.
+        const bool later = std::any_of(
+            std::begin(sql::LATER_COLUMNS), std::end(sql::LATER_COLUMNS),
+            [&](const sql::LaterColumn& l) { return table == l.table && c == l.column; });
+        if (!later && std::find(it->second.begin(), it->second.end(), c) == it->second.end()) {
             return Missing{c};
         }
     }

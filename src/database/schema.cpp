@@ -461,6 +461,20 @@ bool is_busy(const std::exception& e) {
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
+void add_later_columns(SQLite::Database& db) {
+    SQLite::Statement cols(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    for (const sql::LaterColumn& c : sql::LATER_COLUMNS) {
+        cols.reset();
+        cols.bind(1, c.table);
+        cols.bind(2, c.column);
+        if (!cols.executeStep()) {
+            // The names are the schema's own constants, never outside input.
+            db.exec(std::string("ALTER TABLE ") + c.table + " ADD COLUMN " + c.column + " " +
+                    c.type);
+        }
+    }
+}
+
 void create_schema(const std::string& path) {
     SQLite::Database db = open_database(path);
     build(db);

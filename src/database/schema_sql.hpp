@@ -18,7 +18,7 @@ inline constexpr const char* TABLE_SCRIPT =
     "CREATE TABLE IF NOT EXISTS belt_seeds(type TEXT, a REAL, e REAL, n REAL, theta0 REAL);\n"
     "CREATE TABLE IF NOT EXISTS horizon_events(object TEXT, type TEXT, jd REAL, azimuth_deg REAL, lat_deg REAL, lon_deg REAL, description TEXT);\n"
     "CREATE TABLE IF NOT EXISTS eclipses(id INTEGER PRIMARY KEY, type TEXT, jd REAL, start_jd REAL, max_jd REAL, end_jd REAL, start_utc TEXT, max_utc TEXT, end_utc TEXT, subtype TEXT, lat_deg REAL, lon_deg REAL, magnitude REAL, description TEXT);\n"
-    "CREATE TABLE IF NOT EXISTS eclipses_global(id INTEGER PRIMARY KEY, type TEXT, jd REAL, start_jd REAL, max_jd REAL, end_jd REAL, start_utc TEXT, max_utc TEXT, end_utc TEXT, subtype TEXT, magnitude REAL, description TEXT);\n"
+    "CREATE TABLE IF NOT EXISTS eclipses_global(id INTEGER PRIMARY KEY, type TEXT, jd REAL, start_jd REAL, max_jd REAL, end_jd REAL, start_utc TEXT, max_utc TEXT, end_utc TEXT, subtype TEXT, magnitude REAL, description TEXT, local_place TEXT, local_kind TEXT, local_start TEXT, local_central_start TEXT, local_max TEXT, local_central_end TEXT, local_end TEXT, local_duration_s REAL, local_magnitude REAL, local_obscuration REAL, local_altitude_deg REAL, local_summary TEXT);\n"
     "CREATE TABLE IF NOT EXISTS seasons(id INTEGER PRIMARY KEY, name TEXT, jd REAL, utc TEXT);\n"
     "CREATE TABLE IF NOT EXISTS sun_events(id INTEGER PRIMARY KEY, date_jd REAL, sunrise_jd REAL, sunrise_utc TEXT, sunset_jd REAL, sunset_utc TEXT, solar_noon_jd REAL, solar_noon_utc TEXT, lat_deg REAL, lon_deg REAL, description TEXT);\n"
     "CREATE TABLE IF NOT EXISTS lunar_phases(id INTEGER PRIMARY KEY, type TEXT, jd REAL, utc TEXT, description TEXT);\n"
@@ -35,6 +35,29 @@ inline constexpr const char* TABLE_SCRIPT =
     "CREATE TABLE IF NOT EXISTS stars(id INTEGER PRIMARY KEY, hip_id INTEGER, name TEXT, ra_hours REAL, dec_deg REAL, magnitude REAL, color_bv REAL);\n"
     "CREATE TABLE IF NOT EXISTS constellation_lines(abbr TEXT, hip1 INTEGER, hip2 INTEGER);\n"
     "COMMIT;";
+
+/// Columns a later version added to a table of TABLE_SCRIPT: a database written before them lacks
+/// them and is still the program's own; add_later_columns (database/database.hpp) adds them when
+/// the table is next written.
+struct LaterColumn {
+    const char* table;
+    const char* column;
+    const char* type;
+};
+inline constexpr LaterColumn LATER_COLUMNS[] = {
+    {"eclipses_global", "local_place", "TEXT"},
+    {"eclipses_global", "local_kind", "TEXT"},
+    {"eclipses_global", "local_start", "TEXT"},
+    {"eclipses_global", "local_central_start", "TEXT"},
+    {"eclipses_global", "local_max", "TEXT"},
+    {"eclipses_global", "local_central_end", "TEXT"},
+    {"eclipses_global", "local_end", "TEXT"},
+    {"eclipses_global", "local_duration_s", "REAL"},
+    {"eclipses_global", "local_magnitude", "REAL"},
+    {"eclipses_global", "local_obscuration", "REAL"},
+    {"eclipses_global", "local_altitude_deg", "REAL"},
+    {"eclipses_global", "local_summary", "TEXT"},
+};
 
 inline constexpr const char* INDEX_SCRIPT =
     "BEGIN;\n"

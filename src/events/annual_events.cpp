@@ -6,6 +6,7 @@
 #include "database/bind.hpp"
 #include "database/database.hpp"
 #include "events/eclipses.hpp"
+#include "events/local_eclipses.hpp"
 #include "events/lunar_seasons.hpp"
 #include "events/model_subset.hpp"
 #include "events/sun_times.hpp"
@@ -277,7 +278,11 @@ void daily_rows(const sim::SolarSystem& model, PhaseRows rows, double lat, doubl
 // One row per eclipse whose greatest instant lies in the year, searched about each new and full
 // moon found.
 void eclipse_rows(const sim::SolarSystem& model, const std::vector<PhaseJob>& jobs,
-                  const std::vector<double>& instants, YearEvents& out) {
+                  const std::vector<double>& instants, const EclipsePlace* place, YearEvents& out) {
+    std::optional<SkyEphemeris> eph;
+    if (place != nullptr) {
+        eph.emplace(model);
+    }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const double target = jobs[i].phase->target_deg;
         if (target != 0.0 && target != 180.0) {
@@ -302,6 +307,9 @@ void eclipse_rows(const sim::SolarSystem& model, const std::vector<PhaseJob>& jo
         row.subtype = e->subtype;
         row.magnitude = e->magnitude;
         row.description = eclipse_description(*e);
+        if (place != nullptr) {
+            add_local_circumstances(row, *e, *eph, *place);
+        }
         out.eclipses.push_back(std::move(row));
     }
 }
@@ -323,7 +331,10 @@ constexpr const char* INSERT_SUN =
 constexpr const char* INSERT_SEASON = "INSERT INTO seasons(name, jd, utc) VALUES(?, ?, ?)";
 constexpr const char* INSERT_ECLIPSE =
     "INSERT INTO eclipses_global(type, jd, start_jd, max_jd, end_jd, start_utc, max_utc, "
-    "end_utc, subtype, magnitude, description) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "end_utc, subtype, magnitude, description, local_place, local_kind, local_start, "
+    "local_central_start, local_max, local_central_end, local_end, local_duration_s, "
+    "local_magnitude, local_obscuration, local_altitude_deg, local_summary) "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 using db::bind_values;
 
@@ -339,8 +350,15 @@ void bind_row(SQLite::Statement& st, const SeasonRow& r) {
     bind_values(st, r.name, r.jd, r.utc);
 }
 void bind_row(SQLite::Statement& st, const EclipseRow& r) {
+    // An empty place name or kind is stored as NULL: the rows of a year computed without a place.
+    auto text_or_null = [](const std::string& v) {
+        return v.empty() ? std::optional<std::string>() : std::optional<std::string>(v);
+    };
     bind_values(st, r.type, r.jd, r.start_jd, r.max_jd, r.end_jd, r.start_utc, r.max_utc, r.end_utc,
-                r.subtype, r.magnitude, r.description);
+                r.subtype, r.magnitude, r.description, text_or_null(r.local_place),
+                text_or_null(r.local_kind), r.local_start, r.local_central_start, r.local_max,
+                r.local_central_end, r.local_end, r.local_duration_s, r.local_magnitude,
+                r.local_obscuration, r.local_altitude_deg, text_or_null(r.local_summary));
 }
 
 } // namespace
@@ -354,6 +372,8 @@ void store_year_events(const std::string& path, const YearEvents& ev) {
 void store_years_events(const std::string& path, std::span<const YearEvents> years) {
     SQLite::Database db = db::open_database(path, SQLite::OPEN_READWRITE);
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+    // A database written before the eclipse rows' local columns gains them here.
+    db::add_later_columns(db);
     for (const YearEvents& ev : years) {
         for (const char* sql : DELETES) {
             SQLite::Statement del(db, sql);
@@ -414,8 +434,8 @@ double moon_age_days(const sim::SolarSystem& model, double jd) {
 }
 
 YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
-                               const sim::SolarSystem& model, PhaseRows rows,
-                               Evaluation evaluation) {
+                               const sim::SolarSystem& model, PhaseRows rows, Evaluation evaluation,
+                               const EclipsePlace* place) {
     if (!events_year_supported(year)) {
         throw EventsError("El año " + std::to_string(year) +
                           " está fuera del intervalo admitido (" + std::to_string(MIN_EVENTS_YEAR) +
@@ -449,11 +469,88 @@ YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
     out.lunar_phases.insert(out.lunar_phases.end(), daily.lunar_phases.begin(),
                             daily.lunar_phases.end());
     out.sun_events = std::move(daily.sun_events);
-    eclipse_rows(work, jobs, instants, out);
+    eclipse_rows(work, jobs, instants, place, out);
     for (const auto& [name, t] : compute_season_events(year)) {
         out.seasons.push_back({name, t, utc_text(t)});
     }
     return out;
+}
+
+std::vector<Eclipse> eclipses_between(const sim::SolarSystem& model, double from_jd, double to_jd) {
+    sim::SolarSystem work = subset_model(model, {}).model;
+    work.set_central(sim::body::SUN);
+    std::vector<Eclipse> out;
+    for (const PhaseJob& job : phase_jobs(from_jd, to_jd)) {
+        const double target = job.phase->target_deg;
+        if (target != 0.0 && target != 180.0) {
+            continue;
+        }
+        const double syzygy = solve_phase(work, job);
+        const std::optional<Eclipse> e =
+            target == 0.0 ? solar_eclipse_near(work, syzygy) : lunar_eclipse_near(work, syzygy);
+        if (e && e->max_jd >= from_jd && e->max_jd < to_jd) {
+            out.push_back(*e);
+        }
+    }
+    return out;
+}
+
+void add_local_circumstances(EclipseRow& row, const Eclipse& e, const SkyEphemeris& eph,
+                             const EclipsePlace& place) {
+    const std::string& name = place.site.name;
+    row.local_place = name;
+    auto text_if = [&place](bool up, double jd) {
+        return up && place.local_text ? std::optional<std::string>(place.local_text(jd))
+                                      : std::nullopt;
+    };
+    if (e.solar) {
+        const LocalSolarEclipse l = local_solar_eclipse(eph, e, place.site);
+        static const char* const KINDS[] = {"No visible", "Parcial", "Anular", "Total"};
+        const LocalKind seen = l.seen_kind();
+        row.local_kind = KINDS[static_cast<int>(seen)];
+        row.local_summary = local_solar_sentence(l, name);
+        if (seen == LocalKind::None) {
+            return;
+        }
+        auto contact_text = [&](const std::optional<SolarContact>& c) {
+            return c ? text_if(c->sun_up, c->jd) : std::nullopt;
+        };
+        row.local_start = contact_text(l.c1);
+        row.local_central_start = contact_text(l.c2);
+        row.local_max = text_if(l.maximum.sun_up, l.maximum.jd);
+        row.local_central_end = contact_text(l.c3);
+        row.local_end = contact_text(l.c4);
+        if (seen == LocalKind::Total || seen == LocalKind::Annular) {
+            row.local_duration_s = l.central_duration_s;
+        }
+        row.local_magnitude = l.magnitude;
+        row.local_obscuration = l.obscuration;
+        row.local_altitude_deg = l.maximum.sun.alt_deg;
+        return;
+    }
+    const LocalLunarEclipse l = local_lunar_eclipse(eph, e, place.site);
+    row.local_kind = l.visible() ? e.subtype : "No visible";
+    row.local_summary = local_lunar_sentence(e, l, name);
+    if (!l.visible()) {
+        return;
+    }
+    for (const LunarContact& c : l.contacts) {
+        const std::optional<std::string> text = text_if(c.moon_up, c.jd);
+        if (c.name == "P1") {
+            row.local_start = text;
+        } else if (c.name == "U2") {
+            row.local_central_start = text;
+        } else if (c.name == "U3") {
+            row.local_central_end = text;
+        } else if (c.name == "P4") {
+            row.local_end = text;
+        }
+    }
+    row.local_max = text_if(l.maximum.moon_up, l.maximum.jd);
+    if (e.total_start_jd > 0 && e.total_end_jd > 0) {
+        row.local_duration_s = (e.total_end_jd - e.total_start_jd) * astro::SECONDS_PER_DAY;
+    }
+    row.local_altitude_deg = l.maximum.moon.alt_deg;
 }
 
 } // namespace events

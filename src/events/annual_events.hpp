@@ -3,8 +3,10 @@
 // Sun's rise, transit and set, the equinoxes and solstices, and one row per eclipse of the Sun or
 // the Moon, computed from a body model and written into the four event tables.
 
+#include "astro/observer_site.hpp"
 #include "simulation/solar_system.hpp"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -12,6 +14,9 @@
 #include <vector>
 
 namespace events {
+
+struct Eclipse;
+class SkyEphemeris;
 
 /// A computation refused before it starts: a year or a place it cannot compute.
 class EventsError : public std::runtime_error {
@@ -68,7 +73,32 @@ struct EclipseRow {
     std::string subtype;
     double magnitude = 0.0;
     std::string description;
+    /// From the place of EclipsePlace (events/local_eclipses.hpp), all empty without one: its
+    /// name; what is seen there ("Total", "Anular", "Parcial", "Penumbral" or "No visible"); the
+    /// contacts on the place's clock, each only when it happens with the Sun or the Moon up
+    /// (solar: C1, C2, maximum, C3, C4; lunar: P1, U2, maximum, U3, P4); the total or annular
+    /// phase's duration; the magnitude and the fraction of the Sun covered (solar); the Sun's or
+    /// the Moon's altitude at the maximum; the sentence of what the observer sees.
+    std::string local_place;
+    std::string local_kind;
+    std::optional<std::string> local_start;
+    std::optional<std::string> local_central_start;
+    std::optional<std::string> local_max;
+    std::optional<std::string> local_central_end;
+    std::optional<std::string> local_end;
+    std::optional<double> local_duration_s;
+    std::optional<double> local_magnitude;
+    std::optional<double> local_obscuration;
+    std::optional<double> local_altitude_deg;
+    std::string local_summary;
     bool operator==(const EclipseRow&) const = default;
+};
+
+/// The place whose local circumstances the eclipse rows carry, and how its clock reads a UTC
+/// instant ("YYYY-MM-DD HH:MM:SS" in its zone: the caller knows the zone).
+struct EclipsePlace {
+    astro::ObserverSite site;
+    std::function<std::string(double)> local_text;
 };
 
 /// Every row of one year, in insertion order.
@@ -120,9 +150,21 @@ double moon_age_days(const sim::SolarSystem& model, double jd);
 /// Computes every row of a year for a place (lat_deg in [-90, 90], lon_deg east positive) from
 /// the elements of `model` (copied; its positions and centre do not matter). Throws EventsError
 /// for a year outside MIN_EVENTS_YEAR..MAX_EVENTS_YEAR or a coordinate that is not a number.
+/// With `place`, each eclipse row also carries its local circumstances from there.
 YearEvents compute_year_events(int year, double lat_deg, double lon_deg,
                                const sim::SolarSystem& model, PhaseRows rows,
-                               Evaluation evaluation = Evaluation::Fast);
+                               Evaluation evaluation = Evaluation::Fast,
+                               const EclipsePlace* place = nullptr);
+
+/// Every eclipse of the Sun or the Moon whose greatest instant lies in [from_jd, to_jd) (UTC),
+/// in time order, searched about each new and full moon as the year's rows are (the model is
+/// copied, not changed).
+std::vector<Eclipse> eclipses_between(const sim::SolarSystem& model, double from_jd, double to_jd);
+
+/// Fills the local columns of an eclipse row (see EclipseRow) for `place` from the global
+/// eclipse `e`, with `eph` for the Sun and the Moon.
+void add_local_circumstances(EclipseRow& row, const Eclipse& e, const SkyEphemeris& eph,
+                             const EclipsePlace& place);
 
 /// Replaces the year's rows of lunar_phases, sun_events, seasons and eclipses_global in the
 /// database file at path with `ev`: the deletes and inserts in one transaction that takes the

@@ -17,13 +17,12 @@ namespace {
 using astro::Vec3;
 
 // The Earth's equatorial radius and flattening (WGS 84), the Sun's nominal radius and the Moon's
-// radius in Earth radii (Espenak and Meeus, Five Millennium Canon: 0.2725076 for the penumbra and
-// the Moon's disc, 0.272281 for the umbra, a mean radius below the highest limb mountains).
+// radius in Earth radii (events/eclipses.hpp).
 const double EARTH_RADIUS_KM = astro::wgs84().equatorial_radius_km;
 const double EARTH_FLATTENING = astro::wgs84().flattening;
 constexpr double SUN_RADIUS_KM = astro::SUN_RADIUS_KM;
-constexpr double K_PENUMBRA = 0.2725076;
-constexpr double K_UMBRA = 0.272281;
+constexpr double K_PENUMBRA = MOON_K_OUTER;
+constexpr double K_UMBRA = MOON_K_INNER;
 // The Earth's shadow is larger than geometry says, its atmosphere adding to it: the customary
 // enlargement of 1/50 (Chauvenet; Explanatory Supplement to the Astronomical Almanac).
 constexpr double SHADOW_ENLARGEMENT = 1.02;
@@ -211,6 +210,25 @@ std::optional<Eclipse> lunar_eclipse_near(const sim::SolarSystem& model, double 
     };
     e.start_jd = first_crossing_jd(outside, max_jd, -CONTACT_STEP_DAYS, CONTACT_MAX_STEPS);
     e.end_jd = first_crossing_jd(outside, max_jd, CONTACT_STEP_DAYS, CONTACT_MAX_STEPS);
+    if (umbral > 0.0) {
+        auto out_of_umbra = [&shadow_at](double t) {
+            const EarthShadow s = shadow_at(t);
+            return s.sigma - (s.umbra + s.moon_semi);
+        };
+        e.umbra_start_jd =
+            first_crossing_jd(out_of_umbra, max_jd, -CONTACT_STEP_DAYS, CONTACT_MAX_STEPS);
+        e.umbra_end_jd =
+            first_crossing_jd(out_of_umbra, max_jd, CONTACT_STEP_DAYS, CONTACT_MAX_STEPS);
+    }
+    if (umbral >= 1.0) {
+        auto not_total = [&shadow_at](double t) {
+            const EarthShadow s = shadow_at(t);
+            return s.sigma - (s.umbra - s.moon_semi);
+        };
+        e.total_start_jd =
+            first_crossing_jd(not_total, max_jd, -CONTACT_STEP_DAYS, CONTACT_MAX_STEPS);
+        e.total_end_jd = first_crossing_jd(not_total, max_jd, CONTACT_STEP_DAYS, CONTACT_MAX_STEPS);
+    }
     const ObserverSite p =
         overhead(sim::ecliptic_to_equatorial(geocentric(model, max_jd).moon), max_jd);
     e.lat_deg = p.lat_deg;

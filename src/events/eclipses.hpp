@@ -12,6 +12,12 @@
 
 namespace events {
 
+/// The Moon's radius in the Earth's equatorial radii (Espenak and Meeus, Five Millennium Canon):
+/// 0.2725076 for the Moon's disc and the outer contacts, 0.272281 for the umbra and the inner
+/// contacts, a mean radius below the highest limb mountains.
+inline constexpr double MOON_K_OUTER = 0.2725076;
+inline constexpr double MOON_K_INNER = 0.272281;
+
 /// One eclipse, for the whole Earth.
 struct Eclipse {
     bool solar = false;
@@ -36,6 +42,12 @@ struct Eclipse {
     double lon_deg = 0.0;
     /// Solar: the Sun's altitude at that point, degrees (0 on the Earth's edge).
     double sun_altitude_deg = 0.0;
+    /// Lunar: the Moon's first and last contact with the umbra (0 for a penumbral eclipse) and
+    /// the beginning and end of totality (0 when not total).
+    double umbra_start_jd = 0.0;
+    double umbra_end_jd = 0.0;
+    double total_start_jd = 0.0;
+    double total_end_jd = 0.0;
 };
 
 /// The lunar eclipse about the full moon at full_moon_jd, or none; every instant in and out is

@@ -1,6 +1,7 @@
 #include "forms/events_form.hpp"
 
 #include "astro/time.hpp"
+#include "common/column_titles.hpp"
 #include "common/database_wait.hpp"
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
@@ -14,6 +15,7 @@
 #include "events/annual_events.hpp"
 #include "io/save_file.hpp"
 #include "io/year_text.hpp"
+#include "planner/night.hpp"
 #include "planner/places_store.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -63,6 +66,11 @@ constexpr TabInfo TABS[] = {
     {"Eclipses", "eclipses_global"},
     {"Estaciones", "seasons"},
 };
+
+// The local columns of the eclipse table, which the grid titles "Desde <lugar>: ...".
+bool is_local_column(const QString& name) {
+    return name.startsWith(QLatin1String("local_")) && name != QLatin1String("local_place");
+}
 
 } // namespace
 
@@ -179,6 +187,9 @@ void EventsForm::init_ui() {
                                                     notes);
             }
         }
+        if (table == QLatin1String("eclipses_global")) {
+            title_local_columns(model);
+        }
         models.append(model);
     }
     layout->addWidget(tabs);
@@ -199,6 +210,7 @@ void EventsForm::load_locations() {
              planner::PlacesStore(db_path.toStdString()).all()) {
             cb_loc->addItem(QString::fromStdString(sim::display_name(place.name)),
                             coordinates(place));
+            places.push_back(place);
             if (const auto fault = planner::place_fault(place)) {
                 cb_loc->setItemData(cb_loc->count() - 1, QString::fromStdString(fault->message),
                                     REFUSAL_ROLE);
@@ -221,7 +233,35 @@ void EventsForm::set_current_year() {
 
 void EventsForm::reselect_all() {
     for (QSqlTableModel* m : models) {
+        if (m->tableName() == QLatin1String("eclipses_global") &&
+            m->record().count() != db.record(m->tableName()).count()) {
+            // The table gained its local columns in the computation just made: read it anew.
+            m->setTable(m->tableName());
+        }
         m->select(); // the views fit their columns to the new rows
+        if (m->tableName() == QLatin1String("eclipses_global")) {
+            title_local_columns(m);
+        }
+    }
+}
+
+void EventsForm::title_local_columns(QSqlTableModel* model) {
+    const int place_column = model->fieldIndex(QStringLiteral("local_place"));
+    QString place;
+    for (int row = 0; place_column >= 0 && row < model->rowCount() && place.isEmpty(); ++row) {
+        place = model->index(row, place_column).data().toString();
+    }
+    const QSqlRecord columns = model->record();
+    for (int c = 0; c < columns.count(); ++c) {
+        const QString name = columns.fieldName(c);
+        QString title = column_title(model->tableName(), name);
+        if (title.isEmpty()) {
+            title = name;
+        }
+        if (is_local_column(name) && !place.isEmpty()) {
+            title = QStringLiteral("Desde %1: %2").arg(place, title);
+        }
+        model->setHeaderData(c, Qt::Horizontal, title);
     }
 }
 
@@ -280,8 +320,20 @@ void EventsForm::calculate() {
             // computed before the write lock is taken, so other windows wait only for the writes.
             const std::string path = db_path.toStdString();
             const sim::SolarSystem model = load_model_as_chosen(path);
+            // The eclipse rows also carry what is seen from the chosen place, on its clock.
+            std::optional<events::EclipsePlace> local;
+            const int chosen = cb_loc->currentIndex();
+            if (chosen >= 0 && static_cast<std::size_t>(chosen) < places.size()) {
+                local.emplace();
+                local->site = places[static_cast<std::size_t>(chosen)];
+                local->site.name = sim::display_name(local->site.name);
+                local->local_text = [zone = planner::local_zone_of(local->site)](double jd) {
+                    return zone.local_text(jd);
+                };
+            }
             const events::YearEvents ev = events::compute_year_events(
-                *year, lat, lon, model, events::PhaseRows::ExactAndDaily);
+                *year, lat, lon, model, events::PhaseRows::ExactAndDaily, events::Evaluation::Fast,
+                local ? &*local : nullptr);
             events::store_year_events(path, ev);
         } catch (const std::exception& e) {
             failure = db_error_text(QString::fromUtf8(e.what()));

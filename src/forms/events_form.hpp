@@ -5,11 +5,14 @@
 // "btn_export_" + the table.
 
 #include "common/float_delegate.hpp"
+#include "planner/observer_site.hpp"
 
 #include <QDialog>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -56,6 +59,9 @@ private:
     void init_ui();
     void load_locations();
     void reselect_all();
+    /// The eclipse grid's titles: its local columns read "Desde <lugar>: ..." once rows of a
+    /// place are stored.
+    void title_local_columns(QSqlTableModel* model);
 
     QComboBox* cb_loc = nullptr;
     QLineEdit* txt_year = nullptr;
@@ -65,4 +71,6 @@ private:
     QPushButton* btn_close = nullptr;
     QTabWidget* tabs = nullptr;
     QList<QSqlTableModel*> models;
+    /// The places of cb_loc, in its order.
+    std::vector<planner::ObserverSite> places;
 };

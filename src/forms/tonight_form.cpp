@@ -12,6 +12,8 @@
 #include "common/settings.hpp"
 #include "common/sql_connection.hpp"
 #include "database/database.hpp"
+#include "events/annual_events.hpp"
+#include "events/local_eclipses.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "observations/observing_list.hpp"
@@ -171,8 +173,9 @@ TonightForm::TonightForm(const QString& path, QWidget* parent) : QDialog(parent)
     layout->addWidget(new DatabaseWaitBar(wait, this), 0, Qt::AlignTop);
     connect(wait, &DatabaseWait::done, this, [this] {
         if (!sky) {
-            sky = std::make_shared<planner::Sky>(db_path.toStdString(),
-                                                 load_model_as_chosen(db_path.toStdString()));
+            sim::SolarSystem model = load_model_as_chosen(db_path.toStdString());
+            sky = std::make_shared<planner::Sky>(db_path.toStdString(), model);
+            eclipse_model = std::make_shared<const sim::SolarSystem>(std::move(model));
             init_ui();
             refresh();
         }
@@ -218,6 +221,15 @@ void TonightForm::init_ui() {
     lbl_summary->setTextFormat(Qt::PlainText); // a refusal quotes a stored name as it is
     lbl_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(lbl_summary);
+    // An eclipse of the night or of the next day, with a link to what is seen from the place.
+    lbl_eclipse = new QLabel(this);
+    lbl_eclipse->setObjectName(QStringLiteral("lbl_eclipse"));
+    lbl_eclipse->setWordWrap(true);
+    lbl_eclipse->setTextFormat(Qt::RichText);
+    lbl_eclipse->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    lbl_eclipse->hide();
+    connect(lbl_eclipse, &QLabel::linkActivated, this, [this] { show_eclipse_details(); });
+    layout->addWidget(lbl_eclipse);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("split_table_plot"));
@@ -386,6 +398,7 @@ void TonightForm::refresh() {
         return; // still waiting for the database: the window computes once it answers
     }
     night = events::NightTable{};
+    eclipses.clear();
     row_list_ids.clear();
     row_up.clear();
     row_mag.clear();
@@ -422,6 +435,9 @@ void TonightForm::refresh() {
             night = events::plan_night(sky->ephemeris(), *site, window, extra);
             const planner::TargetMagnitudes magnitudes(db_path.toStdString());
             const double mag_jd = planner::session_start_jd(night.summary);
+            // The eclipses of the night and of the day after it.
+            eclipses =
+                events::eclipses_between(*eclipse_model, window.start_jd, window.end_jd + 1.0);
             for (const events::NightRow& row : night.rows) {
                 row_mag.push_back(magnitudes.of(sky->ephemeris(), row.target, mag_jd));
                 const auto up =
@@ -478,6 +494,110 @@ void TonightForm::fill_summary() {
                  QStringLiteral(" h (sin Luna ") + QString::number(sum.moonless_hours(), 'f', 1) +
                  QStringLiteral(" h)");
     lbl_summary->setText(parts.join(QStringLiteral("  ·  ")));
+    fill_eclipse_line();
+}
+
+namespace {
+
+// "Eclipse total de Sol", "Eclipse parcial de Luna".
+QString eclipse_name(const events::Eclipse& e) {
+    QString kind = QString::fromStdString(e.subtype).toLower();
+    if (kind == QLatin1String("híbrido")) {
+        kind = QStringLiteral("híbrido");
+    }
+    return QStringLiteral("Eclipse %1 de %2")
+        .arg(kind, e.solar ? QStringLiteral("Sol") : QStringLiteral("Luna"));
+}
+
+} // namespace
+
+QString TonightForm::eclipse_sentence(const events::Eclipse& e) const {
+    const auto site = chosen_site();
+    if (!site) {
+        return QString();
+    }
+    const std::string name = sim::display_name(site->name);
+    return QString::fromStdString(
+        e.solar ? events::local_solar_sentence(
+                      events::local_solar_eclipse(sky->ephemeris(), e, *site), name)
+                : events::local_lunar_sentence(
+                      e, events::local_lunar_eclipse(sky->ephemeris(), e, *site), name));
+}
+
+void TonightForm::fill_eclipse_line() {
+    if (eclipses.empty() || !refusal.isEmpty()) {
+        lbl_eclipse->clear();
+        lbl_eclipse->hide();
+        return;
+    }
+    QStringList lines;
+    for (const events::Eclipse& e : eclipses) {
+        lines << (eclipse_name(e) + QStringLiteral(" (máximo ") + time_text(e.max_jd) +
+                  QStringLiteral("): ") + eclipse_sentence(e))
+                     .toHtmlEscaped();
+    }
+    lbl_eclipse->setText(lines.join(QStringLiteral("<br>")) +
+                         QStringLiteral(" · <a href=\"detalles\">Detalles del eclipse</a>"));
+    lbl_eclipse->show();
+}
+
+QString TonightForm::eclipse_details() const {
+    const auto site = chosen_site();
+    if (!site || eclipses.empty()) {
+        return QString();
+    }
+    auto when = [this](double jd) {
+        return QDateTime::fromMSecsSinceEpoch(msecs_of_jd(jd), chosen_zone())
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    auto place_of = [](const astro::Horizontal& h) {
+        return QStringLiteral(" (altura %1°, azimut %2°)")
+            .arg(QString::number(h.alt_deg, 'f', 1), QString::number(h.az_deg, 'f', 0));
+    };
+    QStringList out;
+    for (const events::Eclipse& e : eclipses) {
+        out << eclipse_name(e) + QStringLiteral(" — ") + eclipse_sentence(e) + QLatin1Char('.');
+        out << QStringLiteral("Horas en %1:").arg(cb_zone->currentText());
+        if (e.solar) {
+            const events::LocalSolarEclipse l =
+                events::local_solar_eclipse(sky->ephemeris(), e, *site);
+            const std::pair<QString, std::optional<events::SolarContact>> contacts[] = {
+                {QStringLiteral("Comienzo del eclipse parcial"), l.c1},
+                {QStringLiteral("Comienzo de la fase total o anular"), l.c2},
+                {QStringLiteral("Máximo"), l.c1 ? std::optional(l.maximum) : std::nullopt},
+                {QStringLiteral("Fin de la fase total o anular"), l.c3},
+                {QStringLiteral("Fin del eclipse parcial"), l.c4},
+            };
+            for (const auto& [what, c] : contacts) {
+                if (c) {
+                    out << QStringLiteral("  %1: %2%3%4")
+                               .arg(what, when(c->jd), place_of(c->sun),
+                                    c->sun_up ? QString()
+                                              : QStringLiteral(", Sol bajo el horizonte"));
+                }
+            }
+            if (l.c1) {
+                out << QStringLiteral("  Magnitud %1, %2 % del disco del Sol cubierto")
+                           .arg(QString::number(l.magnitude, 'f', 3),
+                                QString::number(std::lround(l.obscuration * 100.0)));
+            }
+        } else {
+            const events::LocalLunarEclipse l =
+                events::local_lunar_eclipse(sky->ephemeris(), e, *site);
+            for (const events::LunarContact& c : l.contacts) {
+                out << QStringLiteral("  %1: %2%3%4")
+                           .arg(QString::fromStdString(c.name), when(c.jd), place_of(c.moon),
+                                c.moon_up ? QString() : QStringLiteral(", Luna bajo el horizonte"));
+            }
+        }
+        out << QString::fromStdString(events::eclipse_description(e));
+        out << QString();
+    }
+    return out.join(QLatin1Char('\n')).trimmed();
+}
+
+void TonightForm::show_eclipse_details() {
+    prompts().information(this, QStringLiteral("Eclipse"), eclipse_details());
 }
 
 void TonightForm::fill_table() {

@@ -4,6 +4,7 @@
 // an altitude plot of the chosen rows over the night with the twilights, and the way from the plan
 // to the observation log.
 
+#include "events/eclipses.hpp"
 #include "events/night_planner.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "planner/observer_site.hpp"
@@ -68,6 +69,11 @@ public:
     /// What start_session puts into the wizard.
     SessionPrefill session_plan() const;
 
+    /// What the eclipse line's link shows: for each eclipse of the night or the next day, what
+    /// is seen from the place, its contacts on the chosen zone's clock with the body's altitude
+    /// and azimuth, and the global description. Empty without an eclipse.
+    QString eclipse_details() const;
+
     /// The names whose altitude curves the plot shows.
     QStringList plotted_names() const;
 
@@ -85,6 +91,11 @@ private:
     QTimeZone chosen_zone() const;
     QString time_text(const std::optional<double>& jd) const;
     void fill_summary();
+    /// The eclipse line under the summary: each eclipse of the night or the next day with what
+    /// is seen from the place and a link to its details; hidden when there is none.
+    void fill_eclipse_line();
+    QString eclipse_sentence(const events::Eclipse& e) const;
+    void show_eclipse_details();
     void fill_table();
     void draw_plot();
     void add_from_field();
@@ -95,6 +106,10 @@ private:
     /// The places cb_place lists, in its order.
     std::vector<planner::ObserverSite> places;
     events::NightTable night;
+    /// The model the eclipses are searched on (the sky's, loaded once).
+    std::shared_ptr<const sim::SolarSystem> eclipse_model;
+    /// The eclipses of the night and of the day after it.
+    std::vector<events::Eclipse> eclipses;
     /// Why the chosen place or zone is not computed with (Spanish); empty when the night is.
     QString refusal;
     /// The observing list's id of each row of `night` (0 for the Sun, the Moon and the planets).
@@ -108,6 +123,7 @@ private:
     QDateEdit* date_edit = nullptr;
     QComboBox* cb_zone = nullptr;
     QLabel* lbl_summary = nullptr;
+    QLabel* lbl_eclipse = nullptr;
     QStandardItemModel* table_model = nullptr;
     QSortFilterProxyModel* sorter = nullptr;
     QTableView* table = nullptr;

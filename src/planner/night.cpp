@@ -183,6 +183,20 @@ std::string Zone::local_text(double jd) const {
     return astro::format_utc(astro::jd_to_utc(jd + offset_seconds(jd) / 86400.0));
 }
 
+Zone local_zone_of(const ObserverSite& site) {
+    const QTimeZone system = QTimeZone::systemTimeZone();
+    if (site.zone_id.empty() && system.isValid() &&
+        std::fabs(system.standardTimeOffset(QDateTime::currentDateTimeUtc()) -
+                  site.tz_hours * 3600.0) < 1.0) {
+        return Zone::of(system);
+    }
+    try {
+        return Zone::of_site(site);
+    } catch (const std::invalid_argument&) {
+        return Zone::of(QTimeZone::utc());
+    }
+}
+
 events::TimeInterval night_window(const astro::CalendarTime& date, const Zone& zone) {
     // The next calendar day, read at noon so that no rounding crosses midnight.
     astro::CalendarTime noon = date;

@@ -52,6 +52,12 @@ private:
     std::string name_;
 };
 
+/// The zone a place's local times are told in when none is chosen for them (the eclipse rows of
+/// the annual events): the computer's own zone, daylight saving included, for a place whose
+/// stored offset is that zone's standard one (the places of the observer's own country); else
+/// the place's chosen zone or stored offset (Zone::of_site); UTC when neither can be used.
+Zone local_zone_of(const ObserverSite& site);
+
 /// The night of a calendar date: from 12:00 on the zone's clock on that date to 12:00 on the
 /// next day (23 or 25 hours on the nights the clocks change), as UTC Julian Dates.
 events::TimeInterval night_window(const astro::CalendarTime& date, const Zone& zone);

@@ -499,3 +499,45 @@ TEST_F(EventsFormTest, ExportsEachTableAsCsvByteForByte) {
     EXPECT_EQ(prompts.last().kind, "critical");
     EXPECT_TRUE(prompts.last().text.startsWith("No se pudo exportar el archivo:\n"));
 }
+
+// The eclipse grid of a database written before the local columns: computing a year for Málaga
+// adds them, titled "Desde Málaga: ...", with what is seen from there.
+TEST_F(EventsFormTest, EclipsesTabShowsWhatIsSeenFromThePlace) {
+    TearDown();
+    for (const char* column :
+         {"local_place", "local_kind", "local_start", "local_central_start", "local_max",
+          "local_central_end", "local_end", "local_duration_s", "local_magnitude",
+          "local_obscuration", "local_altitude_deg", "local_summary"}) {
+        exec(std::string("ALTER TABLE eclipses_global DROP COLUMN ") + column);
+    }
+    ASSERT_NO_FATAL_FAILURE(open_form());
+    QSqlTableModel* eclipses = models[2];
+    EXPECT_EQ(eclipses->fieldIndex(QStringLiteral("local_kind")), -1);
+
+    compute(QStringLiteral("2027"), QStringLiteral("Málaga"));
+    ASSERT_EQ(prompts.last().kind, "information") << prompts.last().text.toStdString();
+    const int kind = eclipses->fieldIndex(QStringLiteral("local_kind"));
+    const int summary = eclipses->fieldIndex(QStringLiteral("local_summary"));
+    const int central = eclipses->fieldIndex(QStringLiteral("local_central_start"));
+    ASSERT_GE(kind, 0);
+    EXPECT_EQ(eclipses->headerData(kind, Qt::Horizontal).toString(),
+              QStringLiteral("Desde Málaga: Visto desde el lugar"));
+    EXPECT_EQ(
+        eclipses->headerData(eclipses->fieldIndex(QStringLiteral("local_place")), Qt::Horizontal)
+            .toString(),
+        QStringLiteral("Lugar"));
+    bool total_seen = false;
+    for (int row = 0; row < all_rows(eclipses); ++row) {
+        if (eclipses->index(row, kind).data().toString() == QStringLiteral("Total")) {
+            total_seen = true;
+            EXPECT_TRUE(eclipses->index(row, summary)
+                            .data()
+                            .toString()
+                            .startsWith(QStringLiteral("Total en Málaga: 1 min ")));
+            // The places' stored offset (UTC+1 here) or the computer's zone: the minute of the
+            // second contact, 08:48 UTC, on either clock.
+            EXPECT_TRUE(eclipses->index(row, central).data().toString().contains(":48:"));
+        }
+    }
+    EXPECT_TRUE(total_seen);
+}

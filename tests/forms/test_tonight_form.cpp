@@ -644,3 +644,33 @@ TEST_F(TonightFormTest, TheEarthIsRefusedAsATarget) {
     EXPECT_EQ(row_of(reopened, "Tierra"), -1);
     EXPECT_GE(row_of(reopened, "Vega (HR 7001)"), 0);
 }
+
+// The night of 2027-08-01 at Málaga is followed by the morning's total eclipse of the Sun: the
+// line under the summary names it with what is seen from there and links to its details, which
+// give the contacts on the chosen clock. A night without one shows no line.
+TEST_F(TonightFormTest, NamesAnEclipseOfTheNightOrTheNextDay) {
+    TonightForm form(db);
+    choose(form, "Málaga", QDate(2027, 8, 1), "Europe/Madrid");
+    auto* line = require<QLabel>(form, "lbl_eclipse");
+    EXPECT_FALSE(line->isHidden());
+    const QString text = line->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Eclipse total de Sol (máximo 02 12:")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Total en Málaga: 1 min "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<a href=\"detalles\">"))) << text.toStdString();
+
+    emit line->linkActivated(QStringLiteral("detalles"));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.last().title, "Eclipse");
+    const QString details = prompts.last().text;
+    // Totality begins about 08:48 UTC, 10:48 on the clock of Madrid in summer.
+    EXPECT_TRUE(details.contains(QStringLiteral("Comienzo de la fase total o anular: "
+                                                "2027-08-02 10:48:")))
+        << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("Eclipse total de Sol. La totalidad")))
+        << details.toStdString();
+
+    choose(form, "Málaga", QDate(2027, 8, 10), "Europe/Madrid");
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_TRUE(form.eclipse_details().isEmpty());
+}
