@@ -536,8 +536,11 @@ void TonightForm::fill_eclipse_line() {
                   QStringLiteral("): ") + eclipse_sentence(e))
                      .toHtmlEscaped();
     }
+    // A mid blue that reads on the dark theme as on the light one (the palette's link colour is
+    // a dark blue).
     lbl_eclipse->setText(lines.join(QStringLiteral("<br>")) +
-                         QStringLiteral(" · <a href=\"detalles\">Detalles del eclipse</a>"));
+                         QStringLiteral(" · <a href=\"detalles\" style=\"color: #42A5F5;\">"
+                                        "Detalles del eclipse</a>"));
     lbl_eclipse->show();
 }
 

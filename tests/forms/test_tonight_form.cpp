@@ -657,7 +657,7 @@ TEST_F(TonightFormTest, NamesAnEclipseOfTheNightOrTheNextDay) {
     EXPECT_TRUE(text.contains(QStringLiteral("Eclipse total de Sol (máximo 02 12:")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Total en Málaga: 1 min "))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("<a href=\"detalles\">"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<a href=\"detalles\""))) << text.toStdString();
 
     emit line->linkActivated(QStringLiteral("detalles"));
     ASSERT_EQ(prompts.shown.size(), 1u);

@@ -785,6 +785,8 @@ TEST(LargeCatalogue, EveryBodyStandsWhereItsElementsPutIt) {
     for (const int k : {4095, 4096, 6000, COUNT - 1}) {
         const Vec3 own = sim::position_at("C", els[std::size_t(k)], 2460800.5);
         expect_vec(s.positions()[std::size_t(k) + 1], own, "edited " + std::to_string(k));
+    }
+}
 
 // The snapshot is a value: state_at leaves the model's current places as they were, and
 // update_positions keeps exactly what state_at gives, whatever the centre and the position model.
