@@ -398,10 +398,19 @@ TEST_F(LocalEclipses, YearRowsStoreLocalCircumstancesAndUpgradeAnOlderDatabase) 
     EXPECT_EQ(q.getColumn(0).getString(), "Málaga");
     EXPECT_EQ(q.getColumn(1).getString(), "Total");
     // C1 near 07:42 UTC, totality from about 08:48 UTC: on the clock of Málaga, two hours on.
-    EXPECT_EQ(q.getColumn(2).getString().substr(0, 16), "2027-08-02 09:42");
-    EXPECT_EQ(q.getColumn(3).getString().substr(0, 16), "2027-08-02 10:48");
-    EXPECT_EQ(q.getColumn(4).getString().substr(0, 16), "2027-08-02 10:49");
+    // (Seconds of the local day; the accuracy itself is held by the published-table tests.)
+    const auto local_seconds = [](const std::string& text) {
+        EXPECT_EQ(text.substr(0, 11), "2027-08-02 ") << text;
+        return std::stoi(text.substr(11, 2)) * 3600.0 + std::stoi(text.substr(14, 2)) * 60.0 +
+               std::stod(text.substr(17));
+    };
+    const double c1 = local_seconds(q.getColumn(2).getString());
+    const double c2 = local_seconds(q.getColumn(3).getString());
+    const double c3 = local_seconds(q.getColumn(4).getString());
+    EXPECT_NEAR(c1, 9 * 3600.0 + 42 * 60.0 + 30.0, 90.0);
+    EXPECT_NEAR(c2, 10 * 3600.0 + 48 * 60.0 + 30.0, 90.0);
     EXPECT_NEAR(q.getColumn(5).getDouble(), 115.0, 10.0);
+    EXPECT_NEAR(c3 - c2, q.getColumn(5).getDouble(), 1.0) << "the stored duration is C3 - C2";
     EXPECT_EQ(q.getColumn(6).getString().rfind("Total en Málaga: 1 min ", 0), 0u)
         << q.getColumn(6).getString();
     EXPECT_NEAR(q.getColumn(7).getDouble(), 39.3, 0.5);
