@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -90,4 +91,22 @@ void DatabaseWaitBar::show_state() {
     label_->setText(wait_->message());
     setVisible(wait_->state() != DatabaseWait::State::Done);
     retry_->setVisible(wait_->state() == DatabaseWait::State::Failed);
+}
+
+DatabaseWait* build_when_database_answers(QWidget* window, QVBoxLayout* layout,
+                                          const std::string& db_path, const QString& what,
+                                          const char* log_label, std::function<void()> build) {
+    auto* wait = new DatabaseWait(
+        window, [db_path](int timeout_ms) { db::read_schema(db_path, timeout_ms); }, what,
+        log_label);
+    layout->addWidget(new DatabaseWaitBar(wait, window), 0, Qt::AlignTop);
+    QObject::connect(wait, &DatabaseWait::done, window,
+                     [build = std::move(build), built = false]() mutable {
+                         if (!built) {
+                             built = true;
+                             build();
+                         }
+                     });
+    wait->try_read();
+    return wait;
 }

@@ -8,10 +8,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 class QLabel;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 /// Runs one read of the database again and again while the database is busy.
 class DatabaseWait : public QObject {
@@ -75,3 +77,11 @@ private:
     QLabel* label_ = nullptr;
     QPushButton* retry_ = nullptr;
 };
+
+/// A window whose contents are built once the database at db_path answers: its status line goes
+/// at the top of `layout`, `build` runs at the first successful read of the schema (once, however
+/// often a retry succeeds later) and the first try is made now. Returns the wait, whose state
+/// tells a failure that is not a lock.
+DatabaseWait* build_when_database_answers(QWidget* window, QVBoxLayout* layout,
+                                          const std::string& db_path, const QString& what,
+                                          const char* log_label, std::function<void()> build);

@@ -202,16 +202,9 @@ DatabaseEditorForm::DatabaseEditorForm(QWidget* parent, std::function<void()> ap
     auto* layout = new QVBoxLayout(this);
     // Opening a database file succeeds lazily: its schema is read to be sure it is one, and the
     // grids are built once it answers, since another program may hold it for a while.
-    auto* wait = new DatabaseWait(
-        this, [path = db_path.toStdString()](int timeout_ms) { db::read_schema(path, timeout_ms); },
-        QStringLiteral("las tablas"), "Failed to read the database for the editor");
-    layout->addWidget(new DatabaseWaitBar(wait, this), 0, Qt::AlignTop);
-    connect(wait, &DatabaseWait::done, this, [this] {
-        if (tabs == nullptr) {
-            init_ui();
-        }
-    });
-    wait->try_read();
+    const DatabaseWait* wait = build_when_database_answers(
+        this, layout, db_path.toStdString(), QStringLiteral("las tablas"),
+        "Failed to read the database for the editor", [this] { init_ui(); });
     if (wait->state() == DatabaseWait::State::Failed) {
         cannot_open(); // not a lock: something else is wrong with the file
     }

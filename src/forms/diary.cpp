@@ -65,16 +65,8 @@ DiaryForm::DiaryForm(QWidget* parent) : QDialog(parent) {
     }
     auto* layout = new QVBoxLayout(this);
     // The grids are built once the database answers: another program may hold it for a while.
-    auto* wait = new DatabaseWait(
-        this, [path = db_path.toStdString()](int timeout_ms) { db::read_schema(path, timeout_ms); },
-        QStringLiteral("las tablas"), "Failed to read the diary");
-    layout->addWidget(new DatabaseWaitBar(wait, this), 0, Qt::AlignTop);
-    connect(wait, &DatabaseWait::done, this, [this] {
-        if (tabs == nullptr) {
-            init_ui();
-        }
-    });
-    wait->try_read();
+    build_when_database_answers(this, layout, db_path.toStdString(), QStringLiteral("las tablas"),
+                                "Failed to read the diary", [this] { init_ui(); });
 }
 
 void DiaryForm::init_ui() {

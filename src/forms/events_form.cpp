@@ -120,16 +120,9 @@ EventsForm::EventsForm(double jd, QWidget* parent) : QDialog(parent), current_jd
     auto* layout = new QVBoxLayout(this);
     // The places and the grids are read once the database answers: another program may hold it
     // for a while, and the window says so instead of freezing.
-    auto* wait = new DatabaseWait(
-        this, [path = db_path.toStdString()](int timeout_ms) { db::read_schema(path, timeout_ms); },
-        QStringLiteral("los lugares y los eventos"), "Failed to read the database for events");
-    layout->addWidget(new DatabaseWaitBar(wait, this), 0, Qt::AlignTop);
-    connect(wait, &DatabaseWait::done, this, [this] {
-        if (tabs == nullptr) {
-            init_ui();
-        }
-    });
-    wait->try_read();
+    build_when_database_answers(this, layout, db_path.toStdString(),
+                                QStringLiteral("los lugares y los eventos"),
+                                "Failed to read the database for events", [this] { init_ui(); });
 }
 
 void EventsForm::init_ui() {

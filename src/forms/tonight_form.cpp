@@ -11,7 +11,6 @@
 #include "common/prompts.hpp"
 #include "common/settings.hpp"
 #include "common/sql_connection.hpp"
-#include "database/database.hpp"
 #include "events/annual_events.hpp"
 #include "events/local_eclipses.hpp"
 #include "forms/new_session_wizard.hpp"
@@ -167,20 +166,15 @@ TonightForm::TonightForm(const QString& path, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     // The model, the places and the night are read once the database answers: another program
     // may hold it for a while, and the window says so instead of freezing.
-    auto* wait = new DatabaseWait(
-        this, [p = path.toStdString()](int timeout_ms) { db::read_schema(p, timeout_ms); },
-        QStringLiteral("los lugares y los cuerpos"), "Failed to read the database for tonight");
-    layout->addWidget(new DatabaseWaitBar(wait, this), 0, Qt::AlignTop);
-    connect(wait, &DatabaseWait::done, this, [this] {
-        if (!sky) {
+    build_when_database_answers(
+        this, layout, path.toStdString(), QStringLiteral("los lugares y los cuerpos"),
+        "Failed to read the database for tonight", [this] {
             sim::SolarSystem model = load_model_as_chosen(db_path.toStdString());
             sky = std::make_shared<planner::Sky>(db_path.toStdString(), model);
             eclipse_model = std::make_shared<const sim::SolarSystem>(std::move(model));
             init_ui();
             refresh();
-        }
-    });
-    wait->try_read();
+        });
 }
 
 TonightForm::~TonightForm() = default;
