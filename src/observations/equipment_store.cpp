@@ -3,6 +3,7 @@
 #include "database/bind.hpp"
 #include "database/schema_sql.hpp"
 #include "io/number_text.hpp"
+#include "store/cells.hpp"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -93,10 +94,6 @@ void bind_id(SQLite::Statement& q, int i, const std::optional<long long>& id) {
     } else {
         q.bind(i);
     }
-}
-
-std::optional<long long> id_of(const SQLite::Column& c) {
-    return c.isNull() ? std::nullopt : std::optional<long long>(c.getInt64());
 }
 
 } // namespace
@@ -445,12 +442,12 @@ Combination read_current(SQLite::Database& conn) {
     SQLite::Statement q(conn, "SELECT telescope_id, binocular_id, eyepiece_id, lens_id, filter_id, "
                               "camera_id, formula FROM eq_current WHERE id = 1");
     if (q.executeStep()) {
-        c.telescope_id = id_of(q.getColumn(0));
-        c.binocular_id = id_of(q.getColumn(1));
-        c.eyepiece_id = id_of(q.getColumn(2));
-        c.lens_id = id_of(q.getColumn(3));
-        c.filter_id = id_of(q.getColumn(4));
-        c.camera_id = id_of(q.getColumn(5));
+        c.telescope_id = store::id_or_null(q.getColumn(0));
+        c.binocular_id = store::id_or_null(q.getColumn(1));
+        c.eyepiece_id = store::id_or_null(q.getColumn(2));
+        c.lens_id = store::id_or_null(q.getColumn(3));
+        c.filter_id = store::id_or_null(q.getColumn(4));
+        c.camera_id = store::id_or_null(q.getColumn(5));
         c.formula = formula_of_key(text(q, 6)).value_or(LimitingMagnitudeFormula::pupil_ratio);
     }
     return c;

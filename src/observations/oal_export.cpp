@@ -7,6 +7,7 @@
 #include "astro/constellation.hpp"
 #include "io/number_text.hpp"
 #include "observations/equipment_store.hpp"
+#include "store/cells.hpp"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -30,14 +31,6 @@ QString number(double v) {
 
 QString text_of(const SQLite::Column& c) {
     return c.isNull() ? QString() : QString::fromStdString(c.getString());
-}
-
-std::optional<double> real_of(const SQLite::Column& c) {
-    return c.isNull() ? std::nullopt : std::optional<double>(c.getDouble());
-}
-
-std::optional<long long> id_of(const SQLite::Column& c) {
-    return c.isNull() ? std::nullopt : std::optional<long long>(c.getInt64());
 }
 
 // "AAAA-MM-DD HH:MM:SS" (UTC) as an xsd:dateTime; empty for a text that names no instant.
@@ -147,7 +140,7 @@ ExportResult export_log(const std::string& db_path, const ExportOptions& options
             s.begin = date_time(text_of(q.getColumn(1)));
             s.end = date_time(text_of(q.getColumn(2)));
             s.notes = text_of(q.getColumn(3));
-            s.location = id_of(q.getColumn(4));
+            s.location = store::id_or_null(q.getColumn(4));
             sessions.push_back(s);
         }
     }
@@ -216,22 +209,22 @@ ExportResult export_log(const std::string& db_path, const ExportOptions& options
                 ++result.undated;
                 continue;
             }
-            o.ra_deg = real_of(q.getColumn(6));
-            o.dec_deg = real_of(q.getColumn(7));
+            o.ra_deg = store::real_or_null(q.getColumn(6));
+            o.dec_deg = store::real_or_null(q.getColumn(7));
             if (with_equipment) {
                 ObservationEquipment& e = o.equipment;
-                e.pieces.telescope_id = id_of(q.getColumn(8));
-                e.pieces.binocular_id = id_of(q.getColumn(9));
-                e.pieces.eyepiece_id = id_of(q.getColumn(10));
-                e.pieces.lens_id = id_of(q.getColumn(11));
-                e.pieces.filter_id = id_of(q.getColumn(12));
-                e.pieces.camera_id = id_of(q.getColumn(13));
-                e.magnification = real_of(q.getColumn(14));
+                e.pieces.telescope_id = store::id_or_null(q.getColumn(8));
+                e.pieces.binocular_id = store::id_or_null(q.getColumn(9));
+                e.pieces.eyepiece_id = store::id_or_null(q.getColumn(10));
+                e.pieces.lens_id = store::id_or_null(q.getColumn(11));
+                e.pieces.filter_id = store::id_or_null(q.getColumn(12));
+                e.pieces.camera_id = store::id_or_null(q.getColumn(13));
+                e.magnification = store::real_or_null(q.getColumn(14));
                 if (!q.getColumn(15).isNull()) {
                     e.seeing = q.getColumn(15).getInt();
                 }
-                e.sky_nelm = real_of(q.getColumn(16));
-                e.sky_sqm = real_of(q.getColumn(17));
+                e.sky_nelm = store::real_or_null(q.getColumn(16));
+                e.sky_sqm = store::real_or_null(q.getColumn(17));
                 if (!q.getColumn(18).isNull()) {
                     e.rating = q.getColumn(18).getInt();
                 }
@@ -259,7 +252,7 @@ ExportResult export_log(const std::string& db_path, const ExportOptions& options
                 if (q.executeStep() && !q.getColumn(1).isNull() && !q.getColumn(2).isNull()) {
                     sites[*s.location] = {text_of(q.getColumn(0)), q.getColumn(1).getDouble(),
                                           q.getColumn(2).getDouble(),
-                                          real_of(q.getColumn(3)).value_or(0.0)};
+                                          store::real_or_null(q.getColumn(3)).value_or(0.0)};
                     found = true;
                 }
             }

@@ -3,6 +3,7 @@
 #include "astro/time.hpp"
 #include "database/data_folder.hpp"
 #include "io/copy_file.hpp"
+#include "store/cells.hpp"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -183,18 +184,6 @@ void bind_jd_of(SQLite::Statement& q, int index, const QString& utc) {
     }
 }
 
-std::optional<double> real_or_none(const SQLite::Column& c) {
-    return c.isNull() ? std::nullopt : std::optional<double>(c.getDouble());
-}
-
-std::optional<int> int_or_none(const SQLite::Column& c) {
-    return c.isNull() ? std::nullopt : std::optional<int>(c.getInt());
-}
-
-std::optional<long long> id_or_none(const SQLite::Column& c) {
-    return c.isNull() ? std::nullopt : std::optional<long long>(c.getInt64());
-}
-
 void read_report_equipment(SQLite::Database& conn, std::vector<ReportObservation>& rows) {
     SQLite::Statement q(
         conn, "SELECT o.telescope_id, o.binocular_id, o.eyepiece_id, o.lens_id, o.filter_id, "
@@ -214,17 +203,17 @@ void read_report_equipment(SQLite::Database& conn, std::vector<ReportObservation
             continue;
         }
         ObservationEquipment& e = row.equipment;
-        e.pieces.telescope_id = id_or_none(q.getColumn(0));
-        e.pieces.binocular_id = id_or_none(q.getColumn(1));
-        e.pieces.eyepiece_id = id_or_none(q.getColumn(2));
-        e.pieces.lens_id = id_or_none(q.getColumn(3));
-        e.pieces.filter_id = id_or_none(q.getColumn(4));
-        e.pieces.camera_id = id_or_none(q.getColumn(5));
-        e.magnification = real_or_none(q.getColumn(6));
-        e.seeing = int_or_none(q.getColumn(7));
-        e.sky_nelm = real_or_none(q.getColumn(8));
-        e.sky_sqm = real_or_none(q.getColumn(9));
-        e.rating = int_or_none(q.getColumn(10));
+        e.pieces.telescope_id = store::id_or_null(q.getColumn(0));
+        e.pieces.binocular_id = store::id_or_null(q.getColumn(1));
+        e.pieces.eyepiece_id = store::id_or_null(q.getColumn(2));
+        e.pieces.lens_id = store::id_or_null(q.getColumn(3));
+        e.pieces.filter_id = store::id_or_null(q.getColumn(4));
+        e.pieces.camera_id = store::id_or_null(q.getColumn(5));
+        e.magnification = store::real_or_null(q.getColumn(6));
+        e.seeing = store::int_or_null(q.getColumn(7));
+        e.sky_nelm = store::real_or_null(q.getColumn(8));
+        e.sky_sqm = store::real_or_null(q.getColumn(9));
+        e.rating = store::int_or_null(q.getColumn(10));
         row.telescope = text_of(q.getColumn(11));
         row.eyepiece = text_of(q.getColumn(12));
         row.lens = text_of(q.getColumn(13));
