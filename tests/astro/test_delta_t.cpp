@@ -2,6 +2,8 @@
 
 #include "astro/time.hpp"
 
+#include "support/jd.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,17 +63,7 @@ TEST(DeltaT, RunsOnWithoutJumps) {
     }
 }
 
-double jd_at(int y, int m, int d, int h = 0, int min = 0, double sec = 0.0) {
-    astro::CalendarTime t;
-    t.year = y;
-    t.month = m;
-    t.day = d;
-    t.hour = h;
-    t.minute = min;
-    t.second = static_cast<int>(sec);
-    t.microsecond = static_cast<int>(std::lround((sec - t.second) * 1e6));
-    return astro::utc_to_jd(t);
-}
+using testing_support::jd_of;
 
 // TT − UTC is TAI − UTC + 32.184 s where UTC is defined. TAI − UTC as published by the IERS
 // (Bulletin C; the US Naval Observatory's tai-utc.dat for the 1960s' offset and rate, here
@@ -82,18 +74,18 @@ TEST(TimeScales, TtMinusUtcFollowsThePublishedLeapSeconds) {
         double utc_jd;
         double expected_s;
     } cases[] = {
-        {jd_at(1959, 12, 31, 12),
-         astro::delta_t_seconds(astro::decimal_year_of_jd(jd_at(1959, 12, 31, 12)))},
-        {jd_at(1960, 1, 1), 1.4178180 - 366 * 0.001296 + 32.184},
-        {jd_at(1971, 12, 31, 23, 59, 59),
+        {jd_of(1959, 12, 31, 12),
+         astro::delta_t_seconds(astro::decimal_year_of_jd(jd_of(1959, 12, 31, 12)))},
+        {jd_of(1960, 1, 1), 1.4178180 - 366 * 0.001296 + 32.184},
+        {jd_of(1971, 12, 31, 23, 59, 59),
          4.2131700 + (41316.0 + 86399.0 / 86400.0 - 39126.0) * 0.002592 + 32.184},
-        {jd_at(1972, 1, 1), 10.0 + 32.184},
-        {jd_at(2012, 6, 30, 23, 59, 59), 34.0 + 32.184},
-        {jd_at(2012, 7, 1), 35.0 + 32.184},
-        {jd_at(2016, 12, 31, 23, 59, 59), 36.0 + 32.184},
-        {jd_at(2017, 1, 1), 37.0 + 32.184},
-        {jd_at(2025, 1, 1), 37.0 + 32.184},
-        {jd_at(2040, 6, 1), 37.0 + 32.184},
+        {jd_of(1972, 1, 1), 10.0 + 32.184},
+        {jd_of(2012, 6, 30, 23, 59, 59), 34.0 + 32.184},
+        {jd_of(2012, 7, 1), 35.0 + 32.184},
+        {jd_of(2016, 12, 31, 23, 59, 59), 36.0 + 32.184},
+        {jd_of(2017, 1, 1), 37.0 + 32.184},
+        {jd_of(2025, 1, 1), 37.0 + 32.184},
+        {jd_of(2040, 6, 1), 37.0 + 32.184},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::setprecision(12) << c.utc_jd);
@@ -104,17 +96,17 @@ TEST(TimeScales, TtMinusUtcFollowsThePublishedLeapSeconds) {
 
 TEST(TimeScales, UtcAndTtConvertBothWaysAcrossLeapSeconds) {
     for (double utc :
-         {1721425.5, 2415020.5, jd_at(1960, 1, 1), jd_at(1965, 3, 1, 6),
-          jd_at(1971, 12, 31, 23, 59, 59.5), jd_at(1972, 1, 1), jd_at(2016, 12, 31, 23, 59, 59.5),
-          jd_at(2017, 1, 1), 2451545.0, 2460676.5, 2469807.5, 5373484.0}) {
+         {1721425.5, 2415020.5, jd_of(1960, 1, 1), jd_of(1965, 3, 1, 6),
+          jd_of(1971, 12, 31, 23, 59, 59.5), jd_of(1972, 1, 1), jd_of(2016, 12, 31, 23, 59, 59.5),
+          jd_of(2017, 1, 1), 2451545.0, 2460676.5, 2469807.5, 5373484.0}) {
         SCOPED_TRACE(testing::Message() << std::setprecision(12) << utc);
         EXPECT_NEAR((astro::utc_jd_from_tt(astro::tt_jd_from_utc(utc)) - utc) * 86400.0, 0.0, 1e-5);
     }
     // The inserted second 2016-12-31 23:59:60 lies between the last second of the year and the
     // first of 2017: two TT seconds for one second of Julian Date; a TT instant inside it has no
     // UTC Julian Date and gives 0h of 2017-01-01.
-    const double last = jd_at(2016, 12, 31, 23, 59, 59);
-    const double first = jd_at(2017, 1, 1);
+    const double last = jd_of(2016, 12, 31, 23, 59, 59);
+    const double first = jd_of(2017, 1, 1);
     EXPECT_NEAR((astro::tt_jd_from_utc(first) - astro::tt_jd_from_utc(last)) * 86400.0, 2.0, 1e-4);
     const double inside_tt = astro::tt_jd_from_utc(last) + 1.5 / 86400.0;
     EXPECT_NEAR((astro::utc_jd_from_tt(inside_tt) - first) * 86400.0, 0.0, 1e-4);
@@ -129,7 +121,7 @@ TEST(TimeScales, Ut1StaysWithinTheLeapSecondRuleOfUtc) {
             if ((y == 1973 && m < 3) || (y == 2023 && m > 4)) {
                 continue;
             }
-            const double utc = jd_at(y, m, 1, 12);
+            const double utc = jd_of(y, m, 1, 12);
             const double diff_s = astro::ut1_minus_utc_days(utc) * 86400.0;
             worst_s = std::max(worst_s, std::fabs(diff_s));
             EXPECT_LT(std::fabs(diff_s), 0.9) << y << "-" << m;
@@ -137,5 +129,5 @@ TEST(TimeScales, Ut1StaysWithinTheLeapSecondRuleOfUtc) {
     }
     std::printf("UT1 - UTC over the measured table, largest: %.3f s\n", worst_s);
     // Before UTC the instants are taken as UT1.
-    EXPECT_NEAR(astro::ut1_minus_utc_days(jd_at(1900, 1, 1)) * 86400.0, 0.0, 1e-4);
+    EXPECT_NEAR(astro::ut1_minus_utc_days(jd_of(1900, 1, 1)) * 86400.0, 0.0, 1e-4);
 }

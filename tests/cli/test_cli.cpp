@@ -19,6 +19,7 @@
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/model_store.hpp"
+#include "support/cli_run.hpp"
 #include "support/small_disk.hpp"
 #include "support/temp_root.hpp"
 
@@ -43,25 +44,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-    std::vector<std::vector<std::string>> rows() const { return csv::parse(out); }
-};
-
-CliRun run_cli(const QStringList& args, const QString& program = ASTRALDA_CLI_PATH,
-               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    CliRun r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
+using testing_support::CliRun;
+using testing_support::run_cli;
 
 // The CLI writes '.' whatever the locale; from_chars reads it so too, unlike strtod.
 double num(const std::string& s) {

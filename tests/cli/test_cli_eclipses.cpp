@@ -5,6 +5,7 @@
 #include "io/csv.hpp"
 #include "planner/night.hpp"
 #include "store/model_store.hpp"
+#include "support/cli_run.hpp"
 #include "support/jd.hpp"
 #include "support/temp_root.hpp"
 
@@ -19,24 +20,9 @@
 namespace {
 
 using testing_support::jd_of;
+using testing_support::CliRun;
+using testing_support::run_cli;
 using testing_support::SeededDb;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun run_cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(ASTRALDA_CLI_PATH), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    CliRun r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
 
 std::size_t column(const std::vector<std::string>& header, const std::string& name) {
     const auto it = std::find(header.begin(), header.end(), name);
