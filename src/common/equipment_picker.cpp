@@ -82,6 +82,10 @@ EquipmentPicker::EquipmentPicker(bool with_formula, QWidget* parent) : QWidget(p
             cb_formula->addItem(QString::fromStdString(formula_name(f)),
                                 QString::fromStdString(formula_key(f)));
         }
+        // The dark theme's style sheet widens the arrow beyond what the box's own size hint counts.
+        cb_formula->setMinimumWidth(
+            cb_formula->sizeHint().width() +
+            cb_formula->fontMetrics().horizontalAdvance(QStringLiteral("MM")));
     }
     fill();
 }
