@@ -106,8 +106,9 @@ TEST_F(MagnitudeAccuracy, PlanetsAgreeWithPublishedEphemerisMagnitudes) {
     } cases[] = {
         // JPL Horizons observer tables (APmag, r, delta, S-T-O at 0h UT) made on 2019-04-28,
         // quoted with their headers in the test data of Astronomy Engine
-        // (github.com/cosinekitty/astronomy, generate/magnitude/Venus.txt, Jupiter.txt,
-        // Saturn.txt, Uranus.txt; MIT licence). Horizons then printed Saturn's globe without its
+        // (github.com/cosinekitty/astronomy at d542445, generate/magnitude/Venus.txt, Mars.txt,
+        // Jupiter.txt, Saturn.txt, Uranus.txt; MIT licence). Horizons then printed Saturn's globe
+        // without its
         // rings (0.92 at the 2017 opposition with the rings open 27 degrees), so Saturn is taken
         // only where no lit ring faces the Earth: in their plane on 2025-03-23, and on 2025-04-16
         // with the Sun and the Earth on opposite faces. Its Uranus law was an older one, 0.07 mag
@@ -122,6 +123,11 @@ TEST_F(MagnitudeAccuracy, PlanetsAgreeWithPublishedEphemerisMagnitudes) {
          "thin crescent (second law)"},
         {"Venus", jd_of(2010, 11, 1), -4.28, 0.723436712934, 0.27214710937613, 170.1446,
          "thin crescent (second law)"},
+        {"Marte", jd_of(2018, 7, 28), -2.78, 1.399363465178, 0.38574583647546, 4.7568,
+         "opposition"},
+        {"Marte", jd_of(2018, 11, 15), -0.33, 1.405975282321, 0.88789919292799, 44.3063,
+         "largest phase"},
+        {"Marte", jd_of(2019, 9, 3), 1.73, 1.665749665925, 2.67441569746357, 0.6637, "conjunction"},
         {"Jupiter", jd_of(2010, 2, 28), -2.02, 4.990321096979, 5.98061404569744, 0.1981,
          "conjunction"},
         {"Jupiter", jd_of(2010, 6, 24), -2.43, 4.969115317110, 4.85717888298582, 11.8047,
