@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,5 +306,58 @@ TEST_F(RiseSetScan, EventsNearTheEndsOfAWindowAreKept) {
                 }
             }
         }
+    }
+}
+
+// The Sun a degree from the pole and at the pole against the US Naval Observatory's tables for the
+// whole of 2022 (upper limb, 34' of refraction; UTC to the minute; its "Sun or Moon rise/set table
+// for one year" as quoted in the test data of Astronomy Engine, github.com/cosinekitty/astronomy
+// at 0674d69, generate/riseset/riseset.txt, MIT licence): every event of the year, one to one,
+// within a minute. At the pole the Sun's altitude follows its declination alone, 23' a day near
+// the equinoxes, so a minute there is an arcsecond of altitude: the tables' sunrise and sunset
+// come out only with the Sun's true semidiameter (a mean 16' put them 4 minutes late).
+TEST_F(RiseSetScan, TheSunNearAndAtThePoleMatchesThePublishedTables) {
+    struct Published {
+        int month, day, hour, minute;
+        bool rising;
+    };
+    // clang-format off
+    const Published lat89[] = {
+        {3, 16, 8, 11, true}, {3, 16, 12, 37, false}, {3, 17, 6, 11, true}, {3, 17, 14, 42, false},
+        {3, 18, 4, 40, true}, {3, 18, 16, 21, false}, {3, 19, 3, 14, true}, {3, 19, 18, 2, false},
+        {3, 20, 1, 39, true}, {3, 20, 20, 31, false}, {3, 20, 23, 14, true},
+        {9, 22, 20, 14, false}, {9, 23, 0, 1, true}, {9, 23, 18, 7, false}, {9, 24, 2, 12, true},
+        {9, 24, 16, 35, false}, {9, 25, 3, 50, true}, {9, 25, 15, 11, false}, {9, 26, 5, 28, true},
+        {9, 26, 13, 40, false}, {9, 27, 7, 37, true}, {9, 27, 11, 35, false},
+    };
+    const Published lat90[] = {{3, 18, 13, 2, true}, {9, 25, 4, 13, false}};
+    // clang-format on
+    const struct {
+        const char* name;
+        astro::ObserverSite place;
+        const Published* events;
+        std::size_t count;
+    } cases[] = {
+        {"89 N 30 E", {.lat_deg = 89.0, .lon_deg = 30.0, .height_m = 0.0}, lat89, std::size(lat89)},
+        {"90 N", {.lat_deg = 90.0, .lon_deg = 0.0, .height_m = 0.0}, lat90, std::size(lat90)},
+    };
+    const double from = jd_of(2022, 1, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = found_by_day(
+            events::daily_rise_transit_set(eph(), events::sun_target(), c.place, from, 365), from);
+        ASSERT_EQ(found.size(), c.count);
+        double worst = 0.0;
+        for (std::size_t k = 0; k < c.count; ++k) {
+            const Published& e = c.events[k];
+            const double minutes =
+                (found[k].jd - jd_of(2022, e.month, e.day, e.hour, e.minute)) * 1440.0;
+            EXPECT_EQ(found[k].rising, e.rising) << text_of(found[k].jd);
+            EXPECT_LT(std::fabs(minutes), 1.0) << text_of(found[k].jd);
+            worst = std::max(worst, std::fabs(minutes));
+        }
+        std::printf("the Sun in 2022 at %s: %zu events, largest difference from the published "
+                    "table %.2f min\n",
+                    c.name, c.count, worst);
     }
 }
