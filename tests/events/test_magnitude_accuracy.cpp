@@ -1,6 +1,7 @@
 // Magnitudes through the whole chain (the model's places, the phase geometry, the laws) against
-// published ephemeris magnitudes: JPL Horizons' APmag for Mars and the Moon and T-mag for a comet,
-// and the magnitude announced for 4 Vesta's 2025 opposition.
+// published ephemeris magnitudes: JPL Horizons' APmag for every planet with a law and the Moon,
+// Mallama and Hilton's own output where Horizons used other laws (Neptune) or left Saturn's rings
+// out, T-mag for a comet, and the magnitude announced for 4 Vesta's 2025 opposition.
 #include "astro/delta_t.hpp"
 #include "events/magnitude.hpp"
 #include "simulation/kepler.hpp"
