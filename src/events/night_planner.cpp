@@ -469,7 +469,8 @@ std::optional<HorizonEvent> next_horizon_event(const SkyEphemeris& eph, const Sk
 double horizon_altitude_deg(const SkyTarget& target, double distance_au) {
     switch (target.kind) {
     case TargetKind::Sun:
-        return SUNRISE_ALTITUDE_DEG;
+        // At 1 AU where the distance is not known.
+        return sunrise_altitude_deg(distance_au > 0 ? distance_au : 1.0);
     case TargetKind::Moon:
         if (distance_au > 0) {
             return -astro::HORIZON_REFRACTION_DEG -
