@@ -265,6 +265,37 @@ TEST_F(HorizonEditorTest, EstaNocheRisesOverTheSkylineAndShadesItUnderTheCurves)
     EXPECT_EQ(plot->graphCount(), curves);
 }
 
+TEST_F(HorizonEditorTest, EstaNocheGreysWhatStaysBehindTheSkylineAllNight) {
+    // A deep valley: the skyline at 70 degrees all round hides everything that culminates lower
+    // (all of December's planets at Madrid), and at 5 degrees nothing that rises at night.
+    TonightForm form(db);
+    require<QComboBox>(form, "cb_place")->setCurrentText("Madrid");
+    require<QDateEdit>(form, "date_edit")->setDate(QDate(2026, 12, 17));
+    auto* table = require<QTableView>(form, "table");
+    auto* model = table->model();
+    const struct {
+        double skyline_deg;
+        bool jupiter_seen;
+    } cases[] = {{70.0, false}, {5.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skyline_deg);
+        store.store_horizon(madrid.id, HorizonProfile({{0, c.skyline_deg}}));
+        require<QCheckBox>(form, "chk_local_horizon")->setChecked(false);
+        require<QCheckBox>(form, "chk_local_horizon")->setChecked(true);
+        int jupiter = -1;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, TonightForm::col_name).data().toString() == "Júpiter") {
+                jupiter = r;
+            }
+        }
+        ASSERT_GE(jupiter, 0);
+        const QString note = model->index(jupiter, TonightForm::col_note).data().toString();
+        const QString rise = model->index(jupiter, TonightForm::col_rise).data().toString();
+        EXPECT_EQ(note == "No visible esta noche", !c.jupiter_seen) << note.toStdString();
+        EXPECT_EQ(rise == "no sale", !c.jupiter_seen) << rise.toStdString();
+    }
+}
+
 TEST_F(HorizonEditorTest, EstaNocheSaysWhenThePlaceHasNoSkyline) {
     TonightForm form(db);
     require<QComboBox>(form, "cb_place")->setCurrentText("Madrid");
