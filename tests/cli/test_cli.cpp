@@ -528,9 +528,8 @@ TEST(Cli, HelpAndRefusalsAreInSpanish) {
     const auto db = q(fixture.db_path());
     const fs::path text_file = fixture.path() / "texto.db";
     std::ofstream(text_file) << "texto";
-    const QString sub_names[] = {"positions", "sky",         "moon",    "seasons",
-                                 "events",    "oppositions", "tonight", "riseset",
-                                 "horizon"};
+    const QString sub_names[] = {"positions",   "sky",     "moon",    "seasons", "events",
+                                 "oppositions", "tonight", "riseset", "horizon"};
     std::vector<std::pair<QStringList, bool>> runs; // arguments, answer expected on stdout
     runs.push_back({{"--help"}, true});
     runs.push_back({{"-h"}, true});
