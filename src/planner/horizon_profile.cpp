@@ -1,5 +1,6 @@
 #include "planner/horizon_profile.hpp"
 
+#include "astro/apparent.hpp"
 #include "io/control_text.hpp"
 #include "io/number_text.hpp"
 
@@ -48,6 +49,18 @@ std::string join_faults(const std::vector<HorizonLineFault>& faults) {
         text += "Línea " + std::to_string(f.line) + ": " + f.reason;
     }
     return text;
+}
+
+// The airless altitude seen at observed_deg: plotted_alt_deg, which rises steadily, inverted by
+// bisection (the refraction lies between 0 and 1 degree).
+double airless_of_observed_deg(double observed_deg) {
+    double lo = observed_deg - 1.0;
+    double hi = observed_deg;
+    for (int k = 0; k < 60; ++k) {
+        const double mid = (lo + hi) / 2;
+        (astro::plotted_alt_deg(mid) < observed_deg ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
 }
 
 } // namespace
@@ -205,6 +218,26 @@ std::string horizon_profile_text(const HorizonProfile& profile) {
         text += io::number_text(p.az_deg) + ' ' + io::number_text(p.alt_deg) + '\n';
     }
     return text;
+}
+
+events::LocalHorizon local_horizon(const HorizonProfile& profile) {
+    const double horizon_deg = airless_of_observed_deg(0.0);
+    std::vector<HorizonPoint> lifts;
+    lifts.reserve(profile.points().size());
+    for (const HorizonPoint& p : profile.points()) {
+        lifts.push_back({p.az_deg, airless_of_observed_deg(p.alt_deg) - horizon_deg});
+    }
+    events::LocalHorizon out;
+    for (std::size_t i = 0; i < lifts.size(); ++i) {
+        out.lowest_lift_deg =
+            i == 0 ? lifts[i].alt_deg : std::min(out.lowest_lift_deg, lifts[i].alt_deg);
+        out.highest_lift_deg =
+            i == 0 ? lifts[i].alt_deg : std::max(out.highest_lift_deg, lifts[i].alt_deg);
+    }
+    out.lift_deg = [lifts = std::move(lifts)](double az_deg) {
+        return skyline_altitude_deg(lifts, az_deg);
+    };
+    return out;
 }
 
 } // namespace planner

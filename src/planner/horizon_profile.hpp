@@ -3,6 +3,8 @@
 // points, read from the plain text files horizon tools exchange, and the altitude of the skyline
 // at any azimuth.
 
+#include "events/night_planner.hpp"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -84,5 +86,12 @@ HorizonProfile parse_horizon_profile(std::string_view text);
 /// The profile as text that parse_horizon_profile reads back to the same points: one
 /// "azimuth altitude" line each (shortest round-trip numbers, '.'), LF endings.
 std::string horizon_profile_text(const HorizonProfile& profile);
+
+/// The skyline as the planner's rise and set searches take it (events::LocalHorizon): the
+/// altitude seen at each point turned into an airless one by the program's refraction rule
+/// (astro::plotted_alt_deg, inverted), less the airless altitude of the astronomical horizon
+/// (that of 0 degrees seen), so that a skyline at 0 degrees all round gives the usual rise and
+/// set; linear in azimuth between the points, as the skyline. An empty profile lifts nothing.
+events::LocalHorizon local_horizon(const HorizonProfile& profile);
 
 } // namespace planner

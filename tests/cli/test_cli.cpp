@@ -512,7 +512,8 @@ TEST(Cli, AbsurdElementsAreLeftOutWithALineOnTheErrorStream) {
 }
 
 TEST(Cli, HelpOnEachSubcommand) {
-    for (const char* sub : {"positions", "sky", "moon", "seasons", "tonight", "riseset"}) {
+    for (const char* sub :
+         {"positions", "sky", "moon", "seasons", "tonight", "riseset", "horizon"}) {
         const CliRun r = run_cli({sub, "--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("Uso: astralda-cli"), std::string::npos) << sub;
@@ -527,8 +528,8 @@ TEST(Cli, HelpAndRefusalsAreInSpanish) {
     const auto db = q(fixture.db_path());
     const fs::path text_file = fixture.path() / "texto.db";
     std::ofstream(text_file) << "texto";
-    const QString sub_names[] = {"positions", "sky",         "moon",    "seasons",
-                                 "events",    "oppositions", "tonight", "riseset"};
+    const QString sub_names[] = {"positions",   "sky",     "moon",    "seasons", "events",
+                                 "oppositions", "tonight", "riseset", "horizon"};
     std::vector<std::pair<QStringList, bool>> runs; // arguments, answer expected on stdout
     runs.push_back({{"--help"}, true});
     runs.push_back({{"-h"}, true});
