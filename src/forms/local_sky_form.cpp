@@ -70,30 +70,9 @@ LocalSkyForm::LocalSkyForm(const sim::SolarSystem& model, const SimulationClock*
     }
     init_ui();
 
-    std::vector<LocalSkyBody> bodies;
     if (sky) {
-        auto colour_of = [&](const std::string& name) {
-            const int i = model.index_of(name);
-            if (i < 0) {
-                return QColor(220, 220, 220);
-            }
-            const sim::Body& b = model.bodies()[static_cast<std::size_t>(i)];
-            return QColor::fromRgbF(static_cast<float>(b.color_r), static_cast<float>(b.color_g),
-                                    static_cast<float>(b.color_b));
-        };
-        for (const events::SkyTarget& t : events::planet_targets(sky->ephemeris())) {
-            bodies.push_back(
-                {t, QString::fromStdString(sim::display_name(t.name)), colour_of(t.name), false});
-        }
-        for (std::size_t i = 0; i < model.bodies().size(); ++i) {
-            if (model.is_minor(i)) {
-                const std::string& name = model.bodies()[i].name;
-                bodies.push_back({events::body_target(name), QString::fromStdString(name),
-                                  QColor(170, 170, 140), true});
-            }
-        }
+        view->set_bodies(local_sky_bodies(model, sky->ephemeris()));
     }
-    view->set_bodies(std::move(bodies));
     try {
         view->set_catalogue(LocalSkyCatalogue::read(path));
     } catch (const std::exception& e) {

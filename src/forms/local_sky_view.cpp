@@ -5,8 +5,11 @@
 #include "astro/constellation.hpp"
 #include "catalogue/deep_sky.hpp"
 #include "events/lunar_seasons.hpp"
+#include "events/night_planner.hpp"
 #include "forms/sky_map_view.hpp"
 #include "planner/sky.hpp"
+#include "simulation/body_names.hpp"
+#include "simulation/solar_system.hpp"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -49,6 +52,14 @@ constexpr std::array<const char*, 8> CARDINALS = {"N", "NE", "E", "SE", "S", "SO
 
 double clamp_radius(const StereoProjection& proj) {
     return CLAMP_DIAGONALS * std::hypot(proj.width_px(), proj.height_px());
+}
+
+// A pen of constant width on the screen: cosmetic pens take the painter's fast line drawing,
+// without the joins a stroked outline computes.
+QPen line_pen(const QColor& colour, double width = 1.0, Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen(colour, width, style);
+    pen.setCosmetic(true);
+    return pen;
 }
 
 QPointF qpoint(const planner::ScreenPoint& s) {
@@ -97,6 +108,32 @@ Vec3 j2000_of(double ra_hours, double dec_deg) {
 }
 
 } // namespace
+
+std::vector<LocalSkyBody> local_sky_bodies(const sim::SolarSystem& model,
+                                           const events::SkyEphemeris& eph) {
+    std::vector<LocalSkyBody> bodies;
+    auto colour_of = [&](const std::string& name) {
+        const int i = model.index_of(name);
+        if (i < 0) {
+            return QColor(220, 220, 220);
+        }
+        const sim::Body& b = model.bodies()[static_cast<std::size_t>(i)];
+        return QColor::fromRgbF(static_cast<float>(b.color_r), static_cast<float>(b.color_g),
+                                static_cast<float>(b.color_b));
+    };
+    for (const events::SkyTarget& t : events::planet_targets(eph)) {
+        bodies.push_back(
+            {t, QString::fromStdString(sim::display_name(t.name)), colour_of(t.name), false});
+    }
+    for (std::size_t i = 0; i < model.bodies().size(); ++i) {
+        if (model.is_minor(i)) {
+            const std::string& name = model.bodies()[i].name;
+            bodies.push_back({events::body_target(name), QString::fromStdString(name),
+                              QColor(170, 170, 140), true});
+        }
+    }
+    return bodies;
+}
 
 LocalSkyCatalogue LocalSkyCatalogue::read(const std::string& db_path) {
     LocalSkyCatalogue c;
@@ -272,6 +309,21 @@ void LocalSkyView::set_catalogue(LocalSkyCatalogue catalogue) {
     }
     ra.clear();
     dec.clear();
+    // The Messier objects, then the rest by magnitude, those without one last: a field shows a
+    // leading part of the list.
+    std::stable_sort(catalogue_.deep_sky.begin(), catalogue_.deep_sky.end(),
+                     [](const store::DeepSkyObject& a, const store::DeepSkyObject& b) {
+                         if (a.messier.has_value() != b.messier.has_value()) {
+                             return a.messier.has_value();
+                         }
+                         if (a.messier) {
+                             return false;
+                         }
+                         if (a.magnitude.has_value() != b.magnitude.has_value()) {
+                             return a.magnitude.has_value();
+                         }
+                         return a.magnitude && *a.magnitude < *b.magnitude;
+                     });
     for (const store::DeepSkyObject& o : catalogue_.deep_sky) {
         ra.push_back(o.ra_hours);
         dec.push_back(o.dec_deg);
@@ -310,7 +362,7 @@ void LocalSkyView::set_options(const Options& options) {
 void LocalSkyView::recompute() {
     turn_.emplace(utc_jd_, site_);
     star_dirs_.update(*turn_);
-    dso_dirs_.update(*turn_);
+    dso_turned_ = 0;
     body_dirs_.assign(bodies_.size(), std::nullopt);
     sun_dir_.reset();
     moon_dir_.reset();
@@ -371,6 +423,25 @@ QVariantMap LocalSkyView::refreshed(const QVariantMap& info) const {
     out.insert("ra", eq.ra_hours);
     out.insert("dec", eq.dec_deg);
     return out;
+}
+
+std::size_t LocalSkyView::turn_deep_sky() const {
+    const auto& all = catalogue_.deep_sky;
+    std::size_t needed = all.size();
+    if (field_deg_ >= 10.0) {
+        const double limit = deep_sky_limit_mag(field_deg_);
+        needed = static_cast<std::size_t>(
+            std::find_if(all.begin(), all.end(),
+                         [limit](const store::DeepSkyObject& o) {
+                             return !o.messier && !(o.magnitude && *o.magnitude <= limit);
+                         }) -
+            all.begin());
+    }
+    if (dso_turned_ < needed) {
+        dso_dirs_.update(*turn_, needed);
+        dso_turned_ = needed;
+    }
+    return needed;
 }
 
 std::optional<Vec3> LocalSkyView::body_horizon(std::size_t index) const {
@@ -492,19 +563,26 @@ void LocalSkyView::draw_milky_way(QPainter& p, const StereoProjection& proj) {
     if (milky_way_.empty()) {
         return;
     }
-    const std::vector<double> key = {
-        centre_alt_deg_, centre_az_deg_,   field_deg_,
-        proj.width_px(), proj.height_px(), utc_jd_,
-        site_.lat_deg,   site_.lon_deg,    options_.dim_below ? 1.0 : 0.0};
+    const QColor sky = sky_colour(sun_alt_deg_);
+    const std::vector<double> key = {centre_alt_deg_,
+                                     centre_az_deg_,
+                                     field_deg_,
+                                     proj.width_px(),
+                                     proj.height_px(),
+                                     utc_jd_,
+                                     site_.lat_deg,
+                                     site_.lon_deg,
+                                     options_.dim_below ? 1.0 : 0.0,
+                                     static_cast<double>(sky.rgb())};
     if (key != milky_way_key_) {
         milky_way_key_ = key;
         const int w =
             (static_cast<int>(proj.width_px()) + MILKY_WAY_STEP_PX - 1) / MILKY_WAY_STEP_PX;
         const int h =
             (static_cast<int>(proj.height_px()) + MILKY_WAY_STEP_PX - 1) / MILKY_WAY_STEP_PX;
-        milky_way_image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        QImage coarse(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(milky_way_image_.scanLine(y));
+            auto* line = reinterpret_cast<QRgb*>(coarse.scanLine(y));
             for (int x = 0; x < w; ++x) {
                 const Vec3 v =
                     proj.to_vector((x + 0.5) * MILKY_WAY_STEP_PX, (y + 0.5) * MILKY_WAY_STEP_PX);
@@ -512,18 +590,19 @@ void LocalSkyView::draw_milky_way(QPainter& p, const StereoProjection& proj) {
                 if (options_.dim_below || v.z > -0.02) {
                     level = milky_way_.at(turn_->to_j2000(v));
                 }
-                // A faint silvery glow: a fifth of opaque at the brightest level.
-                const unsigned a = level * 55 / 255;
-                line[x] = qRgba(a * 200 / 255, a * 210 / 255, a, a);
+                // A faint silvery glow over the sky's colour: a fifth of the way to (200, 210,
+                // 255) at the brightest level.
+                const int a = static_cast<int>(level) * 55 / 255;
+                line[x] = qRgb(sky.red() + (200 - sky.red()) * a / 255,
+                               sky.green() + (210 - sky.green()) * a / 255,
+                               sky.blue() + (255 - sky.blue()) * a / 255);
             }
         }
+        // Smoothed up to the screen once, not in every paint.
+        milky_way_image_ = coarse.scaled(w * MILKY_WAY_STEP_PX, h * MILKY_WAY_STEP_PX,
+                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(0, 0, milky_way_image_.width() * MILKY_WAY_STEP_PX,
-                       milky_way_image_.height() * MILKY_WAY_STEP_PX),
-                milky_way_image_);
-    p.restore();
+    p.drawImage(QPointF(0, 0), milky_way_image_);
 }
 
 void LocalSkyView::draw_ground(QPainter& p, const StereoProjection& proj) const {
@@ -560,8 +639,8 @@ void LocalSkyView::draw_ground(QPainter& p, const StereoProjection& proj) const 
     ground.closeSubpath();
     const QColor earth = options_.dim_below ? QColor(20, 26, 14, 150) : QColor(18, 22, 12);
     p.fillPath(ground, earth);
-    QPen edge_pen(profile_.empty() ? QColor(90, 110, 70) : QColor(120, 140, 80));
-    edge_pen.setWidthF(1.5);
+    const QPen edge_pen =
+        line_pen(profile_.empty() ? QColor(90, 110, 70) : QColor(120, 140, 80), 1.5);
     p.strokePath(ground, edge_pen);
     if (!profile_.empty()) {
         // The astronomical horizon, where rise and set tables put it, dashed over the profile.
@@ -569,9 +648,7 @@ void LocalSkyView::draw_ground(QPainter& p, const StereoProjection& proj) const 
         for (int k = 0; k < 360; ++k) {
             flat.push_back(planner::horizon_vector({0.0, k + 0.5}));
         }
-        QPen dashed(QColor(90, 110, 70));
-        dashed.setStyle(Qt::DashLine);
-        p.setPen(dashed);
+        p.setPen(line_pen(QColor(90, 110, 70), 1.0, Qt::DashLine));
         draw_curve(p, proj, flat, true);
     }
 }
@@ -627,17 +704,15 @@ void LocalSkyView::render_sky(QPainter& p) {
     const double w = proj.width_px();
     const double h = proj.height_px();
     const QRectF screen(-20, -20, w + 40, h + 40);
-    p.fillRect(QRectF(0, 0, w, h), sky_colour(sun_alt_deg_));
+    if (options_.milky_way && !milky_way_.empty()) {
+        draw_milky_way(p, proj);
+    } else {
+        p.fillRect(QRectF(0, 0, w, h), sky_colour(sun_alt_deg_));
+    }
     p.setRenderHint(QPainter::Antialiasing);
 
-    if (options_.milky_way) {
-        draw_milky_way(p, proj);
-    }
-
     if (options_.grid) {
-        QPen pen(QColor(70, 90, 120, 110));
-        pen.setWidthF(0.8);
-        p.setPen(pen);
+        p.setPen(line_pen(QColor(70, 90, 120, 110)));
         std::vector<Vec3> line;
         for (int alt = -80; alt <= 80; alt += 10) {
             line.clear();
@@ -661,7 +736,7 @@ void LocalSkyView::render_sky(QPainter& p) {
                 const double a = astro::deg2rad(k);
                 line.push_back(planner::refracted(turn_->of_date({std::cos(a), std::sin(a), 0})));
             }
-            p.setPen(QPen(QColor(90, 160, 160, 170), 1.0));
+            p.setPen(line_pen(QColor(90, 160, 160, 170)));
             draw_curve(p, proj, line, true);
         }
         if (options_.ecliptic) {
@@ -672,7 +747,7 @@ void LocalSkyView::render_sky(QPainter& p) {
                 const Vec3 v{std::cos(l), std::sin(l) * std::cos(e), std::sin(l) * std::sin(e)};
                 line.push_back(planner::refracted(turn_->of_j2000(v)));
             }
-            p.setPen(QPen(QColor(190, 160, 70, 170), 1.0, Qt::DashLine));
+            p.setPen(line_pen(QColor(190, 160, 70, 170), 1.0, Qt::DashLine));
             draw_curve(p, proj, line, true);
         }
     }
@@ -699,7 +774,7 @@ void LocalSkyView::render_sky(QPainter& p) {
         }
     }
     if (options_.figures) {
-        p.setPen(QPen(QColor(60, 100, 150, 170), 1.0));
+        p.setPen(line_pen(QColor(60, 100, 150, 170)));
         std::vector<QLineF> lines;
         lines.reserve(figure_index_.size());
         for (const auto& [a, b] : figure_index_) {
@@ -729,8 +804,9 @@ void LocalSkyView::render_sky(QPainter& p) {
 
     if (options_.deep_sky) {
         p.setBrush(Qt::NoBrush);
+        const std::size_t turned = turn_deep_sky();
         const double px_per_arcmin = proj.px_per_rad() * astro::deg2rad(1.0 / 60.0);
-        for (std::size_t i = 0; i < catalogue_.deep_sky.size(); ++i) {
+        for (std::size_t i = 0; i < turned; ++i) {
             const store::DeepSkyObject& o = catalogue_.deep_sky[i];
             if (!deep_sky_shown(o, field_deg_)) {
                 continue;
@@ -749,27 +825,27 @@ void LocalSkyView::render_sky(QPainter& p) {
             switch (catalogue::deep_sky_family(o.type)) {
             case catalogue::DeepSkyFamily::Galaxy:
             case catalogue::DeepSkyFamily::GalaxyGroup:
-                p.setPen(QPen(QColor(230, 120, 120, 200), 1.0));
+                p.setPen(line_pen(QColor(230, 120, 120, 200)));
                 p.drawEllipse(c, size, size * 0.5);
                 break;
             case catalogue::DeepSkyFamily::OpenCluster:
-                p.setPen(QPen(QColor(230, 220, 120, 200), 1.0, Qt::DotLine));
+                p.setPen(line_pen(QColor(230, 220, 120, 200), 1.0, Qt::DotLine));
                 p.drawEllipse(c, size, size);
                 break;
             case catalogue::DeepSkyFamily::GlobularCluster:
-                p.setPen(QPen(QColor(230, 220, 120, 200), 1.0));
+                p.setPen(line_pen(QColor(230, 220, 120, 200)));
                 p.drawEllipse(c, size, size);
                 p.drawLine(QPointF(c.x() - size, c.y()), QPointF(c.x() + size, c.y()));
                 p.drawLine(QPointF(c.x(), c.y() - size), QPointF(c.x(), c.y() + size));
                 break;
             case catalogue::DeepSkyFamily::PlanetaryNebula:
-                p.setPen(QPen(QColor(120, 230, 160, 200), 1.0));
+                p.setPen(line_pen(QColor(120, 230, 160, 200)));
                 p.drawEllipse(c, size * 0.6, size * 0.6);
                 p.drawLine(QPointF(c.x() - size, c.y()), QPointF(c.x() - size * 0.6, c.y()));
                 p.drawLine(QPointF(c.x() + size * 0.6, c.y()), QPointF(c.x() + size, c.y()));
                 break;
             default:
-                p.setPen(QPen(QColor(120, 230, 160, 200), 1.0));
+                p.setPen(line_pen(QColor(120, 230, 160, 200)));
                 p.drawRect(QRectF(c.x() - size, c.y() - size, 2 * size, 2 * size));
                 break;
             }
@@ -780,19 +856,43 @@ void LocalSkyView::render_sky(QPainter& p) {
         }
     }
 
-    // Stars: brighter ones larger; larger still when the view closes in.
+    // Stars: brighter ones larger; larger still when the view closes in. Each is a small image
+    // made once per colour and size (magnitudes in quarters): copying it costs far less than
+    // filling an antialiased ellipse.
     const double boost = std::clamp(std::sqrt(90.0 / field_deg_), 1.0, 2.5);
     const double hide_below_up = options_.dim_below ? -2.0 : (profile_.empty() ? -0.01 : -0.09);
-    p.setPen(Qt::NoPen);
     const auto& up = star_dirs_.up();
+    if (sprite_boost_ != boost) {
+        sprites_.clear();
+        sprite_boost_ = boost;
+    }
     for (std::size_t i = 0; i < n_stars; ++i) {
         if (!star_shown[i] || up[i] < hide_below_up || !screen.contains(star_at[i])) {
             continue;
         }
         const store::ChartStar& s = catalogue_.stars[i];
-        const double r = std::max(0.7, (6.0 - 0.8 * s.magnitude) * boost / 2);
-        p.setBrush(SkyMapView::star_color(s.magnitude, s.color_bv));
-        p.drawEllipse(star_at[i], r, r);
+        const double mag = std::round(s.magnitude * 4.0) / 4.0;
+        const QColor colour = SkyMapView::star_color(mag, s.color_bv);
+        const quint64 key = (quint64{colour.rgba()} << 16) |
+                            static_cast<quint16>(static_cast<int>(mag * 4.0) + 100);
+        auto sprite = sprites_.find(key);
+        if (sprite == sprites_.end()) {
+            const double r = std::max(0.7, (6.0 - 0.8 * mag) * boost / 2);
+            const int side = static_cast<int>(std::ceil(2 * r)) + 2;
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter sp(&image);
+            sp.setRenderHint(QPainter::Antialiasing);
+            sp.setPen(Qt::NoPen);
+            sp.setBrush(colour);
+            sp.drawEllipse(QPointF(side / 2.0, side / 2.0), r, r);
+            sp.end();
+            sprite = sprites_.emplace(key, std::move(image)).first;
+        }
+        const QImage& image = sprite->second;
+        p.drawImage(
+            QPointF(star_at[i].x() - image.width() / 2.0, star_at[i].y() - image.height() / 2.0),
+            image);
     }
     if (options_.star_names) {
         QFont font = p.font();
@@ -886,9 +986,7 @@ void LocalSkyView::render_sky(QPainter& p) {
         for (const auto& [ra_deg, dec_deg] : field_outline_) {
             ring.push_back(planner::refracted(turn_->of_j2000(j2000_of(ra_deg / 15.0, dec_deg))));
         }
-        QPen pen(QColor(255, 90, 90));
-        pen.setWidthF(1.5);
-        p.setPen(pen);
+        p.setPen(line_pen(QColor(255, 90, 90), 1.5));
         p.setBrush(Qt::NoBrush);
         draw_curve(p, proj, ring, true);
         if (const auto s = proj.to_screen(ring.front()); s) {
@@ -900,9 +998,7 @@ void LocalSkyView::render_sky(QPainter& p) {
         const Vec3 v = planner::horizon_vector(
             {selection_.value("alt").toDouble(), selection_.value("az").toDouble()});
         if (const auto s = proj.to_screen(v); s && proj.cos_from_centre(v) > FAR_COS) {
-            QPen pen(QColor(120, 220, 255));
-            pen.setWidthF(1.5);
-            p.setPen(pen);
+            p.setPen(line_pen(QColor(120, 220, 255), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(qpoint(*s), 11.0, 11.0);
         }
@@ -972,7 +1068,8 @@ QVariantMap LocalSkyView::pick(QPoint pos) const {
         });
     }
     if (options_.deep_sky) {
-        for (std::size_t i = 0; i < catalogue_.deep_sky.size(); ++i) {
+        const std::size_t turned = turn_deep_sky();
+        for (std::size_t i = 0; i < turned; ++i) {
             const store::DeepSkyObject& o = catalogue_.deep_sky[i];
             if (!deep_sky_shown(o, field_deg_)) {
                 continue;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ class QPainter;
 
 namespace planner {
 class Sky;
+}
+namespace sim {
+class SolarSystem;
 }
 
 /// What the local sky draws from the database, read once.
@@ -50,6 +54,11 @@ struct LocalSkyBody {
     QColor colour;
     bool minor = false; ///< an asteroid or comet of the catalogue
 };
+
+/// The planets of the ephemeris (in the planner's order, coloured as the model draws them) and
+/// the model's catalogue bodies.
+std::vector<LocalSkyBody> local_sky_bodies(const sim::SolarSystem& model,
+                                           const events::SkyEphemeris& eph);
 
 /// The Milky Way's brightness on the whole sphere, sampled without trigonometry: its outline
 /// filled once on a chart of right ascension and declination, then carried onto the six faces
@@ -173,6 +182,9 @@ protected:
 
 private:
     void recompute();
+    /// Turns the deep-sky objects the present field can show, when not yet done; returns how
+    /// many lead the catalogue's order.
+    std::size_t turn_deep_sky() const;
     void pan_by_pixels(double dx, double dy);
     void zoom_by(double factor);
     void draw_curve(QPainter& p, const planner::StereoProjection& proj,
@@ -200,7 +212,10 @@ private:
 
     std::optional<planner::HorizonTurn> turn_;
     planner::FixedDirections star_dirs_;
-    planner::FixedDirections dso_dirs_;
+    /// The deep-sky objects' places, turned on demand: the catalogue is ordered Messier first,
+    /// then by magnitude, and only the part a field can show is turned for the instant.
+    mutable planner::FixedDirections dso_dirs_;
+    mutable std::size_t dso_turned_ = 0;
     std::vector<std::pair<int, int>> figure_index_; ///< segments as pairs of star indices
     struct ConstellationLabel {
         QString name;
@@ -220,6 +235,10 @@ private:
     MilkyWayMap milky_way_;
     QImage milky_way_image_;
     std::vector<double> milky_way_key_; ///< what the image was made for
+
+    /// The stars' images by colour and size, for the size factor they were made at.
+    std::unordered_map<quint64, QImage> sprites_;
+    double sprite_boost_ = 0.0;
 
     QPoint press_pos_;
     QPoint last_drag_pos_;

@@ -39,11 +39,17 @@ inline void refract_in_place(double& n, double& e, double& u) {
     if (lift_deg == 0.0) {
         return;
     }
-    const double alt = astro::deg2rad(alt_deg + lift_deg);
-    const double k = std::cos(alt) / across;
+    // Turned up by the lift d (under 0.6°) in the vertical plane: the cosine and sine of d by
+    // their series to the fifth power, exact to 1e-15 there, instead of two calls.
+    const double d = astro::deg2rad(lift_deg);
+    const double d2 = d * d;
+    const double cos_d = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0);
+    const double sin_d = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0));
+    const double new_across = across * cos_d - u * sin_d;
+    const double k = new_across / across;
+    u = u * cos_d + across * sin_d;
     n *= k;
     e *= k;
-    u = std::sin(alt);
 }
 
 // Annual aberration of a unit vector, by ERFA's eraAb with the frame's Earth velocity: the same
@@ -139,8 +145,8 @@ FixedDirections::FixedDirections(const std::vector<double>& ra_hours,
     az_.resize(n);
 }
 
-void FixedDirections::update(const HorizonTurn& turn) {
-    const std::size_t n = x_.size();
+void FixedDirections::update(const HorizonTurn& turn, std::size_t count) {
+    const std::size_t n = std::min(count, x_.size());
     const astro::ApparentFrame& frame = turn.frame();
     for (std::size_t i = 0; i < n; ++i) {
         const double in[3] = {x_[i], y_[i], z_[i]};

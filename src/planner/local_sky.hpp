@@ -69,9 +69,10 @@ public:
     FixedDirections(const std::vector<double>& ra_hours, const std::vector<double>& dec_deg);
 
     std::size_t size() const { return x_.size(); }
-    /// Turns every direction onto the horizon of `turn` (aberration, turn, refraction as
-    /// HorizonTurn::of_star does for one).
-    void update(const HorizonTurn& turn);
+    /// Turns the first `count` directions (all by default) onto the horizon of `turn`
+    /// (aberration, turn, refraction as HorizonTurn::of_star does for one); the others keep
+    /// what they had.
+    void update(const HorizonTurn& turn, std::size_t count = static_cast<std::size_t>(-1));
     /// The horizon-frame vector of direction i after the last update.
     astro::Vec3 horizon(std::size_t i) const { return {north_[i], east_[i], up_[i]}; }
     const std::vector<double>& north() const { return north_; }
