@@ -1137,6 +1137,25 @@ void LocalSkyView::pan_by_pixels(double dx, double dy) {
             centre_az_deg_ - astro::rad2deg(dx / per_rad / across), field_deg_);
 }
 
+void LocalSkyView::drag(QPointF from, QPointF to) {
+    // The sky under the pointer follows it: the centre moves by the difference in altitude and
+    // azimuth between the two points, so that near the zenith a drag around it turns the sky.
+    const StereoProjection proj = projection();
+    const astro::Horizontal a = proj.to_horizontal(from.x(), from.y());
+    const astro::Horizontal b = proj.to_horizontal(to.x(), to.y());
+    look_at(centre_alt_deg_ + (a.alt_deg - b.alt_deg),
+            centre_az_deg_ + std::remainder(a.az_deg - b.az_deg, 360.0), field_deg_);
+}
+
+void LocalSkyView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const astro::Horizontal h =
+            projection().to_horizontal(event->position().x(), event->position().y());
+        look_at(h.alt_deg, h.az_deg, field_deg_);
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 void LocalSkyView::zoom_by(double factor) {
     look_at(centre_alt_deg_, centre_az_deg_, field_deg_ / factor);
 }
@@ -1156,7 +1175,7 @@ void LocalSkyView::mouseMoveEvent(QMouseEvent* event) {
         const QPoint at = event->position().toPoint();
         if (dragging_ || (at - press_pos_).manhattanLength() > 4) {
             dragging_ = true;
-            pan_by_pixels(at.x() - last_drag_pos_.x(), at.y() - last_drag_pos_.y());
+            drag(last_drag_pos_, at);
             last_drag_pos_ = at;
         }
     }

@@ -4,7 +4,8 @@
 // stars, the constellations' figures and names, the Milky Way, the deep-sky objects, the planets,
 // the Sun and the Moon in its phase, the ground below the horizon (or the place's horizon
 // profile), the cardinal points, the alt/az grid, the equator and the ecliptic. Drag or the
-// arrow keys pan, the wheel or +/− zoom, Inicio returns to the whole sky; a click selects.
+// arrow keys pan, a double click centres, the wheel or +/− zoom, Inicio returns to the whole
+// sky; a click selects.
 
 #include "events/sky_position.hpp"
 #include "planner/local_sky.hpp"
@@ -177,6 +178,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    /// Centres the view on the point clicked twice.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -186,6 +189,8 @@ private:
     /// many lead the catalogue's order.
     std::size_t turn_deep_sky() const;
     void pan_by_pixels(double dx, double dy);
+    /// Moves the view so that the sky under `from` comes under `to`.
+    void drag(QPointF from, QPointF to);
     void zoom_by(double factor);
     void draw_curve(QPainter& p, const planner::StereoProjection& proj,
                     const std::vector<astro::Vec3>& points, bool closed) const;

@@ -239,7 +239,7 @@ TEST_F(LocalSkyFormTest, TheMoonIsLitOnTheSideTowardTheSun) {
     }
 }
 
-TEST_F(LocalSkyFormTest, KeysAndTheWheelMoveAndZoomTheView) {
+TEST_F(LocalSkyFormTest, KeysTheWheelAndTheMouseMoveAndZoomTheView) {
     auto form = open();
     LocalSkyView* view = form->sky_view();
     view->look_at(30, 100, 60);
@@ -280,6 +280,11 @@ TEST_F(LocalSkyFormTest, KeysAndTheWheelMoveAndZoomTheView) {
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
     EXPECT_GT(view->centre_alt_deg(), 20.0);
     EXPECT_TRUE(form->current_selected_info.isEmpty()) << "a drag selects nothing";
+    // A double click centres the view where it fell.
+    const astro::Horizontal there = view->projection().to_horizontal(700, 250);
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(700, 250));
+    EXPECT_NEAR(view->centre_alt_deg(), there.alt_deg, 1e-9);
+    EXPECT_NEAR(view->centre_az_deg(), there.az_deg, 1e-9);
 }
 
 TEST(LocalSkyColours, TheSkyDarkensThroughTheTwilights) {
