@@ -15,6 +15,7 @@
 #include "forms/diary.hpp"
 #include "forms/equipment_form.hpp"
 #include "forms/events_form.hpp"
+#include "forms/local_sky_form.hpp"
 #include "forms/oppositions_form.hpp"
 #include "forms/refreshable_window.hpp"
 #include "forms/search_form.hpp"
@@ -243,6 +244,12 @@ void MainWindow::init_menus() {
         {"Carta Celeste",
          [this] {
              auto* window = new SkyMapForm(sim, this);
+             window->setAttribute(Qt::WA_DeleteOnClose);
+             keep_open(window);
+         }},
+        {"Cielo Local",
+         [this] {
+             auto* window = new LocalSkyForm(sim, clock_, this);
              window->setAttribute(Qt::WA_DeleteOnClose);
              keep_open(window);
          }},

@@ -2,15 +2,14 @@
 // The non-modal sky map window: the chart, three display options, the data of the object last
 // clicked and a button that starts an observation of it in the active session form.
 
+#include "forms/chart_record.hpp"
 #include "forms/refreshable_window.hpp"
 #include "forms/sky_map_view.hpp"
 
-#include <QDialog>
 #include <QVariantMap>
 
 #include <memory>
 
-class ActiveSessionForm;
 class QCheckBox;
 class QLabel;
 class QSpinBox;
@@ -24,7 +23,7 @@ namespace sim {
 class SolarSystem;
 }
 
-class SkyMapForm : public QDialog, public RefreshableWindow {
+class SkyMapForm : public ChartRecordDialog, public RefreshableWindow {
     Q_OBJECT
 public:
     SkyMapForm(const sim::SolarSystem& sim, QWidget* parent = nullptr);
@@ -39,41 +38,14 @@ public:
     void update_field();
     /// Shows the data of a clicked object and keeps it as the selection.
     void show_object_info(const QVariantMap& info);
-    /// Starts an observation of the selected object; warns when nothing is selected.
-    void add_to_observation();
-    /// Puts the selected object on the observing list of "Esta Noche"; warns when nothing is
-    /// selected.
-    void add_to_tonight();
 
     const sim::SolarSystem& sim;
-    /// The last object clicked; empty until the first click.
-    QVariantMap current_selected_info;
-
-    /// The object an observation is started for.
-    struct ObservedObject {
-        QString name;
-        QString category; ///< one of the log's categories
-        double ra_deg = 0.0;
-        double dec_deg = 0.0;
-    };
 
 protected:
-    /// Opens the active session form on the session being held now (the newest whose night holds
-    /// the present instant) prefilled with the object, and runs it modally. Without one, offers to
-    /// start a session in the new-session wizard, prefilled with the object as its first
-    /// observation, or, when the log holds older sessions, to choose one of them; the active
-    /// session form follows either.
-    virtual void open_observation_form(const ObservedObject& object);
-    /// Shows a window this one opens modally and returns its result. Tests override it to
-    /// inspect the window without a nested event loop.
-    virtual int run_modal(QDialog& dialog);
+    std::shared_ptr<const planner::Sky> record_sky() override;
 
 private:
     void init_ui();
-    /// Runs the wizard for a new session whose first observation is the object; returns whether
-    /// a session was stored.
-    bool start_session_with(const ObservedObject& object, ActiveSessionForm& form,
-                            std::shared_ptr<const planner::Sky> sky);
 
     SkyMapView* view = nullptr;
     QCheckBox* chk_constellations = nullptr;

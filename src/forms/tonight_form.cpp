@@ -15,6 +15,7 @@
 #include "events/annual_events.hpp"
 #include "events/local_eclipses.hpp"
 #include "forms/horizon_editor.hpp"
+#include "forms/local_sky_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "observations/observing_list.hpp"
@@ -296,6 +297,20 @@ void TonightForm::init_ui() {
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
+    // The sky of the chosen place as the dark hours begin, in a window of its own.
+    auto* btn_local_sky = new QPushButton(QStringLiteral("Cielo Local"), this);
+    btn_local_sky->setObjectName(QStringLiteral("btn_local_sky"));
+    btn_local_sky->setAutoDefault(false);
+    connect(btn_local_sky, &QPushButton::clicked, this, [this] {
+        auto* window = new LocalSkyForm(*eclipse_model, nullptr, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        if (const auto site = chosen_site()) {
+            window->set_place_id(site->id);
+        }
+        window->set_instant(session_start_jd());
+        window->show();
+    });
+    bottom->addWidget(btn_local_sky);
     btn_start_session = new QPushButton(QStringLiteral("Iniciar Sesión"), this);
     btn_start_session->setObjectName(QStringLiteral("btn_start_session"));
     btn_start_session->setStyleSheet(

@@ -495,7 +495,7 @@ TEST_F(MainWindowTest, MenusListEveryToolAndAboutNamesTheProgram) {
         {"Archivo", {"Salir"}},
         {"Herramientas",
          {"Editor de Base de Datos", "Diario de Observación", "Equipo", "Calcular Efemérides",
-          "Espectroscopia", "Captura de Webcam", "Carta Celeste",
+          "Espectroscopia", "Captura de Webcam", "Carta Celeste", "Cielo Local",
           "Calcular Oposiciones y Conjunciones", "Esta Noche"}},
         {"Opciones",
          {"Posiciones de Sol, Luna y planetas", "Modo nocturno", "Restablecer ajustes"}},

@@ -9,6 +9,7 @@
 #include "forms/diary.hpp"
 #include "forms/events_form.hpp"
 #include "forms/jpl_import.hpp"
+#include "forms/local_sky_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/oppositions_form.hpp"
 #include "forms/search_form.hpp"
@@ -144,6 +145,10 @@ TEST_F(NightModeTest, EveryWindowIsRedOnBlack) {
                  window.get(), [](int) { return std::unique_ptr<CaptureDevice>(); });
          }},
         {"Carta Celeste", [&] { return std::make_unique<SkyMapForm>(window->sim, window.get()); }},
+        {"Cielo Local",
+         [&] {
+             return std::make_unique<LocalSkyForm>(window->sim, &window->clock(), window.get());
+         }},
         {"Oposiciones", [&] { return std::make_unique<OppositionsForm>(2460000.5, window.get()); }},
         {"Esta Noche", [&] { return std::make_unique<TonightForm>(db_path, window.get()); }},
         {"Buscar", [&] { return std::make_unique<SearchForm>(window.get()); }},
