@@ -283,7 +283,21 @@ std::optional<planner::ObserverSite> LocalSkyForm::place() const {
 }
 
 void LocalSkyForm::apply_place() {
-    view->set_site(place().value_or(planner::ObserverSite{}));
+    const std::optional<planner::ObserverSite> site = place();
+    view->set_site(site.value_or(planner::ObserverSite{}));
+    // The place's own skyline hides what is behind its trees and roofs; a place without one (or
+    // a skyline that cannot be read) shows the flat horizon.
+    planner::HorizonProfile skyline;
+    if (site) {
+        try {
+            skyline = planner::PlacesStore(db::get_db_path()).horizon(site->id);
+        } catch (const std::exception& e) {
+            lbl_status->setText(QStringLiteral("No se pudo leer el horizonte local del lugar: ") +
+                                db_error_text(QString::fromUtf8(e.what())));
+            lbl_status->show();
+        }
+    }
+    view->set_horizon_profile(std::move(skyline));
     apply_instant(view->instant());
 }
 

@@ -492,8 +492,8 @@ QColor LocalSkyView::sky_colour(double sun_alt_deg) {
     return QColor(night.r, night.g, night.b);
 }
 
-void LocalSkyView::set_horizon_profile(std::vector<std::pair<double, double>> az_alt_deg) {
-    profile_ = std::move(az_alt_deg);
+void LocalSkyView::set_horizon_profile(planner::HorizonProfile profile) {
+    profile_ = std::move(profile);
     update();
 }
 
@@ -509,21 +509,7 @@ void LocalSkyView::set_selection(const QVariantMap& info) {
 }
 
 double LocalSkyView::ground_alt_deg(double az_deg) const {
-    if (profile_.empty()) {
-        return 0.0;
-    }
-    // Linear in azimuth between the points, across the north from the last to the first.
-    const double az = astro::wrap_deg_360(az_deg);
-    auto after = std::lower_bound(profile_.begin(), profile_.end(), az,
-                                  [](const auto& p, double a) { return p.first < a; });
-    const auto& hi = after == profile_.end() ? profile_.front() : *after;
-    const auto& lo = after == profile_.begin() ? profile_.back() : *(after - 1);
-    const double span = astro::wrap_deg_360(hi.first - lo.first);
-    if (!(span > 0)) {
-        return lo.second;
-    }
-    const double t = astro::wrap_deg_360(az - lo.first) / span;
-    return lo.second + t * (hi.second - lo.second);
+    return profile_.altitude_at(az_deg);
 }
 
 bool LocalSkyView::hidden(const Vec3& v) const {
@@ -612,8 +598,8 @@ void LocalSkyView::draw_ground(QPainter& p, const StereoProjection& proj) const 
     for (int k = 0; k < 360; ++k) {
         azimuths.push_back(k + 0.5);
     }
-    for (const auto& pt : profile_) {
-        azimuths.push_back(astro::wrap_deg_360(pt.first));
+    for (const planner::HorizonPoint& pt : profile_.points()) {
+        azimuths.push_back(astro::wrap_deg_360(pt.az_deg));
     }
     std::sort(azimuths.begin(), azimuths.end());
     const double r = clamp_radius(proj);

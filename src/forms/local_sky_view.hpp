@@ -8,6 +8,7 @@
 // sky; a click selects.
 
 #include "events/sky_position.hpp"
+#include "planner/horizon_profile.hpp"
 #include "planner/local_sky.hpp"
 #include "planner/observer_site.hpp"
 #include "store/deep_sky_store.hpp"
@@ -154,9 +155,8 @@ public:
     /// darkening through the civil, nautical and astronomical twilights to the night's.
     static QColor sky_colour(double sun_alt_deg);
 
-    /// The local horizon to draw and shade below: (azimuth, altitude) points in degrees, sorted
-    /// by azimuth, read as a closed line across the north; empty for the flat horizon.
-    void set_horizon_profile(std::vector<std::pair<double, double>> az_alt_deg);
+    /// The place's local horizon to draw and shade below; empty for the flat horizon.
+    void set_horizon_profile(planner::HorizonProfile profile);
     /// The equipment's field drawn around a J2000.0 outline (right ascension and declination in
     /// degrees, as observations::field_outline gives it) with its label; empty outline: none.
     void set_field(std::vector<std::pair<double, double>> outline_ra_dec_deg, QString label);
@@ -232,7 +232,7 @@ private:
     std::optional<astro::Vec3> moon_dir_;
     double sun_alt_deg_ = -90.0;
     double moon_fraction_ = 0.0;
-    std::vector<std::pair<double, double>> profile_;
+    planner::HorizonProfile profile_;
     std::vector<std::pair<double, double>> field_outline_;
     QString field_label_;
     QVariantMap selection_;

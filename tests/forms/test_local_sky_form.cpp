@@ -8,6 +8,7 @@
 #include "forms/local_sky_view.hpp"
 #include "forms/tonight_form.hpp"
 #include "observations/observing_list.hpp"
+#include "planner/places_store.hpp"
 #include "planner/sky.hpp"
 #include "sky_map_fixture.hpp"
 #include "store/model_store.hpp"
@@ -175,10 +176,23 @@ TEST_F(LocalSkyFormTest, UnderTheHorizonOrAProfileNothingIsPickedUnlessDimmed) {
     ASSERT_LT(betelgeuse.alt_deg, 30.0);
     view->look_at(betelgeuse.alt_deg, betelgeuse.az_deg, 40);
     EXPECT_FALSE(view->pick(centre).isEmpty());
-    view->set_horizon_profile({{0, 0}, {45, 30}, {135, 30}, {180, 0}});
+    view->set_horizon_profile(planner::HorizonProfile({{0, 0}, {45, 30}, {135, 30}, {180, 0}}));
     EXPECT_TRUE(view->pick(centre).isEmpty());
     view->set_horizon_profile({});
     EXPECT_FALSE(view->pick(centre).isEmpty());
+
+    // The same hill stored with the place: the window draws it when the place is chosen.
+    const planner::PlacesStore places(db.db_path());
+    for (const planner::ObserverSite& site : places.located()) {
+        if (site.name == "Madrid") {
+            places.store_horizon(site.id,
+                                 planner::HorizonProfile({{0, 0}, {45, 30}, {135, 30}, {180, 0}}));
+        }
+    }
+    auto with_hill = open();
+    LocalSkyView* hill_view = with_hill->sky_view();
+    hill_view->look_at(betelgeuse.alt_deg, betelgeuse.az_deg, 40);
+    EXPECT_TRUE(hill_view->pick(centre).isEmpty());
 }
 
 TEST_F(LocalSkyFormTest, TheMoonIsLitOnTheSideTowardTheSun) {
