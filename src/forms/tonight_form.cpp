@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -732,6 +733,14 @@ void TonightForm::draw_plot() {
             row_of_name.insert(name, &r);
         }
     }
+    // The legend names the curves in order, as many as its rows could ever show: one row per
+    // curve, at least the icon's height, beside a plot no taller than the screen. A list of
+    // hundreds would make hundreds of rows nobody sees, and the legend's grid is rebuilt on
+    // every entry added or removed.
+    const QScreen* screen = plot->screen();
+    const int legend_rows = (screen ? screen->availableGeometry().height() : 2160) /
+                            std::max(1, plot->legend->iconSize().height());
+    plot->setAutoAddPlottableToLegend(false);
     int colour = 0;
     for (const QString& name : names) {
         const auto found = row_of_name.constFind(name);
@@ -750,6 +759,9 @@ void TonightForm::draw_plot() {
         graph->setName(QString::fromStdString(sim::display_name(name.toStdString())));
         graph->setPen(QPen(CURVE_COLOURS[colour++ % std::size(CURVE_COLOURS)], 2.0));
         graph->setData(keys, alts, true);
+        if (plot->graphCount() <= legend_rows) {
+            graph->addToLegend();
+        }
     }
     plot->legend->setVisible(plot->graphCount() > 0);
     plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
