@@ -13,8 +13,10 @@
 #include <QTimer>
 
 #include <exception>
+#include <future>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The database's integrity check reads the whole file: it runs while Qt starts.
+    std::future<db::FileCheck> database_check = startup::begin_database_check();
 #ifdef _WIN32
     // The taskbar groups the program's windows under its own identity; failure changes nothing.
     SetCurrentProcessExplicitAppUserModelID(L"quelvarin.astralda.v1.0");
@@ -68,7 +72,8 @@ int main(int argc, char** argv) {
     startup::DatabaseChoice db_choice = startup::DatabaseChoice::Quit;
     std::unique_ptr<MainWindow> window;
     try {
-        db_choice = startup::prepare_database();
+        db_choice = startup::prepare_database(nullptr, db::older_build_data_dir(),
+                                              std::move(database_check));
         if (db_choice == startup::DatabaseChoice::Quit) {
             return 1;
         }

@@ -1,16 +1,20 @@
-// Start-up to "ready": the program (with the database its build placed beside it) and an empty Qt
-// Widgets window that prints the same line, started one after the other in every iteration so
-// that both meet the same load of a shared machine. At the ready line each process's mapped
-// shared libraries are counted and its resident memory read from /proc. The figures of interest
-// are the medians of the repetitions (--benchmark_repetitions) and the ratio of the two times.
-// The child processes use the X display when DISPLAY is set (run under xvfb-run), else the
+// Start-up to "ready": the program and an empty Qt Widgets window that prints the same line,
+// started one after the other in every iteration so that both meet the same load of a shared
+// machine. At the ready line each process's mapped shared libraries are counted and its resident
+// memory read from /proc. The figures of interest are the medians of the repetitions
+// (--benchmark_repetitions) and the ratio of the two times. The program starts on a data folder of
+// its own (a temporary folder holding a copy of the prepared catalogue as the user's database, as a
+// first start leaves it) and with its settings in another, so that it neither reads nor writes the
+// user's. The child processes use the X display when DISPLAY is set (run under xvfb-run), else the
 // offscreen platform.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -55,8 +59,29 @@ double resident_mib(qint64 pid) {
     return 0.0;
 }
 
+// The data and settings folders the program starts on, made once for the whole run.
+class Folders {
+public:
+    Folders() {
+        if (!root_.isValid() || !QDir().mkpath(data()) || !QDir().mkpath(settings()) ||
+            !QFile::copy(QStringLiteral(ASTRALDA_PREPARED_CATALOGUE),
+                         data() + QStringLiteral("/objects.db"))) {
+            throw std::runtime_error("cannot prepare the data folder from " +
+                                     std::string(ASTRALDA_PREPARED_CATALOGUE));
+        }
+    }
+    QString data() const { return root_.filePath(QStringLiteral("data")); }
+    QString settings() const { return root_.filePath(QStringLiteral("settings")); }
+
+private:
+    QTemporaryDir root_;
+};
+
 Start start_to_ready(const QString& program) {
+    static const Folders folders;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASTRALDA_DATA_DIR"), folders.data());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.settings());
     env.insert(QStringLiteral("ASTRALDA_REPORT_READY"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.contains(QStringLiteral("DISPLAY"))
                                                       ? QStringLiteral("xcb")

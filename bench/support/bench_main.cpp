@@ -6,6 +6,8 @@
 #include <clocale>
 
 #ifdef ASTRALDA_BENCH_WIDGETS
+#include "forms/window_module.hpp"
+
 #include <QApplication>
 using BenchApplication = QApplication;
 #else
@@ -18,6 +20,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     BenchApplication app(argc, argv);
+#ifdef ASTRALDA_BENCH_WIDGETS
+    // The windows the program loads as a module are linked into the benchmarks.
+    windows::use_linked_windows(*astralda_windows_api(windows::API_VERSION));
+#endif
     // The application takes the numeric locale from the environment; the runner prints its
     // figures with printf, so under a Spanish locale they would come out with decimal commas and
     // no longer compare (or parse) alike across machines.

@@ -20,9 +20,7 @@
 #include "forms/refreshable_window.hpp"
 #include "forms/search_form.hpp"
 #include "forms/sky_map_form.hpp"
-#include "forms/spectroscopy_form.hpp"
-#include "forms/tonight_form.hpp"
-#include "forms/webcam_form.hpp"
+#include "forms/window_module.hpp"
 #include "simulation/body_names.hpp"
 #include "store/model_store.hpp"
 
@@ -91,6 +89,15 @@ template <class Form, class... Args> void run_modal(Args&&... args) {
     Form dialog(std::forward<Args>(args)...);
     settings::keep_layout(&dialog, layout_key(dialog));
     dialog.exec();
+}
+
+// The same for a window of the windows module (forms/window_module.hpp), loaded when first needed.
+template <class Make> void run_module_window(QWidget* parent, Make make) {
+    if (const windows::Api* api = windows::api_or_say(parent)) {
+        const std::unique_ptr<QDialog> dialog = make(*api);
+        settings::keep_layout(dialog.get(), layout_key(*dialog));
+        dialog->exec();
+    }
 }
 
 // The keys of the main window's choices kept between runs.
@@ -239,8 +246,12 @@ void MainWindow::init_menus() {
         {"Diario de Observación", [this] { run_modal<DiaryForm>(this); }},
         {"Equipo", [this] { run_modal<EquipmentForm>(this); }},
         {"Calcular Efemérides", [this] { run_modal<EventsForm>(clock_->instant_jd(), this); }},
-        {"Espectroscopia", [this] { run_modal<SpectroscopyForm>(0, 0, this); }},
-        {"Captura de Webcam", [this] { run_modal<WebcamForm>(this); }},
+        {"Espectroscopia",
+         [this] {
+             run_module_window(this, [this](const auto& w) { return w.spectroscopy(this); });
+         }},
+        {"Captura de Webcam",
+         [this] { run_module_window(this, [this](const auto& w) { return w.webcam(this); }); }},
         {"Carta Celeste",
          [this] {
              auto* window = new SkyMapForm(sim, this);
@@ -256,7 +267,11 @@ void MainWindow::init_menus() {
         {"Calcular Oposiciones y Conjunciones",
          [this] { run_modal<OppositionsForm>(clock_->instant_jd(), this); }},
         {"Esta Noche",
-         [this] { run_modal<TonightForm>(QString::fromStdString(db::get_db_path()), this); }},
+         [this] {
+             run_module_window(this, [this](const auto& w) {
+                 return w.tonight(QString::fromStdString(db::get_db_path()), this);
+             });
+         }},
     };
     QMenu* tools_menu = menuBar()->addMenu(QStringLiteral("Herramientas"));
     for (const auto& [title, open] : tools) {

@@ -128,7 +128,17 @@ bool adopt_older_data(QWidget* parent, const std::filesystem::path& older_data) 
 
 } // namespace
 
-DatabaseChoice prepare_database(QWidget* parent, const std::filesystem::path& older_data) {
+std::future<db::FileCheck> begin_database_check() {
+    const std::string path = db::get_db_path();
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        return {};
+    }
+    return std::async(std::launch::async, [path] { return store::check_model_database(path); });
+}
+
+DatabaseChoice prepare_database(QWidget* parent, const std::filesystem::path& older_data,
+                                std::future<db::FileCheck> early) {
     try {
         db::prepare_data_dir();
     } catch (const db::DataDirError& e) {
@@ -160,6 +170,7 @@ DatabaseChoice prepare_database(QWidget* parent, const std::filesystem::path& ol
                     .arg(shown_path, names.join(QLatin1Char('\n'))));
         }
         if (const auto aside = db::set_aside_unfinished(path, date.toStdString())) {
+            early = {};
             prompts().information(
                 parent, QStringLiteral("Base de datos incompleta"),
                 QStringLiteral("La base de datos\n%1\nestaba incompleta (su creación se "
@@ -174,7 +185,8 @@ DatabaseChoice prepare_database(QWidget* parent, const std::filesystem::path& ol
         return DatabaseChoice::Quit;
     }
     for (;;) {
-        const db::FileCheck check = store::check_model_database(path);
+        // The early look saw the file as it still is: nothing above copied or moved it.
+        const db::FileCheck check = early.valid() ? early.get() : store::check_model_database(path);
         if (check.ok()) {
             return DatabaseChoice::Use;
         }

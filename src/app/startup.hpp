@@ -5,8 +5,10 @@
 #include <QStringList>
 
 #include "database/data_folder.hpp"
+#include "database/file_check.hpp"
 
 #include <filesystem>
+#include <future>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -49,10 +51,18 @@ enum class DatabaseChoice {
 /// and the choice to open it read-only (when its tables can still be read), to move it aside as
 /// "objects.db.damaged-<date>" and start with a new one, or to leave; a file locked by another
 /// program is waited for with a "Reintentar"/"Salir" box. Read-only mode is switched on here when
-/// chosen.
+/// chosen. `early` is the look begin_database_check began, taken as the first one when nothing
+/// was copied or set aside since.
 DatabaseChoice
 prepare_database(QWidget* parent = nullptr,
-                 const std::filesystem::path& older_data = db::older_build_data_dir());
+                 const std::filesystem::path& older_data = db::older_build_data_dir(),
+                 std::future<db::FileCheck> early = {});
+
+/// The look prepare_database starts with (store::check_model_database, an integrity check that
+/// reads the whole file), begun now on a thread of its own so that it runs while the application
+/// starts. Nothing (an invalid future) when there is no file yet: a first start looks at what it
+/// puts there.
+std::future<db::FileCheck> begin_database_check();
 
 /// The first existing icon among assets/icon.ico, icon.png, icon.svg under `dir`, or empty.
 QString find_icon(const std::filesystem::path& dir);

@@ -93,14 +93,20 @@ public:
     Sample sample(double t) {
         check_instant(t);
         const double cell = std::floor(t / FRAME_CELL_DAYS);
-        if (cell != frame_cell_) {
+        const bool new_frame = cell != frame_cell_;
+        if (new_frame) {
             frame_ = frame_of_cell(cell);
             frame_cell_ = cell;
         }
-        const astro::ApparentPlace geo =
-            target_.kind == TargetKind::Moon
-                ? astro::apparent_place(frame_, moon_at(astro::tt_jd_from_utc(t)))
-                : eph_.apparent_place(target_, frame_, t);
+        // A star's apparent place depends on the instant only through the frame: taken once per
+        // frame, it is the same place (a night of curves for hundreds of stars samples each many
+        // times).
+        if (target_.kind != TargetKind::Star || new_frame || !last_place_) {
+            last_place_ = target_.kind == TargetKind::Moon
+                              ? astro::apparent_place(frame_, moon_at(astro::tt_jd_from_utc(t)))
+                              : eph_.apparent_place(target_, frame_, t);
+        }
+        const astro::ApparentPlace& geo = *last_place_;
         const astro::ApparentPlace topo = astro::topocentric_place(frame_, geo, t, place_);
         Sample s;
         s.ha_deg = astro::hour_angle_deg(frame_, topo, t, place_);
@@ -206,6 +212,7 @@ private:
     const ObserverSite& place_;
     ApparentFrame frame_;
     double frame_cell_ = std::numeric_limits<double>::quiet_NaN();
+    std::optional<astro::ApparentPlace> last_place_; ///< the last place taken (reused for a star)
     std::unordered_map<long long, astro::Vec3> moon_nodes_;
     astro::Vec3 nodes_[MOON_NODES];
     long long nodes_of_ = std::numeric_limits<long long>::min();

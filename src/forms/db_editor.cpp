@@ -8,7 +8,7 @@
 #include "common/table_page.hpp"
 #include "database/database.hpp"
 #include "database/file_check.hpp"
-#include "forms/jpl_import.hpp"
+#include "forms/window_module.hpp"
 #include "io/csv.hpp"
 #include "io/location_import.hpp"
 #include "io/number_text.hpp"
@@ -356,8 +356,8 @@ void DatabaseEditorForm::apply_to_engine() {
 }
 
 void DatabaseEditorForm::import_jpl() {
-    JPLImportForm dialog(this);
-    if (dialog.exec() != QDialog::Accepted || !tabs) {
+    const windows::Api* windows = windows::api_or_say(this);
+    if (!windows || windows->jpl_import(this)->exec() != QDialog::Accepted || !tabs) {
         return;
     }
     const int current = tabs->currentIndex();

@@ -18,20 +18,22 @@ constexpr const char* MODULE_FILE = "libastralda_imaging.so";
 
 } // namespace
 
-QString imaging_module_path() {
+QString program_module_path(const QString& file) {
     const QDir here(QCoreApplication::applicationDirPath());
     // Beside the program (a build tree), one folder up (the tests' and benchmarks' programs),
     // then the installed program's private library folder.
     for (const QString& candidate :
-         {here.filePath(QString::fromUtf8(MODULE_FILE)),
-          here.filePath(QStringLiteral("../") + QString::fromUtf8(MODULE_FILE)),
-          here.filePath(QString::fromUtf8(ASTRALDA_MODULE_FROM_BIN "/") +
-                        QString::fromUtf8(MODULE_FILE))}) {
+         {here.filePath(file), here.filePath(QStringLiteral("../") + file),
+          here.filePath(QString::fromUtf8(ASTRALDA_MODULE_FROM_BIN "/") + file)}) {
         if (QFileInfo::exists(candidate)) {
             return QDir::cleanPath(candidate);
         }
     }
-    return here.filePath(QString::fromUtf8(MODULE_FILE));
+    return here.filePath(file);
+}
+
+QString imaging_module_path() {
+    return program_module_path(QString::fromUtf8(MODULE_FILE));
 }
 
 const imaging::Api& imaging_api() {

@@ -7,8 +7,12 @@
 
 #include <QString>
 
-/// Where the module is looked for: in the program's own folder, else in the folder above it
-/// (where the build tree's test and benchmark programs, one folder down, find it).
+/// Where a module of the program's, by its file name, is looked for: in the program's own folder,
+/// else in the folder above it (where the build tree's test and benchmark programs, one folder
+/// down, find it), else in the installed program's private library folder.
+QString program_module_path(const QString& file);
+
+/// Where the imaging module is looked for (program_module_path).
 QString imaging_module_path();
 
 /// The module's functions, loaded on the first call. Throws std::runtime_error with a Spanish

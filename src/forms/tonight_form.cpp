@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -791,6 +792,14 @@ void TonightForm::draw_plot() {
             row_of_name.insert(name, &r);
         }
     }
+    // The legend names the curves in order, as many as its rows could ever show: one row per
+    // curve, at least the icon's height, beside a plot no taller than the screen. A list of
+    // hundreds would make hundreds of rows nobody sees, and the legend's grid is rebuilt on
+    // every entry added or removed.
+    const QScreen* screen = plot->screen();
+    const int legend_rows = (screen ? screen->availableGeometry().height() : 2160) /
+                            std::max(1, plot->legend->iconSize().height());
+    plot->setAutoAddPlottableToLegend(false);
     int colour = 0;
     for (const QString& name : names) {
         const auto found = row_of_name.constFind(name);
@@ -810,12 +819,15 @@ void TonightForm::draw_plot() {
         const QColor curve_colour = CURVE_COLOURS[colour++ % std::size(CURVE_COLOURS)];
         graph->setPen(QPen(curve_colour, 2.0));
         graph->setData(keys, alts, true);
+        if (colour <= legend_rows) {
+            graph->addToLegend();
+        }
         if (!skyline_profile.empty()) {
             shade_skyline(plot, sky->ephemeris(), row->target, *site, skyline_profile, first_jd,
                           last_jd, curve_colour);
         }
     }
-    plot->legend->setVisible(plot->graphCount() > 0);
+    plot->legend->setVisible(colour > 0);
     plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
     plot->replot();
 }

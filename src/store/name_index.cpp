@@ -20,6 +20,14 @@ bool is_blank(char c) {
 } // namespace
 
 std::string name_key(std::string_view text) {
+    // Most names have no blank to trim or squeeze: they are folded as they are.
+    bool plain = text.empty() || (text.front() != ' ' && text.back() != ' ');
+    for (std::size_t i = 0; plain && i < text.size(); ++i) {
+        plain = text[i] == ' ' ? text[i + 1] != ' ' : !is_blank(text[i]);
+    }
+    if (plain) {
+        return io::folded_name(text);
+    }
     std::string squeezed;
     squeezed.reserve(text.size());
     bool blank_pending = false;
@@ -39,7 +47,7 @@ std::string name_key(std::string_view text) {
 
 NameIndex::NameIndex(NameIndex&& other) noexcept
     : entries_(std::move(other.entries_)), other_names_(std::move(other.other_names_)),
-      keys_(std::move(other.keys_)), sorted_(other.sorted_) {}
+      keys_(std::move(other.keys_)), by_key_made_(false) {}
 
 NameIndex::EntryId NameIndex::add(NamedEntry entry) {
     const auto id = static_cast<EntryId>(entries_.size());
@@ -62,33 +70,35 @@ void NameIndex::file(EntryId id, std::string_view text, std::uint32_t other_name
     if (key.empty()) {
         return;
     }
-    const std::lock_guard lock(sort_mutex_);
+    const std::lock_guard lock(by_key_mutex_);
     keys_.push_back(Key{std::move(key), id, other_name});
-    sorted_ = false;
+    by_key_made_ = false;
 }
 
-const std::vector<NameIndex::Key>& NameIndex::sorted_keys() const {
-    const std::lock_guard lock(sort_mutex_);
-    if (!sorted_) {
-        std::stable_sort(keys_.begin(), keys_.end(),
-                         [](const Key& a, const Key& b) { return a.key < b.key; });
-        sorted_ = true;
+const NameIndex::ByKey& NameIndex::by_key() const {
+    const std::lock_guard lock(by_key_mutex_);
+    if (!by_key_made_) {
+        by_key_.clear();
+        by_key_.reserve(keys_.size());
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            by_key_.emplace(keys_[i].key, i);
+        }
+        by_key_made_ = true;
     }
-    return keys_;
+    return by_key_;
 }
 
 std::optional<NameIndex::EntryId>
 NameIndex::find(std::string_view typed,
                 const std::function<bool(const NamedEntry&)>& usable) const {
-    const std::vector<Key>& keys = sorted_keys();
+    const ByKey& index = by_key();
     const std::string key = name_key(typed);
-    const auto [first, last] =
-        std::equal_range(keys.begin(), keys.end(), Key{key, 0, 0},
-                         [](const Key& a, const Key& b) { return a.key < b.key; });
+    const auto [first, last] = index.equal_range(key);
     // Kind first, then how the name matched (0 the stored name as typed, 1 another name as
     // typed, 2 the stored name's key, 3 another name's key), then the order added.
     std::optional<std::tuple<int, int, EntryId>> best;
-    for (auto it = first; it != last; ++it) {
+    for (auto found = first; found != last; ++found) {
+        const Key* it = &keys_[found->second];
         const NamedEntry& e = entries_[it->id];
         if (usable && !usable(e)) {
             continue;
@@ -111,7 +121,7 @@ NameIndex::find(std::string_view typed,
 std::vector<NameIndex::EntryId> NameIndex::containing(std::string_view fragment) const {
     const std::string key = name_key(fragment);
     std::vector<bool> seen(entries_.size(), key.empty());
-    for (const Key& k : sorted_keys()) {
+    for (const Key& k : keys_) {
         if (!seen[k.id] && k.key.find(key) != std::string::npos) {
             seen[k.id] = true;
         }
@@ -179,12 +189,13 @@ void add_stars(NameIndex& index, SQLite::Database& db) {
         star.ra_hours = q.getColumn(1).getDouble();
         star.dec_deg = q.getColumn(2).getDouble();
         const std::size_t paren = star.name.find(" (");
-        star.label = paren == std::string::npos ? star.name : star.name.substr(0, paren);
-        const std::string short_name = star.label;
-        const NameIndex::EntryId id = index.add(std::move(star));
-        if (paren != std::string::npos) {
-            index.add_name(id, short_name);
+        if (paren == std::string::npos) {
+            index.add(std::move(star)); // its label is its name
+            continue;
         }
+        star.label = star.name.substr(0, paren);
+        const std::string short_name = star.label;
+        index.add_name(index.add(std::move(star)), short_name);
     }
 }
 

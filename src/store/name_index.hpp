@@ -2,7 +2,7 @@
 // Names as an observer types them, resolved through one index built once: every entry (a body of
 // the model or a table, a star) under its stored name and any other names it is known by, each
 // key folded the one way (io::folded_name, blanks trimmed and runs of them made one), so a
-// lookup is one search of a sorted table instead of a scan of the stars per name.
+// lookup is one probe of a hash table instead of a scan of the stars per name.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace SQLite {
@@ -91,15 +92,18 @@ private:
         EntryId id;
         std::uint32_t other_name; ///< index into other_names_ + 1; 0 for the stored name
     };
+    using ByKey = std::unordered_multimap<std::string_view, std::size_t>;
     void file(EntryId id, std::string_view text, std::uint32_t other_name);
-    /// keys_ sorted by key (then as added), sorted on the first lookup after an addition.
-    const std::vector<Key>& sorted_keys() const;
+    /// Each key to its places in keys_, made on the first lookup after an addition (hashing
+    /// every key once costs a fraction of sorting them).
+    const ByKey& by_key() const;
 
     std::deque<NamedEntry> entries_; ///< a deque: the entries never move as it grows
     std::vector<std::string> other_names_;
-    mutable std::vector<Key> keys_;
-    mutable bool sorted_ = true;
-    mutable std::mutex sort_mutex_;
+    std::vector<Key> keys_; ///< in the order filed
+    mutable ByKey by_key_;  ///< views of keys_'s texts: remade whenever keys_ changed
+    mutable bool by_key_made_ = true;
+    mutable std::mutex by_key_mutex_;
 };
 
 /// Adds every named star of the stars table (in id order) under its full name ("Sirius (α

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -375,6 +376,42 @@ TEST(StartupDatabase, AnUnfinishedFileIsMovedAsideWithAMessageAndReplaced) {
     set_fixed_now(QDateTime());
 }
 
+// The look begun while Qt starts is the first one taken, unless the file was set aside since: an
+// unfinished file, looked at early, is still replaced without asking, and the early look of a
+// sound file stands for the first look.
+TEST(StartupDatabase, TheEarlyLookIsTakenOnlyForTheFileItSaw) {
+    set_fixed_now(QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
+    testing_support::TempAppRoot root;
+    const std::string path = root.db_path();
+    db::get_db_path(); // creates the data folder
+    EXPECT_FALSE(startup::begin_database_check().valid()) << "no file yet: nothing to look at";
+    {
+        testing_support::ScriptedPrompts prompts;
+        std::ofstream(path).flush();
+        std::future<db::FileCheck> early = startup::begin_database_check();
+        ASSERT_TRUE(early.valid());
+        EXPECT_EQ(startup::DatabaseChoice::Use,
+                  startup::prepare_database(nullptr, root.path() / "sin versión anterior",
+                                            std::move(early)));
+        ASSERT_EQ(1u, prompts.shown.size());
+        EXPECT_EQ("information", prompts.shown[0].kind);
+        EXPECT_TRUE(db::check_database_file(path).ok());
+    }
+    {
+        // What the early look said is what the user hears: here a lock it met.
+        testing_support::ScriptedPrompts prompts;
+        prompts.choices = {QStringLiteral("Salir")};
+        std::promise<db::FileCheck> locked;
+        locked.set_value({db::FileProblem::Locked, "otro programa la tiene bloqueada", {}, false});
+        EXPECT_EQ(startup::DatabaseChoice::Quit,
+                  startup::prepare_database(nullptr, root.path() / "sin versión anterior",
+                                            locked.get_future()));
+        ASSERT_EQ(1u, prompts.shown.size());
+        EXPECT_EQ(QStringLiteral("Base de datos bloqueada"), prompts.shown[0].title);
+    }
+    set_fixed_now(QDateTime());
+}
+
 // What a creation killed before its end left beside the database is moved aside with a message
 // naming it; the database itself is used as it is.
 TEST(StartupDatabase, TheLeftoverOfAKilledCreationIsMovedAsideWithAMessage) {
@@ -521,16 +558,19 @@ TEST_F(ProgramRun, WithoutTheSwitchAnExistingDatabaseIsKept) {
     EXPECT_TRUE(session_kept({}, 30));
 }
 
-// OpenCV's image files and cameras, with their codecs and back-ends, wait for the first window
-// that needs them: a start that opens none of them maps none of those libraries.
-TEST_F(ProgramRun, ImageFilesAndCamerasAreNotLoadedAtStart) {
+// OpenCV, with its codecs, back-ends and linear algebra, the plot library with Qt's printing,
+// and Qt's network with Kerberos wait for the first window that needs them: a start that opens
+// none of them maps none of those libraries.
+TEST_F(ProgramRun, LibrariesOfTheWindowsOpenedLaterAreNotLoadedAtStart) {
     session_kept({}, 30);
     if (maps_at_ready.isEmpty()) {
         GTEST_SKIP() << "no /proc/PID/maps here";
     }
     ASSERT_TRUE(maps_at_ready.contains("libQt6Widgets")) << "not the program's memory map";
-    for (const char* library : {"libopencv_imgcodecs", "libopencv_videoio", "libgdal", "libavcodec",
-                                "astralda_imaging"}) {
+    for (const char* library :
+         {"libopencv_imgcodecs", "libopencv_videoio", "libgdal", "libavcodec", "astralda_imaging",
+          "libopencv_core", "libopencv_imgproc", "liblapack", "libQCustomPlot",
+          "libQt6PrintSupport", "libQt6Network", "libkrb5", "astralda_windows"}) {
         EXPECT_FALSE(maps_at_ready.contains(library)) << library;
     }
 }

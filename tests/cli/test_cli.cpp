@@ -419,6 +419,13 @@ TEST(Cli, AnUnusableDatabaseOrAFailedWriteIsStatusOne) {
         {"sin_satelites.db", {"events", "2025", "--table", "seasons"}, "satellites"},
         {"sin_tierra.db", {"sky", "--jd", "2451545"}, "Tierra"},
         {"sin_tierra.db", {"oppositions", "Marte", "2025"}, "Tierra"},
+        // The names typed are read while the file is checked: the check still speaks first.
+        {"texto.db",
+         {"tonight", "--place", "Madrid", "--date", "2025-06-21", "--object", "Vega"},
+         "no es una base de datos SQLite"},
+        {"ajena.db",
+         {"tonight", "--place", "Madrid", "--date", "2025-06-21", "--object", "Vega"},
+         "system_orbits"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + " " + c.command.join(' ').toStdString());

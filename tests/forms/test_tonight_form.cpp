@@ -30,11 +30,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <cmath>
 #include <functional>
@@ -674,3 +676,44 @@ TEST_F(TonightFormTest, NamesAnEclipseOfTheNightOrTheNextDay) {
     EXPECT_TRUE(line->isHidden());
     EXPECT_TRUE(form.eclipse_details().isEmpty());
 }
+
+namespace {
+
+// A long list: every listed object is drawn, and the legend names the first curves in order, no
+// more than rows of its icon's height fill the screen (a legend of hundreds of rows would show a
+// few and cost the rest).
+TEST_F(TonightFormTest, EveryListedObjectIsDrawnAndTheLegendNamesWhatTheScreenHolds) {
+    // Every star, planet and satellite of the seeded database.
+    std::vector<std::string> names;
+    {
+        SQLite::Database file(root.db_path());
+        for (const char* sql :
+             {"SELECT name FROM stars WHERE name IS NOT NULL ORDER BY id",
+              "SELECT name FROM system_orbits WHERE name NOT IN ('Tierra', 'Luna')",
+              "SELECT name FROM satellites WHERE name <> 'Luna' ORDER BY id"}) {
+            SQLite::Statement q(file, sql);
+            while (q.executeStep()) {
+                names.push_back(q.getColumn(0).getString());
+            }
+        }
+    }
+    observations::ObservingList list(root.db_path());
+    for (const std::string& name : names) {
+        list.add(QString::fromStdString(name));
+    }
+    TonightForm form(db);
+    auto* plot = require<QCustomPlot>(form, "plot");
+    // The Moon and every listed object: nothing is left out of the plot.
+    ASSERT_EQ(plot->graphCount(), static_cast<int>(list.entries().size()) + 1);
+    const int rows =
+        plot->screen()->availableGeometry().height() / plot->legend->iconSize().height();
+    ASSERT_LT(rows, plot->graphCount()) << "a list too short to fill the legend";
+    ASSERT_EQ(plot->legend->itemCount(), rows);
+    for (int i = 0; i < rows; ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(plot->legend->item(i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->plottable(), plot->graph(i)) << i;
+    }
+}
+
+} // namespace

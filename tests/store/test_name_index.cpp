@@ -64,9 +64,19 @@ TEST(NameKey, FoldsCaseAndAccentsAndSqueezesBlanks) {
     const struct {
         const char* text;
         const char* key;
-    } cases[] = {{"Júpiter", "jupiter"},    {"  JÚPITER\t", "jupiter"}, {"ÑANDÚ", "nandu"},
-                 {"NGC \t 224", "ngc 224"}, {"1P/Halley", "1p/halley"}, {" \r\n", ""},
-                 {"α CMa", "α cma"}};
+    } cases[] = {{"Júpiter", "jupiter"},
+                 {"  JÚPITER\t", "jupiter"},
+                 {"ÑANDÚ", "nandu"},
+                 {"NGC \t 224", "ngc 224"},
+                 {"1P/Halley", "1p/halley"},
+                 {" \r\n", ""},
+                 {"α CMa", "α cma"},
+                 {"M  31", "m 31"},
+                 {"Alpha\tCen", "alpha cen"},
+                 {"M 31 ", "m 31"},
+                 {" M", "m"},
+                 {"", ""},
+                 {"Sirius (α CMa)", "sirius (α cma)"}};
     for (const auto& c : cases) {
         EXPECT_EQ(store::name_key(c.text), c.key) << c.text;
     }

@@ -2,6 +2,7 @@
 // the run, and a check after every test that no top-level window was left open (a window that
 // leaks would also leak into the next test).
 
+#include "forms/window_module.hpp"
 #include "support/user_folders.hpp"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QTemporaryDir settings_dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
+    // The windows the program loads as a module are linked into the tests.
+    windows::use_linked_windows(*astralda_windows_api(windows::API_VERSION));
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new NoLeakedWindows);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
