@@ -77,6 +77,8 @@ private:
     std::unordered_map<std::int64_t, std::vector<int>> cells_;
 };
 
+} // namespace
+
 // Points within `bounds` bucketed in small square cells, in one flat array over the bounds:
 // built once per placement for thousands of bodies, where a hash map per cell would cost most of
 // the frame. Points outside the bounds are left out.
@@ -181,10 +183,28 @@ private:
     std::vector<Disc> sorted_;
 };
 
-} // namespace
+Crowding::Crowding(const std::vector<Disc>& discs, const QRectF& visible) {
+    // Only a disc within MINOR_LABEL_ROOM_PX of the screen can crowd a name, which stands wholly
+    // on it.
+    const double reach = MINOR_LABEL_ROOM_PX + 1;
+    grid_ = std::make_unique<PointGrid>(discs, visible.adjusted(-reach, -reach, reach, reach));
+}
+
+Crowding::~Crowding() = default;
+
+bool Crowding::crowded(const LabelBox& box) const {
+    const QRectF room = box.box.adjusted(-MINOR_LABEL_ROOM_PX, -MINOR_LABEL_ROOM_PX,
+                                         MINOR_LABEL_ROOM_PX, MINOR_LABEL_ROOM_PX);
+    return grid_->crowds(room, box.body);
+}
 
 std::vector<std::size_t> place_labels(const std::vector<LabelBox>& boxes,
                                       const std::vector<Disc>& discs, const QRectF& visible) {
+    return place_labels(boxes, Crowding(discs, visible), visible);
+}
+
+std::vector<std::size_t> place_labels(const std::vector<LabelBox>& boxes, const Crowding& crowding,
+                                      const QRectF& visible) {
     // By tier in the given order, then the minor bodies largest first (a stable sort: the
     // catalogue's many bodies of one size keep their order, and need no sorting at all).
     std::vector<std::size_t> order;
@@ -204,10 +224,6 @@ std::vector<std::size_t> place_labels(const std::vector<LabelBox>& boxes,
         std::stable_sort(minor_from, order.end(), larger);
     }
 
-    // Only a disc within MINOR_LABEL_ROOM_PX of the screen can crowd a name, which stands wholly
-    // on it.
-    const double reach = MINOR_LABEL_ROOM_PX + 1;
-    const PointGrid discs_on_screen(discs, visible.adjusted(-reach, -reach, reach, reach));
     ScreenGrid placed_grid;
     std::vector<QRectF> placed_rects;
     auto overlaps_placed = [&](const QRectF& r) {
@@ -225,9 +241,7 @@ std::vector<std::size_t> place_labels(const std::vector<LabelBox>& boxes,
             if (!holds(visible, c.box)) {
                 continue;
             }
-            const QRectF room = c.box.adjusted(-MINOR_LABEL_ROOM_PX, -MINOR_LABEL_ROOM_PX,
-                                               MINOR_LABEL_ROOM_PX, MINOR_LABEL_ROOM_PX);
-            if (discs_on_screen.crowds(room, c.body)) {
+            if (crowding.crowded(c)) {
                 continue;
             }
             const QRectF spaced = c.box.adjusted(-MINOR_LABEL_SPACING_PX, -MINOR_LABEL_SPACING_PX,

@@ -296,8 +296,21 @@ void SimulationView::update_simulation() {
                       QRectF(seen.x() * s, seen.y() * s, seen.width() * s, seen.height() * s)};
     place_sun(frame);
     collect_sun_orbits(frame);
-    const std::vector<NameRequest> names = draw_bodies(frame);
-    place_names(frame, names);
+    // Every body drawn, for the room a minor body's name needs: a name crowded already is not
+    // asked for (nor measured).
+    std::unique_ptr<labels::Crowding> crowding;
+    if (show_labels) {
+        std::vector<labels::Disc> discs;
+        for (std::size_t i = 0; i < frame.count; ++i) {
+            if (shown(frame, i)) {
+                const sim::Vec3& p = sim.sketched_positions()[i];
+                discs.push_back({i, QPointF(p.x * frame.scale, p.y * frame.scale)});
+            }
+        }
+        crowding = std::make_unique<labels::Crowding>(discs, frame.visible);
+    }
+    const std::vector<NameRequest> names = draw_bodies(frame, crowding.get());
+    place_names(frame, names, crowding.get());
     place_moon_marker(frame);
     // The deletions above were ours.
     *lost_ = false;
@@ -422,7 +435,8 @@ void SimulationView::draw_satellite_orbit(const Frame& f, std::size_t i, const Q
     item->setZValue(Z_ORBIT + static_cast<double>(i) / (f.count + 1));
 }
 
-std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame& f) {
+std::vector<SimulationView::NameRequest>
+SimulationView::draw_bodies(const Frame& f, const labels::Crowding* crowding) {
     // Minor bodies' discs, painted with the layer; a minor body at the centre is drawn like a
     // planet.
     minor_discs_.clear();
@@ -476,6 +490,12 @@ std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame
                              : tier == labels::Tier::satellite ? SATELLITE_LABEL_SCALE
                                                                : 1.0;
             const QPointF pos(x + radius, y + radius);
+            if (minor && crowding != nullptr &&
+                crowding->crowded(
+                    {i, tier, body.true_radius_au,
+                     QRectF(pos.x() * f.scale, pos.y() * f.scale, 0.0, metrics.height() * k)})) {
+                continue;
+            }
             const QRectF screen(pos.x() * f.scale, pos.y() * f.scale, label_width(i, metrics) * k,
                                 metrics.height() * k);
             // A minor body's name stands only wholly on screen (labels::place_labels): the
@@ -494,7 +514,8 @@ std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame
     return names;
 }
 
-void SimulationView::place_names(const Frame& f, const std::vector<NameRequest>& names) {
+void SimulationView::place_names(const Frame& f, const std::vector<NameRequest>& names,
+                                 const labels::Crowding* crowding) {
     // Names where there is room (see labels::place_labels): the catalogue's names appear as the
     // view zooms in on them.
     std::vector<labels::LabelBox> boxes;
@@ -502,18 +523,12 @@ void SimulationView::place_names(const Frame& f, const std::vector<NameRequest>&
     for (const NameRequest& n : names) {
         boxes.push_back(n.box);
     }
-    std::vector<labels::Disc> discs;
-    if (!names.empty()) {
-        for (std::size_t i = 0; i < f.count; ++i) {
-            if (shown(f, i)) {
-                discs.push_back({i, QPointF(sim.sketched_positions()[i].x * f.scale,
-                                            sim.sketched_positions()[i].y * f.scale)});
-            }
-        }
-    }
     const QFont font = scene_->font();
     std::size_t n_labels = 0;
-    for (std::size_t k : labels::place_labels(boxes, discs, f.visible)) {
+    const std::vector<std::size_t> placed =
+        crowding != nullptr ? labels::place_labels(boxes, *crowding, f.visible)
+                            : labels::place_labels(boxes, std::vector<labels::Disc>{}, f.visible);
+    for (std::size_t k : placed) {
         const NameRequest& c = names[k];
         if (n_labels == labels_.size()) {
             auto* label = new Pooled<QGraphicsSimpleTextItem>(lost_);

@@ -105,10 +105,11 @@ private:
     // The steps of a redraw, in order.
     void place_sun(const Frame& f);
     void collect_sun_orbits(const Frame& f);
-    std::vector<NameRequest> draw_bodies(const Frame& f);
+    std::vector<NameRequest> draw_bodies(const Frame& f, const labels::Crowding* crowding);
     void draw_satellite_orbit(const Frame& f, std::size_t i, const QColor& color,
                               std::size_t& n_orbits);
-    void place_names(const Frame& f, const std::vector<NameRequest>& names);
+    void place_names(const Frame& f, const std::vector<NameRequest>& names,
+                     const labels::Crowding* crowding);
     void place_moon_marker(const Frame& f);
     bool shown(const Frame& f, std::size_t i) const;
     bool faint(const Frame& f, std::size_t i) const;

@@ -720,7 +720,7 @@ SystemState SolarSystem::state_at(double jd, bool with_velocities,
     }
     // Every other body on its elements, the catalogue's thousands split over the cores: the
     // workers only read the propagation constants prepare() has made.
-    over_cores(count, [&](std::size_t begin, std::size_t end) {
+    auto solve = [&](std::size_t begin, std::size_t end) {
         std::size_t run_start = begin;
         for (std::size_t i = begin; i <= end; ++i) {
             if (i == end || by_theory[i] != 0) {
@@ -730,7 +730,13 @@ SystemState SolarSystem::state_at(double jd, bool with_velocities,
                 st.velocities[i] = prepared_[i].velocity(jd);
             }
         }
-    });
+    };
+    if (skip != nullptr) {
+        // The catalogue skipped, a few bodies are left: no worker to wait for.
+        solve(0, count);
+    } else {
+        over_cores(count, solve);
+    }
     st.earth_index = index_of(body::EARTH);
     const int moon_idx = with_moon_ ? moon_index() : -1;
 
@@ -840,14 +846,13 @@ void SolarSystem::update_positions(double jd) {
         if (warm_.size() != count) {
             warm_.assign(count, Prepared::Warm{});
         }
-        over_cores(deferred_.size(), [&](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; k < end; ++k) {
-                const std::size_t i = deferred_[k];
-                const Vec3 p = prepared_[i].sketch(jd, warm_[i]);
-                positions_[i] = {p.x - deferred_origin_.x, p.y - deferred_origin_.y,
-                                 p.z - deferred_origin_.z};
-            }
-        });
+        // On this thread alone: cheap enough, where a worker on a busy machine may start late
+        // and the frame wait for it.
+        for (const std::size_t i : deferred_) {
+            const Vec3 p = prepared_[i].sketch(jd, warm_[i]);
+            positions_[i] = {p.x - deferred_origin_.x, p.y - deferred_origin_.y,
+                             p.z - deferred_origin_.z};
+        }
     }
     sun_pos_ = st.sun_pos;
     if (st.has_moon) {
