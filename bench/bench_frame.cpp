@@ -1,12 +1,15 @@
 // The main window with large catalogues, offscreen at 1600 x 1000 (software raster): the first
 // frame (the window built from the database, shown and painted), the running clock at its fastest
-// speed, and every minor orbit drawn at once. The catalogues are synthetic
+// speed (one tick and its paint at a time, and the window's own timer over a few seconds), and
+// every minor orbit drawn at once. The catalogues are synthetic
 // (support/catalog_fill.hpp: plausible asteroid orbits from a fixed seed), written into a fresh
 // database before the timing starts. Reported as medians; the running clock also as the GUI
 // thread's CPU time per frame, which a machine busy with other work does not inflate.
 // Targets: first frame at most 1 s with 20,000 catalogue bodies and 3 s with 100,000; the running
-// clock at least 30 frames a second with 20,000 bodies and 15 with 100,000; the painted frame with
-// 2,000 bodies at most ten times the frame with the seed data alone.
+// clock at least 30 frames a second with 20,000 bodies and 15 with 100,000 (BM_LiveClock, and
+// BM_RunningClock's frames_per_s for what a frame costs); the painted frame with 2,000 bodies at
+// most ten times the frame with the seed data alone. The seed data's frame (catalogue 0) in the
+// same run is the yardstick on a machine shared with other work.
 #include "app/main_window.hpp"
 #include "app/simulation_view.hpp"
 #include "support/catalog_fill.hpp"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -181,6 +185,74 @@ BENCHMARK(BM_RunningClock)
     ->Arg(20000)
     ->Arg(100000)
     ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+
+// Paints of a widget that show a new instant of the model, with when each came.
+class FrameClock : public QObject {
+public:
+    explicit FrameClock(const sim::SolarSystem& model) : model_(model) {}
+    std::vector<Clock::time_point> frames;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && model_.positions_jd() != shown_jd_) {
+            shown_jd_ = model_.positions_jd();
+            frames.push_back(Clock::now());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const sim::SolarSystem& model_;
+    double shown_jd_ = 0.0;
+};
+
+// The running clock at its fastest speed as a user sees it: the window's own timer and event loop
+// for three seconds, counting the frames painted at a new instant. frames_per_s is their number
+// over the time; longest_gap_ms the longest wait between two of them. The timer fires 30 times a
+// second, so 30 frames a second is every tick drawn.
+void BM_LiveClock(benchmark::State& state) {
+    constexpr int SECONDS = 3;
+    testing_support::SeededDb root;
+    if (state.range(0) > 0) {
+        testing_support::fill_catalog(root.db_path(), static_cast<int>(state.range(0)));
+    }
+    MainWindow w;
+    show_at_size(w);
+    QApplication::processEvents();
+    auto* speed = require<QComboBox>(w, "cb_speed");
+    speed->setCurrentIndex(speed->count() - 1);
+    auto* view = require<SimulationView>(w, "view");
+    FrameClock frames(w.sim);
+    view->viewport()->installEventFilter(&frames);
+    std::vector<double> rates;
+    std::vector<double> gaps;
+    for (auto _ : state) {
+        frames.frames.clear();
+        const auto t0 = Clock::now();
+        QEventLoop loop;
+        QTimer::singleShot(SECONDS * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double elapsed_ms = ms_since(t0);
+        rates.push_back(1000.0 * static_cast<double>(frames.frames.size()) / elapsed_ms);
+        double gap = 0.0;
+        for (std::size_t k = 1; k < frames.frames.size(); ++k) {
+            gap = std::max(gap, std::chrono::duration<double, std::milli>(frames.frames[k] -
+                                                                          frames.frames[k - 1])
+                                    .count());
+        }
+        gaps.push_back(gap);
+    }
+    put_median(state, rates, "frames_per_s");
+    put_median(state, gaps, "longest_gap_ms");
+    state.counters["bodies"] = static_cast<double>(w.sim.bodies().size());
+}
+BENCHMARK(BM_LiveClock)
+    ->ArgName("catalogue")
+    ->Arg(0)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

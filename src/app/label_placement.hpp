@@ -6,6 +6,7 @@
 #include <QRectF>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace labels {
@@ -34,6 +35,23 @@ struct Disc {
     QPointF at; ///< in screen pixels
 };
 
+class PointGrid;
+
+/// The discs on and near the screen `visible`, bucketed for the room a minor body's name needs.
+class Crowding {
+public:
+    Crowding(const std::vector<Disc>& discs, const QRectF& visible);
+    ~Crowding();
+    Crowding(const Crowding&) = delete;
+    Crowding& operator=(const Crowding&) = delete;
+    /// Whether another body's disc lies within MINOR_LABEL_ROOM_PX of the box. A name only grows
+    /// to the right of where it stands: one crowded with no width at all is crowded at any width.
+    bool crowded(const LabelBox& box) const;
+
+private:
+    std::unique_ptr<PointGrid> grid_;
+};
+
 /// The names that have room, as indices into `boxes` in the order they are placed. A name is
 /// placed only when its box (grown by one pixel) overlaps no name placed before it, taken by
 /// tier and, among minor bodies, largest first (else in the given order). A minor body's name also
@@ -41,5 +59,8 @@ struct Disc {
 /// have no other body's disc within MINOR_LABEL_ROOM_PX of its box.
 std::vector<std::size_t> place_labels(const std::vector<LabelBox>& boxes,
                                       const std::vector<Disc>& discs, const QRectF& visible);
+/// place_labels with the discs already bucketed for the same `visible`.
+std::vector<std::size_t> place_labels(const std::vector<LabelBox>& boxes, const Crowding& crowding,
+                                      const QRectF& visible);
 
 } // namespace labels

@@ -215,10 +215,6 @@ void SimulationView::scrollContentsBy(int dx, int dy) {
     }
 }
 
-bool SimulationView::is_minor(std::size_t i) const {
-    return sim.is_minor(i);
-}
-
 QStringList SimulationView::placed_labels() const {
     QStringList out;
     for (const auto* label : labels_) {
@@ -295,13 +291,26 @@ void SimulationView::update_simulation() {
         s = 1.0;
     }
     const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
-    const Frame frame{s, std::min(sim.bodies().size(), sim.positions().size()),
+    const Frame frame{s, std::min(sim.bodies().size(), sim.sketched_positions().size()),
                       sim.central() == sim::body::SUN ? -1 : sim.index_of(sim.central()),
                       QRectF(seen.x() * s, seen.y() * s, seen.width() * s, seen.height() * s)};
     place_sun(frame);
     collect_sun_orbits(frame);
-    const std::vector<NameRequest> names = draw_bodies(frame);
-    place_names(frame, names);
+    // Every body drawn, for the room a minor body's name needs: a name crowded already is not
+    // asked for (nor measured).
+    std::unique_ptr<labels::Crowding> crowding;
+    if (show_labels) {
+        std::vector<labels::Disc> discs;
+        for (std::size_t i = 0; i < frame.count; ++i) {
+            if (shown(frame, i)) {
+                const sim::Vec3& p = sim.sketched_positions()[i];
+                discs.push_back({i, QPointF(p.x * frame.scale, p.y * frame.scale)});
+            }
+        }
+        crowding = std::make_unique<labels::Crowding>(discs, frame.visible);
+    }
+    const std::vector<NameRequest> names = draw_bodies(frame, crowding.get());
+    place_names(frame, names, crowding.get());
     place_moon_marker(frame);
     // The deletions above were ours.
     *lost_ = false;
@@ -403,7 +412,7 @@ void SimulationView::draw_satellite_orbit(const Frame& f, std::size_t i, const Q
     if (pts.size() <= 1) {
         return;
     }
-    const auto& p = sim.positions()[static_cast<std::size_t>(sim.parent_of()[i])];
+    const auto& p = sim.sketched_positions()[static_cast<std::size_t>(sim.parent_of()[i])];
     QPainterPath path(QPointF(p.x + pts[0].x, p.y + pts[0].y));
     for (std::size_t k = 1; k < pts.size(); ++k) {
         path.lineTo(p.x + pts[k].x, p.y + pts[k].y);
@@ -426,7 +435,8 @@ void SimulationView::draw_satellite_orbit(const Frame& f, std::size_t i, const Q
     item->setZValue(Z_ORBIT + static_cast<double>(i) / (f.count + 1));
 }
 
-std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame& f) {
+std::vector<SimulationView::NameRequest>
+SimulationView::draw_bodies(const Frame& f, const labels::Crowding* crowding) {
     // Minor bodies' discs, painted with the layer; a minor body at the centre is drawn like a
     // planet.
     minor_discs_.clear();
@@ -449,11 +459,12 @@ std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame
             continue;
         }
         const sim::Body& body = sim.bodies()[i];
-        const double x = sim.positions()[i].x;
-        const double y = sim.positions()[i].y;
+        const double x = sim.sketched_positions()[i].x;
+        const double y = sim.sketched_positions()[i].y;
         const int parent = sim.parent_of()[i];
         const bool minor = faint(f, i);
-        const QColor color = body_color(body, is_light_theme);
+        // A minor body's own colour is never drawn (it is faint grey).
+        const QColor color = minor ? QColor() : body_color(body, is_light_theme);
         // A satellite's orbit about its parent, when the parent or the satellite is the centre.
         if (show_orbits && parent >= 0 &&
             (parent == f.central || static_cast<int>(i) == f.central)) {
@@ -479,6 +490,12 @@ std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame
                              : tier == labels::Tier::satellite ? SATELLITE_LABEL_SCALE
                                                                : 1.0;
             const QPointF pos(x + radius, y + radius);
+            if (minor && crowding != nullptr &&
+                crowding->crowded(
+                    {i, tier, body.true_radius_au,
+                     QRectF(pos.x() * f.scale, pos.y() * f.scale, 0.0, metrics.height() * k)})) {
+                continue;
+            }
             const QRectF screen(pos.x() * f.scale, pos.y() * f.scale, label_width(i, metrics) * k,
                                 metrics.height() * k);
             // A minor body's name stands only wholly on screen (labels::place_labels): the
@@ -497,7 +514,8 @@ std::vector<SimulationView::NameRequest> SimulationView::draw_bodies(const Frame
     return names;
 }
 
-void SimulationView::place_names(const Frame& f, const std::vector<NameRequest>& names) {
+void SimulationView::place_names(const Frame& f, const std::vector<NameRequest>& names,
+                                 const labels::Crowding* crowding) {
     // Names where there is room (see labels::place_labels): the catalogue's names appear as the
     // view zooms in on them.
     std::vector<labels::LabelBox> boxes;
@@ -505,18 +523,12 @@ void SimulationView::place_names(const Frame& f, const std::vector<NameRequest>&
     for (const NameRequest& n : names) {
         boxes.push_back(n.box);
     }
-    std::vector<labels::Disc> discs;
-    if (!names.empty()) {
-        for (std::size_t i = 0; i < f.count; ++i) {
-            if (shown(f, i)) {
-                discs.push_back(
-                    {i, QPointF(sim.positions()[i].x * f.scale, sim.positions()[i].y * f.scale)});
-            }
-        }
-    }
     const QFont font = scene_->font();
     std::size_t n_labels = 0;
-    for (std::size_t k : labels::place_labels(boxes, discs, f.visible)) {
+    const std::vector<std::size_t> placed =
+        crowding != nullptr ? labels::place_labels(boxes, *crowding, f.visible)
+                            : labels::place_labels(boxes, std::vector<labels::Disc>{}, f.visible);
+    for (std::size_t k : placed) {
         const NameRequest& c = names[k];
         if (n_labels == labels_.size()) {
             auto* label = new Pooled<QGraphicsSimpleTextItem>(lost_);
@@ -683,21 +695,74 @@ void SimulationView::drawBackground(QPainter* painter, const QRectF& rect) {
             sp.setBrush(minor_disc_color_);
             sp.drawEllipse(QPointF(HALF, HALF), R, R);
             minor_disc_sprite_color_ = minor_disc_color_;
+            sprite_pixels_.clear();
+            for (int y = 0; y < minor_disc_sprite_.height(); ++y) {
+                const auto* row =
+                    reinterpret_cast<const quint32*>(minor_disc_sprite_.constScanLine(y));
+                for (int x = 0; x < minor_disc_sprite_.width(); ++x) {
+                    if (row[x] != 0) {
+                        sprite_pixels_.push_back({x, y, row[x]});
+                    }
+                }
+            }
         }
         painter->save();
         painter->resetTransform();
-        const QRectF bounds =
-            QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-HALF, -HALF, HALF, HALF);
+        // Dots whose sprite reaches into the device; the edges count, as QRectF::contains has it.
+        const double x_max = size.width() + HALF;
+        const double y_max = size.height() + HALF;
+        // The view scales and shifts, never rotates: then each point is mapped here with the very
+        // operations of QTransform::map, a call less per dot.
+        const bool scaled = world.type() <= QTransform::TxScale;
+        const double m11 = world.m11();
+        const double m22 = world.m22();
+        const double dx = world.dx();
+        const double dy = world.dy();
+        // The sprites' corners in the device, sorted into bands of rows from the top, each band in
+        // the bodies' order: stamped so, the frame is written a few rows at a time rather than
+        // all over for each dot (the order of two overlapping dots in neighbouring bands is all
+        // that changes, a rounding of their blended edges).
+        constexpr int BAND_ROWS = 8;
+        const int bands = (size.height() + 2 * HALF) / BAND_ROWS + 1;
+        dot_at_.clear();
+        band_of_.clear();
+        band_start_.assign(static_cast<std::size_t>(bands) + 1, 0);
         for (const QPointF& p : minor_discs_) {
-            const QPointF d = world.map(p);
-            if (bounds.contains(d)) {
+            const QPointF d = scaled ? QPointF(m11 * p.x() + dx, m22 * p.y() + dy) : world.map(p);
+            if (d.x() >= -HALF && d.x() <= x_max && d.y() >= -HALF && d.y() <= y_max) {
                 const QPoint at(static_cast<int>(std::lround(d.x())) - HALF,
                                 static_cast<int>(std::lround(d.y())) - HALF);
-                if (by_hand) {
-                    stamp(frame_, at, minor_disc_sprite_);
-                } else {
-                    painter->drawImage(at, minor_disc_sprite_);
+                const int band = std::clamp((at.y() + 2 * HALF) / BAND_ROWS, 0, bands - 1);
+                dot_at_.push_back(at);
+                band_of_.push_back(band);
+                ++band_start_[static_cast<std::size_t>(band) + 1];
+            }
+        }
+        for (std::size_t b = 1; b < band_start_.size(); ++b) {
+            band_start_[b] += band_start_[b - 1];
+        }
+        dot_sorted_.resize(dot_at_.size());
+        for (std::size_t k = 0; k < dot_at_.size(); ++k) {
+            dot_sorted_[static_cast<std::size_t>(
+                band_start_[static_cast<std::size_t>(band_of_[k])]++)] = dot_at_[k];
+        }
+        const int inside_w = frame_.width() - 2 * HALF;
+        const int inside_h = frame_.height() - 2 * HALF;
+        uchar* const bits = by_hand ? frame_.bits() : nullptr;
+        const qsizetype stride = frame_.bytesPerLine();
+        for (const QPoint& at : dot_sorted_) {
+            if (by_hand && at.x() >= 0 && at.y() >= 0 && at.x() <= inside_w && at.y() <= inside_h) {
+                // Wholly inside: only the sprite's pixels that are not clear, as stamp() blends
+                // them.
+                for (const SpritePixel& sp : sprite_pixels_) {
+                    auto* d = reinterpret_cast<quint32*>(bits + (at.y() + sp.dy) * stride) +
+                              at.x() + sp.dx;
+                    *d = sp.argb >= 0xff000000 ? sp.argb : sp.argb + byte_mul(*d, qAlpha(~sp.argb));
                 }
+            } else if (by_hand) {
+                stamp(frame_, at, minor_disc_sprite_);
+            } else {
+                painter->drawImage(at, minor_disc_sprite_);
             }
         }
         if (by_hand) {

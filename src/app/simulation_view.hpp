@@ -50,7 +50,7 @@ public:
     bool is_light_theme = false;
 
     /// Whether body i is a minor body: an asteroid or comet of the catalogue, drawn faint.
-    bool is_minor(std::size_t i) const;
+    bool is_minor(std::size_t i) const { return sim.is_minor(i); }
     /// The names placed by the last redraw, in the order they were placed.
     QStringList placed_labels() const;
     /// Indices of the bodies whose orbit about the Sun the last redraw draws.
@@ -105,10 +105,11 @@ private:
     // The steps of a redraw, in order.
     void place_sun(const Frame& f);
     void collect_sun_orbits(const Frame& f);
-    std::vector<NameRequest> draw_bodies(const Frame& f);
+    std::vector<NameRequest> draw_bodies(const Frame& f, const labels::Crowding* crowding);
     void draw_satellite_orbit(const Frame& f, std::size_t i, const QColor& color,
                               std::size_t& n_orbits);
-    void place_names(const Frame& f, const std::vector<NameRequest>& names);
+    void place_names(const Frame& f, const std::vector<NameRequest>& names,
+                     const labels::Crowding* crowding);
     void place_moon_marker(const Frame& f);
     bool shown(const Frame& f, std::size_t i) const;
     bool faint(const Frame& f, std::size_t i) const;
@@ -168,6 +169,13 @@ private:
     std::vector<QPointF> minor_discs_; // scene positions of the minor bodies shown
     QColor minor_disc_color_;
     QImage minor_disc_sprite_;
+    // The sprite's pixels that are not clear: offset in the sprite and premultiplied colour.
+    struct SpritePixel {
+        int dx = 0;
+        int dy = 0;
+        quint32 argb = 0;
+    };
+    std::vector<SpritePixel> sprite_pixels_;
     QColor minor_disc_sprite_color_;
 
     // What the layer was painted for; it is painted again when any of it differs, or when its
@@ -189,6 +197,11 @@ private:
     QImage faint_layer_;
     QImage layer_;
     QImage frame_; // the layer with the dots stamped in, when stamped by hand
+    // The dots of one paint, in the device: as met, their bands of rows, and sorted by band.
+    std::vector<QPoint> dot_at_;
+    std::vector<int> band_of_;
+    std::vector<int> band_start_;
+    std::vector<QPoint> dot_sorted_;
     int layer_paints_ = 0;
     std::vector<QPointF> scratch_;
 

@@ -49,14 +49,14 @@ BodyReport body_report(const sim::SolarSystem& model, const std::string& name,
         return r;
     }
     const int k = model.index_of(name);
-    if (k < 0 || static_cast<std::size_t>(k) >= model.positions().size()) {
+    if (k < 0 || static_cast<std::size_t>(k) >= model.sketched_positions().size()) {
         return r;
     }
     const auto idx = static_cast<std::size_t>(k);
     const bool is_moon = name == sim::body::MOON;
     r.kind = is_moon ? BodyReport::Kind::moon : BodyReport::Kind::body;
     const sim::Body& body = model.bodies()[idx];
-    const Vec3 p = is_moon ? model.moon_pos() : model.positions()[idx];
+    const Vec3 p = is_moon ? model.moon_pos() : model.position(idx);
     if (is_moon) {
         r.elements = moon_elements(model, idx);
         r.a_au = r.elements.a;
@@ -70,9 +70,9 @@ BodyReport body_report(const sim::SolarSystem& model, const std::string& name,
     r.sun_distance_au = astro::norm(p - model.sun_pos());
 
     const int earth_idx = model.index_of(sim::body::EARTH);
-    if (earth_idx >= 0 && static_cast<std::size_t>(earth_idx) < model.positions().size() &&
+    if (earth_idx >= 0 && static_cast<std::size_t>(earth_idx) < model.sketched_positions().size() &&
         name != sim::body::EARTH) {
-        const Vec3 earth = model.positions()[static_cast<std::size_t>(earth_idx)];
+        const Vec3 earth = model.position(static_cast<std::size_t>(earth_idx));
         const Vec3 d = p - earth;
         r.from_earth =
             BodyReport::FromEarth{astro::norm(d), astro::cartesian_to_equatorial(d.x, d.y, d.z),
@@ -87,7 +87,7 @@ BodyReport body_report(const sim::SolarSystem& model, const std::string& name,
     r.physical = db::read_physical_data(db_path, name);
     if (r.from_earth) {
         // Geocentric J2000 equatorial vectors of the body and the Sun, as the laws take them.
-        const Vec3 earth = model.positions()[static_cast<std::size_t>(earth_idx)];
+        const Vec3 earth = model.position(static_cast<std::size_t>(earth_idx));
         const Vec3 body_geo = sim::ecliptic_to_equatorial(p - earth);
         const Vec3 sun_geo = sim::ecliptic_to_equatorial(model.sun_pos() - earth);
         const astro::PhaseGeometry g = astro::phase_geometry(body_geo, sun_geo);

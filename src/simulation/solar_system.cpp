@@ -120,10 +120,6 @@ SolarSystem::Prepared::Prepared(const std::string& body_name, const OrbitalEl& e
     sO = std::sin(node);
 }
 
-bool SolarSystem::Prepared::matches(const std::string& body_name, const OrbitalEl& elements) const {
-    return el == elements && name == body_name;
-}
-
 Vec3 SolarSystem::Prepared::position(double t) const {
     if (open || precess) {
         return position_at(name, el, t);
@@ -140,6 +136,113 @@ Vec3 SolarSystem::Prepared::position(double t) const {
     const double z1 = 0.0;
     const double y2 = y1 * ci - z1 * si;
     const double z2 = y1 * si + z1 * ci;
+    return {x1 * cO - y2 * sO, x1 * sO + y2 * cO, z2};
+}
+
+namespace {
+
+// sin d and cos d by their Taylor series, for |d| <= 0.5: the terms left out are below 1e-19.
+std::pair<double, double> small_sincos(double d) {
+    const double d2 = d * d;
+    const double s =
+        d *
+        (1 -
+         d2 / 6 *
+             (1 - d2 / 20 *
+                      (1 - d2 / 42 *
+                               (1 - d2 / 72 * (1 - d2 / 110 * (1 - d2 / 156 * (1 - d2 / 210)))))));
+    const double c =
+        1 -
+        d2 / 2 *
+            (1 -
+             d2 / 12 *
+                 (1 -
+                  d2 / 30 *
+                      (1 - d2 / 56 *
+                               (1 - d2 / 90 * (1 - d2 / 132 * (1 - d2 / 182 * (1 - d2 / 240)))))));
+    return {s, c};
+}
+
+} // namespace
+
+Vec3 SolarSystem::Prepared::sketch(double t, Warm& warm) const {
+    // Above this eccentricity the fifteen steps of solve_kepler may stop short of the root, and
+    // the sketch has to be the exact place itself (such orbits are few).
+    constexpr double MAX_SKETCH_E = 0.8;
+    // The error a Newton step leaves is below e d^2 / (2 (1 - e)) for a correction d: solving
+    // stops once that, times the orbit's size, is a hundredth of the tolerance.
+    constexpr double SOLVED_AU = SKETCH_TOLERANCE_AU / 100;
+    // How far the previous solution is carried, in mean and in eccentric anomaly (small_sincos).
+    constexpr double WARM_REACH_RAD = 0.5;
+    // A sine and cosine turned this often are computed anew: each turn may add an ulp or two.
+    constexpr int MAX_TURNS = 64;
+    constexpr int MAX_STEPS = 50;
+    const double e = el.e;
+    if (open || precess || !(e <= MAX_SKETCH_E)) {
+        return position(t);
+    }
+    const double M = M0_rad + n * (t - el.epoch_jd);
+    const double d_max = std::sqrt(SOLVED_AU * 2 * (1 - e) / (e * el.a * (1 + e)));
+    // Newton's method from E, whose sine and cosine are s and c when `known`; on success `warm`
+    // holds the solution.
+    auto solve = [&](double E, double s, double c, bool known, int turned) {
+        for (int step = 0; step < MAX_STEPS; ++step) {
+            if (!known || turned >= MAX_TURNS) {
+                s = std::sin(E);
+                c = std::cos(E);
+                turned = 0;
+            }
+            const double d = (M - (E - e * s)) / (1 - e * c);
+            E += d;
+            known = std::fabs(d) <= WARM_REACH_RAD;
+            if (known) {
+                const auto [sd, cd] = small_sincos(d);
+                const double s1 = s * cd + c * sd;
+                c = c * cd - s * sd;
+                s = s1;
+                ++turned;
+            }
+            if (!(std::fabs(d) > d_max)) {
+                if (!known) {
+                    s = std::sin(E);
+                    c = std::cos(E);
+                    turned = 0;
+                }
+                warm = {true, M, E, s, c, turned};
+                return true;
+            }
+        }
+        return false;
+    };
+    bool solved = false;
+    if (warm.set && std::fabs(M - warm.M) < WARM_REACH_RAD) {
+        // The previous solution carried to M by the first two terms of E(M)'s Taylor series:
+        // dE/dM = 1 / D and d2E/dM2 = -e sin E / D^3, with D = 1 - e cos E.
+        const double dM = M - warm.M;
+        const double D = 1 - e * warm.cos_E;
+        const double dE = dM / D - 0.5 * e * warm.sin_E * dM * dM / (D * D * D);
+        if (std::fabs(dE) <= WARM_REACH_RAD) {
+            const auto [sd, cd] = small_sincos(dE);
+            solved = solve(warm.E + dE, warm.sin_E * cd + warm.cos_E * sd,
+                           warm.cos_E * cd - warm.sin_E * sd, true, warm.turned + 1);
+        }
+    }
+    if (!solved) {
+        solved = solve(M, 0.0, 1.0, false, 0);
+    }
+    if (!solved) {
+        warm.set = false;
+        return position(t);
+    }
+    const double sin_E = warm.sin_E;
+    const double cos_E = warm.cos_E;
+    // x = a (cos E - e), y = b sin E on the orbit's axes, then the rotation of position().
+    const double x = el.a * (cos_E - e);
+    const double y = el.a * sq1pe * sq1me * sin_E;
+    const double x1 = x * cw - y * sw;
+    const double y1 = x * sw + y * cw;
+    const double y2 = y1 * ci;
+    const double z2 = y1 * si;
     return {x1 * cO - y2 * sO, x1 * sO + y2 * cO, z2};
 }
 
@@ -284,22 +387,24 @@ SolarSystem::SolarSystem(const SystemRows& rows) {
 }
 
 const SolarSystem::Prepared& SolarSystem::prepared(std::size_t index) const {
-    // set_body and set_elements may change a body at any time: the cache is checked on every use.
+    prepare();
+    return prepared_[index];
+}
+
+void SolarSystem::prepare() const {
+    // Made for the whole list at once; set_body and set_elements remake a body's own.
     if (prepared_.size() != bodies_.size()) {
         prepared_.clear();
         prepared_.reserve(bodies_.size());
         for (std::size_t i = 0; i < bodies_.size(); ++i) {
             prepared_.emplace_back(bodies_[i].name, elements_[i]);
         }
-    } else if (!prepared_[index].matches(bodies_[index].name, elements_[index])) {
-        prepared_[index] = Prepared(bodies_[index].name, elements_[index]);
     }
-    return prepared_[index];
 }
 
-void SolarSystem::prepare() const {
-    for (std::size_t i = 0; i < bodies_.size(); ++i) {
-        prepared(i);
+void SolarSystem::remake_prepared(std::size_t index) {
+    if (prepared_.size() == bodies_.size()) {
+        prepared_[index] = Prepared(bodies_[index].name, elements_[index]);
     }
 }
 
@@ -379,23 +484,46 @@ void SolarSystem::clear_bodies() {
     bodies_.clear();
     elements_.clear();
     parent_of_.clear();
+    minor_.clear();
     positions_.clear();
+    deferred_.clear();
+    warm_.clear();
 }
 
 void SolarSystem::add_body(Body body, const OrbitalEl& el, int parent, const Vec3& at) {
+    place_deferred();
     bodies_.push_back(std::move(body));
     elements_.push_back(el);
     parent_of_.push_back(parent);
+    minor_.push_back(0);
+    mark_minor(minor_.size() - 1);
     positions_.push_back(at);
 }
 
 void SolarSystem::set_body(std::size_t index, Body body) {
+    place_deferred();
     bodies_.at(index) = std::move(body);
+    remake_prepared(index);
     moon_index_ = -2; // a name may have made or unmade the Moon
 }
 
+void SolarSystem::set_elements(std::size_t index, const OrbitalEl& el) {
+    // The places of the last update stay those of the elements they were solved with.
+    place_deferred();
+    elements_.at(index) = el;
+    mark_minor(index);
+    remake_prepared(index);
+}
+
+void SolarSystem::set_position(std::size_t index, const Vec3& at) {
+    place_deferred();
+    positions_.at(index) = at;
+}
+
 void SolarSystem::set_parent(std::size_t index, int parent) {
+    place_deferred();
     parent_of_.at(index) = parent;
+    mark_minor(index);
     moon_index_ = -2;
 }
 
@@ -560,6 +688,11 @@ void SolarSystem::moon_about_earth(double jd, bool with_velocity, SystemState& s
 }
 
 SystemState SolarSystem::state_at(double jd, bool with_velocities) const {
+    return state_at(jd, with_velocities, nullptr);
+}
+
+SystemState SolarSystem::state_at(double jd, bool with_velocities,
+                                  const std::vector<char>* skip) const {
     SystemState st;
     st.tt_jd = jd;
     const std::size_t count = bodies_.size();
@@ -571,7 +704,8 @@ SystemState SolarSystem::state_at(double jd, bool with_velocities) const {
     const bool precise = position_model_ == PositionModel::Precise;
     // The few bodies of the precise theories first; one the theory does not cover keeps its
     // elements.
-    std::vector<char> by_theory(count, 0);
+    // A body skipped is left at the origin, as one the theories place: its run is not solved.
+    std::vector<char> by_theory = skip != nullptr ? *skip : std::vector<char>(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         if (precise && parent_of_[i] == -1 && !elements_[i].is_jpl) {
             if (const auto s =
@@ -586,7 +720,7 @@ SystemState SolarSystem::state_at(double jd, bool with_velocities) const {
     }
     // Every other body on its elements, the catalogue's thousands split over the cores: the
     // workers only read the propagation constants prepare() has made.
-    over_cores(count, [&](std::size_t begin, std::size_t end) {
+    auto solve = [&](std::size_t begin, std::size_t end) {
         std::size_t run_start = begin;
         for (std::size_t i = begin; i <= end; ++i) {
             if (i == end || by_theory[i] != 0) {
@@ -596,7 +730,13 @@ SystemState SolarSystem::state_at(double jd, bool with_velocities) const {
                 st.velocities[i] = prepared_[i].velocity(jd);
             }
         }
-    });
+    };
+    if (skip != nullptr) {
+        // The catalogue skipped, a few bodies are left: no worker to wait for.
+        solve(0, count);
+    } else {
+        over_cores(count, solve);
+    }
     st.earth_index = index_of(body::EARTH);
     const int moon_idx = with_moon_ ? moon_index() : -1;
 
@@ -667,10 +807,53 @@ SystemState SolarSystem::state_at(double jd, bool with_velocities) const {
 }
 
 void SolarSystem::update_positions(double jd) {
-    SystemState st = state_at(jd);
+    // A new instant: the places still waiting for the last one are not needed any more.
+    deferred_.clear();
+    const std::size_t count = bodies_.size();
+    const int central = central_.empty() || central_ == body::SUN ? -1 : index_of(central_);
+    std::vector<char> defer(count, 0);
+    std::size_t n_deferred = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (is_minor(i) && static_cast<int>(i) != central) {
+            defer[i] = 1;
+            ++n_deferred;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        // A parent's place is needed at once for its satellites' places.
+        const int p = parent_of_[i];
+        if (p >= 0 && static_cast<std::size_t>(p) < count && defer[static_cast<std::size_t>(p)]) {
+            defer[static_cast<std::size_t>(p)] = 0;
+            --n_deferred;
+        }
+    }
+    const bool deferring = n_deferred >= defer_from_ && n_deferred > 0;
+    SystemState st = state_at(jd, false, deferring ? &defer : nullptr);
     positions_jd_ = jd;
     last_update_jd_ = jd;
     positions_ = std::move(st.positions);
+    if (deferring) {
+        // The frame's origin, subtracted from every two-body place as state_at subtracts it.
+        deferred_origin_ =
+            central >= 0 ? Vec3{-st.sun_pos.x, -st.sun_pos.y, -st.sun_pos.z} : Vec3{};
+        deferred_jd_ = jd;
+        deferred_.reserve(n_deferred);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (defer[i] != 0) {
+                deferred_.push_back(i);
+            }
+        }
+        if (warm_.size() != count) {
+            warm_.assign(count, Prepared::Warm{});
+        }
+        // On this thread alone: cheap enough, where a worker on a busy machine may start late
+        // and the frame wait for it.
+        for (const std::size_t i : deferred_) {
+            const Vec3 p = prepared_[i].sketch(jd, warm_[i]);
+            positions_[i] = {p.x - deferred_origin_.x, p.y - deferred_origin_.y,
+                             p.z - deferred_origin_.z};
+        }
+    }
     sun_pos_ = st.sun_pos;
     if (st.has_moon) {
         moon_pos_ = st.moon_pos;
@@ -681,6 +864,38 @@ void SolarSystem::update_positions(double jd) {
             moon_theory_epoch_jd_ = jd;
         }
     }
+}
+
+const std::vector<Vec3>& SolarSystem::positions() const {
+    place_deferred();
+    return positions_;
+}
+
+Vec3 SolarSystem::position(std::size_t i) const {
+    if (std::binary_search(deferred_.begin(), deferred_.end(), i)) {
+        const Vec3 p = prepared_[i].position(deferred_jd_);
+        return {p.x - deferred_origin_.x, p.y - deferred_origin_.y, p.z - deferred_origin_.z};
+    }
+    return positions_.at(i);
+}
+
+void SolarSystem::place_deferred() const {
+    if (deferred_.empty()) {
+        return;
+    }
+    // The very operations of state_at: the two-body place less the origin.
+    std::vector<Vec3>& out = positions_;
+    over_cores(deferred_.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t i = deferred_[k];
+            Vec3 p = prepared_[i].position(deferred_jd_);
+            p.x -= deferred_origin_.x;
+            p.y -= deferred_origin_.y;
+            p.z -= deferred_origin_.z;
+            out[i] = p;
+        }
+    });
+    deferred_.clear();
 }
 
 void SolarSystem::update_positions_utc(double utc_jd) {
@@ -703,13 +918,13 @@ std::vector<Point2> SolarSystem::get_orbit_path(int body_index, int num_points) 
     const int parent = parent_of_[idx];
     Point2 shift;
     if (parent >= 0 && static_cast<std::size_t>(parent) < positions_.size()) {
-        shift = {positions_[static_cast<std::size_t>(parent)].x,
-                 positions_[static_cast<std::size_t>(parent)].y};
+        const Vec3 at = position(static_cast<std::size_t>(parent));
+        shift = {at.x, at.y};
     } else if (!central_.empty() && central_ != body::SUN) {
         const int sun = index_of(body::SUN);
         if (sun >= 0) {
-            shift = {positions_[static_cast<std::size_t>(sun)].x,
-                     positions_[static_cast<std::size_t>(sun)].y};
+            const Vec3 at = position(static_cast<std::size_t>(sun));
+            shift = {at.x, at.y};
         }
     }
     path.reserve(static_cast<std::size_t>(num_points));

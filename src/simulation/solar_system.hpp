@@ -103,8 +103,25 @@ public:
     const std::vector<OrbitalEl>& elements() const { return elements_; }
     /// Each body's parent index, -1 for a body about the Sun; parents precede their children.
     const std::vector<int>& parent_of() const { return parent_of_; }
-    /// Where each body stands after the last update_positions, in the frame of central().
-    const std::vector<Vec3>& positions() const { return positions_; }
+    /// Where each body stands after the last update_positions, in the frame of central(). The
+    /// first reading after an update of a large catalogue solves the places that wait (see
+    /// DEFER_FROM): like state_at, not to be called on one model from two threads at once.
+    const std::vector<Vec3>& positions() const;
+    /// positions()[i], without placing any other body that waits (see DEFER_FROM).
+    Vec3 position(std::size_t i) const;
+    /// positions() as a drawing needs them: every body exactly where positions() has it, except
+    /// that a large catalogue's bodies still waiting for their exact place (see DEFER_FROM) stand
+    /// within SKETCH_TOLERANCE_AU of it. Reading this places nobody.
+    const std::vector<Vec3>& sketched_positions() const { return positions_; }
+    /// From this many catalogue bodies on, update_positions gives the catalogue's bodies (other
+    /// than the centre and any parent) only a sketched place at once, within SKETCH_TOLERANCE_AU,
+    /// and solves their exact places when positions() is first read: a running clock whose view
+    /// only draws them does not wait for 100,000 exact solutions a tick.
+    static constexpr std::size_t DEFER_FROM = 5000;
+    void set_defer_from(std::size_t count) { defer_from_ = count; }
+    /// How far a sketched place may lie from the exact one: a ten-thousandth of a pixel at a
+    /// million pixels per AU.
+    static constexpr double SKETCH_TOLERANCE_AU = 1e-10;
     /// The Moon's elements about the Earth from a moon_orbit row; while `has` is false the Moon
     /// follows the lunar theory of simulation/lunar_theory.hpp.
     const OrbitalEl& moon_el() const { return moon_el_; }
@@ -131,10 +148,10 @@ public:
     /// Appends a body about `parent` (-1: the Sun), standing at `at` until the next update.
     void add_body(Body body, const OrbitalEl& el, int parent, const Vec3& at = {});
     void set_body(std::size_t index, Body body);
-    void set_elements(std::size_t index, const OrbitalEl& el) { elements_.at(index) = el; }
+    void set_elements(std::size_t index, const OrbitalEl& el);
     void set_parent(std::size_t index, int parent);
     /// Places a body, the Moon or the Sun by hand until the next update_positions.
-    void set_position(std::size_t index, const Vec3& at) { positions_.at(index) = at; }
+    void set_position(std::size_t index, const Vec3& at);
     void set_moon_pos(const Vec3& at) { moon_pos_ = at; }
     void set_sun_pos(const Vec3& at) { sun_pos_ = at; }
 
@@ -192,9 +209,7 @@ public:
     Vec3 earth() const;
 
     /// Whether body i is a minor body: an asteroid or comet of the catalogue, about the Sun.
-    bool is_minor(std::size_t i) const {
-        return i < bodies_.size() && parent_of_[i] == -1 && elements_[i].is_jpl;
-    }
+    bool is_minor(std::size_t i) const { return i < minor_.size() && minor_[i] != 0; }
 
     /// Index of the first body with this name, or -1.
     int index_of(const std::string& name) const;
@@ -208,11 +223,24 @@ public:
     void prepare() const;
 
     /// Per-body constants of the propagation (mean motion, square roots, rotation sines and
-    /// cosines), derived from the elements and checked against them on every use.
+    /// cosines), derived from the elements: made for the whole list, and again for a body whose
+    /// name or elements set_body or set_elements change.
     struct Prepared {
         Prepared(const std::string& body_name, const OrbitalEl& elements);
-        bool matches(const std::string& body_name, const OrbitalEl& elements) const;
         Vec3 position(double t) const;
+        /// Where the previous sketch of a body left its Kepler solution.
+        struct Warm {
+            bool set = false;
+            double M = 0.0;
+            double E = 0.0;
+            double sin_E = 0.0;
+            double cos_E = 1.0;
+            int turned = 0; // how often sin_E and cos_E were turned on since last computed
+        };
+        /// position(t) within SKETCH_TOLERANCE_AU at a fraction of its cost: Newton's method
+        /// started from `warm`'s solution carried to t, its sine and cosine turned along with it
+        /// instead of computed anew, and stopped once converged; `warm` then holds this solution.
+        Vec3 sketch(double t, Warm& warm) const;
         /// Velocity in AU/day at t: the derivative of position.
         Vec3 velocity(double t) const;
 
@@ -229,11 +257,18 @@ public:
 
 private:
     const Prepared& prepared(std::size_t index) const;
+    void remake_prepared(std::size_t index);
 
     std::vector<Body> bodies_;
     std::vector<OrbitalEl> elements_;
     std::vector<int> parent_of_;
-    std::vector<Vec3> positions_;
+    // is_minor by body, kept with the parents and elements: read for every body in each frame.
+    std::vector<char> minor_;
+    void mark_minor(std::size_t index) {
+        minor_[index] = parent_of_[index] == -1 && elements_[index].is_jpl ? 1 : 0;
+    }
+    // Mutable: the places that wait (deferred_) are solved on the first reading.
+    mutable std::vector<Vec3> positions_;
     OrbitalEl moon_el_;
     Vec3 moon_pos_;
     Vec3 sun_pos_;
@@ -249,6 +284,15 @@ private:
     void moon_about_earth(double jd, bool with_velocity, SystemState& state) const;
 
     mutable std::vector<Prepared> prepared_;
+    // Bodies whose exact place at deferred_jd_ (less deferred_origin_, the centre's) is still to
+    // be solved, in ascending order; positions_ holds their sketches until then.
+    mutable std::vector<std::size_t> deferred_;
+    double deferred_jd_ = 0.0;
+    Vec3 deferred_origin_;
+    std::size_t defer_from_ = DEFER_FROM;
+    std::vector<Prepared::Warm> warm_;
+    void place_deferred() const;
+    SystemState state_at(double jd, bool with_velocities, const std::vector<char>* skip) const;
     // The Moon about the Earth at the last update_positions, and whether a theory gave it.
     Vec3 moon_rel_pos_;
     Vec3 moon_rel_vel_;

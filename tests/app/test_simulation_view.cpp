@@ -762,6 +762,45 @@ TEST_F(SimulationViewTest, DotsStampedByHandAreTheDotsThePainterStamps) {
     }
 }
 
+// With a large catalogue the model solves the catalogue's exact places only when they are read,
+// and the view draws the sketched places meanwhile: the same dots and names as the exact places
+// give, over the running clock's steps, from afar and zoomed in among the bodies.
+TEST_F(SimulationViewTest, SketchedPlacesDrawWhatTheExactPlacesDraw) {
+    testing_support::fill_catalog(root.db_path(), 1500);
+    make_view();
+    model->set_defer_from(1);
+    const auto body = static_cast<std::size_t>(model->index_of("Sintetico 7"));
+    struct Case {
+        const char* what;
+        double zoom;
+        bool on_body;
+    } cases[] = {
+        {"the whole belt", 100, false},
+        {"zoomed in on a body of the belt", 3000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int step = 0; step < 4; ++step) {
+            model->update_positions(JD + step);
+            set_zoom(c.zoom);
+            if (c.on_body) {
+                const sim::Vec3 at = model->sketched_positions()[body];
+                view->centerOn(at.x, at.y);
+            }
+            view->update_simulation();
+            const QImage sketched = render();
+            const QStringList names = view->placed_labels();
+            const std::vector<sim::Vec3> drawn = model->sketched_positions();
+            EXPECT_NE(model->positions(), drawn); // the view did draw sketches
+            view->update_simulation();
+            EXPECT_EQ(differing_pixels(render(), sketched), 0);
+            EXPECT_EQ(view->placed_labels(), names);
+        }
+    }
+    // Zoomed in, minor bodies are named at all.
+    EXPECT_FALSE(view->placed_labels().filter(QStringLiteral("Sintetico")).isEmpty());
+}
+
 TEST_F(SimulationViewTest, WheelZoomsInOnPositiveDeltaAndOutOtherwise) {
     struct Case {
         int delta;

@@ -788,6 +788,116 @@ TEST(LargeCatalogue, EveryBodyStandsWhereItsElementsPutIt) {
     }
 }
 
+namespace {
+
+// The Earth and catalogue bodies of many shapes and orientations: circles to e = 0.8 from 0.4 to
+// 100 AU, and orbits the sketch leaves to the exact solution (e = 0.95, a hyperbola).
+SolarSystem shapes_model(std::vector<sim::OrbitalEl>& els) {
+    SolarSystem s;
+    sim::OrbitalEl earth;
+    earth.a = 1.00000261;
+    earth.e = 0.01671123;
+    earth.omega_deg = 102.93768193;
+    earth.M0_deg = 100.46457166;
+    earth.epoch_jd = 2451545.0;
+    earth.has = true;
+    s.add_body(sim::Body{"Tierra"}, earth, -1);
+    const struct {
+        double a, e;
+    } shapes[] = {{0.4, 0.0}, {1.5, 0.05}, {2.7, 0.2},  {5.2, 0.45},
+                  {40, 0.25}, {100, 0.8},  {3.0, 0.95}, {2.0, 1.3}};
+    int k = 0;
+    for (const auto& shape : shapes) {
+        for (int turn = 0; turn < 6; ++turn, ++k) {
+            sim::OrbitalEl el;
+            el.a = shape.a;
+            el.e = shape.e;
+            el.i_deg = 34.0 * turn;
+            el.Omega_deg = 61.0 * turn + 5;
+            el.omega_deg = 97.0 * turn + 11;
+            el.M0_deg = 53.0 * k;
+            el.epoch_jd = 2460000.5;
+            el.has = true;
+            el.is_jpl = true;
+            els.push_back(el);
+            s.add_body(sim::Body{"C" + std::to_string(k)}, el, -1);
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+// A large catalogue's bodies are first placed by a sketch and solved exactly when read: at every
+// instant of a running clock (steps forward and back, jumps, hundreds of steps in a row) the
+// sketch stays within its tolerance of the exact place, and position() and positions() give the
+// exact place itself, whatever the centre.
+TEST(LargeCatalogue, SketchedPlacesStayWithinToleranceAndReadingsAreExact) {
+    std::vector<sim::OrbitalEl> els;
+    SolarSystem s = shapes_model(els);
+    s.set_defer_from(1);
+    s.set_position_model(sim::PositionModel::Elements);
+    std::vector<double> instants;
+    double jd = 2460676.5;
+    for (int k = 0; k < 150; ++k) {
+        instants.push_back(jd += 1.0); // the fastest clock, a day a frame
+    }
+    for (const double step : {0.01, -3.0, 5000.0, -20000.0, 0.5, 400.0, 0.5}) {
+        instants.push_back(jd += step);
+    }
+    for (const char* centre : {"Sol", "Tierra", "C9"}) {
+        SCOPED_TRACE(centre);
+        s.set_central(centre);
+        double worst_au = 0.0;
+        for (const double t : instants) {
+            s.update_positions(t);
+            const std::vector<Vec3> sketched = s.sketched_positions();
+            const Vec3 origin =
+                centre == std::string("Sol") ? Vec3{} : Vec3{} - s.sun_pos(); // the centre's place
+            for (std::size_t k = 0; k < els.size(); ++k) {
+                const Vec3 own = sim::position_at("C", els[k], t);
+                const Vec3 exact{own.x - origin.x, own.y - origin.y, own.z - origin.z};
+                const Vec3 got = sketched[k + 1];
+                worst_au = std::max(worst_au,
+                                    std::hypot(got.x - exact.x, got.y - exact.y, got.z - exact.z));
+                expect_vec(s.position(k + 1), exact, "position " + std::to_string(k));
+            }
+            if (t == instants.back()) {
+                for (std::size_t k = 0; k < els.size(); ++k) {
+                    const Vec3 own = sim::position_at("C", els[k], t);
+                    expect_vec(s.positions()[k + 1],
+                               {own.x - origin.x, own.y - origin.y, own.z - origin.z},
+                               "positions " + std::to_string(k));
+                }
+            }
+        }
+        EXPECT_LE(worst_au, SolarSystem::SKETCH_TOLERANCE_AU);
+        // The sketch was drawn on: it is not the exact solution to the last bit everywhere.
+        EXPECT_GT(worst_au, 0.0);
+    }
+}
+
+// Edits after an update keep that update's places, solved with the elements they had; a body
+// placed by hand stays there until the next update.
+TEST(LargeCatalogue, EditsKeepThePlacesOfTheLastUpdate) {
+    std::vector<sim::OrbitalEl> els;
+    SolarSystem s = shapes_model(els);
+    s.set_defer_from(1);
+    const double jd = 2460800.5;
+    s.update_positions(jd);
+    sim::OrbitalEl moved = els[3];
+    moved.a += 0.5;
+    s.set_elements(4, moved);
+    s.set_position(10, {1.0, 2.0, 3.0});
+    for (std::size_t k = 0; k < els.size(); ++k) {
+        const Vec3 want = k + 1 == 10 ? Vec3{1.0, 2.0, 3.0} : sim::position_at("C", els[k], jd);
+        expect_vec(s.positions()[k + 1], want, "kept " + std::to_string(k));
+    }
+    s.update_positions(jd);
+    expect_vec(s.positions()[4], sim::position_at("C", moved, jd), "moved");
+    expect_vec(s.positions()[10], sim::position_at("C", els[9], jd), "placed again");
+}
+
 // The snapshot is a value: state_at leaves the model's current places as they were, and
 // update_positions keeps exactly what state_at gives, whatever the centre and the position model.
 // Its velocities are the derivative of its positions, body by body (planets, Pluto, the Moon,
