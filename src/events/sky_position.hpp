@@ -35,9 +35,10 @@ SkyTarget body_target(const std::string& model_name);
 SkyTarget star_target(const std::string& name, double ra_hours, double dec_deg);
 
 /// Positions of targets seen from the Earth's centre, from a copy of a body model taken at
-/// construction (later changes to the model are not seen), under the model's position model
-/// (the precise theories or the elements). Every call is independent: no
-/// hidden state changes, so one ephemeris may be shared by const reference.
+/// construction (later changes to the model are not seen), placed by the model itself
+/// (sim::SolarSystem::heliocentric_position and moon_about_earth, the placement of its
+/// state_at) under its position model (the precise theories or the elements). Every call is
+/// independent: no hidden state changes, so one ephemeris may be shared by const reference.
 class SkyEphemeris {
 public:
     explicit SkyEphemeris(const sim::SolarSystem& model);
@@ -63,15 +64,12 @@ public:
     std::vector<std::string> body_names() const;
 
 private:
-    astro::Vec3 heliocentric_au(int index, double tt_jd) const;
     astro::Vec3 moon_geocentric_au(double tt_jd) const;
+    astro::Vec3 earth_au(double tt_jd) const;
 
-    std::vector<std::string> names_;
-    std::vector<sim::SolarSystem::Prepared> prepared_;
-    std::vector<int> parent_of_;
-    std::vector<sim::PreciseBody> precise_; ///< by body index; None under the elements
-    bool precise_moon_ = false;
-    sim::OrbitalEl moon_el_; ///< the moon_orbit row's elements when `has`, else the lunar theory
+    /// The model as it was given, asked for one body at a time: its own placement, so that the
+    /// sky and the model's snapshots (sim::SolarSystem::state_at) never disagree.
+    sim::SolarSystem model_;
     int earth_index_ = -1;
     int moon_index_ = -1;
 };
