@@ -532,7 +532,7 @@ void SolarSystem::load(const SystemRows& rows) {
 }
 
 std::optional<astro::StateVector> SolarSystem::theory_state(std::size_t index, double jd,
-                                                          bool with_velocity) const {
+                                                            bool with_velocity) const {
     if (position_model_ != PositionModel::Precise || parent_of_[index] != -1) {
         return std::nullopt;
     }
