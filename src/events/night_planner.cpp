@@ -99,7 +99,9 @@ public:
         }
         const astro::ApparentPlace geo =
             target_.kind == TargetKind::Moon
-                ? astro::apparent_place(frame_, moon_at(astro::tt_jd_from_utc(t)))
+                ? astro::apparent_place(
+                      frame_, moon_light_time_place([this](double tt) { return moon_at(tt); },
+                                                    frame_, astro::tt_jd_from_utc(t)))
                 : eph_.apparent_place(target_, frame_, t);
         const astro::ApparentPlace topo = astro::topocentric_place(frame_, geo, t, place_);
         Sample s;

@@ -48,6 +48,13 @@ std::vector<std::string> SkyEphemeris::body_names() const {
     return names;
 }
 
+bool SkyEphemeris::is_moon(const SkyTarget& target) const {
+    return target.kind == TargetKind::Moon ||
+           (target.kind == TargetKind::ModelBody && moon_index_ >= 0 &&
+            model_.bodies()[static_cast<std::size_t>(moon_index_)].name == target.name &&
+            model_.index_of(target.name) == moon_index_);
+}
+
 Vec3 SkyEphemeris::moon_geocentric_au(double tt_jd) const {
     return sim::ecliptic_to_equatorial(model_.moon_about_earth(tt_jd, false).pos_au);
 }
@@ -94,6 +101,11 @@ astro::ApparentPlace SkyEphemeris::apparent_place(const SkyTarget& target,
                                                   const astro::ApparentFrame& frame,
                                                   double utc_jd) const {
     const double tt_jd = astro::tt_jd_from_utc(utc_jd);
+    if (is_moon(target)) {
+        return astro::apparent_place(
+            frame, moon_light_time_place([this](double tt) { return moon_geocentric_au(tt); },
+                                         frame, tt_jd));
+    }
     return astro::apparent_place(frame, geocentric_j2000_au(target, tt_jd),
                                  target.kind == TargetKind::Star);
 }
