@@ -8,6 +8,7 @@
 #include <erfam.h>
 
 #include <cmath>
+#include <limits>
 
 namespace astro {
 namespace {
@@ -139,9 +140,22 @@ ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace&
     if (!(geocentric.distance_au > 0)) {
         return geocentric;
     }
-    double itrs[3];
-    if (eraGd2gc(ERFA_WGS84, deg2rad(place.lon_deg), deg2rad(place.lat_deg), place.height_m,
-                 itrs) != 0) {
+    // The place's terrestrial vector, kept for the last place asked on this thread: a search
+    // asks it for the same place thousands of times.
+    thread_local double kept_lon = std::numeric_limits<double>::quiet_NaN();
+    thread_local double kept_lat = 0.0;
+    thread_local double kept_height = 0.0;
+    thread_local int kept_status = 0;
+    thread_local double itrs[3] = {};
+    if (!(place.lon_deg == kept_lon && place.lat_deg == kept_lat &&
+          place.height_m == kept_height)) {
+        kept_status = eraGd2gc(ERFA_WGS84, deg2rad(place.lon_deg), deg2rad(place.lat_deg),
+                               place.height_m, itrs);
+        kept_lon = place.lon_deg;
+        kept_lat = place.lat_deg;
+        kept_height = place.height_m;
+    }
+    if (kept_status != 0) {
         return geocentric;
     }
     // The observer on the true equator of date: the terrestrial vector turned by the sidereal
