@@ -98,13 +98,15 @@ public:
             frame_ = frame_of_cell(cell);
             frame_cell_ = cell;
         }
-        const astro::ApparentPlace geo =
+        const astro::ApparentPlace topo =
             target_.kind == TargetKind::Moon
-                ? astro::apparent_place(
-                      frame_, moon_light_time_place([this](double tt) { return moon_at(tt); },
-                                                    frame_, astro::tt_jd_from_utc(t)))
-                : eph_.apparent_place(target_, frame_, t);
-        const astro::ApparentPlace topo = astro::topocentric_place(frame_, geo, t, place_);
+                ? astro::topocentric_apparent_place(
+                      frame_,
+                      moon_light_time_place([this](double tt) { return moon_at(tt); }, frame_,
+                                            astro::tt_jd_from_utc(t)),
+                      t, place_)
+                : astro::topocentric_place(frame_, eph_.apparent_place(target_, frame_, t), t,
+                                           place_);
         Sample s;
         s.ha_deg = astro::hour_angle_deg(frame_, topo, t, place_);
         const astro::Horizontal hz =
