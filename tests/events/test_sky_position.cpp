@@ -3,8 +3,11 @@
 #include "astro/apparent.hpp"
 #include "astro/delta_t.hpp"
 #include "astro/ephemeris.hpp"
+#include "events/lunar_seasons.hpp"
 #include "events/night_planner.hpp"
 #include "simulation/lunar_theory.hpp"
+#include "simulation/solar_system.hpp"
+#include "store/model_store.hpp"
 #include "support/seeded_ephemeris.hpp"
 
 #include <erfa.h>
@@ -98,6 +101,41 @@ TEST_F(SkyPosition, ThePlannersMoonAltitudesAreTheEphemerisOnes) {
         const astro::Horizontal h = eph().horizontal(events::moon_target(), frame, s.jd, place);
         EXPECT_NEAR(s.alt_deg, h.alt_deg, 0.2 / 3600.0) << s.jd;
         EXPECT_NEAR(s.az_deg, h.az_deg, 0.2 / 3600.0 / std::cos(h.alt_deg * ERFA_DD2R)) << s.jd;
+    }
+}
+
+// One illumination: the planner's (the night's summary) is the information panel's and the
+// events rows' (the model's snapshot) at the same instant.
+TEST_F(SkyPosition, OneIlluminationOfTheMoon) {
+    sim::SolarSystem model = store::load_model(db_path());
+    for (const double utc : MOON_INSTANTS_UTC) {
+        model.update_positions_utc(utc);
+        EXPECT_NEAR(events::get_moon_details(model).illumination_pct,
+                    100.0 * events::moon_illuminated_fraction(eph(), utc), 1e-9)
+            << utc;
+    }
+}
+
+// Under the database's elements the sky's Sun is the Earth the model has always placed there
+// (the two-body places pinned in tests/simulation), reversed.
+TEST(SkyPositionElements, TheSunStandsOppositeTheEarthOfTheElements) {
+    testing_support::SeededDb fixture;
+    sim::SolarSystem model = store::load_model(fixture.db_path());
+    model.set_position_model(sim::PositionModel::Elements);
+    const events::SkyEphemeris eph(model);
+    const struct {
+        double tt_jd;
+        Vec3 earth;
+    } cases[] = {
+        {2451545.0, {-0.1771618150749978, 0.9672150920703619, 7.976158569664465e-07}},
+        {2460000.5, {-0.902632510770781, 0.40598040718865314, 1.9364919141531986e-07}},
+    };
+    for (const auto& c : cases) {
+        const Vec3 want = sim::ecliptic_to_equatorial(c.earth * -1.0);
+        const Vec3 got = eph.geocentric_j2000_au(events::sun_target(), c.tt_jd);
+        EXPECT_EQ(got.x, want.x) << c.tt_jd;
+        EXPECT_EQ(got.y, want.y) << c.tt_jd;
+        EXPECT_EQ(got.z, want.z) << c.tt_jd;
     }
 }
 
