@@ -191,7 +191,10 @@ ApparentPlace topocentric_apparent_place(const ApparentFrame& frame,
     if (!(r > 0)) {
         return {};
     }
-    return seen_from(frame, of_date, r, utc_jd, place);
+    const ApparentPlace topo = seen_from(frame, of_date, r, utc_jd, place);
+    // A place that gives no position on the Earth leaves the geocentric place, as
+    // topocentric_place does.
+    return topo.distance_au > 0 ? topo : place_of(of_date, r);
 }
 
 ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace& geocentric,
