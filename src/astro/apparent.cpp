@@ -8,6 +8,7 @@
 #include <erfam.h>
 
 #include <cmath>
+#include <limits>
 
 namespace astro {
 namespace {
@@ -21,6 +22,63 @@ ApparentPlace place_of(const double v[3], double distance_au) {
     p.dec_deg = rad2deg(std::atan2(v[2], rxy));
     p.distance_au = distance_au;
     return p;
+}
+
+// The apparent direction of date (a unit vector) of a geocentric position on the mean equator
+// and equinox of J2000.0: annual aberration, then bias-precession-nutation. Returns the
+// position's distance (0 for a null vector, whose direction is left unset).
+double direction_of_date(const ApparentFrame& frame, const Vec3& geocentric_j2000_au,
+                         double of_date[3]) {
+    double p[3] = {geocentric_j2000_au.x, geocentric_j2000_au.y, geocentric_j2000_au.z};
+    const double r = eraPm(p);
+    if (!(r > 0)) {
+        return 0.0;
+    }
+    double u[3];
+    eraSxp(1.0 / r, p, u);
+    double ab[3];
+    double v[3] = {frame.earth_velocity_c[0], frame.earth_velocity_c[1], frame.earth_velocity_c[2]};
+    eraAb(u, v, frame.sun_distance_au, frame.lorentz_inverse, ab);
+    for (int i = 0; i < 3; ++i) {
+        of_date[i] = frame.npb[i][0] * ab[0] + frame.npb[i][1] * ab[1] + frame.npb[i][2] * ab[2];
+    }
+    return r;
+}
+
+// The place of date of direction u_of_date at distance_au (above 0) seen from `place`: the
+// observer's geocentric position (WGS84, height included) subtracted. A distance of 0 in the
+// result: the place's coordinates could not be turned into a position.
+ApparentPlace seen_from(const ApparentFrame& frame, const double u_of_date[3], double distance_au,
+                        double utc_jd, const ObserverSite& place) {
+    // The place's terrestrial vector, kept for the last place asked on this thread: a search
+    // asks it for the same place thousands of times.
+    thread_local double kept_lon = std::numeric_limits<double>::quiet_NaN();
+    thread_local double kept_lat = 0.0;
+    thread_local double kept_height = 0.0;
+    thread_local int kept_status = 0;
+    thread_local double itrs[3] = {};
+    if (!(place.lon_deg == kept_lon && place.lat_deg == kept_lat &&
+          place.height_m == kept_height)) {
+        kept_status = eraGd2gc(ERFA_WGS84, deg2rad(place.lon_deg), deg2rad(place.lat_deg),
+                               place.height_m, itrs);
+        kept_lon = place.lon_deg;
+        kept_lat = place.lat_deg;
+        kept_height = place.height_m;
+    }
+    if (kept_status != 0) {
+        return {};
+    }
+    // The observer on the true equator of date: the terrestrial vector turned by the sidereal
+    // time (polar motion neglected).
+    const double theta = deg2rad(apparent_sidereal_time_deg(frame, utc_jd));
+    const double ct = std::cos(theta);
+    const double st = std::sin(theta);
+    const double obs[3] = {(itrs[0] * ct - itrs[1] * st) / METRES_PER_AU,
+                           (itrs[0] * st + itrs[1] * ct) / METRES_PER_AU, itrs[2] / METRES_PER_AU};
+    const double d = distance_au;
+    double topo[3] = {u_of_date[0] * d - obs[0], u_of_date[1] * d - obs[1],
+                      u_of_date[2] * d - obs[2]};
+    return place_of(topo, eraPm(topo));
 }
 
 } // namespace
@@ -117,21 +175,26 @@ Vec3 unit_vector_of(double ra_hours, double dec_deg) {
 
 ApparentPlace apparent_place(const ApparentFrame& frame, const Vec3& geocentric_j2000_au,
                              bool at_infinity) {
-    double p[3] = {geocentric_j2000_au.x, geocentric_j2000_au.y, geocentric_j2000_au.z};
-    const double r = eraPm(p);
+    double of_date[3];
+    const double r = direction_of_date(frame, geocentric_j2000_au, of_date);
     if (!(r > 0)) {
         return {};
     }
-    double u[3];
-    eraSxp(1.0 / r, p, u);
-    double ab[3];
-    double v[3] = {frame.earth_velocity_c[0], frame.earth_velocity_c[1], frame.earth_velocity_c[2]};
-    eraAb(u, v, frame.sun_distance_au, frame.lorentz_inverse, ab);
-    double of_date[3];
-    for (int i = 0; i < 3; ++i) {
-        of_date[i] = frame.npb[i][0] * ab[0] + frame.npb[i][1] * ab[1] + frame.npb[i][2] * ab[2];
-    }
     return place_of(of_date, at_infinity ? 0.0 : r);
+}
+
+ApparentPlace topocentric_apparent_place(const ApparentFrame& frame,
+                                         const Vec3& geocentric_j2000_au, double utc_jd,
+                                         const ObserverSite& place) {
+    double of_date[3];
+    const double r = direction_of_date(frame, geocentric_j2000_au, of_date);
+    if (!(r > 0)) {
+        return {};
+    }
+    const ApparentPlace topo = seen_from(frame, of_date, r, utc_jd, place);
+    // A place that gives no position on the Earth leaves the geocentric place, as
+    // topocentric_place does.
+    return topo.distance_au > 0 ? topo : place_of(of_date, r);
 }
 
 ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace& geocentric,
@@ -139,22 +202,10 @@ ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace&
     if (!(geocentric.distance_au > 0)) {
         return geocentric;
     }
-    double itrs[3];
-    if (eraGd2gc(ERFA_WGS84, deg2rad(place.lon_deg), deg2rad(place.lat_deg), place.height_m,
-                 itrs) != 0) {
-        return geocentric;
-    }
-    // The observer on the true equator of date: the terrestrial vector turned by the sidereal
-    // time (polar motion neglected).
-    const double theta = deg2rad(apparent_sidereal_time_deg(frame, utc_jd));
-    const double ct = std::cos(theta);
-    const double st = std::sin(theta);
-    const double obs[3] = {(itrs[0] * ct - itrs[1] * st) / METRES_PER_AU,
-                           (itrs[0] * st + itrs[1] * ct) / METRES_PER_AU, itrs[2] / METRES_PER_AU};
     const Vec3 u = unit_vector_of(geocentric.ra_hours, geocentric.dec_deg);
-    const double d = geocentric.distance_au;
-    double topo[3] = {u.x * d - obs[0], u.y * d - obs[1], u.z * d - obs[2]};
-    return place_of(topo, eraPm(topo));
+    const double of_date[3] = {u.x, u.y, u.z};
+    const ApparentPlace topo = seen_from(frame, of_date, geocentric.distance_au, utc_jd, place);
+    return topo.distance_au > 0 ? topo : geocentric;
 }
 
 double hour_angle_deg(const ApparentFrame& frame, const ApparentPlace& p, double utc_jd,

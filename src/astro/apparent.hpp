@@ -93,6 +93,13 @@ ApparentPlace apparent_place(const ApparentFrame& frame, const Vec3& geocentric_
 ApparentPlace topocentric_place(const ApparentFrame& frame, const ApparentPlace& geocentric,
                                 double utc_jd, const ObserverSite& place);
 
+/// apparent_place then topocentric_place in one step for a body at a finite distance (not a
+/// star's direction), without the geocentric right ascension and declination between them (the
+/// same place to rounding): what a search asks thousands of times.
+ApparentPlace topocentric_apparent_place(const ApparentFrame& frame,
+                                         const Vec3& geocentric_j2000_au, double utc_jd,
+                                         const ObserverSite& place);
+
 /// Local apparent hour angle of a place of date, degrees in (-180, 180]: sidereal time plus
 /// longitude minus right ascension.
 double hour_angle_deg(const ApparentFrame& frame, const ApparentPlace& p, double utc_jd,

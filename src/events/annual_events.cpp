@@ -2,6 +2,7 @@
 
 #include "astro/angles.hpp"
 #include "astro/delta_t.hpp"
+#include "astro/ephemeris.hpp"
 #include "astro/time.hpp"
 #include "database/bind.hpp"
 #include "database/database.hpp"
@@ -12,10 +13,10 @@
 #include "events/sun_times.hpp"
 #include "io/number_text.hpp"
 #include "simulation/body_names.hpp"
+#include "simulation/lunar_theory.hpp"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
-#include <erfa.h>
 
 #include <algorithm>
 #include <atomic>
@@ -210,12 +211,12 @@ void exact_phase_rows(const std::vector<PhaseJob>& jobs, const std::vector<doubl
 std::string sun_day_note(double lat_deg, double solar_noon_jd) {
     // The noon altitude of a body on the meridian: 90° less the distance of the latitude from its
     // declination.
-    // The Sun's geocentric declination from ERFA's Earth (ICRS axes): the day's decision lies far
-    // from the threshold, so neither precession nor the TT-UTC difference matters here.
-    double pvh[2][3];
-    double pvb[2][3];
-    eraEpv00(ERFA_DJ00, solar_noon_jd - ERFA_DJ00, pvh, pvb);
-    const double sun_dec_deg = std::atan2(-pvh[0][2], std::hypot(pvh[0][0], pvh[0][1])) * ERFA_DR2D;
+    // The Sun's geocentric declination from the precise theory's Earth, the model's own (a stored
+    // row carries no model): the day's decision lies far from the threshold, so neither
+    // precession nor the TT-UTC difference matters here.
+    const astro::Vec3 sun = sim::ecliptic_to_equatorial(
+        astro::planet_position_au(astro::Planet::Earth, solar_noon_jd) * -1.0);
+    const double sun_dec_deg = astro::rad2deg(std::atan2(sun.z, std::hypot(sun.x, sun.y)));
     const double noon_altitude_deg = 90.0 - std::fabs(lat_deg - sun_dec_deg);
     const double sun_au =
         std::sqrt(pvh[0][0] * pvh[0][0] + pvh[0][1] * pvh[0][1] + pvh[0][2] * pvh[0][2]);

@@ -117,18 +117,9 @@ template <class SunAt, class MoonAt>
 Discs discs_at(SunAt&& sun_at, MoonAt&& moon_at, const astro::ApparentFrame& frame,
                const astro::ObserverSite& place, double utc_jd) {
     const double tt = astro::tt_jd_from_utc(utc_jd);
-    // apparent_place wants the place the light left from, seen from the Earth now: for the Moon
-    // its geocentric place one light time earlier less the Earth's own displacement in that
-    // time, so that with the annual aberration apparent_place then applies only the Moon's
-    // geocentric motion during its 1.3 s of light time remains (leaving out the displacement
-    // would misplace the Moon by the whole aberration, some 20", 40 s of an eclipse's contacts).
     // The Sun's place is the Earth's heliocentric one reversed, which the light time does not
     // change.
-    const double tau = norm(moon_at(tt)) / astro::C_AU_PER_DAY;
-    const Vec3 earth_velocity{frame.earth_velocity_c[0] * astro::C_AU_PER_DAY,
-                              frame.earth_velocity_c[1] * astro::C_AU_PER_DAY,
-                              frame.earth_velocity_c[2] * astro::C_AU_PER_DAY};
-    const Vec3 moon = moon_at(tt - tau) - earth_velocity * tau;
+    const Vec3 moon = moon_light_time_place(moon_at, frame, tt);
     Discs d;
     d.sun =
         astro::topocentric_place(frame, astro::apparent_place(frame, sun_at(tt)), utc_jd, place);
@@ -424,8 +415,9 @@ LocalLunarEclipse local_lunar_eclipse(const SkyEphemeris& eph, const Eclipse& e,
     // The Moon's airless topocentric place and its height above the horizon of the rise and set
     // rule. The chain's apparent place of the Moon, as the night planner takes it.
     auto moon_at = [&](double jd, double* height) {
-        const astro::ApparentPlace p =
-            astro::apparent_place(frame, fit.moon(astro::tt_jd_from_utc(jd)));
+        const astro::ApparentPlace p = astro::apparent_place(
+            frame, moon_light_time_place([&fit](double tt) { return fit.moon(tt); }, frame,
+                                         astro::tt_jd_from_utc(jd)));
         const astro::Horizontal h = astro::horizontal_of(frame, p, jd, place);
         *height = h.alt_deg - horizon_altitude_deg(moon_target(), p.distance_au);
         return h;

@@ -7,6 +7,7 @@
 #include "simulation/body_names.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -98,16 +99,22 @@ public:
             frame_ = frame_of_cell(cell);
             frame_cell_ = cell;
         }
-        // A star's apparent place depends on the instant only through the frame: taken once per
-        // frame, it is the same place (a night of curves for hundreds of stars samples each many
-        // times).
-        if (target_.kind != TargetKind::Star || new_frame || !last_place_) {
-            last_place_ = target_.kind == TargetKind::Moon
-                              ? astro::apparent_place(frame_, moon_at(astro::tt_jd_from_utc(t)))
-                              : eph_.apparent_place(target_, frame_, t);
+        astro::ApparentPlace topo;
+        if (target_.kind == TargetKind::Moon) {
+            topo = astro::topocentric_apparent_place(
+                frame_,
+                moon_light_time_place([this](double tt) { return moon_at(tt); }, frame_,
+                                      astro::tt_jd_from_utc(t)),
+                t, place_);
+        } else {
+            // A star's apparent place depends on the instant only through the frame: taken once
+            // per frame, it is the same place (a night of curves for hundreds of stars samples
+            // each many times).
+            if (target_.kind != TargetKind::Star || new_frame || !last_place_) {
+                last_place_ = eph_.apparent_place(target_, frame_, t);
+            }
+            topo = astro::topocentric_place(frame_, *last_place_, t, place_);
         }
-        const astro::ApparentPlace& geo = *last_place_;
-        const astro::ApparentPlace topo = astro::topocentric_place(frame_, geo, t, place_);
         Sample s;
         s.ha_deg = astro::hour_angle_deg(frame_, topo, t, place_);
         const astro::Horizontal hz =
@@ -157,11 +164,12 @@ public:
 
 private:
     // The lunar theory is most of the cost of a search: the Moon is taken from its positions
-    // every twelve hours by six-point Lagrange interpolation, which stays within some metres of
-    // the theory (the sixth derivative of its motion, whose fastest terms turn by under 0.45
-    // radians a day, is that small over half a day).
-    static constexpr double MOON_NODE_DAYS = 0.5;
-    static constexpr int MOON_NODES = 6;
+    // once a day by eight-point Lagrange interpolation, which stays within some tens of metres of
+    // the theory (0.02"; the eighth derivative of its motion, whose fastest large terms turn by
+    // under 0.45 radians a day, is that small over a day).
+    static constexpr double MOON_NODE_DAYS = 1.0;
+    static constexpr int MOON_NODES = 8;
+    static constexpr int MOON_NODES_BEFORE = MOON_NODES / 2 - 1;
 
     astro::Vec3 moon_node(long long k) {
         // Kept for the whole search: the walk over the crossings and the one over the
@@ -181,22 +189,39 @@ private:
         const double k0 = std::floor(x);
         const double u = x - k0;
         const auto k = static_cast<long long>(k0);
-        // Nodes at k - 2 ... k + 3, so that u in [0, 1) lies in the middle interval; a search
+        // Nodes at k - 3 ... k + 4, so that u in [0, 1) lies in the middle interval; a search
         // stays in one interval for many samples.
         if (k != nodes_of_) {
             for (int i = 0; i < MOON_NODES; ++i) {
-                nodes_[i] = moon_node(k - 2 + i);
+                nodes_[i] = moon_node(k - MOON_NODES_BEFORE + i);
             }
             nodes_of_ = k;
         }
+        // Lagrange's weights: the products of u's distances from the other nodes over the
+        // node's own (a constant of the nodes).
+        static const std::array<double, MOON_NODES> inverse_denominators = [] {
+            std::array<double, MOON_NODES> out{};
+            for (int i = 0; i < MOON_NODES; ++i) {
+                double d = 1.0;
+                for (int j = 0; j < MOON_NODES; ++j) {
+                    if (j != i) {
+                        d *= static_cast<double>(i - j);
+                    }
+                }
+                out[static_cast<std::size_t>(i)] = 1.0 / d;
+            }
+            return out;
+        }();
+        double from_node[MOON_NODES];
+        for (int j = 0; j < MOON_NODES; ++j) {
+            from_node[j] = u - static_cast<double>(j - MOON_NODES_BEFORE);
+        }
         astro::Vec3 out{};
         for (int i = 0; i < MOON_NODES; ++i) {
-            const double xi = i - 2;
-            double w = 1.0;
+            double w = inverse_denominators[static_cast<std::size_t>(i)];
             for (int j = 0; j < MOON_NODES; ++j) {
                 if (j != i) {
-                    const double xj = j - 2;
-                    w *= (u - xj) / (xi - xj);
+                    w *= from_node[j];
                 }
             }
             const astro::Vec3& p = nodes_[i];

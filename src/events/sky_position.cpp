@@ -5,7 +5,6 @@
 #include "simulation/body_names.hpp"
 #include "simulation/lunar_theory.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -29,70 +28,42 @@ SkyTarget star_target(const std::string& name, double ra_hours, double dec_deg) 
     return {TargetKind::Star, name, ra_hours, dec_deg};
 }
 
-SkyEphemeris::SkyEphemeris(const sim::SolarSystem& model)
-    : names_(), parent_of_(model.parent_of()), moon_el_(),
-      earth_index_(model.index_of(sim::body::EARTH)), moon_index_(model.moon_index()) {
-    names_.reserve(model.bodies().size());
-    prepared_.reserve(model.bodies().size());
-    for (std::size_t i = 0; i < model.bodies().size(); ++i) {
-        names_.push_back(model.bodies()[i].name);
-        prepared_.emplace_back(model.bodies()[i].name, model.elements()[i]);
-    }
-    parent_of_.resize(names_.size(), -1);
-    const bool precise = model.position_model() == sim::PositionModel::Precise;
-    precise_.assign(names_.size(), sim::PreciseBody::None);
-    for (std::size_t i = 0; precise && i < names_.size(); ++i) {
-        if (parent_of_[i] == -1 && !model.elements()[i].is_jpl) {
-            precise_[i] = sim::precise_body_of(names_[i]);
-        }
-    }
-    precise_moon_ = precise;
-    if (!precise && model.moon_el().has) {
-        // The row's own mass and period rules, as the model's line of the Moon shows them.
-        moon_el_ = moon_index_ >= 0 ? model.orbit_elements(moon_index_) : model.moon_el();
-        moon_el_.has = true;
-    }
+SkyEphemeris::SkyEphemeris(const sim::SolarSystem& model) : model_(model) {
+    // Everything the const calls read is made now, so that they only read.
+    model_.prepare();
+    earth_index_ = model_.earth_index();
+    moon_index_ = model_.moon_index();
 }
 
 bool SkyEphemeris::knows(const SkyTarget& target) const {
-    if (target.kind != TargetKind::ModelBody) {
-        return true;
-    }
-    return std::find(names_.begin(), names_.end(), target.name) != names_.end();
+    return target.kind != TargetKind::ModelBody || model_.index_of(target.name) >= 0;
 }
 
 std::vector<std::string> SkyEphemeris::body_names() const {
-    return names_;
+    std::vector<std::string> names;
+    names.reserve(model_.bodies().size());
+    for (const sim::Body& b : model_.bodies()) {
+        names.push_back(b.name);
+    }
+    return names;
+}
+
+bool SkyEphemeris::is_moon(const SkyTarget& target) const {
+    return target.kind == TargetKind::Moon ||
+           (target.kind == TargetKind::ModelBody && moon_index_ >= 0 &&
+            model_.bodies()[static_cast<std::size_t>(moon_index_)].name == target.name &&
+            model_.index_of(target.name) == moon_index_);
 }
 
 Vec3 SkyEphemeris::moon_geocentric_au(double tt_jd) const {
-    if (precise_moon_) {
-        return sim::ecliptic_to_equatorial(astro::moon_position_au(tt_jd));
-    }
-    if (moon_el_.has) {
-        return sim::ecliptic_to_equatorial(sim::position_at(sim::body::MOON, moon_el_, tt_jd));
-    }
-    return sim::ecliptic_to_equatorial(sim::lunar_theory_state(tt_jd).pos_au);
+    return sim::ecliptic_to_equatorial(model_.moon_about_earth(tt_jd, false).pos_au);
 }
 
-// Heliocentric position on the model's ecliptic axes; parents always precede their children.
-Vec3 SkyEphemeris::heliocentric_au(int index, double tt_jd) const {
-    Vec3 p{};
-    for (int i = index; i >= 0 && static_cast<std::size_t>(i) < names_.size();
-         i = parent_of_[static_cast<std::size_t>(i)]) {
-        if (i == moon_index_ && earth_index_ >= 0) {
-            // The Moon's body stands where the Moon is.
-            const Vec3 m = sim::equatorial_to_ecliptic(moon_geocentric_au(tt_jd));
-            return p + m + heliocentric_au(earth_index_, tt_jd);
-        }
-        const auto k = static_cast<std::size_t>(i);
-        if (const auto s = sim::precise_state(precise_[k], tt_jd, false)) {
-            p = p + s->pos_au;
-            continue;
-        }
-        p = p + prepared_[k].position(tt_jd);
-    }
-    return p;
+// The Earth about the Sun on the model's ecliptic axes; the Sun's place without an Earth.
+Vec3 SkyEphemeris::earth_au(double tt_jd) const {
+    return earth_index_ >= 0
+               ? model_.heliocentric_position(static_cast<std::size_t>(earth_index_), tt_jd)
+               : Vec3{};
 }
 
 Vec3 SkyEphemeris::geocentric_j2000_au(const SkyTarget& target, double tt_jd) const {
@@ -102,26 +73,26 @@ Vec3 SkyEphemeris::geocentric_j2000_au(const SkyTarget& target, double tt_jd) co
     case TargetKind::Moon:
         return moon_geocentric_au(tt_jd);
     case TargetKind::Sun: {
-        const Vec3 e = earth_index_ >= 0 ? heliocentric_au(earth_index_, tt_jd) : Vec3{};
+        const Vec3 e = earth_au(tt_jd);
         return sim::ecliptic_to_equatorial({-e.x, -e.y, -e.z});
     }
     case TargetKind::ModelBody:
         break;
     }
-    const auto it = std::find(names_.begin(), names_.end(), target.name);
-    if (it == names_.end()) {
+    const int index = model_.index_of(target.name);
+    if (index < 0) {
         throw std::invalid_argument("no body named \"" + target.name + "\" in the model");
     }
-    const int index = static_cast<int>(it - names_.begin());
     if (index == moon_index_) {
         return moon_geocentric_au(tt_jd);
     }
-    const Vec3 earth = earth_index_ >= 0 ? heliocentric_au(earth_index_, tt_jd) : Vec3{};
+    const auto k = static_cast<std::size_t>(index);
+    const Vec3 earth = earth_au(tt_jd);
     // Where the body was when the light now arriving left it.
-    Vec3 g = heliocentric_au(index, tt_jd) - earth;
-    for (int k = 0; k < 2; ++k) {
+    Vec3 g = model_.heliocentric_position(k, tt_jd) - earth;
+    for (int step = 0; step < 2; ++step) {
         const double tau = norm(g) / astro::C_AU_PER_DAY;
-        g = heliocentric_au(index, tt_jd - tau) - earth;
+        g = model_.heliocentric_position(k, tt_jd - tau) - earth;
     }
     return sim::ecliptic_to_equatorial(g);
 }
@@ -130,6 +101,11 @@ astro::ApparentPlace SkyEphemeris::apparent_place(const SkyTarget& target,
                                                   const astro::ApparentFrame& frame,
                                                   double utc_jd) const {
     const double tt_jd = astro::tt_jd_from_utc(utc_jd);
+    if (is_moon(target)) {
+        return astro::apparent_place(
+            frame, moon_light_time_place([this](double tt) { return moon_geocentric_au(tt); },
+                                         frame, tt_jd));
+    }
     return astro::apparent_place(frame, geocentric_j2000_au(target, tt_jd),
                                  target.kind == TargetKind::Star);
 }

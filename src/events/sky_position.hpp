@@ -35,9 +35,10 @@ SkyTarget body_target(const std::string& model_name);
 SkyTarget star_target(const std::string& name, double ra_hours, double dec_deg);
 
 /// Positions of targets seen from the Earth's centre, from a copy of a body model taken at
-/// construction (later changes to the model are not seen), under the model's position model
-/// (the precise theories or the elements). Every call is independent: no
-/// hidden state changes, so one ephemeris may be shared by const reference.
+/// construction (later changes to the model are not seen), placed by the model itself
+/// (sim::SolarSystem::heliocentric_position and moon_about_earth, the placement of its
+/// state_at) under its position model (the precise theories or the elements). Every call is
+/// independent: no hidden state changes, so one ephemeris may be shared by const reference.
 class SkyEphemeris {
 public:
     explicit SkyEphemeris(const sim::SolarSystem& model);
@@ -47,11 +48,13 @@ public:
 
     /// Geocentric position on the mean equator and equinox of J2000.0 at tt_jd, AU (a unit
     /// vector for a star). A model body is taken where it was one light time earlier (iterated
-    /// twice); the Sun likewise; the Moon geometric (its 1.3 s light time is negligible).
+    /// twice), seen from where the Earth is at tt_jd; the Sun likewise; the Moon geometric (at
+    /// tt_jd itself: apparent_place applies its light time, see moon_light_time_place).
     /// Throws std::invalid_argument for a ModelBody the model does not hold.
     astro::Vec3 geocentric_j2000_au(const SkyTarget& target, double tt_jd) const;
 
-    /// The apparent geocentric place of date at utc_jd within `frame` (see astro/apparent.hpp).
+    /// The apparent geocentric place of date at utc_jd within `frame` (see astro/apparent.hpp);
+    /// the Moon's from moon_light_time_place.
     astro::ApparentPlace apparent_place(const SkyTarget& target, const astro::ApparentFrame& frame,
                                         double utc_jd) const;
 
@@ -63,18 +66,34 @@ public:
     std::vector<std::string> body_names() const;
 
 private:
-    astro::Vec3 heliocentric_au(int index, double tt_jd) const;
+    bool is_moon(const SkyTarget& target) const;
     astro::Vec3 moon_geocentric_au(double tt_jd) const;
+    astro::Vec3 earth_au(double tt_jd) const;
 
-    std::vector<std::string> names_;
-    std::vector<sim::SolarSystem::Prepared> prepared_;
-    std::vector<int> parent_of_;
-    std::vector<sim::PreciseBody> precise_; ///< by body index; None under the elements
-    bool precise_moon_ = false;
-    sim::OrbitalEl moon_el_; ///< the moon_orbit row's elements when `has`, else the lunar theory
+    /// The model as it was given, asked for one body at a time: its own placement, so that the
+    /// sky and the model's snapshots (sim::SolarSystem::state_at) never disagree.
+    sim::SolarSystem model_;
     int earth_index_ = -1;
     int moon_index_ = -1;
 };
+
+/// The Moon's place as astro::apparent_place wants it at tt_jd (the place the light left,
+/// seen from where the Earth is now), from `geometric_at(tt)`, its geometric geocentric place on
+/// the mean equator and equinox of J2000.0 (AU): the place one light time earlier less the
+/// Earth's displacement in that time at the frame's velocity. The annual aberration that
+/// apparent_place adds (at the same velocity) nearly cancels that displacement, leaving the
+/// Moon's own geocentric motion during its 1.3 s of light time; the aberration added to the
+/// geometric place instead would put the Moon some 20" off. The one rule of the Moon's apparent
+/// place, for every search that interpolates the Moon its own way.
+template <class GeometricAt>
+astro::Vec3 moon_light_time_place(GeometricAt&& geometric_at, const astro::ApparentFrame& frame,
+                                  double tt_jd) {
+    const double tau = norm(geometric_at(tt_jd)) / astro::C_AU_PER_DAY;
+    const astro::Vec3 earth_velocity{frame.earth_velocity_c[0] * astro::C_AU_PER_DAY,
+                                     frame.earth_velocity_c[1] * astro::C_AU_PER_DAY,
+                                     frame.earth_velocity_c[2] * astro::C_AU_PER_DAY};
+    return geometric_at(tt_jd - tau) - earth_velocity * tau;
+}
 
 /// Fraction of the Moon's disc lit by the Sun at utc_jd, [0, 1]: illuminated_fraction
 /// (events/lunar_seasons.hpp) of this ephemeris's Sun and Moon.

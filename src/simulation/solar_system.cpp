@@ -11,6 +11,8 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -103,6 +105,7 @@ template <class Work> void over_cores(std::size_t count, Work&& work) {
 // operations as position_at, so the positions stay identical to the last bit.
 SolarSystem::Prepared::Prepared(const std::string& body_name, const OrbitalEl& elements)
     : el(elements), name(body_name) {
+    precise = el.is_jpl ? PreciseBody::None : precise_body_of(name);
     open = el.e >= 1.0;
     precess = name == body::MERCURY && el.prec_deg_cent != 0;
     n = mean_motion(el);
@@ -424,26 +427,31 @@ int SolarSystem::index_of(const std::string& name) const {
     return -1;
 }
 
-int SolarSystem::moon_index() const {
-    const bool known = moon_index_ >= 0 ? static_cast<std::size_t>(moon_index_) < bodies_.size()
-                                        : moon_index_ == -1 && moon_index_count_ == bodies_.size();
-    const int earth_idx = index_of(body::EARTH);
-    auto is_moon = [&](std::size_t i) {
-        return earth_idx >= 0 && bodies_[i].name == body::MOON && parent_of_[i] == earth_idx;
-    };
-    if (known && (moon_index_ < 0 || is_moon(static_cast<std::size_t>(moon_index_)))) {
-        return moon_index_;
+void SolarSystem::find_earth_and_moon() const {
+    // Bodies are only appended between edits of names and parents, which reset moon_index_:
+    // the first Earth and its first Moon stay where they were found while the length holds.
+    if (moon_index_ != -2 && moon_index_count_ == bodies_.size()) {
+        return;
     }
-    // Once per body list: satellites come after a catalogue of any size.
+    earth_index_ = index_of(body::EARTH);
     moon_index_ = -1;
     moon_index_count_ = bodies_.size();
-    for (std::size_t i = 0; i < bodies_.size(); ++i) {
-        if (is_moon(i)) {
+    for (std::size_t i = 0; earth_index_ >= 0 && i < bodies_.size(); ++i) {
+        if (bodies_[i].name == body::MOON && parent_of_[i] == earth_index_) {
             moon_index_ = static_cast<int>(i);
             break;
         }
     }
+}
+
+int SolarSystem::moon_index() const {
+    find_earth_and_moon();
     return moon_index_;
+}
+
+int SolarSystem::earth_index() const {
+    find_earth_and_moon();
+    return earth_index_;
 }
 
 OrbitalEl SolarSystem::orbit_elements(int body_index) const {
@@ -452,10 +460,8 @@ OrbitalEl SolarSystem::orbit_elements(int body_index) const {
     }
     const auto idx = static_cast<std::size_t>(body_index);
     if (body_index != moon_index()) {
-        if (position_model_ == PositionModel::Precise && parent_of_[idx] == -1 &&
-            !elements_[idx].is_jpl && std::isfinite(last_update_jd_)) {
-            const auto s = precise_state(precise_body_of(bodies_[idx].name), last_update_jd_, true);
-            if (s) {
+        if (std::isfinite(last_update_jd_)) {
+            if (const auto s = theory_state(idx, last_update_jd_, true)) {
                 return osculating_elements(s->pos_au, s->vel_au_per_day, 1.0, last_update_jd_);
             }
         }
@@ -474,7 +480,7 @@ OrbitalEl SolarSystem::orbit_elements(int body_index) const {
 }
 
 Vec3 SolarSystem::earth() const {
-    const int i = index_of(body::EARTH);
+    const int i = earth_index();
     return i >= 0 ? positions_[static_cast<std::size_t>(i)] : Vec3{};
 }
 
@@ -653,13 +659,21 @@ void SolarSystem::load(const SystemRows& rows) {
     }
 }
 
-void SolarSystem::moon_about_earth(double jd, bool with_velocity, SystemState& state) const {
+std::optional<astro::StateVector> SolarSystem::theory_state(std::size_t index, double jd,
+                                                            bool with_velocity) const {
+    if (position_model_ != PositionModel::Precise || parent_of_[index] != -1) {
+        return std::nullopt;
+    }
+    return precise_state(prepared(index).precise, jd, with_velocity);
+}
+
+SolarSystem::MoonRelative SolarSystem::moon_about_earth(double jd, bool with_velocity) const {
     if (position_model_ == PositionModel::Precise) {
+        if (!with_velocity) {
+            return {astro::moon_position_au(jd), {}, true};
+        }
         const astro::StateVector moon = astro::moon_state(jd);
-        state.moon_rel_pos = moon.pos_au;
-        state.moon_rel_vel = moon.vel_au_per_day;
-        state.moon_from_theory = true;
-        return;
+        return {moon.pos_au, moon.vel_au_per_day, true};
     }
     if (moon_el_.has) {
         // The Moon circles the Earth: the Earth's mass sets its motion, not the Sun's.
@@ -673,18 +687,38 @@ void SolarSystem::moon_about_earth(double jd, bool with_velocity, SystemState& s
             return astro::rotate_orbit(r * std::cos(nu), r * std::sin(nu), moon_el_.i_deg,
                                        moon_el_.Omega_deg, moon_el_.omega_deg);
         };
-        state.moon_rel_pos = at(jd);
+        MoonRelative out{at(jd), {}, false};
         if (with_velocity) {
             constexpr double h = 1e-3;
-            state.moon_rel_vel = (at(jd + h) - at(jd - h)) * (0.5 / h);
+            out.vel_au_per_day = (at(jd + h) - at(jd - h)) * (0.5 / h);
         }
-        state.moon_from_theory = false;
-        return;
+        return out;
     }
     const MoonState moon = lunar_theory_state(jd);
-    state.moon_rel_pos = moon.pos_au;
-    state.moon_rel_vel = moon.vel_au_per_day;
-    state.moon_from_theory = true;
+    return {moon.pos_au, moon.vel_au_per_day, true};
+}
+
+Vec3 SolarSystem::heliocentric_position(std::size_t index, double jd) const {
+    if (index >= bodies_.size()) {
+        throw std::out_of_range("no body at index " + std::to_string(index));
+    }
+    const int moon = moon_index();
+    // Each body about its parent, up the chain, as state_at adds the offsets.
+    Vec3 p{};
+    for (int i = static_cast<int>(index); i >= 0; i = parent_of_[static_cast<std::size_t>(i)]) {
+        const auto k = static_cast<std::size_t>(i);
+        if (i == moon) {
+            // The Moon's body stands where the Moon is: the Earth plus the Moon about it.
+            const Vec3 earth = heliocentric_position(static_cast<std::size_t>(earth_index_), jd);
+            return p + (earth + moon_about_earth(jd, false).pos_au);
+        }
+        if (const auto s = theory_state(k, jd, false)) {
+            p = p + s->pos_au;
+        } else {
+            p = p + prepared(k).position(jd);
+        }
+    }
+    return p;
 }
 
 SystemState SolarSystem::state_at(double jd, bool with_velocities) const {
@@ -701,20 +735,16 @@ SystemState SolarSystem::state_at(double jd, bool with_velocities,
         st.velocities.resize(count);
     }
     prepare();
-    const bool precise = position_model_ == PositionModel::Precise;
     // The few bodies of the precise theories first; one the theory does not cover keeps its
     // elements.
     // A body skipped is left at the origin, as one the theories place: its run is not solved.
     std::vector<char> by_theory = skip != nullptr ? *skip : std::vector<char>(count, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (precise && parent_of_[i] == -1 && !elements_[i].is_jpl) {
-            if (const auto s =
-                    precise_state(precise_body_of(bodies_[i].name), jd, with_velocities)) {
-                by_theory[i] = 1;
-                st.positions[i] = s->pos_au;
-                if (with_velocities) {
-                    st.velocities[i] = s->vel_au_per_day;
-                }
+    for (std::size_t i = 0; position_model_ == PositionModel::Precise && i < count; ++i) {
+        if (const auto s = theory_state(i, jd, with_velocities)) {
+            by_theory[i] = 1;
+            st.positions[i] = s->pos_au;
+            if (with_velocities) {
+                st.velocities[i] = s->vel_au_per_day;
             }
         }
     }
@@ -737,11 +767,16 @@ SystemState SolarSystem::state_at(double jd, bool with_velocities,
     } else {
         over_cores(count, solve);
     }
-    st.earth_index = index_of(body::EARTH);
+    st.earth_index = earth_index();
     const int moon_idx = with_moon_ ? moon_index() : -1;
 
     if (with_moon_) {
-        moon_about_earth(jd, with_velocities, st);
+        // With its velocity always: the Moon's line (orbit_elements) is the osculating ellipse
+        // of the last update's state.
+        const MoonRelative moon = moon_about_earth(jd, true);
+        st.moon_rel_pos = moon.pos_au;
+        st.moon_rel_vel = moon.vel_au_per_day;
+        st.moon_from_theory = moon.from_theory;
         st.has_moon = true;
         // The Moon's body moves with the Moon, and its own satellites with it.
         if (moon_idx >= 0) {

@@ -10,6 +10,7 @@
 #include "simulation/system_rows.hpp"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,6 +180,23 @@ public:
     /// threads at once (it refreshes the propagation constants after an edit); copies may.
     SystemState state_at(double jd, bool with_velocities = false) const;
 
+    /// Where body `index` stands at the TT Julian Date jd relative to the Sun, on the model's
+    /// ecliptic axes (AU): the very placement state_at gives it (its theory or its elements plus
+    /// its parents' offsets; the Moon's body where the Moon is, as with with_moon() on), for one
+    /// body at the cost of its own chain. Reads only, like state_at: a model that is not edited
+    /// may be asked from several threads once prepare() and moon_index() have run since its last
+    /// edit. Throws std::out_of_range for an index outside the list.
+    Vec3 heliocentric_position(std::size_t index, double jd) const;
+
+    /// The Moon about the Earth at TT jd (AU, and AU/day when asked for): the precise theory, the
+    /// moon_orbit row under the elements, else the lunar theory; the rule of state_at.
+    struct MoonRelative {
+        Vec3 pos_au;
+        Vec3 vel_au_per_day;
+        bool from_theory = false; ///< false: the moon_orbit row's elements
+    };
+    MoonRelative moon_about_earth(double jd, bool with_velocity) const;
+
     /// The model's current snapshot for the clock and the views: state_at(jd), kept as
     /// positions(), moon_pos(), sun_pos() and the instant of orbit_elements.
     void update_positions(double jd);
@@ -213,6 +231,8 @@ public:
 
     /// Index of the first body with this name, or -1.
     int index_of(const std::string& name) const;
+    /// index_of("Tierra"), kept with moon_index() for the body list it was found in.
+    int earth_index() const;
 
     /// Two-body positions at jd of the bodies [first, last) about their parents (parents' offsets
     /// not added), each on its own elements, into out[0 .. last - first): the propagation of the
@@ -246,6 +266,9 @@ public:
 
         OrbitalEl el;
         std::string name;
+        /// The theory that may place the body (precise_body_of its name; None for a catalogue
+        /// body); whether it does depends on the model's position model and the parent too.
+        PreciseBody precise = PreciseBody::None;
         bool open = false;    // e >= 1: solved by position_at itself
         bool precess = false; // the rotation angle changes with time
         double n = 0.0;
@@ -279,9 +302,13 @@ private:
     double last_update_jd_ = std::numeric_limits<double>::quiet_NaN();
     std::vector<RefusedRow> refused_;
 
-    /// The Moon about the Earth at jd, from the precise theory, the moon_orbit row or the lunar
-    /// theory, into state's moon_rel_* fields.
-    void moon_about_earth(double jd, bool with_velocity, SystemState& state) const;
+    /// The state of body `index` about its parent by a precise theory, or none when the body
+    /// follows its elements: the one rule of which bodies the theories place.
+    std::optional<astro::StateVector> theory_state(std::size_t index, double jd,
+                                                   bool with_velocity) const;
+    /// Finds the Earth and the Moon in the body list when it changed (moon_index_ == -2 or a
+    /// different length).
+    void find_earth_and_moon() const;
 
     mutable std::vector<Prepared> prepared_;
     // Bodies whose exact place at deferred_jd_ (less deferred_origin_, the centre's) is still to
@@ -299,8 +326,10 @@ private:
     double positions_jd_ = 0.0;
     double moon_theory_epoch_jd_ = 0.0;
     bool moon_from_theory_ = false;
-    // moon_index() of the body list it was found in (-2: not looked for since the last load).
+    // moon_index() and earth_index() of the body list they were found in (-2: not looked for
+    // since the last edit of names or parents).
     mutable int moon_index_ = -2;
+    mutable int earth_index_ = -1;
     mutable std::size_t moon_index_count_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "common/clock.hpp"
 #include "database/database.hpp"
+#include "events/annual_events.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "forms/sky_map_form.hpp"
@@ -717,3 +718,44 @@ TEST_F(TonightFormTest, EveryListedObjectIsDrawnAndTheLegendNamesWhatTheScreenHo
 }
 
 } // namespace
+
+// One sunrise and one sunset: "Esta Noche" gives the very instants that "Eventos Solares" stores
+// for the same days and place, far from the meridian of Greenwich too.
+TEST_F(TonightFormTest, TheSunsInstantsAreThoseOfTheEventsWindow) {
+    const struct {
+        const char* place;
+        double lat_deg, lon_deg;
+        const char* zone;
+    } cases[] = {
+        {"Madrid", 40.4168, -3.7038, "Europe/Madrid"},
+        {"Barcelona", 41.3874, 2.1686, "UTC"},
+    };
+    const sim::SolarSystem model = store::load_model(root.db_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        // The rows the events window stores for the year.
+        const std::vector<events::SunRow> rows =
+            events::compute_year_events(2026, c.lat_deg, c.lon_deg, model,
+                                        events::PhaseRows::ExactAndDaily)
+                .sun_events;
+        TonightForm form(db);
+        choose(form, c.place, QDate(2026, 12, 16), c.zone);
+        const int sun = row_of(form, "Sol");
+        ASSERT_GE(sun, 0);
+        QAbstractItemModel* m = table_of(form)->model();
+        for (const int column : {Column::col_set, Column::col_rise}) {
+            const QVariant shown = m->index(sun, column).data(Qt::UserRole + 1);
+            ASSERT_TRUE(shown.isValid());
+            const double jd = shown.toDouble();
+            int matched = 0;
+            for (const events::SunRow& r : rows) {
+                const auto& stored = column == Column::col_rise ? r.sunrise_jd : r.sunset_jd;
+                if (stored && std::fabs(*stored - jd) < 0.25) {
+                    EXPECT_NEAR(*stored, jd, 0.5 / 86400.0);
+                    ++matched;
+                }
+            }
+            EXPECT_EQ(matched, 1) << column;
+        }
+    }
+}

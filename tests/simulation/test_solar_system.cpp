@@ -980,3 +980,37 @@ TEST(Snapshot, TwoBodyRangesGiveTheSnapshotsPlaces) {
         }
     }
 }
+
+// One body asked alone stands where the whole snapshot puts it, under both position models and
+// whatever the centre: satellites on their planets, the Moon's body on the Moon, Pluto past its
+// series on its elements, a catalogue body on its own.
+TEST(Snapshot, OneBodyAskedAloneStandsWhereTheSnapshotPutsIt) {
+    SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO catalog(name,class,a_au,e,i_deg,Omega_deg,arg_peri_deg,M0_deg,"
+                "epoch_jd) VALUES('Ceres','asteroid',2.77,0.0785,10.59,80.3,73.6,77.37,2458600.5)");
+    }
+    for (const auto model : {sim::PositionModel::Precise, sim::PositionModel::Elements}) {
+        for (const double jd : {2451545.0, 2460676.5, astro::PLUTO_SERIES_LAST_JD + 10.0}) {
+            SCOPED_TRACE(testing::Message()
+                         << jd << (model == sim::PositionModel::Precise ? " precise" : ""));
+            SolarSystem s = store::load_model();
+            s.set_position_model(model);
+            s.set_central("Tierra");
+            const sim::SystemState st = s.state_at(jd);
+            ASSERT_GE(s.moon_index(), 0);
+            for (std::size_t i = 0; i < s.bodies().size(); ++i) {
+                const Vec3 alone = s.heliocentric_position(i, jd);
+                // The same terms, added up the chain in another order.
+                EXPECT_LT(norm(alone - st.heliocentric(i)), 1e-14 * (1.0 + norm(alone)))
+                    << s.bodies()[i].name;
+            }
+            // The theory's position with or without its rates: the same to rounding.
+            const Vec3 moon = s.moon_about_earth(jd, false).pos_au;
+            EXPECT_LT(norm(moon - st.moon_rel_pos), 1e-14);
+        }
+    }
+    SolarSystem s = store::load_model();
+    EXPECT_THROW(s.heliocentric_position(s.bodies().size(), 2451545.0), std::out_of_range);
+}
