@@ -29,6 +29,14 @@ SkyTarget star_target(const std::string& name, double ra_hours, double dec_deg) 
     return {TargetKind::Star, name, ra_hours, dec_deg};
 }
 
+SkyTarget deep_sky_target(const std::string& name, double ra_hours, double dec_deg) {
+    return {TargetKind::DeepSky, name, ra_hours, dec_deg};
+}
+
+bool is_fixed(const SkyTarget& target) {
+    return target.kind == TargetKind::Star || target.kind == TargetKind::DeepSky;
+}
+
 SkyEphemeris::SkyEphemeris(const sim::SolarSystem& model)
     : names_(), parent_of_(model.parent_of()), moon_el_(),
       earth_index_(model.index_of(sim::body::EARTH)), moon_index_(model.moon_index()) {
@@ -98,6 +106,7 @@ Vec3 SkyEphemeris::heliocentric_au(int index, double tt_jd) const {
 Vec3 SkyEphemeris::geocentric_j2000_au(const SkyTarget& target, double tt_jd) const {
     switch (target.kind) {
     case TargetKind::Star:
+    case TargetKind::DeepSky:
         return astro::unit_vector_of(target.ra_hours, target.dec_deg);
     case TargetKind::Moon:
         return moon_geocentric_au(tt_jd);
@@ -130,8 +139,7 @@ astro::ApparentPlace SkyEphemeris::apparent_place(const SkyTarget& target,
                                                   const astro::ApparentFrame& frame,
                                                   double utc_jd) const {
     const double tt_jd = astro::tt_jd_from_utc(utc_jd);
-    return astro::apparent_place(frame, geocentric_j2000_au(target, tt_jd),
-                                 target.kind == TargetKind::Star);
+    return astro::apparent_place(frame, geocentric_j2000_au(target, tt_jd), is_fixed(target));
 }
 
 astro::Horizontal SkyEphemeris::horizontal(const SkyTarget& target,

@@ -168,6 +168,10 @@ void SkyMapForm::update_field() {
     lbl_field->setText(label);
 }
 
+void SkyMapForm::centre_on_sky(double ra_hours, double dec_deg) {
+    view->centre_on_sky(ra_hours, dec_deg);
+}
+
 void SkyMapForm::show_object_info(const QVariantMap& info) {
     current_selected_info = info;
     update_field();

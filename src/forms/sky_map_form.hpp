@@ -39,6 +39,8 @@ public:
     void update_field();
     /// Shows the data of a clicked object and keeps it as the selection.
     void show_object_info(const QVariantMap& info);
+    /// Shows this J2000.0 place in the middle of the chart.
+    void centre_on_sky(double ra_hours, double dec_deg);
     /// Starts an observation of the selected object; warns when nothing is selected.
     void add_to_observation();
     /// Puts the selected object on the observing list of "Esta Noche"; warns when nothing is

@@ -359,6 +359,24 @@ std::pair<double, double> SkyMapView::centre_sky() const {
     return {ra < 0 ? ra + 24.0 : ra, std::clamp(c.y() / scale_dec, -90.0, 90.0)};
 }
 
+void SkyMapView::centre_on_sky(double ra_hours, double dec_deg) {
+    // The chart ends at 0 h and 24 h: a place near either edge can stand in the middle only with
+    // room beyond it, so the scene gets a margin of CENTRE_MARGIN_H hours on both sides and the
+    // view is zoomed in until half its width fits in it.
+    constexpr double CENTRE_MARGIN_H = 3.0;
+    const QRectF margin(QPointF(-CENTRE_MARGIN_H * scale_ra, 90 * scale_dec),
+                        QPointF((24 + CENTRE_MARGIN_H) * scale_ra, -90 * scale_dec));
+    setSceneRect(scene_->itemsBoundingRect().united(margin.normalized()));
+    const double half_width_units = viewport()->width() / 2.0 / transform().m11();
+    const double room_units = CENTRE_MARGIN_H * std::fabs(scale_ra);
+    if (half_width_units > room_units) {
+        const double factor = half_width_units / room_units;
+        zoom_level *= factor;
+        scale(factor, factor);
+    }
+    centerOn(ra_hours * scale_ra, dec_deg * scale_dec);
+}
+
 void SkyMapView::remove_moving_objects() {
     // The moving objects are the newest top-level items: removed newest first, each leaves the
     // end of the scene's item list in constant time instead of a search through every star.
