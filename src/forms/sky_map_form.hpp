@@ -1,6 +1,7 @@
 #pragma once
-// The non-modal sky map window: the chart, three display options, the data of the object last
-// clicked and a button that starts an observation of it in the active session form.
+// The non-modal sky map window: the chart, its display options (the deep-sky objects with their
+// magnitude limit among them), the data of the object last clicked and buttons that put it on the
+// list of "Esta Noche" or start an observation of it in the active session form.
 
 #include "forms/refreshable_window.hpp"
 #include "forms/sky_map_view.hpp"
@@ -12,6 +13,7 @@
 
 class ActiveSessionForm;
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
 class QSpinBox;
 class QPushButton;
@@ -82,6 +84,8 @@ private:
     QCheckBox* chk_names = nullptr;
     QCheckBox* chk_grid = nullptr;
     QCheckBox* chk_minor = nullptr;
+    QCheckBox* chk_deep_sky = nullptr;
+    QDoubleSpinBox* spin_deep_sky_mag = nullptr;
     QCheckBox* chk_field = nullptr;
     QSpinBox* spin_field_turn = nullptr;
     QLabel* lbl_field = nullptr;
