@@ -33,6 +33,9 @@ constexpr double MAG_LIMIT = 6.5;
 constexpr double SELECTABLE_MAG = 5.0;
 constexpr double LABEL_MAG = 2.5;
 constexpr double WHEEL_FACTOR = 1.15;
+// The finest step kept along the Milky Way's outline, degrees: a pixel at eight times the
+// opening zoom.
+constexpr double MILKY_WAY_STEP_DEG = 0.05;
 // Pixels around a click within which a marker or a star counts as clicked: the markers are a few
 // pixels wide at any zoom.
 constexpr int PICK_RADIUS_PX = 5;
@@ -141,12 +144,21 @@ void SkyMapView::prepare_sky_background() {
         QPolygonF polygon;
         double previous = ring.points.front().ra_hours;
         double unwrapped = previous;
-        // Back to the first point at the end: the ring's closing edge is unwrapped too.
+        // Back to the first point at the end: the ring's closing edge is unwrapped too. A point
+        // within MILKY_WAY_STEP_DEG of the last one kept adds nothing the eye sees at any
+        // usual zoom, only cost to every paint: it is left out.
         for (std::size_t k = 0; k <= ring.points.size(); ++k) {
             const store::MilkyWayRing::Point& p = ring.points[k % ring.points.size()];
             unwrapped += std::remainder(p.ra_hours - previous, 24.0);
             previous = p.ra_hours;
-            polygon << QPointF(unwrapped * scale_ra, p.dec_deg * scale_dec);
+            const QPointF point(unwrapped * scale_ra, p.dec_deg * scale_dec);
+            const bool last = k == ring.points.size();
+            if (!polygon.isEmpty() && !last &&
+                std::hypot((point.x() - polygon.back().x()) / scale_ra * 15.0,
+                           (point.y() - polygon.back().y()) / scale_dec) < MILKY_WAY_STEP_DEG) {
+                continue;
+            }
+            polygon << point;
         }
         if (std::fabs(unwrapped - ring.points.front().ra_hours) > 12.0) {
             polygon << QPointF(unwrapped * scale_ra, 90 * scale_dec)
