@@ -17,6 +17,9 @@ using catalogue::DeepSkyFamily;
 constexpr double UNMEASURED_SHOWN_ARCMIN = 60.0;
 // ... and only on a chart deep enough to show this magnitude.
 constexpr double UNMEASURED_SHOWN_LIMIT = 9.0;
+// An outline wider than this many pixels is drawn with this alpha.
+constexpr double LARGE_OUTLINE_PX = 4 * DeepSkyLayer::SYMBOL_PX;
+constexpr int LARGE_OUTLINE_ALPHA = 110;
 // Objects besides Messier's named once the names are asked for.
 constexpr double LABEL_MAG = 9.0;
 // The faintest magnitude drawn at the opening zoom (a pixel per scene unit, the whole sky in a
@@ -208,7 +211,13 @@ void DeepSkyLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             continue;
         }
         const QColor color = family_color(s.family);
-        pen.setColor(color);
+        // An outline several symbols wide is drawn fainter: the large nebulae would otherwise
+        // cover the field in frames and hide the small objects inside them.
+        QColor outline = color;
+        if (std::max(size.width(), size.height()) > LARGE_OUTLINE_PX) {
+            outline.setAlpha(LARGE_OUTLINE_ALPHA);
+        }
+        pen.setColor(outline);
         pen.setStyle(dashed(s.family) ? Qt::DashLine : Qt::SolidLine);
         painter->setPen(pen);
         draw_symbol(*painter, s.family, at, size);
