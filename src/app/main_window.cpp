@@ -486,13 +486,13 @@ std::unique_ptr<SearchForm> MainWindow::new_search_form() {
     auto form = std::make_unique<SearchForm>(this);
     connect(form.get(), &SearchForm::object_chosen, this, &MainWindow::centre_on);
     connect(form.get(), &SearchForm::sky_object_chosen, this,
-            [this](const QString&, double ra_hours, double dec_deg) {
-                show_on_sky_chart(ra_hours, dec_deg);
+            [this](const QString& name, double ra_hours, double dec_deg) {
+                show_on_sky_chart(name, ra_hours, dec_deg);
             });
     return form;
 }
 
-SkyMapForm* MainWindow::show_on_sky_chart(double ra_hours, double dec_deg) {
+SkyMapForm* MainWindow::show_on_sky_chart(const QString& name, double ra_hours, double dec_deg) {
     SkyMapForm* chart = nullptr;
     for (QDialog* window : open_windows) {
         if (auto* open_chart = qobject_cast<SkyMapForm*>(window)) {
@@ -504,7 +504,7 @@ SkyMapForm* MainWindow::show_on_sky_chart(double ra_hours, double dec_deg) {
         chart->setAttribute(Qt::WA_DeleteOnClose);
         keep_open(chart);
     }
-    chart->centre_on_sky(ra_hours, dec_deg);
+    chart->show_deep_sky_object(name, ra_hours, dec_deg);
     chart->raise();
     chart->activateWindow();
     return chart;

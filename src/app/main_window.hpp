@@ -82,8 +82,9 @@ public slots:
     /// A search window over this one whose chosen body becomes the centre and whose chosen
     /// deep-sky object is shown on the sky chart.
     std::unique_ptr<SearchForm> new_search_form();
-    /// The open sky chart (a new one when none is open), centred on a J2000.0 place.
-    SkyMapForm* show_on_sky_chart(double ra_hours, double dec_deg);
+    /// The open sky chart (a new one when none is open), centred on a deep-sky object at its
+    /// J2000.0 place and showing its record.
+    SkyMapForm* show_on_sky_chart(const QString& name, double ra_hours, double dec_deg);
 
 private:
     void init_ui();

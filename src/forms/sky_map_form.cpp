@@ -18,6 +18,7 @@
 #include "planner/targets.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/deep_sky_store.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -195,6 +196,19 @@ void SkyMapForm::update_field() {
 
 void SkyMapForm::centre_on_sky(double ra_hours, double dec_deg) {
     view->centre_on_sky(ra_hours, dec_deg);
+}
+
+void SkyMapForm::show_deep_sky_object(const QString& name, double ra_hours, double dec_deg) {
+    view->centre_on_sky(ra_hours, dec_deg);
+    for (std::size_t i = 0; i < view->deep_sky.size(); ++i) {
+        // Of two rows sharing a name ("M 8"), the one at the place asked for.
+        const store::DeepSkyObject& o = view->deep_sky[i];
+        if (o.ra_hours == ra_hours && o.dec_deg == dec_deg &&
+            QString::fromStdString(store::deep_sky_name(o)) == name) {
+            show_object_info(view->deep_sky_record(i));
+            return;
+        }
+    }
 }
 
 namespace {

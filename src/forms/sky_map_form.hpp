@@ -43,6 +43,9 @@ public:
     void show_object_info(const QVariantMap& info);
     /// Shows this J2000.0 place in the middle of the chart.
     void centre_on_sky(double ra_hours, double dec_deg);
+    /// Shows the deep-sky object of this name (store::deep_sky_name) in the middle of the chart
+    /// and selects it, its record shown; only centres on the place when the chart lacks it.
+    void show_deep_sky_object(const QString& name, double ra_hours, double dec_deg);
     /// Starts an observation of the selected object; warns when nothing is selected.
     void add_to_observation();
     /// Puts the selected object on the observing list of "Esta Noche"; warns when nothing is

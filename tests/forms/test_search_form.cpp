@@ -402,6 +402,11 @@ TEST_F(SearchFormTest, DeepSkyObjectsAreFoundAndShownOnTheSkyChart) {
     // Within a pixel of the chart's scale.
     EXPECT_NEAR(ra_hours, 0.7123, 1.0 / std::fabs(chart_view->scale_ra));
     EXPECT_NEAR(dec_deg, 41.26875, 1.0 / std::fabs(chart_view->scale_dec));
+    // And selected, its record shown.
+    EXPECT_EQ(chart->current_selected_info.value("name").toString(), "M 31");
+    EXPECT_TRUE(require<QTextEdit>(*chart, "txt_info")
+                    ->toPlainText()
+                    .startsWith("Designación: NGC 224 (M 31)\n"));
     // A second choice uses the chart already open.
     ASSERT_NO_FATAL_FAILURE(new_form());
     txt_name->setText(QStringLiteral("NGC 7000"));
@@ -409,6 +414,7 @@ TEST_F(SearchFormTest, DeepSkyObjectsAreFoundAndShownOnTheSkyChart) {
     QTest::mouseClick(btn_select, Qt::LeftButton);
     EXPECT_EQ(window->findChildren<SkyMapForm*>().size(), 1);
     EXPECT_NEAR(chart_view->centre_sky().first, 20.98, 1.0 / std::fabs(chart_view->scale_ra));
+    EXPECT_EQ(chart->current_selected_info.value("name").toString(), "NGC 7000");
     chart->close();
 }
 
