@@ -17,6 +17,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
 #include <QWheelEvent>
 
@@ -51,6 +52,21 @@ constexpr int RANK_MAJOR = 3;
 // The two markers' labels, made once: the chart is refreshed on every tick of the clock.
 const QString MOON_LABEL = QString::fromUtf8(sim::body::MOON);
 const QString SUN_LABEL = QString::fromUtf8(sim::body::SUN);
+
+// A level of the Milky Way, filled without antialiasing: its edge is a soft band anyway, and the
+// antialiased fill of its long outline was most of the cost of painting the chart zoomed in.
+class MilkyWayFill : public QGraphicsPathItem {
+public:
+    using QGraphicsPathItem::QGraphicsPathItem;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget) override {
+        // The view does not save the painter's state around each item: the hint is put back.
+        const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        QGraphicsPathItem::paint(painter, option, widget);
+        painter->setRenderHint(QPainter::Antialiasing, antialiased);
+    }
+};
 
 } // namespace
 
@@ -287,7 +303,10 @@ void SkyMapView::draw_background() {
     // brighter parts, covered by more levels, come out lighter.
     milky_way_items.clear();
     for (const QPainterPath& path : milky_way_paths_) {
-        auto* fill = scene_->addPath(path, Qt::NoPen, QColor(150, 160, 210, 22));
+        auto* fill = new MilkyWayFill(path);
+        fill->setPen(Qt::NoPen);
+        fill->setBrush(QColor(150, 160, 210, 22));
+        scene_->addItem(fill);
         milky_way_items.push_back(fill);
     }
 
