@@ -1,7 +1,8 @@
-// The sky chart over the full prepared catalogue: building the background (grid, stick figures,
-// about 8,900 star discs) and the per-tick refresh of the moving objects, which runs at 30 Hz
-// while time runs and a sky map is open. Targets: background under 300 ms, update_sky under 3 ms
-// median.
+// The sky chart over the full prepared catalogue: building the background (the Milky Way, grid,
+// stick figures, about 8,900 star discs, the deep-sky objects' layer), the per-tick refresh of
+// the moving objects with the deep-sky objects shown, which runs at 30 Hz while time runs and a
+// sky map is open, and painting. Targets: background under 300 ms, update_sky under 3 ms median,
+// the paint with the deep-sky objects and the Milky Way at most twice the paint without them.
 #include "catalogue.hpp"
 #include "database/database.hpp"
 #include "forms/sky_map_view.hpp"
@@ -10,6 +11,7 @@
 #include "support/temp_root.hpp"
 
 #include <QCoreApplication>
+#include <QGraphicsItem>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -87,18 +89,39 @@ BENCHMARK(BM_UpdateSky)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 
-// For scale: painting the whole chart once into a window-sized image.
+// Painting the chart once into a window-sized image: the whole sky, and a window's worth around
+// the Milky Way in Cygnus at four times the opening zoom. The deep-sky objects and the Milky Way
+// hidden (arg 0, the chart as it was before them) or shown (arg 1): shown may cost at most twice
+// as much.
 void BM_SkyMapPaint(benchmark::State& state) {
     auto& c = catalogue_fixture();
     SkyMapView view(*c.model);
     view.update_sky();
     view.resize(750, 550);
+    const bool with_deep_sky = state.range(0) != 0;
+    view.set_show_deep_sky(with_deep_sky);
+    for (QGraphicsItem* fill : view.milky_way_items) {
+        fill->setVisible(with_deep_sky);
+    }
+    if (state.range(1) != 0) {
+        view.scale(4, 4);
+        view.centre_on_sky(20.5, 40.0);
+    }
     QImage image(750, 550, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
         view.render(&painter);
     }
+    state.counters["deep_sky"] = static_cast<double>(view.deep_sky.size());
 }
-BENCHMARK(BM_SkyMapPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkyMapPaint)
+    ->ArgNames({"deep_sky", "zoomed"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

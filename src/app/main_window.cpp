@@ -507,7 +507,29 @@ void MainWindow::open_search() {
 std::unique_ptr<SearchForm> MainWindow::new_search_form() {
     auto form = std::make_unique<SearchForm>(this);
     connect(form.get(), &SearchForm::object_chosen, this, &MainWindow::centre_on);
+    connect(form.get(), &SearchForm::sky_object_chosen, this,
+            [this](const QString& name, double ra_hours, double dec_deg) {
+                show_on_sky_chart(name, ra_hours, dec_deg);
+            });
     return form;
+}
+
+SkyMapForm* MainWindow::show_on_sky_chart(const QString& name, double ra_hours, double dec_deg) {
+    SkyMapForm* chart = nullptr;
+    for (QDialog* window : open_windows) {
+        if (auto* open_chart = qobject_cast<SkyMapForm*>(window)) {
+            chart = open_chart;
+        }
+    }
+    if (chart == nullptr) {
+        chart = new SkyMapForm(sim, this);
+        chart->setAttribute(Qt::WA_DeleteOnClose);
+        keep_open(chart);
+    }
+    chart->show_deep_sky_object(name, ra_hours, dec_deg);
+    chart->raise();
+    chart->activateWindow();
+    return chart;
 }
 
 void MainWindow::centre_on(const QString& name) {

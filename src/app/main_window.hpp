@@ -19,6 +19,7 @@ class QDialog;
 class QPushButton;
 class QTimer;
 class SearchForm;
+class SkyMapForm;
 class SimulationClock;
 class SimulationView;
 
@@ -78,8 +79,12 @@ public slots:
     void open_search();
     /// Makes `name` the centre: selected in the centre list, added to it first when missing.
     void centre_on(const QString& name);
-    /// A search window over this one whose chosen object becomes the centre.
+    /// A search window over this one whose chosen body becomes the centre and whose chosen
+    /// deep-sky object is shown on the sky chart.
     std::unique_ptr<SearchForm> new_search_form();
+    /// The open sky chart (a new one when none is open), centred on a deep-sky object at its
+    /// J2000.0 place and showing its record.
+    SkyMapForm* show_on_sky_chart(const QString& name, double ra_hours, double dec_deg);
 
 private:
     void init_ui();

@@ -1092,8 +1092,8 @@ std::vector<Subcommand> subcommands(Options& o) {
                             "zona horaria de las horas locales, p. ej. Europe/Madrid (por omisión: "
                             "la diferencia guardada del lugar)");
              cmd.add_option("--object", o.tonight_objects,
-                            "una estrella, un planeta o un cuerpo del catálogo que se añade a la "
-                            "tabla (se puede repetir)");
+                            "una estrella, un planeta, un cuerpo del catálogo o un objeto de cielo "
+                            "profundo (M31, NGC 7000) que se añade a la tabla (se puede repetir)");
              cmd.add_flag("--horizon", o.tonight_horizon, HORIZON_FLAG_HELP);
          },
          [&o](std::ostream& out) {
@@ -1104,7 +1104,8 @@ std::vector<Subcommand> subcommands(Options& o) {
         {"riseset", "salida, tránsito (con altura) y puesta de un cuerpo, una fila por día local",
          [&o](CLI::App& cmd) {
              cmd.add_option("OBJETO", o.riseset_body,
-                            "Sol, Luna, un planeta, un cuerpo del catálogo o una estrella")
+                            "Sol, Luna, un planeta, un cuerpo del catálogo, una estrella o un "
+                            "objeto de cielo profundo (M31, NGC 7000)")
                  ->required();
              cmd.description(cmd.get_description() +
                              ". Un día con dos salidas o dos puestas (lejos del ecuador) tiene una "

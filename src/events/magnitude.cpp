@@ -29,7 +29,7 @@ std::optional<astro::Planet> planet_of(const std::string& model_name) {
 
 std::optional<double> apparent_magnitude(const SkyEphemeris& eph, const SkyTarget& target,
                                          double utc_jd, const astro::Photometry& photometry) {
-    if (target.kind == TargetKind::Sun || target.kind == TargetKind::Star) {
+    if (target.kind == TargetKind::Sun || is_fixed(target)) {
         return std::nullopt;
     }
     const double tt_jd = astro::tt_jd_from_utc(utc_jd);

@@ -576,6 +576,7 @@ double horizon_altitude_deg(const SkyTarget& target, double distance_au) {
         break;
     case TargetKind::ModelBody:
     case TargetKind::Star:
+    case TargetKind::DeepSky:
         break;
     }
     return -astro::HORIZON_REFRACTION_DEG;

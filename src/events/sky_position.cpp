@@ -28,6 +28,14 @@ SkyTarget star_target(const std::string& name, double ra_hours, double dec_deg) 
     return {TargetKind::Star, name, ra_hours, dec_deg};
 }
 
+SkyTarget deep_sky_target(const std::string& name, double ra_hours, double dec_deg) {
+    return {TargetKind::DeepSky, name, ra_hours, dec_deg};
+}
+
+bool is_fixed(const SkyTarget& target) {
+    return target.kind == TargetKind::Star || target.kind == TargetKind::DeepSky;
+}
+
 SkyEphemeris::SkyEphemeris(const sim::SolarSystem& model) : model_(model) {
     // Everything the const calls read is made now, so that they only read.
     model_.prepare();
@@ -69,6 +77,7 @@ Vec3 SkyEphemeris::earth_au(double tt_jd) const {
 Vec3 SkyEphemeris::geocentric_j2000_au(const SkyTarget& target, double tt_jd) const {
     switch (target.kind) {
     case TargetKind::Star:
+    case TargetKind::DeepSky:
         return astro::unit_vector_of(target.ra_hours, target.dec_deg);
     case TargetKind::Moon:
         return moon_geocentric_au(tt_jd);
@@ -107,7 +116,7 @@ astro::ApparentPlace SkyEphemeris::apparent_place(const SkyTarget& target,
                                          frame, tt_jd));
     }
     return astro::apparent_place(frame, geocentric_j2000_au(target, tt_jd),
-                                 target.kind == TargetKind::Star);
+                                 is_fixed(target));
 }
 
 astro::Horizontal SkyEphemeris::horizontal(const SkyTarget& target,

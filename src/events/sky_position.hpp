@@ -17,14 +17,15 @@ enum class TargetKind {
     Moon,      ///< the model's Moon (lunar theory or a moon_orbit row)
     ModelBody, ///< a body of the model by its exact name (planets, catalogue bodies)
     Star,      ///< a fixed direction: right ascension and declination of J2000.0
+    DeepSky,   ///< a galaxy, nebula or cluster: a fixed direction of J2000.0, like a star
 };
 
 /// Something to plan for. `name` is what tables show; for ModelBody it is the model's name.
 struct SkyTarget {
     TargetKind kind = TargetKind::Star;
     std::string name;
-    double ra_hours = 0.0; ///< Star only, J2000.0 (no proper motion applied)
-    double dec_deg = 0.0;  ///< Star only, J2000.0
+    double ra_hours = 0.0; ///< Star and DeepSky only, J2000.0 (no proper motion applied)
+    double dec_deg = 0.0;  ///< Star and DeepSky only, J2000.0
 
     bool operator==(const SkyTarget&) const = default;
 };
@@ -33,6 +34,10 @@ SkyTarget sun_target();  ///< named "Sol"
 SkyTarget moon_target(); ///< named "Luna"
 SkyTarget body_target(const std::string& model_name);
 SkyTarget star_target(const std::string& name, double ra_hours, double dec_deg);
+SkyTarget deep_sky_target(const std::string& name, double ra_hours, double dec_deg);
+
+/// Whether the target is a fixed direction of J2000.0 (a star or a deep-sky object).
+bool is_fixed(const SkyTarget& target);
 
 /// Positions of targets seen from the Earth's centre, from a copy of a body model taken at
 /// construction (later changes to the model are not seen), placed by the model itself

@@ -39,7 +39,7 @@ struct KindLabel {
 constexpr KindLabel KINDS[] = {
     {"Todos", store::BodyKind::any},          {"Planeta", store::BodyKind::planet},
     {"Satélite", store::BodyKind::satellite}, {"Asteroide", store::BodyKind::asteroid},
-    {"Cometa", store::BodyKind::comet},
+    {"Cometa", store::BodyKind::comet},       {"Cielo Profundo", store::BodyKind::deep_sky},
 };
 
 } // namespace
@@ -134,21 +134,30 @@ void SearchForm::run_search() {
         filter = {read_bound(txt_amin), read_bound(txt_amax), read_bound(txt_emax)};
     }
     const auto kind = static_cast<store::BodyKind>(cb_class->currentData().toInt());
-    // Shown by their Spanish names, in Spanish order (an accented letter with its base letter,
-    // "ñ" after "n") whatever the process locale; each entry keeps its stored name.
-    std::vector<std::pair<QString, QString>> shown_and_stored;
-    for (const std::string& name :
-         store::search_bodies(*names, txt_name->text().trimmed().toStdString(), kind, filter)) {
-        shown_and_stored.emplace_back(QString::fromStdString(sim::display_name(name)),
-                                      QString::fromStdString(name));
+    // Shown by their Spanish names (a deep-sky object with its common name), in Spanish order
+    // (an accented letter with its base letter, "ñ" after "n") whatever the process locale; each
+    // entry keeps its stored name.
+    std::vector<std::pair<QString, store::NameIndex::EntryId>> shown;
+    for (const store::NameIndex::EntryId id :
+         store::search_entries(*names, txt_name->text().trimmed().toStdString(), kind, filter)) {
+        const store::NamedEntry& e = names->entry(id);
+        QString text = QString::fromStdString(sim::display_name(e.name));
+        if (!e.common_name.empty()) {
+            text += QStringLiteral(" (%1)").arg(QString::fromStdString(e.common_name));
+        }
+        shown.emplace_back(text, id);
     }
-    const QCollator spanish(QLocale(QLocale::Spanish, QLocale::Spain));
-    std::stable_sort(shown_and_stored.begin(), shown_and_stored.end(),
+    QCollator spanish(QLocale(QLocale::Spanish, QLocale::Spain));
+    spanish.setNumericMode(true); // "M 2" before "M 10"
+    std::stable_sort(shown.begin(), shown.end(),
                      [&](const auto& a, const auto& b) { return spanish(a.first, b.first); });
-    for (const auto& [shown, stored] : shown_and_stored) {
-        auto* item = new QListWidgetItem(shown, list_results);
-        item->setData(Qt::UserRole, stored);
+    list_results->setUpdatesEnabled(false);
+    for (const auto& [text, id] : shown) {
+        auto* item = new QListWidgetItem(text, list_results);
+        item->setData(Qt::UserRole, QString::fromStdString(names->entry(id).name));
+        item->setData(Qt::UserRole + 1, static_cast<qulonglong>(id));
     }
+    list_results->setUpdatesEnabled(true);
 }
 
 void SearchForm::select_object() {
@@ -158,6 +167,13 @@ void SearchForm::select_object() {
                               QStringLiteral("Seleccione primero un objeto de la lista."));
         return;
     }
-    emit object_chosen(chosen.first()->data(Qt::UserRole).toString());
+    const QString name = chosen.first()->data(Qt::UserRole).toString();
+    const store::NamedEntry& e = names->entry(static_cast<store::NameIndex::EntryId>(
+        chosen.first()->data(Qt::UserRole + 1).toULongLong()));
+    if (e.kind == store::NamedKind::deep_sky) {
+        emit sky_object_chosen(name, e.ra_hours, e.dec_deg);
+    } else {
+        emit object_chosen(name);
+    }
     accept();
 }

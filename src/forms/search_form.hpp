@@ -1,7 +1,8 @@
 #pragma once
-// Quick object search: names from the planets, satellites and catalogue tables (read once, when the
-// window opens), filtered by name, class and, for catalogue objects, by orbit. The chosen name is
-// announced (`object_chosen`); the main window makes it the centre.
+// Quick object search: names from the planets, satellites and catalogue tables and the deep-sky
+// objects (read once, when the window opens), filtered by name, class and, for catalogue objects,
+// by orbit. A chosen body is announced (`object_chosen`), and the main window makes it the
+// centre; a chosen deep-sky object with its place (`sky_object_chosen`), for the sky chart.
 
 #include <QDialog>
 #include <QStringList>
@@ -27,6 +28,9 @@ public:
 signals:
     /// The user chose this name from the results (the dialog then closes).
     void object_chosen(const QString& name);
+    /// The user chose this deep-sky object (J2000.0 place) from the results (the dialog then
+    /// closes).
+    void sky_object_chosen(const QString& name, double ra_hours, double dec_deg);
 
 public slots:
     void toggle_filters();

@@ -18,9 +18,11 @@
 #include "planner/targets.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
+#include "store/deep_sky_store.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +70,23 @@ void SkyMapForm::init_ui() {
     layout->addLayout(top);
 
     auto* field_row = new QHBoxLayout;
+    chk_deep_sky = new QCheckBox(QStringLiteral("Objetos de Cielo Profundo"), this);
+    chk_deep_sky->setObjectName(QStringLiteral("chk_deep_sky"));
+    chk_deep_sky->setChecked(true);
+    spin_deep_sky_mag = new QDoubleSpinBox(this);
+    spin_deep_sky_mag->setObjectName(QStringLiteral("spin_deep_sky_mag"));
+    spin_deep_sky_mag->setRange(0.0, 14.0); // the catalogue holds objects to magnitude 14
+    spin_deep_sky_mag->setDecimals(1);
+    spin_deep_sky_mag->setSingleStep(0.5);
+    spin_deep_sky_mag->setValue(10.0);
+    spin_deep_sky_mag->setToolTip(QStringLiteral("Se muestran los objetos de cielo profundo "
+                                                 "hasta esta magnitud"));
+    auto* lbl_deep_sky_mag = new QLabel(QStringLiteral("Magnitud límite:"), this);
+    lbl_deep_sky_mag->setBuddy(spin_deep_sky_mag);
+    field_row->addWidget(chk_deep_sky);
+    field_row->addWidget(lbl_deep_sky_mag);
+    field_row->addWidget(spin_deep_sky_mag);
+    field_row->addSpacing(20);
     chk_field = new QCheckBox(QStringLiteral("Campo del equipo"), this);
     chk_field->setObjectName(QStringLiteral("chk_field"));
     chk_field->setToolTip(QStringLiteral("El campo del ocular o de la cámara elegidos en "
@@ -94,6 +113,13 @@ void SkyMapForm::init_ui() {
     // Said in the window while the stars are awaited or could not be read.
     layout->insertWidget(layout->indexOf(top) + 1, new DatabaseWaitBar(view->stars_wait(), this));
     connect(view, &SkyMapView::object_selected, this, &SkyMapForm::show_object_info);
+    // Neither rebuilds the chart: the objects are one layer, shown, hidden or filtered in place.
+    connect(chk_deep_sky, &QCheckBox::toggled, this, [this](bool on) {
+        view->set_show_deep_sky(on);
+        spin_deep_sky_mag->setEnabled(on);
+    });
+    connect(spin_deep_sky_mag, &QDoubleSpinBox::valueChanged, view,
+            &SkyMapView::set_deep_sky_magnitude_limit);
     main_row->addWidget(view, 3);
 
     auto* side = new QVBoxLayout;
@@ -168,9 +194,76 @@ void SkyMapForm::update_field() {
     lbl_field->setText(label);
 }
 
+void SkyMapForm::centre_on_sky(double ra_hours, double dec_deg) {
+    view->centre_on_sky(ra_hours, dec_deg);
+}
+
+void SkyMapForm::show_deep_sky_object(const QString& name, double ra_hours, double dec_deg) {
+    view->centre_on_sky(ra_hours, dec_deg);
+    for (std::size_t i = 0; i < view->deep_sky.size(); ++i) {
+        // Of two rows sharing a name ("M 8"), the one at the place asked for.
+        const store::DeepSkyObject& o = view->deep_sky[i];
+        if (o.ra_hours == ra_hours && o.dec_deg == dec_deg &&
+            QString::fromStdString(store::deep_sky_name(o)) == name) {
+            show_object_info(view->deep_sky_record(i));
+            return;
+        }
+    }
+}
+
+namespace {
+
+// A deep-sky object's record: its designations, names (the Spanish first), type, magnitude,
+// size and constellation.
+QString deep_sky_text(const QVariantMap& info) {
+    QString text;
+    QString designation = info.value("designation").toString();
+    const QString other = info.value("other").toString();
+    if (!other.isEmpty()) {
+        designation += QStringLiteral(" (%1)").arg(other);
+    }
+    text += QStringLiteral("Designación: ") + designation + '\n';
+    QStringList names;
+    for (const char* key : {"name_es", "name_en"}) {
+        const QString name = info.value(key).toString();
+        if (!name.isEmpty() && !names.contains(name)) {
+            names << name;
+        }
+    }
+    if (!names.isEmpty()) {
+        text += QStringLiteral("Nombre: ") + names.join(QStringLiteral(" / ")) + '\n';
+    }
+    text += QStringLiteral("Tipo: ") + info.value("kind").toString() + '\n';
+    if (info.contains("mag")) {
+        text += QStringLiteral("Magnitud: ") +
+                QString::number(info.value("mag").toDouble(), 'f', 1) + '\n';
+    }
+    if (info.contains("major_arcmin")) {
+        const double major = info.value("major_arcmin").toDouble();
+        const double minor = info.value("minor_arcmin").toDouble();
+        text += QStringLiteral("Tamaño: ") +
+                (minor == major ? QString::number(major, 'f', 1)
+                                : QString::number(major, 'f', 1) + QStringLiteral(" × ") +
+                                      QString::number(minor, 'f', 1)) +
+                QStringLiteral("′\n");
+    }
+    const double ra = info.value("ra").toDouble();
+    const double dec = info.value("dec").toDouble();
+    text += QString::fromStdString(astro::observer_coordinates(ra, dec)) + '\n';
+    text += QStringLiteral("Constelación: ") +
+            QString::fromStdString(astro::constellation_es(ra, dec)) + '\n';
+    return text;
+}
+
+} // namespace
+
 void SkyMapForm::show_object_info(const QVariantMap& info) {
     current_selected_info = info;
     update_field();
+    if (info.value("type").toString() == QLatin1String(planner::DEEP_SKY_CHART_TYPE)) {
+        txt_info->setPlainText(deep_sky_text(info));
+        return;
+    }
     QString text;
     text += QStringLiteral("Nombre: ") +
             QString::fromStdString(sim::display_name(info.value("name").toString().toStdString())) +

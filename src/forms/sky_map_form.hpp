@@ -1,6 +1,7 @@
 #pragma once
-// The non-modal sky map window: the chart, three display options, the data of the object last
-// clicked and a button that starts an observation of it in the active session form.
+// The non-modal sky map window: the chart, its display options (the deep-sky objects with their
+// magnitude limit among them), the data of the object last clicked and buttons that put it on the
+// list of "Esta Noche" or start an observation of it in the active session form.
 
 #include "forms/chart_record.hpp"
 #include "forms/refreshable_window.hpp"
@@ -11,6 +12,7 @@
 #include <memory>
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
 class QSpinBox;
 class QPushButton;
@@ -38,6 +40,11 @@ public:
     void update_field();
     /// Shows the data of a clicked object and keeps it as the selection.
     void show_object_info(const QVariantMap& info);
+    /// Shows this J2000.0 place in the middle of the chart.
+    void centre_on_sky(double ra_hours, double dec_deg);
+    /// Shows the deep-sky object of this name (store::deep_sky_name) in the middle of the chart
+    /// and selects it, its record shown; only centres on the place when the chart lacks it.
+    void show_deep_sky_object(const QString& name, double ra_hours, double dec_deg);
 
     const sim::SolarSystem& sim;
 
@@ -52,6 +59,8 @@ private:
     QCheckBox* chk_names = nullptr;
     QCheckBox* chk_grid = nullptr;
     QCheckBox* chk_minor = nullptr;
+    QCheckBox* chk_deep_sky = nullptr;
+    QDoubleSpinBox* spin_deep_sky_mag = nullptr;
     QCheckBox* chk_field = nullptr;
     QSpinBox* spin_field_turn = nullptr;
     QLabel* lbl_field = nullptr;

@@ -1,8 +1,10 @@
 #include "forms/sky_map_view.hpp"
 
 #include "astro/angles.hpp"
+#include "catalogue/deep_sky.hpp"
 #include "database/database.hpp"
 #include "io/console.hpp"
+#include "planner/targets.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
 #include "store/sky_chart_store.hpp"
@@ -11,9 +13,11 @@
 #include <QFont>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
 #include <QWheelEvent>
 
@@ -30,6 +34,9 @@ constexpr double MAG_LIMIT = 6.5;
 constexpr double SELECTABLE_MAG = 5.0;
 constexpr double LABEL_MAG = 2.5;
 constexpr double WHEEL_FACTOR = 1.15;
+// The finest step kept along the Milky Way's outline, degrees: a pixel at eight times the
+// opening zoom.
+constexpr double MILKY_WAY_STEP_DEG = 0.05;
 // Pixels around a click within which a marker or a star counts as clicked: the markers are a few
 // pixels wide at any zoom.
 constexpr int PICK_RADIUS_PX = 5;
@@ -39,11 +46,27 @@ constexpr int PICK_RADIUS_PX = 5;
 // and search its whole item list whenever items come and go.
 constexpr int PICK_RANK = Qt::UserRole + 1;
 constexpr int RANK_MINOR = 1;
+constexpr int RANK_DEEP_SKY = 1;
 constexpr int RANK_SUN = 2;
 constexpr int RANK_MAJOR = 3;
 // The two markers' labels, made once: the chart is refreshed on every tick of the clock.
 const QString MOON_LABEL = QString::fromUtf8(sim::body::MOON);
 const QString SUN_LABEL = QString::fromUtf8(sim::body::SUN);
+
+// A level of the Milky Way, filled without antialiasing: its edge is a soft band anyway, and the
+// antialiased fill of its long outline was most of the cost of painting the chart zoomed in.
+class MilkyWayFill : public QGraphicsPathItem {
+public:
+    using QGraphicsPathItem::QGraphicsPathItem;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget) override {
+        // The view does not save the painter's state around each item: the hint is put back.
+        const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        QGraphicsPathItem::paint(painter, option, widget);
+        painter->setRenderHint(QPainter::Antialiasing, antialiased);
+    }
+};
 
 } // namespace
 
@@ -68,6 +91,9 @@ SkyMapView::SkyMapView(const sim::SolarSystem& model, QWidget* parent)
                                 star.dec_deg, star.magnitude, star.color_bv});
             }
             stars = std::move(rows);
+            deep_sky = store::read_deep_sky(db_path(), timeout_ms);
+            milky_way = store::read_milky_way(db_path(), timeout_ms);
+            prepare_sky_background();
         },
         QStringLiteral("las estrellas"), "Failed to load stars");
     connect(stars_wait_, &DatabaseWait::done, this, [this] {
@@ -85,6 +111,125 @@ SkyMapView::SkyMapView(const sim::SolarSystem& model, QWidget* parent)
 
 std::string SkyMapView::db_path() const {
     return db::get_db_path();
+}
+
+void SkyMapView::prepare_sky_background() {
+    auto symbols = std::make_shared<std::vector<DeepSkyLayer::Symbol>>();
+    symbols->reserve(deep_sky.size());
+    for (std::size_t i = 0; i < deep_sky.size(); ++i) {
+        const store::DeepSkyObject& o = deep_sky[i];
+        DeepSkyLayer::Symbol s;
+        s.at = QPointF(o.ra_hours * scale_ra, o.dec_deg * scale_dec);
+        s.family = catalogue::deep_sky_family(o.type);
+        // The catalogue gives no position angle: the long axis is laid along right ascension,
+        // widened as the chart widens the sky away from the equator (held at its width at 70°:
+        // near the poles the true width would make a band of a small object).
+        const double major_deg = o.major_arcmin.value_or(0.0) / 60.0;
+        const double minor_deg = o.minor_arcmin.value_or(o.major_arcmin.value_or(0.0)) / 60.0;
+        const double stretch =
+            1.0 / std::max(std::cos(astro::deg2rad(70.0)), std::cos(astro::deg2rad(o.dec_deg)));
+        s.width_units = major_deg * stretch * std::fabs(scale_dec);
+        s.height_units = minor_deg * std::fabs(scale_dec);
+        s.magnitude = o.magnitude;
+        s.messier = o.messier.has_value();
+        s.major_arcmin = o.major_arcmin.value_or(0.0);
+        s.label = QString::fromStdString(store::deep_sky_name(o));
+        s.object = i;
+        symbols->push_back(std::move(s));
+    }
+    deep_sky_symbols_ = std::move(symbols);
+
+    // Each ring made continuous across 0 h (its right ascensions unwrapped), drawn where it lies
+    // and one turn to either side, then cut to the chart: a ring over the 0 h line shows at both
+    // edges instead of drawing a band across the whole chart. The band's two edges each go once
+    // round the sky: each is closed over the north pole, so that, filled even-odd, only the band
+    // between them is filled.
+    milky_way_paths_.clear();
+    const QRectF chart =
+        QRectF(QPointF(0, 90 * scale_dec), QPointF(24 * scale_ra, -90 * scale_dec)).normalized();
+    for (const store::MilkyWayRing& ring : milky_way) {
+        if (ring.points.size() < 3) {
+            continue;
+        }
+        if (milky_way_paths_.size() < static_cast<std::size_t>(std::max(ring.level, 1))) {
+            milky_way_paths_.resize(static_cast<std::size_t>(std::max(ring.level, 1)));
+            for (QPainterPath& path : milky_way_paths_) {
+                path.setFillRule(Qt::OddEvenFill);
+            }
+        }
+        QPolygonF polygon;
+        double previous = ring.points.front().ra_hours;
+        double unwrapped = previous;
+        // Back to the first point at the end: the ring's closing edge is unwrapped too. A point
+        // within MILKY_WAY_STEP_DEG of the last one kept adds nothing the eye sees at any
+        // usual zoom, only cost to every paint: it is left out.
+        for (std::size_t k = 0; k <= ring.points.size(); ++k) {
+            const store::MilkyWayRing::Point& p = ring.points[k % ring.points.size()];
+            unwrapped += std::remainder(p.ra_hours - previous, 24.0);
+            previous = p.ra_hours;
+            const QPointF point(unwrapped * scale_ra, p.dec_deg * scale_dec);
+            const bool last = k == ring.points.size();
+            if (!polygon.isEmpty() && !last &&
+                std::hypot((point.x() - polygon.back().x()) / scale_ra * 15.0,
+                           (point.y() - polygon.back().y()) / scale_dec) < MILKY_WAY_STEP_DEG) {
+                continue;
+            }
+            polygon << point;
+        }
+        if (std::fabs(unwrapped - ring.points.front().ra_hours) > 12.0) {
+            polygon << QPointF(unwrapped * scale_ra, 90 * scale_dec)
+                    << QPointF(ring.points.front().ra_hours * scale_ra, 90 * scale_dec);
+        }
+        QPainterPath& path =
+            milky_way_paths_[static_cast<std::size_t>(std::max(ring.level, 1)) - 1];
+        for (const double turn : {-24.0, 0.0, 24.0}) {
+            const QPolygonF shifted = polygon.translated(turn * scale_ra, 0);
+            if (shifted.boundingRect().intersects(chart)) {
+                path.addPolygon(shifted);
+                path.closeSubpath();
+            }
+        }
+    }
+    QPainterPath clip;
+    clip.addRect(chart);
+    for (QPainterPath& path : milky_way_paths_) {
+        path = path.intersected(clip);
+    }
+}
+
+void SkyMapView::set_show_deep_sky(bool on) {
+    show_deep_sky = on;
+    if (deep_sky_layer != nullptr) {
+        deep_sky_layer->setVisible(on);
+    }
+}
+
+void SkyMapView::set_deep_sky_magnitude_limit(double limit) {
+    deep_sky_magnitude_limit = limit;
+    if (deep_sky_layer != nullptr) {
+        deep_sky_layer->set_magnitude_limit(limit);
+    }
+}
+
+QVariantMap SkyMapView::deep_sky_record(std::size_t object) const {
+    const store::DeepSkyObject& o = deep_sky.at(object);
+    QVariantMap info{{"name", QString::fromStdString(store::deep_sky_name(o))},
+                     {"type", QString::fromUtf8(planner::DEEP_SKY_CHART_TYPE)},
+                     {"ra", o.ra_hours},
+                     {"dec", o.dec_deg},
+                     {"designation", QString::fromStdString(o.designation)},
+                     {"other", QString::fromStdString(o.other)},
+                     {"name_es", QString::fromStdString(o.name_es)},
+                     {"name_en", QString::fromStdString(o.name_en)},
+                     {"kind", QString::fromStdString(catalogue::deep_sky_type_es(o.type))}};
+    if (o.magnitude) {
+        info.insert("mag", *o.magnitude);
+    }
+    if (o.major_arcmin) {
+        info.insert("major_arcmin", *o.major_arcmin);
+        info.insert("minor_arcmin", o.minor_arcmin.value_or(*o.major_arcmin));
+    }
+    return info;
 }
 
 void SkyMapView::load_stars() {
@@ -154,6 +299,17 @@ void SkyMapView::draw_background() {
         dec_step_deg = 5;
     }
 
+    // The Milky Way beneath everything: each level a faint translucent fill, so that the
+    // brighter parts, covered by more levels, come out lighter.
+    milky_way_items.clear();
+    for (const QPainterPath& path : milky_way_paths_) {
+        auto* fill = new MilkyWayFill(path);
+        fill->setPen(Qt::NoPen);
+        fill->setBrush(QColor(150, 160, 210, 22));
+        scene_->addItem(fill);
+        milky_way_items.push_back(fill);
+    }
+
     const double left = 24 * scale_ra;
     if (show_grid) {
         QPen pen(QColor(40, 40, 60));
@@ -218,6 +374,16 @@ void SkyMapView::draw_background() {
                              QPointF(offset, offset));
             }
         }
+    }
+
+    deep_sky_layer = nullptr;
+    if (deep_sky_symbols_ && !deep_sky_symbols_->empty()) {
+        deep_sky_layer = new DeepSkyLayer(deep_sky_symbols_);
+        deep_sky_layer->set_magnitude_limit(deep_sky_magnitude_limit);
+        deep_sky_layer->set_labels(show_names);
+        deep_sky_layer->setVisible(show_deep_sky);
+        deep_sky_layer->setData(PICK_RANK, RANK_DEEP_SKY);
+        scene_->addItem(deep_sky_layer);
     }
 }
 
@@ -314,6 +480,8 @@ void SkyMapView::clear_chart() {
     scene_->clear();
     background_drawn = false;
     dynamic_items.clear();
+    deep_sky_layer = nullptr;
+    milky_way_items.clear();
 }
 
 void SkyMapView::clear_field() {
@@ -357,6 +525,24 @@ std::pair<double, double> SkyMapView::centre_sky() const {
     double ra = c.x() / scale_ra;
     ra = std::fmod(ra, 24.0);
     return {ra < 0 ? ra + 24.0 : ra, std::clamp(c.y() / scale_dec, -90.0, 90.0)};
+}
+
+void SkyMapView::centre_on_sky(double ra_hours, double dec_deg) {
+    // The chart ends at 0 h and 24 h: a place near either edge can stand in the middle only with
+    // room beyond it, so the scene gets a margin of CENTRE_MARGIN_H hours on both sides and the
+    // view is zoomed in until half its width fits in it.
+    constexpr double CENTRE_MARGIN_H = 3.0;
+    const QRectF margin(QPointF(-CENTRE_MARGIN_H * scale_ra, 90 * scale_dec),
+                        QPointF((24 + CENTRE_MARGIN_H) * scale_ra, -90 * scale_dec));
+    setSceneRect(scene_->itemsBoundingRect().united(margin.normalized()));
+    const double half_width_units = viewport()->width() / 2.0 / transform().m11();
+    const double room_units = CENTRE_MARGIN_H * std::fabs(scale_ra);
+    if (half_width_units > room_units) {
+        const double factor = half_width_units / room_units;
+        zoom_level *= factor;
+        scale(factor, factor);
+    }
+    centerOn(ra_hours * scale_ra, dec_deg * scale_dec);
 }
 
 void SkyMapView::remove_moving_objects() {
@@ -532,6 +718,9 @@ QVariantMap SkyMapView::pick(QPoint viewport_pos) const {
     int best_rank = 0;
     double best_d = 0.0;
     for (QGraphicsItem* item : items(around, Qt::IntersectsItemShape)) {
+        if (item == deep_sky_layer) {
+            continue; // asked below, for the object under the click
+        }
         const QVariant info = item->data(Qt::UserRole);
         if (!info.isValid()) {
             continue;
@@ -544,6 +733,20 @@ QVariantMap SkyMapView::pick(QPoint viewport_pos) const {
             best = info.toMap();
             best_rank = rank;
             best_d = d;
+        }
+    }
+    if (deep_sky_layer != nullptr && deep_sky_layer->isVisible()) {
+        const double px_per_unit = std::fabs(transform().m11());
+        if (const auto object = deep_sky_layer->nearest(at, px_per_unit, PICK_RADIUS_PX)) {
+            const store::DeepSkyObject& o = deep_sky[*object];
+            const QPointF off =
+                mapFromScene(QPointF(o.ra_hours * scale_ra, o.dec_deg * scale_dec)) -
+                mapFromScene(at);
+            const double d = off.x() * off.x() + off.y() * off.y();
+            if (best.isEmpty() || RANK_DEEP_SKY > best_rank ||
+                (RANK_DEEP_SKY == best_rank && d < best_d)) {
+                best = deep_sky_record(*object);
+            }
         }
     }
     return best;

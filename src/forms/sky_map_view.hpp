@@ -2,15 +2,21 @@
 // The geocentric sky chart: a plate carrée of right ascension (0 h at the right edge, 24 h at the
 // left) against declination, one hour spanning as much as 15 degrees so that figures keep their
 // shapes, with the catalogue stars, constellation stick figures, a coordinate grid, and the
-// Solar-System bodies, the Moon and the Sun as seen from the Earth.
+// Solar-System bodies, the Moon and the Sun as seen from the Earth; beneath them the Milky Way's
+// outline and the deep-sky objects.
 
 #include "common/database_wait.hpp"
+#include "forms/deep_sky_layer.hpp"
+#include "store/deep_sky_store.hpp"
+
+#include <QPainterPath>
 
 #include <QGraphicsView>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,19 +52,22 @@ public:
     /// Tries while another program holds the database (see DatabaseWait).
     static constexpr int LOAD_TRIES = DatabaseWait::TRIES;
 
-    /// Loads the stars and builds the background once. The model is shared, never changed.
+    /// Loads the stars, the deep-sky objects and the Milky Way, and builds the background once.
+    /// The model is shared, never changed.
     explicit SkyMapView(const sim::SolarSystem& sim, QWidget* parent = nullptr);
 
     /// Rebuilds the moving objects; builds the background first when it is not in the scene.
     void update_sky();
-    /// One try at reading the stars with magnitude at most 6.5. A locked database leaves none
+    /// One try at reading the stars with magnitude at most 6.5, the deep-sky objects and the
+    /// Milky Way's outline. A locked database leaves none
     /// and is tried again by a timer, up to LOAD_TRIES times; any other database error is printed
     /// and leaves none. Stars read after the chart was drawn rebuild it.
     void load_stars();
     StarsState stars_state() const;
     /// The tries at reading the stars, for the window's status line and its "Reintentar".
     DatabaseWait* stars_wait() const { return stars_wait_; }
-    /// Grid, constellations and stars, with the grid density and labels of the current zoom.
+    /// Milky Way, grid, constellations, stars and deep-sky objects, with the grid density and
+    /// labels of the current zoom.
     void draw_background();
     void draw_constellations();
     /// Destroys every item so that the next update_sky rebuilds the whole chart (after an
@@ -76,6 +85,19 @@ public:
     const std::vector<QGraphicsItem*>& field_items() const { return field_items_; }
     /// Right ascension (hours) and declination (degrees) at the middle of the chart as shown.
     std::pair<double, double> centre_sky() const;
+    /// Scrolls the chart so that this right ascension (hours) and declination (degrees) is in
+    /// its middle.
+    void centre_on_sky(double ra_hours, double dec_deg);
+
+    /// Shows or hides the deep-sky objects, without rebuilding the chart.
+    void set_show_deep_sky(bool on);
+    /// Draws the deep-sky objects down to this magnitude (DeepSkyLayer::shown), without
+    /// rebuilding the chart.
+    void set_deep_sky_magnitude_limit(double limit);
+    /// The info record of a deep-sky object of `deep_sky`: its name (store::deep_sky_name), the
+    /// type planner::DEEP_SKY_CHART_TYPE, its place, magnitude when known, designations, common
+    /// names, Spanish type and size.
+    QVariantMap deep_sky_record(std::size_t object) const;
 
     /// Star colour by B-V index, with the magnitude's alpha.
     static QColor star_color(double magnitude, std::optional<double> color_bv);
@@ -84,7 +106,7 @@ public:
 
     /// The info record a click at this viewport point selects, empty for none: of the selectable
     /// items within a few pixels, the Moon and the planets first, then the Sun, the small bodies
-    /// and the stars, the nearest among equals.
+    /// and the deep-sky objects, then the stars, the nearest among equals.
     QVariantMap pick(QPoint viewport_pos) const;
 
     const sim::SolarSystem& sim;
@@ -97,8 +119,16 @@ public:
     bool show_grid = true;
     /// Draw the small bodies of the catalogue (asteroids and comets).
     bool show_minor_bodies = true;
+    bool show_deep_sky = true;
+    double deep_sky_magnitude_limit = 10.0;
     double zoom_level = 1.0; ///< product of every wheel factor applied so far
     std::vector<StarRow> stars;
+    std::vector<store::DeepSkyObject> deep_sky;
+    std::vector<store::MilkyWayRing> milky_way;
+    /// The deep-sky objects' item while the background is drawn, else none.
+    DeepSkyLayer* deep_sky_layer = nullptr;
+    /// The Milky Way's fills, faintest level first, while the background is drawn.
+    std::vector<QGraphicsItem*> milky_way_items;
     /// Loaded at first use and kept for the life of the view.
     std::optional<std::vector<std::pair<long long, long long>>> constellation_lines;
     /// The items of the moving objects placed by the last update, each marker followed by its
@@ -118,6 +148,8 @@ protected:
 
 private:
     std::string db_path() const;
+    /// Projects the deep-sky objects and the Milky Way once, after they are read.
+    void prepare_sky_background();
     void remove_moving_objects();
     QGraphicsItem* add_label(const QString& text, const QColor& color, double x, double y);
     /// A label drawn `offset_px` pixels from its scene point at any zoom.
@@ -125,6 +157,9 @@ private:
                                 QPointF offset_px);
 
     QGraphicsScene* scene_ = nullptr;
+    std::shared_ptr<const std::vector<DeepSkyLayer::Symbol>> deep_sky_symbols_;
+    /// One filled outline per level of the Milky Way, faintest first, cut at 0 h and 24 h.
+    std::vector<QPainterPath> milky_way_paths_;
     DatabaseWait* stars_wait_ = nullptr;
     std::vector<QGraphicsItem*> field_items_;
 

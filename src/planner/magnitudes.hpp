@@ -1,10 +1,12 @@
 #pragma once
-// The magnitude of any target the planner lists: a star's from the catalogue, the Moon's, a
-// planet's and a catalogue body's from their laws at the instant asked (events/magnitude.hpp).
+// The magnitude of any target the planner lists: a star's and a deep-sky object's from the
+// catalogue, the Moon's, a planet's and a catalogue body's from their laws at the instant asked
+// (events/magnitude.hpp).
 
 #include "astro/magnitude.hpp"
 #include "events/sky_position.hpp"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -23,7 +25,12 @@ public:
                              double utc_jd) const;
 
 private:
+    std::string db_path_;
     std::unordered_map<std::string, double> stars_;
+    /// The deep-sky objects' magnitudes by store::deep_sky_name, read at the first one asked for:
+    /// most nights list none.
+    mutable std::once_flag deep_sky_read_;
+    mutable std::unordered_map<std::string, double> deep_sky_;
     std::unordered_map<std::string, astro::Photometry> photometry_;
 };
 

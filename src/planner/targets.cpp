@@ -4,6 +4,7 @@
 #include "io/name_text.hpp"
 #include "planner/places_store.hpp"
 #include "simulation/body_names.hpp"
+#include "store/deep_sky_store.hpp"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -63,8 +64,11 @@ TargetNames::TargetNames(const events::SkyEphemeris& eph, const std::string& db_
             index_.add_name(id, short_name);
         }
     }
-    SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
-    store::add_stars(index_, db);
+    {
+        SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
+        store::add_stars(index_, db);
+    }
+    store::add_deep_sky(index_, store::read_deep_sky(db_path));
 }
 
 std::optional<SkyTarget> TargetNames::resolve(const std::string& typed) const {
@@ -91,6 +95,8 @@ std::optional<SkyTarget> TargetNames::resolve(const std::string& typed) const {
     switch (e.kind) {
     case store::NamedKind::body:
         return events::body_target(e.name);
+    case store::NamedKind::deep_sky:
+        return events::deep_sky_target(e.name, e.ra_hours, e.dec_deg);
     case store::NamedKind::star:
         break;
     }
@@ -114,6 +120,8 @@ std::string observed_category(events::TargetKind kind) {
         return "Estrella";
     case events::TargetKind::Moon:
         return "Luna";
+    case events::TargetKind::DeepSky:
+        return "Cielo Profundo (DSO)";
     case events::TargetKind::Sun:
     case events::TargetKind::ModelBody:
         break;
@@ -122,8 +130,13 @@ std::string observed_category(events::TargetKind kind) {
 }
 
 std::string observed_category(const std::string& chart_type) {
-    return observed_category(chart_type == "Estrella" ? events::TargetKind::Star
-                                                      : events::TargetKind::ModelBody);
+    if (chart_type == "Estrella") {
+        return observed_category(events::TargetKind::Star);
+    }
+    if (chart_type == DEEP_SKY_CHART_TYPE) {
+        return observed_category(events::TargetKind::DeepSky);
+    }
+    return observed_category(events::TargetKind::ModelBody);
 }
 
 } // namespace planner

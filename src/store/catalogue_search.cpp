@@ -3,6 +3,7 @@
 #include "database/database.hpp"
 #include "io/console.hpp"
 #include "store/cells.hpp"
+#include "store/deep_sky_store.hpp"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -33,6 +34,12 @@ bool passes(const std::optional<double>& a, const std::optional<double>& e, cons
 }
 
 bool of_kind(const NamedEntry& e, BodyKind kind) {
+    if (e.kind == NamedKind::deep_sky) {
+        return kind == BodyKind::any || kind == BodyKind::deep_sky;
+    }
+    if (e.kind != NamedKind::body) {
+        return false;
+    }
     switch (kind) {
     case BodyKind::any:
         return true;
@@ -44,6 +51,8 @@ bool of_kind(const NamedEntry& e, BodyKind kind) {
         return e.table == BodyTable::catalogue && e.catalogue_class == "asteroid";
     case BodyKind::comet:
         return e.table == BodyTable::catalogue && e.catalogue_class == "comet";
+    case BodyKind::deep_sky:
+        break;
     }
     return false;
 }
@@ -68,25 +77,40 @@ NameIndex body_index(const std::string& db_path) {
             body.e = real_cell(q.getColumn(2));
             index.add(std::move(body));
         }
+        add_deep_sky(index, read_deep_sky(db_path));
     } catch (const std::exception& e) {
         console::report("Error en búsqueda", e);
     }
     return index;
 }
 
+std::vector<NameIndex::EntryId> search_entries(const NameIndex& index, const std::string& fragment,
+                                               BodyKind kind, const OrbitFilter& filter) {
+    // Fifteen thousand deep-sky objects would bury the bodies an empty search lists.
+    const bool with_deep_sky = kind == BodyKind::deep_sky || !name_key(fragment).empty();
+    std::vector<NameIndex::EntryId> found;
+    for (const NameIndex::EntryId id : index.containing(fragment)) {
+        const NamedEntry& e = index.entry(id);
+        if (!of_kind(e, kind) || (e.kind == NamedKind::deep_sky && !with_deep_sky)) {
+            continue;
+        }
+        // Planets and satellites are never filtered by orbit; a deep-sky object has none.
+        const bool bounded = filter.a_min_au || filter.a_max_au || filter.e_max;
+        if (e.kind == NamedKind::deep_sky
+                ? bounded
+                : e.table == BodyTable::catalogue && !passes(e.a_au, e.e, filter)) {
+            continue;
+        }
+        found.push_back(id);
+    }
+    return found;
+}
+
 std::vector<std::string> search_bodies(const NameIndex& index, const std::string& fragment,
                                        BodyKind kind, const OrbitFilter& filter) {
     std::vector<std::string> names;
-    for (const NameIndex::EntryId id : index.containing(fragment)) {
-        const NamedEntry& e = index.entry(id);
-        if (e.kind != NamedKind::body || !of_kind(e, kind)) {
-            continue;
-        }
-        // Planets and satellites are never filtered by orbit.
-        if (e.table == BodyTable::catalogue && !passes(e.a_au, e.e, filter)) {
-            continue;
-        }
-        names.push_back(e.name);
+    for (const NameIndex::EntryId id : search_entries(index, fragment, kind, filter)) {
+        names.push_back(index.entry(id).name);
     }
     // UTF-8 byte order is code-point order: capitals, then small letters, then accented ones.
     std::sort(names.begin(), names.end());

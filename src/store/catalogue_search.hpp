@@ -1,5 +1,6 @@
 #pragma once
-// Finding bodies by name among the planets, the satellites and the catalogue of small bodies.
+// Finding bodies by name among the planets, the satellites and the catalogue of small bodies, and
+// the deep-sky objects by their designations and common names.
 
 #include "store/name_index.hpp"
 
@@ -16,6 +17,7 @@ enum class BodyKind {
     satellite, ///< satellites
     asteroid,  ///< catalog rows of class "asteroid"
     comet,     ///< catalog rows of class "comet"
+    deep_sky,  ///< the deep-sky objects (dsos): galaxies, nebulae, clusters
 };
 
 /// Bounds on the catalogue's orbits; an absent bound is not applied. A row whose value is missing
@@ -27,13 +29,21 @@ struct OrbitFilter {
 };
 
 /// The planets (system_orbits), satellites and catalogue bodies of the database at db_path, read
-/// once into a name index, with each catalogue row's class and orbit. A database error is printed
-/// as "Error en búsqueda: <message>" and leaves the names read before it.
+/// once into a name index, with each catalogue row's class and orbit, then the deep-sky objects
+/// (store::add_deep_sky). A database error is printed as "Error en búsqueda: <message>" and
+/// leaves the names read before it.
 NameIndex body_index(const std::string& db_path);
 
-/// The names containing `fragment` whatever their case and accents ("Júpiter" and "pluton" find
-/// the stored "Jupiter" and "Pluton"; see store::name_key) among the bodies of `kind` in the
-/// index, sorted by their UTF-8 bytes (code-point order), duplicates kept. Reads no database.
+/// The entries with a name containing `fragment` whatever its case, accents and small words
+/// ("Júpiter" and "pluton" find the stored "Jupiter" and "Pluton"; see store::name_key) among
+/// those of `kind` in the index, in the order added. `any` takes the deep-sky objects only once
+/// something is typed: an empty fragment lists the bodies alone. Orbit bounds leave out the
+/// deep-sky objects, which have no orbit. Reads no database.
+std::vector<NameIndex::EntryId> search_entries(const NameIndex& index, const std::string& fragment,
+                                               BodyKind kind, const OrbitFilter& filter = {});
+
+/// The stored names of search_entries, sorted by their UTF-8 bytes (code-point order),
+/// duplicates kept.
 std::vector<std::string> search_bodies(const NameIndex& index, const std::string& fragment,
                                        BodyKind kind, const OrbitFilter& filter = {});
 

@@ -20,6 +20,10 @@ std::string text_or_empty(const SQLite::Column& c) {
 
 } // namespace
 
+std::string deep_sky_name(const DeepSkyObject& object) {
+    return object.messier ? "M " + std::to_string(*object.messier) : object.designation;
+}
+
 std::vector<DeepSkyObject> read_deep_sky(const std::string& db_path, int busy_timeout_ms) {
     SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY, busy_timeout_ms);
     std::vector<DeepSkyObject> rows;

@@ -32,6 +32,10 @@ struct DeepSkyObject {
     std::string name_es;
 };
 
+/// The name an object is listed and logged under: "M 31" for a Messier object, else its
+/// designation ("NGC 7000").
+std::string deep_sky_name(const DeepSkyObject& object);
+
 /// Every deep-sky object of the database, in table order; none when it has no `dsos` table.
 std::vector<DeepSkyObject> read_deep_sky(const std::string& db_path,
                                          int busy_timeout_ms = db::BUSY_TIMEOUT_MS);

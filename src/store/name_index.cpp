@@ -1,6 +1,7 @@
 #include "store/name_index.hpp"
 
 #include "io/name_text.hpp"
+#include "store/deep_sky_store.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -15,6 +16,15 @@ namespace {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool is_small_word(std::string_view folded_word) {
+    for (const std::string_view small : {"de", "del", "la", "el", "los", "las"}) {
+        if (folded_word == small) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -42,7 +52,27 @@ std::string name_key(std::string_view text) {
         }
         squeezed += c;
     }
-    return io::folded_name(squeezed);
+    const std::string folded = io::folded_name(squeezed);
+    // Common names are written with and without their articles and prepositions ("Galaxia
+    // Andrómeda", "Galaxia de Andrómeda"): the key leaves them out, unless nothing else is left.
+    std::string key;
+    key.reserve(folded.size());
+    std::size_t start = 0;
+    while (start <= folded.size()) {
+        std::size_t end = folded.find(' ', start);
+        if (end == std::string::npos) {
+            end = folded.size();
+        }
+        const std::string_view word = std::string_view(folded).substr(start, end - start);
+        if (!is_small_word(word)) {
+            if (!key.empty()) {
+                key += ' ';
+            }
+            key += word;
+        }
+        start = end + 1;
+    }
+    return key.empty() ? folded : key;
 }
 
 NameIndex::NameIndex(NameIndex&& other) noexcept
@@ -196,6 +226,77 @@ void add_stars(NameIndex& index, SQLite::Database& db) {
         star.label = star.name.substr(0, paren);
         const std::string short_name = star.label;
         index.add_name(index.add(std::move(star)), short_name);
+    }
+}
+
+namespace {
+
+// A common name without the word that says its kind, when that word opens a Spanish name or
+// closes an English one ("Galaxia Andrómeda", "Orion Nebula"); empty when there is none.
+std::string without_kind_word(const std::string& name) {
+    static const char* const kind_words[] = {"Galaxia", "Galaxy",  "Nebulosa", "Nebula",
+                                             "Cúmulo",  "Cluster", "galaxia",  "nebulosa"};
+    for (const char* w : kind_words) {
+        const std::string word = w;
+        if (name.size() > word.size() + 1 && name.compare(0, word.size() + 1, word + " ") == 0) {
+            return name.substr(word.size() + 1);
+        }
+        if (name.size() > word.size() + 1 &&
+            name.compare(name.size() - word.size() - 1, std::string::npos, " " + word) == 0) {
+            return name.substr(0, name.size() - word.size() - 1);
+        }
+    }
+    return {};
+}
+
+std::string without_spaces(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+} // namespace
+
+void add_deep_sky(NameIndex& index, const std::vector<DeepSkyObject>& objects) {
+    // The Messier objects first: a name two rows share ("M 8" is a nebula and the cluster in it)
+    // finds the one numbered in Messier's list.
+    std::vector<const DeepSkyObject*> order;
+    order.reserve(objects.size());
+    for (const DeepSkyObject& o : objects) {
+        order.push_back(&o);
+    }
+    std::stable_partition(order.begin(), order.end(),
+                          [](const DeepSkyObject* o) { return o->messier.has_value(); });
+    for (const DeepSkyObject* o : order) {
+        NamedEntry entry;
+        entry.kind = NamedKind::deep_sky;
+        entry.name = deep_sky_name(*o);
+        entry.ra_hours = o->ra_hours;
+        entry.dec_deg = o->dec_deg;
+        entry.common_name = o->name_es.empty() ? o->name_en : o->name_es;
+        const std::string stored = entry.name;
+        const NameIndex::EntryId id = index.add(std::move(entry));
+        std::vector<std::string> others;
+        for (const std::string* designation : {&stored, &o->designation, &o->other}) {
+            if (!designation->empty()) {
+                others.push_back(*designation);
+                others.push_back(without_spaces(*designation));
+            }
+        }
+        for (const std::string* common : {&o->name_es, &o->name_en}) {
+            if (!common->empty()) {
+                others.push_back(*common);
+                others.push_back(without_kind_word(*common));
+            }
+        }
+        std::vector<std::string> keys{name_key(stored)};
+        for (const std::string& other : others) {
+            std::string key = name_key(other);
+            if (key.empty() || std::find(keys.begin(), keys.end(), key) != keys.end()) {
+                continue;
+            }
+            keys.push_back(std::move(key));
+            index.add_name(id, other);
+        }
     }
 }
 

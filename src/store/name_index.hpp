@@ -23,8 +23,9 @@ namespace store {
 
 /// What an entry names. Kinds listed first win a name shared with a later kind.
 enum class NamedKind {
-    body, ///< a body of the model or of a table of orbits
-    star, ///< a star of the stars table: a fixed direction
+    body,     ///< a body of the model or of a table of orbits
+    star,     ///< a star of the stars table: a fixed direction
+    deep_sky, ///< a galaxy, nebula or cluster of the dsos table: a fixed direction
 };
 
 /// Which table of orbits a body comes from; `model` when only the model's name is known.
@@ -38,8 +39,9 @@ struct NamedEntry {
     BodyTable table = BodyTable::model;
     std::string catalogue_class;   ///< catalogue rows: the stored class ("asteroid", "comet")
     std::optional<double> a_au, e; ///< catalogue rows: the orbit's size and eccentricity
-    double ra_hours = 0.0;         ///< stars: J2000.0
-    double dec_deg = 0.0;          ///< stars: J2000.0
+    double ra_hours = 0.0;         ///< stars and deep-sky objects: J2000.0
+    double dec_deg = 0.0;          ///< stars and deep-sky objects: J2000.0
+    std::string common_name;       ///< deep-sky objects: the Spanish name, else the English one
 };
 
 /// The key a name is filed under: io::folded_name of the text with blanks (space, tab, CR, LF)
@@ -110,5 +112,14 @@ private:
 /// CMa)") and its name before " (" ("Sirius"), which is also its label. Throws the database
 /// error.
 void add_stars(NameIndex& index, SQLite::Database& db);
+
+struct DeepSkyObject;
+
+/// Adds the deep-sky objects (store::read_deep_sky), the Messier objects first, each under
+/// store::deep_sky_name ("M 31", "NGC 7000"), which is also its label, and found as well by its
+/// designations with and without the space ("NGC 224", "NGC224", "M31"), its English and Spanish
+/// names, and those names without the word of their kind ("Andrómeda" of "Galaxia Andrómeda",
+/// "Orion" of "Orion Nebula").
+void add_deep_sky(NameIndex& index, const std::vector<DeepSkyObject>& objects);
 
 } // namespace store

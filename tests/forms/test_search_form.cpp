@@ -3,6 +3,9 @@
 
 #include "app/main_window.hpp"
 #include "app/simulation_view.hpp"
+#include "database/schema_sql.hpp"
+#include "forms/sky_map_form.hpp"
+#include "forms/sky_map_view.hpp"
 #include "simulation/body_names.hpp"
 #include "support/require.hpp"
 #include "support/scripted_prompts.hpp"
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -138,7 +142,8 @@ TEST_F(SearchFormTest, OpensWithEveryNameInSpanishOrder) {
     for (int i = 0; i < cb_class->count(); ++i) {
         classes << cb_class->itemText(i);
     }
-    EXPECT_EQ(classes, QStringList({"Todos", "Planeta", "Satélite", "Asteroide", "Cometa"}));
+    EXPECT_EQ(classes, QStringList({"Todos", "Planeta", "Satélite", "Asteroide", "Cometa",
+                                    "Cielo Profundo"}));
     EXPECT_EQ(btn_select->styleSheet(),
               "font-weight: bold; background-color: #2196F3; color: white;");
 
@@ -337,6 +342,80 @@ TEST_F(SearchFormTest, SelectingCentresTheMainWindowAndCloses) {
     QTest::mouseClick(btn_close, Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+// Deep-sky objects are found by any of their names, listed with their common name in numeric
+// order, and a chosen one is shown on the sky chart: the main window's centre stays.
+TEST_F(SearchFormTest, DeepSkyObjectsAreFoundAndShownOnTheSkyChart) {
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec(db::sql::DEEP_SKY_SCRIPT);
+        db.exec("INSERT INTO dsos(id, designation, other, messier, type, ra_hours, dec_deg, "
+                "name_en, name_es) VALUES "
+                "(1, 'NGC 224', 'M 31', 31, 's', 0.7123, 41.26875, 'Andromeda Galaxy', "
+                "'Galaxia Andrómeda'),"
+                "(2, 'NGC 7089', 'M 2', 2, 'gc', 21.558, -0.8233, NULL, NULL),"
+                "(3, 'NGC 7000', NULL, NULL, 'en', 20.98, 44.33, 'North America Nebula', "
+                "'Nebulosa Norteamérica')");
+    }
+    ASSERT_NO_FATAL_FAILURE(new_form());
+    const struct {
+        const char* typed;
+        const char* cls;
+        QStringList expected;
+    } cases[] = {
+        {"Galaxia de Andrómeda", "Todos", {"M 31 (Galaxia Andrómeda)"}},
+        {"andromeda", "Cielo Profundo", {"M 31 (Galaxia Andrómeda)"}},
+        {"NGC224", "Todos", {"M 31 (Galaxia Andrómeda)"}},
+        {"m 2", "Todos", {"M 2"}},
+        {"ngc 70", "Todos", {"M 2", "NGC 7000 (Nebulosa Norteamérica)"}},
+        // Every object of the class when nothing is typed; the bodies' classes have none.
+        {"",
+         "Cielo Profundo",
+         {"M 2", "M 31 (Galaxia Andrómeda)", "NGC 7000 (Nebulosa Norteamérica)"}},
+        {"andromeda", "Planeta", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        cb_class->setCurrentText(QString::fromUtf8(c.cls));
+        txt_name->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(listed(), c.expected);
+    }
+    // An empty search of every class lists the bodies alone.
+    cb_class->setCurrentText(QStringLiteral("Todos"));
+    txt_name->clear();
+    EXPECT_FALSE(listed().contains(QStringLiteral("M 2")));
+    EXPECT_FALSE(listed().isEmpty());
+
+    const QString centre = cb_center->currentText();
+    const int centres = cb_center->count();
+    txt_name->setText(QStringLiteral("M31"));
+    list_results->setCurrentRow(0);
+    QTest::mouseClick(btn_select, Qt::LeftButton);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(cb_center->currentText(), centre);
+    EXPECT_EQ(cb_center->count(), centres);
+    auto* chart = window->findChild<SkyMapForm*>();
+    ASSERT_NE(chart, nullptr);
+    auto* chart_view = require<SkyMapView>(*chart, "view");
+    const auto [ra_hours, dec_deg] = chart_view->centre_sky();
+    // Within a pixel of the chart's scale.
+    EXPECT_NEAR(ra_hours, 0.7123, 1.0 / std::fabs(chart_view->scale_ra));
+    EXPECT_NEAR(dec_deg, 41.26875, 1.0 / std::fabs(chart_view->scale_dec));
+    // And selected, its record shown.
+    EXPECT_EQ(chart->current_selected_info.value("name").toString(), "M 31");
+    EXPECT_TRUE(require<QTextEdit>(*chart, "txt_info")
+                    ->toPlainText()
+                    .startsWith("Designación: NGC 224 (M 31)\n"));
+    // A second choice uses the chart already open.
+    ASSERT_NO_FATAL_FAILURE(new_form());
+    txt_name->setText(QStringLiteral("NGC 7000"));
+    list_results->setCurrentRow(0);
+    QTest::mouseClick(btn_select, Qt::LeftButton);
+    EXPECT_EQ(window->findChildren<SkyMapForm*>().size(), 1);
+    EXPECT_NEAR(chart_view->centre_sky().first, 20.98, 1.0 / std::fabs(chart_view->scale_ra));
+    EXPECT_EQ(chart->current_selected_info.value("name").toString(), "NGC 7000");
+    chart->close();
 }
 
 TEST_F(SearchFormTest, MainWindowOpensTheSearchModally) {

@@ -1,5 +1,8 @@
 // What a typed name means (the Sun, the Moon, a body of the model with or without its catalogue
 // designation, a star by its full or short name) and how the log files each kind of target.
+#include "database/schema_sql.hpp"
+#include "events/night_planner.hpp"
+#include "planner/magnitudes.hpp"
 #include "planner/sky.hpp"
 #include "planner/targets.hpp"
 #include "simulation/solar_system.hpp"
@@ -159,11 +162,84 @@ TEST(Targets, TheChartsObjectsAreFiledAsStarsOrPlanets) {
     const struct {
         const char* chart_type;
         const char* category;
-    } cases[] = {{"Estrella", "Estrella"}, {"Objeto Sistema Solar", "Planeta"}};
+    } cases[] = {{"Estrella", "Estrella"},
+                 {"Objeto Sistema Solar", "Planeta"},
+                 {planner::DEEP_SKY_CHART_TYPE, "Cielo Profundo (DSO)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chart_type);
         EXPECT_EQ(planner::observed_category(std::string(c.chart_type)), c.category);
     }
+}
+
+// A galaxy, nebula or cluster named any usual way is a fixed place of J2000.0: it rises, stands
+// and sets exactly as a star at its place would; the log files it as deep sky, with the
+// catalogue's magnitude.
+TEST(Targets, DeepSkyObjectsAreFixedPlacesFiledAsDeepSky) {
+    testing_support::SeededDb fixture;
+    {
+        SQLite::Database db(fixture.db_path(), SQLite::OPEN_READWRITE);
+        db.exec(db::sql::DEEP_SKY_SCRIPT);
+        db.exec("INSERT INTO dsos(id, designation, other, messier, type, ra_hours, dec_deg, "
+                "magnitude, major_arcmin, minor_arcmin, name_en, name_es) VALUES "
+                "(1, 'NGC 224', 'M 31', 31, 's', 0.7123, 41.26875, 3.44, 189.1, 61.7, "
+                "'Andromeda Galaxy', 'Galaxia Andrómeda'),"
+                "(2, 'NGC 7000', NULL, NULL, 'en', 20.98, 44.33, NULL, NULL, NULL, NULL, NULL),"
+                "(3, 'B 33', NULL, NULL, 'dn', 5.68, -2.46, 4, 6, 4, 'Horsehead Nebula', "
+                "'Nebulosa Cabeza de Caballo'),"
+                "(4, 'Cr 121', NULL, NULL, 'oc', 6.9, -24.7, 2.6, 50, 50, 'Sirius Cluster', "
+                "NULL)");
+    }
+    const sim::SolarSystem model = store::load_model(fixture.db_path());
+    const events::SkyEphemeris eph(model);
+    const planner::TargetNames names(eph, fixture.db_path());
+    const planner::TargetMagnitudes magnitudes(fixture.db_path());
+    const auto& categories = planner::observation_categories();
+    const astro::ObserverSite madrid{"Madrid", 40.4168, -3.7038};
+    const double jd = 2461391.5; // 2026-12-17 0h UTC
+    const struct {
+        const char* typed;
+        const char* name;
+        double ra_hours;
+        double dec_deg;
+        std::optional<double> magnitude;
+    } cases[] = {
+        {"M31", "M 31", 0.7123, 41.26875, 3.44},
+        {"Galaxia de Andrómeda", "M 31", 0.7123, 41.26875, 3.44},
+        {"andromeda galaxy", "M 31", 0.7123, 41.26875, 3.44},
+        {"ngc7000", "NGC 7000", 20.98, 44.33, std::nullopt},
+        // A dark nebula's figure is an opacity class, never shown as a magnitude.
+        {"Cabeza de Caballo", "B 33", 5.68, -2.46, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto t = names.resolve(c.typed);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->kind, events::TargetKind::DeepSky);
+        EXPECT_EQ(t->name, c.name);
+        EXPECT_EQ(t->ra_hours, c.ra_hours);
+        EXPECT_EQ(t->dec_deg, c.dec_deg);
+        const std::string category = planner::observed_category(t->kind);
+        EXPECT_EQ(category, "Cielo Profundo (DSO)");
+        EXPECT_EQ(std::count(categories.begin(), categories.end(), category), 1);
+        EXPECT_EQ(magnitudes.of(eph, *t, jd), c.magnitude);
+        // Rises where and when a star at its place rises.
+        const auto star = events::star_target("estrella", c.ra_hours, c.dec_deg);
+        const auto rise = events::next_rise(eph, *t, madrid, jd);
+        const auto star_rise = events::next_rise(eph, star, madrid, jd);
+        ASSERT_EQ(rise.has_value(), star_rise.has_value());
+        if (rise) {
+            EXPECT_EQ(rise->jd, star_rise->jd);
+            EXPECT_EQ(rise->az_deg, star_rise->az_deg);
+        }
+    }
+    // A star keeps a name it shares with a deep-sky object ("Sirius" of "Sirius Cluster"); a
+    // typed name the catalogue lacks comes with the deep-sky names near it.
+    EXPECT_EQ(names.resolve("Sirius")->kind, events::TargetKind::Star);
+    EXPECT_EQ(names.resolve("Sirius Cluster")->kind, events::TargetKind::DeepSky);
+    EXPECT_FALSE(names.resolve("M 3"));
+    const auto near = names.suggestions("M 32");
+    ASSERT_FALSE(near.empty());
+    EXPECT_EQ(near.front(), "M 31");
 }
 
 } // namespace

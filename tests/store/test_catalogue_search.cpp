@@ -1,6 +1,8 @@
 // The catalogue search by kind of body, name fragment and orbit bounds, straight on the store.
 #include "store/catalogue_search.hpp"
 
+#include "database/schema_sql.hpp"
+
 #include "support/temp_root.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -99,6 +101,44 @@ TEST_F(CatalogueSearch, OrbitBoundsApplyToTheCatalogueOnly) {
     for (const Case& c : cases) {
         EXPECT_EQ(store::search_bodies(root.db_path(), "qq", BodyKind::any, c.filter), c.expected)
             << c.what;
+    }
+}
+
+// Deep-sky objects are their own kind: found by their names once something is typed, never
+// by a body's kind, and left out by orbit bounds, as they have no orbit.
+TEST_F(CatalogueSearch, DeepSkyObjectsAreFoundByNameAndKind) {
+    {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READWRITE);
+        db.exec(db::sql::DEEP_SKY_SCRIPT);
+        db.exec("INSERT INTO dsos(id, designation, other, messier, type, ra_hours, dec_deg, "
+                "name_en, name_es) VALUES (1, 'NGC 224', 'M 31', 31, 's', 0.71, 41.3, "
+                "'Andromeda Galaxy', 'Galaxia Andrómeda'), (2, 'qqNGC 1', NULL, NULL, 'g', 0.1, "
+                "27.7, NULL, NULL)");
+    }
+    const store::NameIndex index = store::body_index(root.db_path());
+    const store::OrbitFilter bounded{std::nullopt, 1000.0, std::nullopt};
+    const struct Case {
+        const char* typed;
+        BodyKind kind;
+        store::OrbitFilter filter;
+        Names expected;
+    } cases[] = {
+        {"andrómeda", BodyKind::any, {}, {"M 31"}},
+        {"Galaxia de Andromeda", BodyKind::deep_sky, {}, {"M 31"}},
+        {"andromeda", BodyKind::asteroid, {}, {}},
+        {"qq", BodyKind::deep_sky, {}, {"qqNGC 1"}},
+        {"qq",
+         BodyKind::any,
+         bounded,
+         {"qqAst", "qqCom", "qqLejano", "qqLuna", "qqOtro", "qqPlaneta"}},
+        {"", BodyKind::deep_sky, {}, {"M 31", "qqNGC 1"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(store::search_bodies(index, c.typed, c.kind, c.filter), c.expected) << c.typed;
+    }
+    // An empty search of every kind lists the bodies alone.
+    for (const std::string& name : store::search_bodies(index, "", BodyKind::any)) {
+        EXPECT_NE(name, "M 31");
     }
 }
 

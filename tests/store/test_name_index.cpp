@@ -2,8 +2,11 @@
 // share it, searches by fragment, and an entry known by several names.
 #include "store/name_index.hpp"
 
+#include "store/deep_sky_store.hpp"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +79,15 @@ TEST(NameKey, FoldsCaseAndAccentsAndSqueezesBlanks) {
                  {"M 31 ", "m 31"},
                  {" M", "m"},
                  {"", ""},
-                 {"Sirius (α CMa)", "sirius (α cma)"}};
+                 {"Sirius (α CMa)", "sirius (α cma)"},
+                 // Small Spanish words are left out, unless nothing else is left.
+                 {"Galaxia de Andrómeda", "galaxia andromeda"},
+                 {"Nebulosa DEL Cangrejo", "nebulosa cangrejo"},
+                 {"El Pesebre", "pesebre"},
+                 {"Cúmulo de las Pléyades", "cumulo pleyades"},
+                 {"delta", "delta"},
+                 {"la", "la"},
+                 {"de la", "de la"}};
     for (const auto& c : cases) {
         EXPECT_EQ(store::name_key(c.text), c.key) << c.text;
     }
@@ -153,6 +164,84 @@ TEST_F(NameIndexTest, SuggestionsOfferLabelsThatFindTheirEntry) {
     }
     for (const std::string& s : index.suggestions("Ceres", 5, {})) {
         EXPECT_TRUE(index.find(s)) << s;
+    }
+}
+
+// Deep-sky objects as the catalogue files them: a Messier object with its NGC number and both
+// common names, two rows that share a Messier name, a nebula named in both languages and an object
+// with a designation alone.
+TEST(DeepSkyNames, EveryUsualWayOfTypingAnObjectFindsIt) {
+    auto object = [](const char* designation, const char* other, std::optional<int> messier,
+                     double ra_hours, const char* en, const char* es) {
+        store::DeepSkyObject o;
+        o.designation = designation;
+        o.other = other;
+        o.messier = messier;
+        o.ra_hours = ra_hours;
+        o.name_en = en;
+        o.name_es = es;
+        return o;
+    };
+    const std::vector<store::DeepSkyObject> objects = {
+        object("M 8", "", std::nullopt, 18.06, "Lagoon Nebula", "Nebulosa del Lago"),
+        object("NGC 224", "M 31", 31, 0.71, "Andromeda Galaxy", "Galaxia Andrómeda"),
+        object("NGC 1976", "M 42", 42, 5.59, "Orion Nebula", "Nebulosa de Orión"),
+        object("NGC 6523", "M 8", 8, 18.05, "Lagoon Nebula", "Nebulosa del Lago"),
+        object("NGC 7000", "", std::nullopt, 20.98, "", ""),
+    };
+    NameIndex index;
+    index.add_name(index.add(star("Vega (HR 7001)", "Vega")), "Vega");
+    store::add_deep_sky(index, objects);
+    const struct {
+        const char* typed;
+        const char* name; // "-": none
+        double ra_hours;
+    } cases[] = {
+        {"M31", "M 31", 0.71},
+        {"M 31", "M 31", 0.71},
+        {"m31", "M 31", 0.71},
+        {"NGC 224", "M 31", 0.71},
+        {"NGC224", "M 31", 0.71},
+        {"ngc  224", "M 31", 0.71},
+        {"Andrómeda", "M 31", 0.71},
+        {"andromeda", "M 31", 0.71},
+        {"Galaxia de Andrómeda", "M 31", 0.71},
+        {"Galaxia Andrómeda", "M 31", 0.71},
+        {"Andromeda Galaxy", "M 31", 0.71},
+        {"orion", "M 42", 5.59},
+        {"Nebulosa de Orión", "M 42", 5.59},
+        {"nebulosa orion", "M 42", 5.59},
+        // The Messier object wins a name it shares with a row that is not numbered.
+        {"M8", "M 8", 18.05},
+        {"Lagoon Nebula", "M 8", 18.05},
+        {"NGC 7000", "NGC 7000", 20.98},
+        {"NGC7000", "NGC 7000", 20.98},
+        {"Vega", "Vega (HR 7001)", 0.0},
+        // The word of the kind alone names nothing; nor a designation cut short.
+        {"Galaxia", "-", 0.0},
+        {"Nebula", "-", 0.0},
+        {"NGC 22", "-", 0.0},
+        {"M 3", "-", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto id = index.find(c.typed);
+        ASSERT_EQ(id.has_value(), std::string(c.name) != "-");
+        if (id) {
+            const NamedEntry& e = index.entry(*id);
+            EXPECT_EQ(e.name, c.name);
+            EXPECT_EQ(e.ra_hours, c.ra_hours);
+            EXPECT_EQ(e.kind, std::string(c.name) == "Vega (HR 7001)" ? NamedKind::star
+                                                                      : NamedKind::deep_sky);
+        }
+    }
+    // Listed with its Spanish name, else its English one, else none.
+    const struct {
+        const char* typed;
+        const char* common_name;
+    } common[] = {{"M 31", "Galaxia Andrómeda"}, {"NGC 7000", ""}};
+    for (const auto& c : common) {
+        EXPECT_EQ(index.entry(*index.find(c.typed)).common_name, c.common_name) << c.typed;
     }
 }
 
