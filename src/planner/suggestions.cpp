@@ -229,7 +229,8 @@ ScoreParts score_of(const SuggestionCriteria& c, const NightFrame& n, double bes
     s.altitude = 40.0 * clamp01((best_alt_deg - c.min_alt_deg) / (90.0 - c.min_alt_deg));
     s.magnitude = 40.0 * clamp01((c.limit_mag - magnitude) / MAG_FULL_SCORE);
     if (sb) {
-        s.surface = -std::min(30.0, SB_PENALTY_PER_MAG * std::max(0.0, *sb - SB_FREE_MAG_ARCSEC2));
+        const double penalty = SB_PENALTY_PER_MAG * (*sb - SB_FREE_MAG_ARCSEC2);
+        s.surface = penalty > 0.0 ? -std::min(30.0, penalty) : 0.0;
     }
     if (moon_up && !is_moon) {
         s.moon = -20.0 * n.moon_lit * (180.0 - moon_sep_deg) / 180.0;

@@ -82,7 +82,7 @@ struct ScoreParts {
 };
 
 inline constexpr double GRID_MINUTES = 10.0;
-inline constexpr double MAG_FULL_SCORE = 6.0;
+inline constexpr double MAG_FULL_SCORE = 10.0;
 inline constexpr double SB_FREE_MAG_ARCSEC2 = 20.0;
 inline constexpr double SB_PENALTY_PER_MAG = 10.0;
 
