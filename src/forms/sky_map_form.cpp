@@ -127,6 +127,12 @@ void SkyMapForm::update_view() {
     view->update_sky();
 }
 
+void SkyMapForm::centre_on(double ra_hours, double dec_deg) {
+    // The view's final size first: a later resize keeps its top left corner, not its centre.
+    layout()->activate();
+    view->centre_on_sky(ra_hours, dec_deg);
+}
+
 void SkyMapForm::update_options() {
     view->show_constellations = chk_constellations->isChecked();
     view->show_names = chk_names->isChecked();

@@ -37,6 +37,8 @@ public:
     /// turned by "Giro" for a camera) at the selected object, else at the chart's centre, with its
     /// size in the label; removes it when "Campo del equipo" is off.
     void update_field();
+    /// Centres the chart on a right ascension (hours) and declination (degrees) of J2000.0.
+    void centre_on(double ra_hours, double dec_deg);
     /// Shows the data of a clicked object and keeps it as the selection.
     void show_object_info(const QVariantMap& info);
     /// Starts an observation of the selected object; warns when nothing is selected.

@@ -359,6 +359,16 @@ std::pair<double, double> SkyMapView::centre_sky() const {
     return {ra < 0 ? ra + 24.0 : ra, std::clamp(c.y() / scale_dec, -90.0, 90.0)};
 }
 
+void SkyMapView::centre_on_sky(double ra_hours, double dec_deg) {
+    const QPointF at(ra_hours * scale_ra, std::clamp(dec_deg, -90.0, 90.0) * scale_dec);
+    // Room to scroll past the chart's edges, so that a point near 0 h or a pole can stand in the
+    // middle too.
+    const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
+    QRectF room(at - QPointF(shown.width(), shown.height()) / 2.0, shown.size());
+    setSceneRect(scene()->itemsBoundingRect().united(sceneRect()).united(room));
+    centerOn(at);
+}
+
 void SkyMapView::remove_moving_objects() {
     // The moving objects are the newest top-level items: removed newest first, each leaves the
     // end of the scene's item list in constant time instead of a search through every star.

@@ -76,6 +76,9 @@ public:
     const std::vector<QGraphicsItem*>& field_items() const { return field_items_; }
     /// Right ascension (hours) and declination (degrees) at the middle of the chart as shown.
     std::pair<double, double> centre_sky() const;
+    /// Scrolls the chart so that the right ascension (hours) and declination (degrees) stand at
+    /// its middle.
+    void centre_on_sky(double ra_hours, double dec_deg);
 
     /// Star colour by B-V index, with the magnitude's alpha.
     static QColor star_color(double magnitude, std::optional<double> color_bv);
