@@ -1,7 +1,7 @@
 // "Qué observar" over the whole prepared catalogue (about 15,800 deep-sky objects, 8,900 stars,
 // 391 small bodies, the planets and the Moon) for one night at Madrid (target 100 ms): the
-// suggestions with the default criteria, the same taking every star instead of the named ones,
-// and the catalogue's one read from the database that a window or a companion run pays first.
+// suggestions with the default criteria (no stars), with the named stars, with every star, and
+// the catalogue's one read from the database that a window or a companion run pays first.
 #include "catalogue.hpp"
 #include "database/database.hpp"
 #include "events/night_planner.hpp"
@@ -50,10 +50,15 @@ Prepared& prepared() {
     return p;
 }
 
-void BM_SuggestNight(benchmark::State& state, bool all_stars) {
+enum class Stars { None, Named, All };
+
+void BM_SuggestNight(benchmark::State& state, Stars stars) {
     Prepared& p = prepared();
     planner::SuggestionCriteria criteria;
-    criteria.all_stars = all_stars;
+    if (stars != Stars::None) {
+        criteria.kinds = planner::suggestion_kinds();
+    }
+    criteria.all_stars = stars == Stars::All;
     std::size_t rows = 0;
     for (auto _ : state) {
         const planner::SuggestionNight out =
@@ -65,8 +70,9 @@ void BM_SuggestNight(benchmark::State& state, bool all_stars) {
     state.counters["objects"] =
         static_cast<double>(p.suggestions->fixed().size() + p.suggestions->moving().size());
 }
-BENCHMARK_CAPTURE(BM_SuggestNight, NamedStars, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SuggestNight, AllStars, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SuggestNight, Default, Stars::None)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SuggestNight, NamedStars, Stars::Named)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SuggestNight, AllStars, Stars::All)->Unit(benchmark::kMillisecond);
 
 // The night's summary with the suggestions: what a companion run computes after reading.
 void BM_SuggestWithNightSummary(benchmark::State& state) {

@@ -1159,9 +1159,11 @@ std::vector<Subcommand> subcommands(Options& o) {
                  "Un objeto se sugiere cuando, dentro de la oscuridad astronómica (el Sol bajo "
                  "-18°), está por encima de --min-alt (altura aparente, con refracción) al menos "
                  "--min-minutes seguidos, su magnitud no pasa de --limit-mag y, mientras la Luna "
-                 "está sobre el horizonte, está a --moon-sep grados de ella o más. Sin "
-                 "magnitud (nebulosas oscuras, cometas sin fotometría) no se sugiere. Estrellas: "
-                 "las de nombre propio (--all-stars: todas). Columnas: puesto, nombre, otros "
+                 "está sobre el horizonte, está a --moon-sep grados de ella o más (salvo los "
+                 "planetas, que la luz de la Luna no oculta). Sin "
+                 "magnitud (nebulosas oscuras, cometas sin fotometría) no se sugiere. Estrellas, "
+                 "solo con --kind star: las de nombre propio (--all-stars: todas). Columnas: "
+                 "puesto, nombre, otros "
                  "nombres, tipo (planet, moon, deep-sky, star, asteroid, comet), clase en "
                  "español, magnitud, brillo superficial (mag/arcsec², objetos extensos), mejor "
                  "momento (UTC y local) con su altura y acimut, tramo por encima de la altura "
@@ -1189,7 +1191,8 @@ std::vector<Subcommand> subcommands(Options& o) {
                             "distancia mínima a la Luna en grados mientras está sobre el "
                             "horizonte, 0..180 (por omisión 30)");
              cmd.add_option("--kind", o.suggest.kinds,
-                            "solo esta clase de objeto (se puede repetir; por omisión todas)")
+                            "solo esta clase de objeto (se puede repetir; por omisión todas menos "
+                            "star)")
                  ->check(
                      CLI::IsMember({"planet", "moon", "deep-sky", "star", "asteroid", "comet"}));
              cmd.add_flag("--never-observed", o.suggest.never_observed,

@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -117,12 +118,14 @@ void SuggestionsPanel::init_ui() {
         auto* box = new QCheckBox(QString::fromStdString(planner::kind_label_es(kind)), this);
         box->setObjectName(QStringLiteral("chk_kind_") +
                            QString::fromStdString(planner::kind_key(kind)).replace('-', '_'));
-        box->setChecked(true);
+        const auto& defaults = planner::default_kinds();
+        box->setChecked(std::find(defaults.begin(), defaults.end(), kind) != defaults.end());
         chk_kinds[kind] = box;
         kinds->addWidget(box);
     }
     chk_kinds[planner::SuggestionKind::Star]->setToolTip(
-        QStringLiteral("Las estrellas con nombre propio"));
+        QStringLiteral("Las estrellas con nombre propio (no se muestran de entrada: llenarían "
+                       "los primeros puestos)"));
     chk_never_observed = new QCheckBox(QStringLiteral("Solo nunca observados"), this);
     chk_never_observed->setObjectName(QStringLiteral("chk_never_observed"));
     chk_never_observed->setToolTip(QStringLiteral("Oculta lo que ya tiene alguna observación en "
@@ -138,13 +141,24 @@ void SuggestionsPanel::init_ui() {
     layout->addWidget(lbl_suggestions);
 
     table_model = new QStandardItemModel(0, col_count, this);
-    table_model->setHorizontalHeaderLabels(
-        {QStringLiteral("Objeto"), QStringLiteral("Tipo"), QStringLiteral("Mag."),
-         QStringLiteral("Brillo sup."), QStringLiteral("Mejor hora"), QStringLiteral("Altura"),
-         QStringLiteral("Azimut"), QStringLiteral("Ventana"), QStringLiteral("Minutos"),
-         QStringLiteral("Dist. Luna"), QStringLiteral("Puntuación"), QStringLiteral("P. altura"),
-         QStringLiteral("P. magnitud"), QStringLiteral("P. superficie"), QStringLiteral("P. Luna"),
-         QStringLiteral("Última observación")});
+    QStringList headers(col_count);
+    headers[col_name] = QStringLiteral("Objeto");
+    headers[col_type] = QStringLiteral("Tipo");
+    headers[col_mag] = QStringLiteral("Mag.");
+    headers[col_score] = QStringLiteral("Puntuación");
+    headers[col_best] = QStringLiteral("Mejor hora");
+    headers[col_alt] = QStringLiteral("Altura");
+    headers[col_az] = QStringLiteral("Azimut");
+    headers[col_window] = QStringLiteral("Ventana");
+    headers[col_minutes] = QStringLiteral("Minutos");
+    headers[col_moon] = QStringLiteral("Dist. Luna");
+    headers[col_last] = QStringLiteral("Última observación");
+    headers[col_score_alt] = QStringLiteral("P. altura");
+    headers[col_score_mag] = QStringLiteral("P. magnitud");
+    headers[col_score_surface] = QStringLiteral("P. superficie");
+    headers[col_score_moon] = QStringLiteral("P. Luna");
+    headers[col_surface] = QStringLiteral("Brillo sup.");
+    table_model->setHorizontalHeaderLabels(headers);
     const std::pair<Column, const char*> tips[] = {
         {col_surface, "Brillo superficial de los objetos extensos, mag/arcsec²"},
         {col_window, "Tramo por encima de la altura mínima dentro de la oscuridad astronómica"},
@@ -337,29 +351,34 @@ void SuggestionsPanel::fill_table() {
             last = QStringLiteral("nunca");
             last_sort = -1.0;
         }
+        // No distance for the Moon itself; in brackets while the Moon is down.
         const QString moon =
-            s.moon_up ? number(s.moon_sep_deg, 0) + QStringLiteral("°")
-                      : QStringLiteral("(") + number(s.moon_sep_deg, 0) + QStringLiteral("°)");
-        const QList<QStandardItem*> row = {
-            name,
-            cell(QString::fromStdString(s.type_es), {}),
-            cell(number(s.magnitude, 1), s.magnitude),
-            cell(s.surface_brightness ? number(*s.surface_brightness, 1) : QString(),
-                 s.surface_brightness ? QVariant(*s.surface_brightness) : QVariant(99.0)),
-            cell(clock_text(s.best_jd, hhmm), s.best_jd),
-            cell(number(s.best_alt_deg, 1) + QStringLiteral("°"), s.best_alt_deg),
-            cell(number(s.best_az_deg, 0) + QStringLiteral("°"), s.best_az_deg),
+            s.kind == planner::SuggestionKind::Moon ? QString()
+            : s.moon_up ? number(s.moon_sep_deg, 0) + QStringLiteral("°")
+                        : QStringLiteral("(") + number(s.moon_sep_deg, 0) + QStringLiteral("°)");
+        // An azimuth that rounds up to 360° is shown as 0°.
+        const double az = std::fmod(std::round(s.best_az_deg), 360.0);
+        QList<QStandardItem*> row(col_count);
+        row[col_name] = name;
+        row[col_type] = cell(QString::fromStdString(s.type_es), {});
+        row[col_mag] = cell(number(s.magnitude, 1), s.magnitude);
+        row[col_score] = cell(number(s.score.total(), 1), s.score.total());
+        row[col_best] = cell(clock_text(s.best_jd, hhmm), s.best_jd);
+        row[col_alt] = cell(number(s.best_alt_deg, 1) + QStringLiteral("°"), s.best_alt_deg);
+        row[col_az] = cell(number(az, 0) + QStringLiteral("°"), az);
+        row[col_window] =
             cell(clock_text(s.start_jd, hhmm) + QStringLiteral("–") + clock_text(s.end_jd, hhmm),
-                 s.start_jd),
-            cell(number(s.minutes, 0), s.minutes),
-            cell(moon, s.moon_sep_deg),
-            cell(number(s.score.total(), 1), s.score.total()),
-            cell(number(s.score.altitude, 1), s.score.altitude),
-            cell(number(s.score.magnitude, 1), s.score.magnitude),
-            cell(number(s.score.surface, 1), s.score.surface),
-            cell(number(s.score.moon, 1), s.score.moon),
-            cell(last, last_sort),
-        };
+                 s.start_jd);
+        row[col_minutes] = cell(number(s.minutes, 0), s.minutes);
+        row[col_moon] = cell(moon, s.moon_sep_deg);
+        row[col_last] = cell(last, last_sort);
+        row[col_score_alt] = cell(number(s.score.altitude, 1), s.score.altitude);
+        row[col_score_mag] = cell(number(s.score.magnitude, 1), s.score.magnitude);
+        row[col_score_surface] = cell(number(s.score.surface, 1), s.score.surface);
+        row[col_score_moon] = cell(number(s.score.moon, 1), s.score.moon);
+        row[col_surface] =
+            cell(s.surface_brightness ? number(*s.surface_brightness, 1) : QString(),
+                 s.surface_brightness ? QVariant(*s.surface_brightness) : QVariant(99.0));
         table_model->appendRow(row);
     }
 }

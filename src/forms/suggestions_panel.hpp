@@ -39,19 +39,19 @@ public:
         col_name,
         col_type,
         col_mag,
-        col_surface,
+        col_score,
         col_best,
         col_alt,
         col_az,
         col_window,
         col_minutes,
         col_moon,
-        col_score,
+        col_last,
         col_score_alt,
         col_score_mag,
         col_score_surface,
         col_score_moon,
-        col_last,
+        col_surface,
         col_count
     };
     /// The limiting magnitude of the quick choice "A simple vista".

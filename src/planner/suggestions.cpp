@@ -295,6 +295,13 @@ const std::vector<SuggestionKind>& suggestion_kinds() {
     return all;
 }
 
+const std::vector<SuggestionKind>& default_kinds() {
+    static const std::vector<SuggestionKind> kinds = {
+        SuggestionKind::Planet, SuggestionKind::Moon, SuggestionKind::DeepSky,
+        SuggestionKind::Asteroid, SuggestionKind::Comet};
+    return kinds;
+}
+
 std::string kind_key(SuggestionKind kind) {
     switch (kind) {
     case SuggestionKind::Planet:
@@ -688,7 +695,9 @@ SuggestionNight suggest(const SuggestionCatalogue& catalogue, const events::SkyE
             return 0.5 * (lo + hi);
         });
         const bool is_moon = m.kind == SuggestionKind::Moon;
-        const Intervals ok = is_moon ? high : intersect(high, moon_allows(n, dirs));
+        // Moonlight hides faint things, not the planets: the Moon's distance is not asked of them.
+        const bool moon_rule = !is_moon && m.kind != SuggestionKind::Planet;
+        const Intervals ok = moon_rule ? intersect(high, moon_allows(n, dirs)) : high;
         const TimeInterval* w = longest(ok);
         if (!w || w->end_jd - w->start_jd < min_days_rounded) {
             continue;

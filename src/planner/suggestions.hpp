@@ -10,7 +10,9 @@
 // altitude (refracted as the "Esta Noche" curve is, astro::observed_alt_deg) for at least the
 // minimum time in one stretch, its V magnitude is at or brighter than the limit, and during that
 // stretch it lies at least the chosen distance from the Moon whenever the Moon is up (the
-// planner's moonrise and moonset, events::NightSummary::moonless). An object without a magnitude
+// planner's moonrise and moonset, events::NightSummary::moonless). The planets are spared that
+// distance (moonlight does not hide them: Jupiter three degrees from the full Moon is plain to
+// see); the score's Moon part still weighs the Moon against them. An object without a magnitude
 // (dark nebulae, comets without photometry, stars without one) is never suggested: its brightness
 // cannot be weighed against the limit.
 //
@@ -48,6 +50,8 @@ const std::vector<SuggestionKind>& suggestion_kinds();
 std::string kind_key(SuggestionKind kind);
 /// The kind of a word kind_key gives; none for any other.
 std::optional<SuggestionKind> kind_of_key(const std::string& key);
+/// The kinds suggested unless others are asked for: all but the stars.
+const std::vector<SuggestionKind>& default_kinds();
 /// The kind in Spanish, as the window's filters name it ("Planetas", "Cielo profundo"…).
 std::string kind_label_es(SuggestionKind kind);
 
@@ -57,8 +61,10 @@ struct SuggestionCriteria {
     double min_minutes = 45.0;  ///< one continuous stretch inside the dark window
     double limit_mag = 11.0;    ///< V magnitude; naked eye is about 6
     double moon_sep_deg = 30.0; ///< applied while the Moon is up
-    std::vector<SuggestionKind> kinds = suggestion_kinds();
-    /// Stars: by default only those with a proper name (the catalogue writes them
+    /// Every kind but the stars by default: the five hundred named stars, bright and high, would
+    /// otherwise fill the top of the ranking ahead of every planet and deep-sky object.
+    std::vector<SuggestionKind> kinds = default_kinds();
+    /// Stars (when asked for): only those with a proper name (the catalogue writes them
     /// "Vega (α Lyr)"); the catalogue marks neither doubles nor variables. True takes every star.
     bool all_stars = false;
     /// Only objects the observation log holds no observation of.

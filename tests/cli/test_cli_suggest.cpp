@@ -138,7 +138,11 @@ TEST_F(CliSuggest, TheRowsAreTheCoresSuggestionsInOrder) {
 
 // The options narrow the list: by kind, by count, by the limit, to what was never observed.
 TEST_F(CliSuggest, OptionsNarrowTheList) {
-    const CliRun all = suggest({});
+    // Stars are suggested when asked for; every kind but them by default.
+    const QStringList with_stars = {"--kind", "star", "--kind", "deep-sky"};
+    const CliRun by_default = suggest({});
+    ASSERT_EQ(by_default.status, 0) << by_default.err;
+    const CliRun all = suggest(with_stars);
     ASSERT_EQ(all.status, 0) << all.err;
     const auto all_rows = csv::parse(all.out);
     const auto& h = all_rows.front();
@@ -157,7 +161,10 @@ TEST_F(CliSuggest, OptionsNarrowTheList) {
     ASSERT_TRUE(has(every, "M 42") && has(every, "NGC 2392") && has(every, "Capella (α Aur)"));
     // Stars without a proper name are left out unless every star is asked for.
     EXPECT_FALSE(has(every, "HIP 25930"));
-    EXPECT_TRUE(has(names(suggest({"--all-stars"})), "HIP 25930"));
+    EXPECT_TRUE(has(names(suggest(with_stars + QStringList{"--all-stars"})), "HIP 25930"));
+    const auto defaults = names(by_default);
+    EXPECT_TRUE(has(defaults, "M 42"));
+    EXPECT_FALSE(has(defaults, "Capella (α Aur)"));
 
     const struct {
         const char* label;
@@ -179,7 +186,7 @@ TEST_F(CliSuggest, OptionsNarrowTheList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const CliRun r = suggest(c.args);
+        const CliRun r = suggest(c.args.contains("--kind") ? c.args : with_stars + c.args);
         ASSERT_EQ(r.status, 0) << r.err;
         const auto got = names(r);
         for (const auto& n : c.present) {
@@ -189,7 +196,7 @@ TEST_F(CliSuggest, OptionsNarrowTheList) {
             EXPECT_FALSE(has(got, n)) << n;
         }
     }
-    const CliRun two = suggest({"--count", "2"});
+    const CliRun two = suggest(with_stars + QStringList{"--count", "2"});
     ASSERT_EQ(two.status, 0) << two.err;
     const auto first_two = names(two);
     ASSERT_EQ(first_two.size(), 2u);

@@ -81,6 +81,11 @@ protected:
         form->show();
         auto* tabs = require<QTabWidget>(*form, "tabs");
         tabs->setCurrentWidget(require<SuggestionsPanel>(*form, "suggestions"));
+        // The stars join the table when their box is ticked; it starts unticked.
+        auto* stars = require<QCheckBox>(*form, "chk_kind_star");
+        EXPECT_FALSE(stars->isChecked());
+        EXPECT_EQ(row_of(*form, "Capella (α Aur)"), -1);
+        stars->setChecked(true);
         return form;
     }
 

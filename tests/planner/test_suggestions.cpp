@@ -221,6 +221,7 @@ TEST_F(SuggestionsTest, EachLimitLetsThroughWhatMeetsItAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         SuggestionCriteria criteria;
+        criteria.kinds = planner::suggestion_kinds();
         criteria.moon_sep_deg = 0.0;
         criteria.min_minutes = c.min_minutes;
         const planner::SuggestionNight out = run(night, criteria);
@@ -263,6 +264,17 @@ TEST_F(SuggestionsTest, TheMoonsDistanceCountsWhileTheMoonIsUp) {
                             separation_deg(sky().ephemeris().horizontal(star, f, t, madrid()), hm));
     }
 
+    // Moonlight does not hide a planet: Jupiter, a few degrees from the full Moon that night, is
+    // suggested under the default distance, the Moon weighing on its score.
+    {
+        const planner::SuggestionNight out = run(night, {});
+        const Suggestion* jupiter = find(out, "Jupiter");
+        ASSERT_NE(jupiter, nullptr);
+        EXPECT_TRUE(jupiter->moon_up);
+        EXPECT_LT(jupiter->moon_sep_deg, SuggestionCriteria{}.moon_sep_deg);
+        EXPECT_LT(jupiter->score.moon, -15.0);
+    }
+
     const struct {
         const char* label;
         double moon_sep_deg;
@@ -303,6 +315,7 @@ TEST_F(SuggestionsTest, WindowsAgreeWithThePlannersAltitudeCurve) {
     }
     add_star("Polar (λ Tst)", 5.0, 85.0, 3.0);
     SuggestionCriteria criteria;
+    criteria.kinds = planner::suggestion_kinds();
     criteria.moon_sep_deg = 0.0;
     criteria.min_minutes = 10.0;
     const planner::SuggestionNight out = run(night, criteria);
@@ -348,6 +361,7 @@ TEST_F(SuggestionsTest, TheScoreIsItsPartsAndEachPartWeighsItsOwnQuantity) {
     add_star("Lejos (ο Tst)", std::fmod(moon_ra + 12.0, 24.0), 70.0, 4.0);
 
     SuggestionCriteria criteria;
+    criteria.kinds = planner::suggestion_kinds();
     criteria.min_minutes = 0.0;
     const planner::SuggestionNight out = run(night, criteria);
     ASSERT_GE(out.rows.size(), 6u);
@@ -440,6 +454,11 @@ TEST_F(SuggestionsTest, TheDiaryMarksWhatHasBeenObserved) {
     EXPECT_EQ(find(fresh, "Ñandú (π Tst)"), nullptr);
     EXPECT_EQ(find(fresh, "M 113"), nullptr);
     EXPECT_NE(find(fresh, "Olvidada (ρ Tst)"), nullptr);
+
+    // Unless asked for, the stars are left out and the rest stays.
+    const planner::SuggestionNight by_default = run(night, {}, logged);
+    EXPECT_EQ(find(by_default, "Olvidada (ρ Tst)"), nullptr);
+    EXPECT_NE(find(by_default, "M 113"), nullptr);
 }
 
 // A night without astronomical darkness (Tromsø at midsummer) suggests nothing and says so;
