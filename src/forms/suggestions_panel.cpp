@@ -410,6 +410,17 @@ SkyMapForm* SuggestionsPanel::show_on_chart(int view_row) {
     chart->show();
     chart->update_view();
     chart->centre_on(s->ra_hours, s->dec_deg);
+    // Its record beside the chart, as a click on it gives one: the types the chart itself uses
+    // for its stars and bodies, the Spanish type for the others.
+    const QString type = s->kind == planner::SuggestionKind::Star ? QStringLiteral("Estrella")
+                         : s->kind == planner::SuggestionKind::DeepSky
+                             ? QString::fromStdString(s->type_es)
+                             : QStringLiteral("Objeto Sistema Solar");
+    chart->show_object_info({{"name", QString::fromStdString(s->name)},
+                             {"type", type},
+                             {"ra", s->ra_hours},
+                             {"dec", s->dec_deg},
+                             {"mag", s->magnitude}});
     chart->raise();
     chart->activateWindow();
     return chart;

@@ -235,6 +235,9 @@ TEST_F(SuggestionsPanelTest, DoubleClickCentresTheChartAndTheListTakesTheObject)
     const auto [ra, dec] = require<SkyMapView>(*chart, "view")->centre_sky();
     EXPECT_NEAR(ra, 5.588, 0.05);
     EXPECT_NEAR(dec, -5.391, 0.5);
+    // Its record beside the chart, as a click on it would give.
+    EXPECT_EQ(chart->current_selected_info.value("name").toString(), "M 42");
+    EXPECT_NEAR(chart->current_selected_info.value("ra").toDouble(), 5.588, 1e-9);
 
     const int capella = row_of(*form, "Capella (α Aur)");
     ASSERT_GE(capella, 0);
