@@ -19,6 +19,7 @@
 #include "io/place_bounds.hpp"
 #include "io/save_file.hpp"
 #include "observations/oal.hpp"
+#include "planner/horizon_profile.hpp"
 #include "planner/night.hpp"
 #include "planner/places_store.hpp"
 #include "planner/sky.hpp"
@@ -644,10 +645,78 @@ std::pair<planner::ObserverSite, Zone> place_and_zone(const std::string& path,
     return {*place, Zone::of_site(*place)};
 }
 
+/// The stored place a skyline belongs to, by name (as place_and_zone finds it).
+planner::ObserverSite place_named(const std::string& path, const std::string& name) {
+    auto place = planner::PlacesStore(path).find(name);
+    if (!place) {
+        throw refused("lugar desconocido: " + quote_input(name));
+    }
+    return *place;
+}
+
+/// The place's skyline for --horizon; none, said on notes, when the place has none.
+std::optional<events::LocalHorizon>
+place_horizon(const std::string& path, const planner::ObserverSite& place, std::ostream& notes) {
+    const planner::HorizonProfile profile = planner::PlacesStore(path).horizon(place.id);
+    if (profile.empty()) {
+        notes << "astralda-cli: el lugar " << quote_input(place.name)
+              << " no tiene perfil del horizonte; se usa el horizonte astronómico\n";
+        return std::nullopt;
+    }
+    return planner::local_horizon(profile);
+}
+
+void print_profile(std::ostream& out, const planner::HorizonProfile& profile) {
+    print(out, {"azimuth_deg", "altitude_deg"});
+    for (const planner::HorizonPoint& p : profile.points()) {
+        print(out, {io::number_text(p.az_deg), io::number_text(p.alt_deg)});
+    }
+}
+
+/// `horizon`: stores the skyline read from import_file, removes it (clear) or only prints it;
+/// every form prints the place's skyline as it then stands.
+void horizon(std::ostream& out, const std::string& path, const std::string& place_name,
+             const std::optional<std::string>& import_file, bool clear,
+             std::chrono::milliseconds lock_wait, std::ostream& notes) {
+    const planner::ObserverSite place = place_named(path, place_name);
+    const planner::PlacesStore store(path);
+    if (import_file) {
+        QFile in(QString::fromStdString(*import_file));
+        if (!in.open(QIODevice::ReadOnly)) {
+            throw failed("no se pudo leer " + quote_input(*import_file) + ": " +
+                         in.errorString().toStdString());
+        }
+        const QByteArray bytes = in.readAll();
+        planner::HorizonProfile profile;
+        try {
+            profile = planner::parse_horizon_profile(std::string_view(bytes.data(), bytes.size()));
+        } catch (const planner::HorizonFileError& e) {
+            std::string faults;
+            for (const planner::HorizonLineFault& f : e.faults()) {
+                faults += (faults.empty() ? "" : "; ") + std::string("línea ") +
+                          std::to_string(f.line) + ": " + f.reason;
+            }
+            throw refused(quote_input(*import_file) + ": " +
+                          (faults.empty() ? std::string(e.what()) : faults) +
+                          "; no se ha guardado nada");
+        }
+        write_when_free([&] { store.store_horizon(place.id, profile); }, path, lock_wait, notes);
+        notes << "astralda-cli: " << profile.points().size()
+              << " puntos del horizonte guardados para " << quote_input(place.name) << "\n";
+    } else if (clear) {
+        write_when_free([&] { store.store_horizon(place.id, {}); }, path, lock_wait, notes);
+        notes << "astralda-cli: perfil del horizonte de " << quote_input(place.name)
+              << " borrado\n";
+    }
+    print_profile(out, store.horizon(place.id));
+}
+
 void tonight(std::ostream& out, const std::string& path, const std::string& place_name,
              const astro::CalendarTime& date, const std::optional<std::string>& tz,
-             const std::vector<std::string>& object_names) {
+             const std::vector<std::string>& object_names, bool use_horizon, std::ostream& notes) {
     const auto [place, zone] = place_and_zone(path, place_name, tz);
+    const auto skyline =
+        use_horizon ? place_horizon(path, place, notes) : std::optional<events::LocalHorizon>();
     const events::SkyEphemeris eph(load_model(path));
     std::vector<events::SkyTarget> extra;
     // The stars are read once, and only when a name is given.
@@ -663,14 +732,19 @@ void tonight(std::ostream& out, const std::string& path, const std::string& plac
         extra.push_back(*target);
     }
     // The night that starts on the evening of the date: from local noon to the next noon.
-    const events::NightTable table =
-        events::plan_night(eph, place, planner::night_window(date, zone), extra);
+    const events::TimeInterval window = planner::night_window(date, zone);
+    const events::NightTable table = skyline
+                                         ? events::plan_night(eph, place, window, extra, *skyline)
+                                         : events::plan_night(eph, place, window, extra);
     const events::NightSummary& s = table.summary;
 
     print(out, {"item", "value", "local"});
     print(out, {"place", place.name, ""});
     print(out, {"date", astro::format_date(date), ""});
     print(out, {"zone", zone.name(), ""});
+    if (skyline) {
+        print(out, {"horizon", "local", ""});
+    }
     const std::pair<const char*, std::optional<double>> times[] = {
         {"sunset", s.sunset_jd},
         {"civil_dusk", s.civil_dusk_jd},
@@ -847,7 +921,7 @@ void suggest(std::ostream& out, const std::string& path, const SuggestOptions& o
 
 void riseset(std::ostream& out, const std::string& path, const std::string& body,
              const std::string& place_name, const astro::CalendarTime& first, int days,
-             const std::optional<std::string>& tz) {
+             const std::optional<std::string>& tz, bool use_horizon, std::ostream& notes) {
     if (days < 1 || days > MAX_RISESET_DAYS) {
         throw refused("--days debe estar en 1.." + std::to_string(MAX_RISESET_DAYS) + ": " +
                       std::to_string(days));
@@ -874,7 +948,11 @@ void riseset(std::ostream& out, const std::string& path, const std::string& body
     for (int k = 0; k <= days; ++k) {
         bounds.push_back(zone.jd_of_local(astro::jd_to_utc(first_noon + k), 0));
     }
-    const auto by_day = events::rise_transit_set_windows(eph, *target, place, bounds);
+    const auto skyline =
+        use_horizon ? place_horizon(path, place, notes) : std::optional<events::LocalHorizon>();
+    const auto by_day =
+        skyline ? events::rise_transit_set_windows(eph, *target, place, bounds, *skyline)
+                : events::rise_transit_set_windows(eph, *target, place, bounds);
     for (int k = 0; k < days; ++k) {
         const std::string date = astro::format_date(astro::jd_to_utc(first_noon + k));
         const events::RiseTransitSet& e = by_day[static_cast<std::size_t>(k)];
@@ -945,6 +1023,7 @@ struct Options {
     std::string tonight_date;
     std::optional<std::string> tonight_tz;
     std::vector<std::string> tonight_objects;
+    bool tonight_horizon = false;
 
     SuggestOptions suggest;
 
@@ -953,6 +1032,12 @@ struct Options {
     std::string riseset_from;
     std::string riseset_days = "1";
     std::optional<std::string> riseset_tz;
+    bool riseset_horizon = false;
+
+    std::string horizon_place;
+    std::optional<std::string> horizon_import;
+    bool horizon_show = false;
+    bool horizon_clear = false;
 
     std::string oal_out;
     std::vector<std::string> oal_sessions;
@@ -1033,6 +1118,10 @@ struct Subcommand {
     std::function<void(CLI::App&)> set_up;
     std::function<void(std::ostream&)> handle;
 };
+
+constexpr const char* HORIZON_FLAG_HELP =
+    "salida y puesta sobre el perfil del horizonte local del lugar (astralda-cli horizon): "
+    "cuando el objeto asoma sobre él y cuando se oculta tras él";
 
 std::vector<Subcommand> subcommands(Options& o) {
     return {
@@ -1145,11 +1234,12 @@ std::vector<Subcommand> subcommands(Options& o) {
              cmd.add_option("--object", o.tonight_objects,
                             "una estrella, un planeta o un cuerpo del catálogo que se añade a la "
                             "tabla (se puede repetir)");
+             cmd.add_flag("--horizon", o.tonight_horizon, HORIZON_FLAG_HELP);
          },
          [&o](std::ostream& out) {
              const astro::CalendarTime date = parse_date(o.tonight_date, "--date");
              tonight(out, database_path(o.db_file, *o.notes), o.tonight_place, date, o.tonight_tz,
-                     o.tonight_objects);
+                     o.tonight_objects, o.tonight_horizon, *o.notes);
          }},
         {"suggest",
          "qué observar una noche desde un lugar: cada objeto de cada catálogo que pasa los "
@@ -1219,12 +1309,40 @@ std::vector<Subcommand> subcommands(Options& o) {
              cmd.add_option("--tz", o.riseset_tz,
                             "zona horaria de las horas y los días locales, p. ej. Europe/Madrid "
                             "(por omisión: la diferencia guardada del lugar)");
+             cmd.add_flag("--horizon", o.riseset_horizon, HORIZON_FLAG_HELP);
          },
          [&o](std::ostream& out) {
              const astro::CalendarTime first = parse_date(o.riseset_from, "--from");
              const int days = decimal_int(o.riseset_days, "--days");
              riseset(out, database_path(o.db_file, *o.notes), o.riseset_body, o.riseset_place,
-                     first, days, o.riseset_tz);
+                     first, days, o.riseset_tz, o.riseset_horizon, *o.notes);
+         }},
+        {"horizon",
+         "el perfil del horizonte local de un lugar (árboles, tejados, montes): lo guarda desde "
+         "un archivo, lo borra o lo muestra; escribe sus puntos, acimut y altura en grados",
+         [&o](CLI::App& cmd) {
+             cmd.add_option("--place", o.horizon_place, "lugar del observador, por su nombre")
+                 ->required();
+             auto* import = cmd.add_option(
+                 "--import", o.horizon_import,
+                 "archivo de texto con un punto por línea, \"acimut altura\" en grados "
+                 "separados por espacios, tabuladores o una coma, con punto decimal; lo que sigue "
+                 "a # o ; es comentario. Sustituye el perfil guardado");
+             auto* show = cmd.add_flag("--show", o.horizon_show, "muestra el perfil guardado");
+             auto* clear = cmd.add_flag("--clear", o.horizon_clear, "borra el perfil guardado");
+             import->excludes(show)->excludes(clear);
+             show->excludes(clear);
+             cmd.footer("Columnas: azimuth_deg (acimut desde el norte por el este, 0…360), "
+                        "altitude_deg (altura vista, -5…90). Entre dos puntos la altura varía "
+                        "linealmente con el acimut, también a través del norte.");
+         },
+         [&o](std::ostream& out) {
+             if (!o.horizon_import && !o.horizon_show && !o.horizon_clear) {
+                 throw refused("indique --import ARCHIVO, --show o --clear");
+             }
+             const std::chrono::milliseconds lock_wait = o.lock_wait();
+             horizon(out, database_path(o.db_file, *o.notes), o.horizon_place, o.horizon_import,
+                     o.horizon_clear, lock_wait, *o.notes);
          }},
         {"oal-export",
          "escribe el diario de observación en un archivo Open Astronomy Log 2.1 (XML): sesiones, "
@@ -1301,7 +1419,7 @@ std::string parse_error_text(const std::string& what) {
     static const Form forms[] = {
         {std::regex(R"(A subcommand is required|Requires at least \d+ subcommands)"),
          "falta una orden válida (positions, sky, moon, seasons, events, oppositions, tonight, "
-         "suggest, riseset, eclipses, oal-export u oal-import); vea astralda-cli --help"},
+         "suggest, riseset, horizon, eclipses, oal-export u oal-import); vea astralda-cli --help"},
         {std::regex(R"(The following argument was not expected: (-[\s\S]*))"),
          "opción desconocida: $1; vea astralda-cli --help"},
         {std::regex(R"(The following arguments? (?:was|were) not expected: ([\s\S]*))"),

@@ -116,6 +116,15 @@ inline constexpr const char* DEEP_SKY_SCRIPT =
 inline constexpr const char* CREATE_OBSERVING_LIST =
     "CREATE TABLE IF NOT EXISTS observing_list(id INTEGER PRIMARY KEY, name TEXT);";
 
+// The skylines of the stored places: each place's points in order (seq from 0), removed with their
+// place. Not part of the table script: a database gains them the first time a skyline is stored.
+inline constexpr const char* CREATE_HORIZON_POINTS =
+    "CREATE TABLE IF NOT EXISTS horizon_points(location_id INTEGER NOT NULL, seq INTEGER NOT "
+    "NULL, azimuth_deg REAL NOT NULL, altitude_deg REAL NOT NULL, PRIMARY KEY(location_id, "
+    "seq));\n"
+    "CREATE TRIGGER IF NOT EXISTS horizon_points_of_removed_place AFTER DELETE ON "
+    "observer_locations BEGIN DELETE FROM horizon_points WHERE location_id = OLD.id; END;";
+
 // The observer's equipment and what was chosen last. Not part of the table script either: a
 // database from before them opens as it is and gains them on the first write that needs them.
 inline constexpr const char* CREATE_EQUIPMENT =

@@ -217,7 +217,9 @@ std::string sun_day_note(double lat_deg, double solar_noon_jd) {
     eraEpv00(ERFA_DJ00, solar_noon_jd - ERFA_DJ00, pvh, pvb);
     const double sun_dec_deg = std::atan2(-pvh[0][2], std::hypot(pvh[0][0], pvh[0][1])) * ERFA_DR2D;
     const double noon_altitude_deg = 90.0 - std::fabs(lat_deg - sun_dec_deg);
-    return noon_altitude_deg > SUNRISE_ALTITUDE_DEG ? "Sol de medianoche" : "Noche polar";
+    const double sun_au =
+        std::sqrt(pvh[0][0] * pvh[0][0] + pvh[0][1] * pvh[0][1] + pvh[0][2] * pvh[0][2]);
+    return noon_altitude_deg > sunrise_altitude_deg(sun_au) ? "Sol de medianoche" : "Noche polar";
 }
 
 namespace {

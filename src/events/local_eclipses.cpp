@@ -325,7 +325,7 @@ LocalSolarEclipse local_solar_eclipse(const SkyEphemeris& eph, const Eclipse& e,
         c.jd = t;
         c.sun = astro::horizontal_of_hour_angle(astro::hour_angle_deg(frame, d.sun, t, place),
                                                 d.sun.dec_deg, place.lat_deg);
-        c.sun_up = c.sun.alt_deg > SUNRISE_ALTITUDE_DEG;
+        c.sun_up = c.sun.alt_deg > sunrise_altitude_deg(d.sun.distance_au);
         c.position_angle_deg = position_angle_deg(d);
         // At an inner contact of a total eclipse the Sun's limb touches the Moon's on the side
         // away from the Moon's centre.
@@ -372,9 +372,11 @@ LocalSolarEclipse local_solar_eclipse(const SkyEphemeris& eph, const Eclipse& e,
     if (out.c1->sun_up == out.c4->sun_up && out.c1->sun_up == out.maximum.sun_up) {
         return out;
     }
-    const Crossings crossings = horizon_crossings(
-        [&](double t) { return contact(t, false).sun.alt_deg - SUNRISE_ALTITUDE_DEG; }, out.c1->jd,
-        out.c4->jd);
+    // The Sun's distance changes by a few thousand kilometres during an eclipse: its horizon once.
+    const double sun_horizon_deg = sunrise_altitude_deg(at_max.sun.distance_au);
+    const Crossings crossings =
+        horizon_crossings([&](double t) { return contact(t, false).sun.alt_deg - sun_horizon_deg; },
+                          out.c1->jd, out.c4->jd);
     out.sunrise_jd = crossings.rise;
     out.sunset_jd = crossings.set;
     return out;

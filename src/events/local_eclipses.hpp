@@ -41,7 +41,7 @@ struct SolarContact {
     /// point of the disc through the east (for the maximum, of the Moon's centre).
     double position_angle_deg = 0.0;
     /// The Sun's upper limb above the horizon then (the rise and set rule of
-    /// events/night_planner.hpp: its centre above SUNRISE_ALTITUDE_DEG).
+    /// events/night_planner.hpp: its centre above sunrise_altitude_deg).
     bool sun_up = false;
 };
 

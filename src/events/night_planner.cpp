@@ -360,6 +360,66 @@ void walk_transits(Observer& obs, double from, double to, OnTransit&& on_transit
     }
 }
 
+// The skyline is followed in steps of a minute while the object stands within its reach (the
+// height over the horizon between the least and the greatest lift); farther off, each step is as
+// long as the object needs to reach that band, its altitude changing by at most this many degrees
+// a day (the Earth turns 361 degrees a day; the Moon's own motion and parallax stay well within
+// the margin), and at most a few hours.
+constexpr double SKYLINE_STEP_DAYS = 1.0 / 1440.0;
+constexpr double MAX_ALTITUDE_RATE_DEG_PER_DAY = 400.0;
+constexpr double MAX_SKYLINE_STEP_DAYS = 0.125;
+
+// Every crossing of the skyline in (from, to), in order, as walk gives those of the horizon.
+template <class OnCrossing>
+bool walk_skyline(Observer& obs, const LocalHorizon& horizon, double from, double to,
+                  OnCrossing&& on_crossing) {
+    auto height = [&](const Sample& s) {
+        return obs.height(s, std::nullopt) - horizon.lift_deg(s.az_deg);
+    };
+    auto height_at = [&](double t) { return height(obs.sample(t)); };
+    check_instant(from);
+    check_instant(to);
+    Sample s_prev = obs.sample(from);
+    double f_prev = height(s_prev);
+    const bool above_at_start = f_prev >= 0;
+    bool above = above_at_start;
+    double t_prev = from;
+    while (t_prev < to) {
+        const double base = obs.height(s_prev, std::nullopt);
+        const double margin =
+            std::fmax(base - horizon.highest_lift_deg, horizon.lowest_lift_deg - base);
+        const double step =
+            std::fmin(MAX_SKYLINE_STEP_DAYS,
+                      std::fmax(SKYLINE_STEP_DAYS, margin / MAX_ALTITUDE_RATE_DEG_PER_DAY));
+        const double t = std::fmin(to, t_prev + step);
+        if (!(t > t_prev)) {
+            throw std::runtime_error("the search for rise and set stopped advancing");
+        }
+        const Sample s = obs.sample(t);
+        const double f = height(s);
+        if ((f_prev < 0) != (f < 0)) {
+            double root = bracketed_root_jd(height_at, t_prev, t, f_prev, f, TOL_DAYS);
+            Sample at_root = obs.sample(root);
+            // As in walk: the instant given stands on the side the crossing leads to.
+            for (int k = 0; k < 4 && (height(at_root) >= 0) != (f >= 0); ++k) {
+                root = std::fmin(root + TOL_DAYS, t);
+                at_root = obs.sample(root);
+            }
+            const bool rising = f >= 0;
+            if (root > from && root < to && rising != above) {
+                above = rising;
+                if (on_crossing(Crossing{root, at_root.az_deg, rising})) {
+                    return above_at_start;
+                }
+            }
+        }
+        t_prev = t;
+        s_prev = s;
+        f_prev = f;
+    }
+    return above_at_start;
+}
+
 // A search's window, checked before anything is computed.
 void check_window(double from_jd, double to_jd) {
     check_instant(from_jd);
@@ -385,7 +445,9 @@ std::optional<double> first_crossing(Observer& obs, const std::optional<double>&
 
 // The events of each window between consecutive bounds (ascending), found in one pass over the
 // whole span so that an event belongs to exactly one window, the one its instant falls in.
-std::vector<RiseTransitSet> events_in_windows(Observer& obs, const std::vector<double>& bounds) {
+// Over the skyline when `horizon` is given, else over the horizon.
+std::vector<RiseTransitSet> events_in_windows(Observer& obs, const std::vector<double>& bounds,
+                                              const LocalHorizon* horizon = nullptr) {
     std::vector<RiseTransitSet> out(bounds.size() < 2 ? 0 : bounds.size() - 1);
     if (out.empty()) {
         return out;
@@ -405,20 +467,22 @@ std::vector<RiseTransitSet> events_in_windows(Observer& obs, const std::vector<d
     // crossing before the window.
     std::vector<bool> crossed(out.size(), false);
     std::vector<bool> side_after_last(out.size(), false);
+    auto on_crossing = [&](const Crossing& c) {
+        const std::size_t k = window_of(c.jd);
+        auto& first = c.rising ? out[k].rise : out[k].set;
+        const HorizonEvent e{c.jd, c.az_deg};
+        if (!first) {
+            first = e;
+        } else {
+            (c.rising ? out[k].later_rises : out[k].later_sets).push_back(e);
+        }
+        crossed[k] = true;
+        side_after_last[k] = c.rising;
+        return false;
+    };
     const bool above_at_start =
-        walk(obs, std::nullopt, bounds.front(), bounds.back(), [&](const Crossing& c) {
-            const std::size_t k = window_of(c.jd);
-            auto& first = c.rising ? out[k].rise : out[k].set;
-            const HorizonEvent e{c.jd, c.az_deg};
-            if (!first) {
-                first = e;
-            } else {
-                (c.rising ? out[k].later_rises : out[k].later_sets).push_back(e);
-            }
-            crossed[k] = true;
-            side_after_last[k] = c.rising;
-            return false;
-        });
+        horizon ? walk_skyline(obs, *horizon, bounds.front(), bounds.back(), on_crossing)
+                : walk(obs, std::nullopt, bounds.front(), bounds.back(), on_crossing);
     walk_transits(obs, bounds.front(), bounds.back(), [&](const Transit& tr) {
         const std::size_t k = window_of(tr.jd);
         if (!out[k].transit) {
@@ -469,7 +533,8 @@ std::optional<HorizonEvent> next_horizon_event(const SkyEphemeris& eph, const Sk
 double horizon_altitude_deg(const SkyTarget& target, double distance_au) {
     switch (target.kind) {
     case TargetKind::Sun:
-        return SUNRISE_ALTITUDE_DEG;
+        // At 1 AU where the distance is not known.
+        return sunrise_altitude_deg(distance_au > 0 ? distance_au : 1.0);
     case TargetKind::Moon:
         if (distance_au > 0) {
             return -astro::HORIZON_REFRACTION_DEG -
@@ -540,6 +605,19 @@ std::vector<RiseTransitSet> rise_transit_set_windows(const SkyEphemeris& eph,
     check_window(bounds_jd.front(), bounds_jd.back());
     Observer obs(eph, target, place);
     return events_in_windows(obs, bounds_jd);
+}
+
+std::vector<RiseTransitSet> rise_transit_set_windows(const SkyEphemeris& eph,
+                                                     const SkyTarget& target,
+                                                     const ObserverSite& place,
+                                                     const std::vector<double>& bounds_jd,
+                                                     const LocalHorizon& horizon) {
+    if (bounds_jd.size() < 2) {
+        return {};
+    }
+    check_window(bounds_jd.front(), bounds_jd.back());
+    Observer obs(eph, target, place);
+    return events_in_windows(obs, bounds_jd, &horizon);
 }
 
 double NightSummary::dark_hours() const {
@@ -643,8 +721,11 @@ NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place, double
     return plan_night(eph, place, TimeInterval{from_jd, from_jd + 1.0}, extra);
 }
 
-NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place,
-                      const TimeInterval& window, const std::vector<SkyTarget>& extra) {
+namespace {
+
+NightTable plan_night_over(const SkyEphemeris& eph, const ObserverSite& place,
+                           const TimeInterval& window, const std::vector<SkyTarget>& extra,
+                           const LocalHorizon* horizon) {
     const double from_jd = window.start_jd;
     const double to_jd = window.end_jd;
     check_instant(from_jd);
@@ -664,9 +745,24 @@ NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place,
     table.rows.reserve(targets.size());
     for (const auto& t : targets) {
         Observer obs(eph, t, place);
-        table.rows.push_back({t, events_in(obs, from_jd, to_jd)});
+        table.rows.push_back({t, horizon && to_jd > from_jd
+                                     ? events_in_windows(obs, {from_jd, to_jd}, horizon).front()
+                                     : events_in(obs, from_jd, to_jd)});
     }
     return table;
+}
+
+} // namespace
+
+NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place,
+                      const TimeInterval& window, const std::vector<SkyTarget>& extra) {
+    return plan_night_over(eph, place, window, extra, nullptr);
+}
+
+NightTable plan_night(const SkyEphemeris& eph, const ObserverSite& place,
+                      const TimeInterval& window, const std::vector<SkyTarget>& extra,
+                      const LocalHorizon& horizon) {
+    return plan_night_over(eph, place, window, extra, &horizon);
 }
 
 double local_noon_jd(int year, int month, int day, double utc_offset_hours) {

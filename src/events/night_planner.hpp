@@ -19,6 +19,7 @@
 
 #include "events/sky_position.hpp"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -99,6 +100,28 @@ std::vector<RiseTransitSet> rise_transit_set_windows(const SkyEphemeris& eph,
                                                      const astro::ObserverSite& place,
                                                      const std::vector<double>& bounds_jd);
 
+/// A skyline that hides part of the sky (trees, roofs, hills): at an azimuth (degrees from the
+/// north through the east), how much higher than its rising altitude (horizon_altitude_deg) an
+/// object's centre must stand to clear it, in airless degrees (negative where the skyline lies
+/// below the astronomical horizon), and the least and greatest of that lift over all azimuths.
+struct LocalHorizon {
+    std::function<double(double az_deg)> lift_deg;
+    double lowest_lift_deg = 0.0;
+    double highest_lift_deg = 0.0;
+};
+
+/// rise_transit_set_windows over a skyline: a rise is an instant the object comes out above the
+/// skyline, a set one where it goes behind it (an object that passes behind a tree and comes out
+/// again sets and rises again: later_sets and later_rises), circumpolar and never_rises say it
+/// stayed above or behind the skyline all through a window; transits are as without it. The
+/// skyline is followed minute by minute where the object stands within its reach, so a gap in it
+/// narrower than about a quarter of a degree along the object's path may be missed.
+std::vector<RiseTransitSet> rise_transit_set_windows(const SkyEphemeris& eph,
+                                                     const SkyTarget& target,
+                                                     const astro::ObserverSite& place,
+                                                     const std::vector<double>& bounds_jd,
+                                                     const LocalHorizon& horizon);
+
 /// An interval of time [start_jd, end_jd].
 struct TimeInterval {
     double start_jd = 0.0;
@@ -162,6 +185,14 @@ NightTable plan_night(const SkyEphemeris& eph, const astro::ObserverSite& place,
 /// the clocks change; see planner/night.hpp).
 NightTable plan_night(const SkyEphemeris& eph, const astro::ObserverSite& place,
                       const TimeInterval& window, const std::vector<SkyTarget>& extra = {});
+
+/// The same over a skyline: the rows' rises and sets are those over it
+/// (rise_transit_set_windows with the horizon); the summary (the Sun's and the Moon's times, the
+/// dark hours) stays that of the astronomical horizon, for the sky darkens and the Moon lights it
+/// whatever hides them.
+NightTable plan_night(const SkyEphemeris& eph, const astro::ObserverSite& place,
+                      const TimeInterval& window, const std::vector<SkyTarget>& extra,
+                      const LocalHorizon& horizon);
 
 /// UTC JD of 12:00 local time on a calendar date in a zone utc_offset_hours east of UTC: the
 /// start of the night table of that date.

@@ -1,8 +1,17 @@
 #include "events/sun_times.hpp"
 
+#include "astro/angles.hpp"
+#include "astro/constants.hpp"
 #include "events/night_planner.hpp"
 
+#include <cmath>
+
 namespace events {
+
+double sunrise_altitude_deg(double distance_au) {
+    return -astro::HORIZON_REFRACTION_DEG -
+           astro::rad2deg(std::asin(astro::SUN_RADIUS_KM / (distance_au * astro::KM_PER_AU)));
+}
 
 std::vector<SolarDay> solar_days(const SkyEphemeris& eph, const astro::ObserverSite& place,
                                  double first_noon_jd, int days) {

@@ -11,9 +11,12 @@
 
 namespace events {
 
-/// Altitude of the Sun's centre at rise and set, degrees: the upper limb (a mean semidiameter of
-/// 16') at the horizon of the standard refraction, as published tables define them.
-inline constexpr double SUNRISE_ALTITUDE_DEG = -16.0 / 60.0 - astro::HORIZON_REFRACTION_DEG;
+/// Altitude of the Sun's centre at rise and set, degrees, the Sun distance_au away: its upper limb
+/// (the semidiameter of the nominal solar radius at that distance) at the horizon of the standard
+/// refraction, as the US Naval Observatory's tables have it. A mean 16' instead moves the events
+/// by under a second at middle latitudes but by minutes near the poles, where the Sun's altitude
+/// changes by arcseconds a minute.
+double sunrise_altitude_deg(double distance_au);
 
 struct SolarDay {
     double transit_jd = 0.0;          ///< solar noon (upper transit), JD UTC

@@ -7,12 +7,14 @@
 #include "common/db_error_text.hpp"
 #include "common/eliding_combo.hpp"
 #include "common/last_place.hpp"
+#include "common/plot_theme.hpp"
 #include "common/position_setting.hpp"
 #include "common/prompts.hpp"
 #include "common/settings.hpp"
 #include "common/sql_connection.hpp"
 #include "events/annual_events.hpp"
 #include "events/local_eclipses.hpp"
+#include "forms/horizon_editor.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
 #include "forms/suggestions_panel.hpp"
@@ -24,6 +26,7 @@
 #include "simulation/body_names.hpp"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
@@ -108,31 +111,43 @@ QStandardItem* cell(const QString& text, const std::optional<double>& sort_value
     return item;
 }
 
-// The plot draws itself, outside the style sheet: the colours of the theme in force. The main
-// window installs a style sheet on the application only for its dark theme.
-void apply_plot_theme(QCustomPlot* plot) {
-    const bool dark = !qApp->styleSheet().isEmpty();
-    const QColor background = dark ? QColor(0x2b, 0x2b, 0x2b) : QColor(Qt::white);
-    const QColor ink = dark ? QColor(0xe6, 0xe6, 0xe6) : QColor(Qt::black);
-    plot->setBackground(background);
-    for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
-        axis->setBasePen(QPen(ink));
-        axis->setTickPen(QPen(ink));
-        axis->setSubTickPen(QPen(ink));
-        axis->setTickLabelColor(ink);
-        axis->setLabelColor(ink);
-    }
-    QColor legend_background = background;
-    legend_background.setAlpha(200); // the curves behind it stay visible
-    plot->legend->setBrush(legend_background);
-    plot->legend->setTextColor(ink);
-    plot->legend->setBorderPen(QPen(ink));
-}
-
 // Far apart in hue, so that neighbouring curves stay told apart.
 const QColor CURVE_COLOURS[] = {
     QColor("#ffb300"), QColor("#4fc3f7"), QColor("#e57373"), QColor("#81c784"), QColor("#ba68c8"),
     QColor("#f06292"), QColor("#4db6ac"), QColor("#dce775"), QColor("#a1887f"), QColor("#90a4ae")};
+
+// The skyline seen behind a curve: its altitude at the object's azimuth through the night, shaded
+// down to the bottom of the plot in the curve's colour, so the curve shows when the object clears
+// it. Not in the legend.
+void shade_skyline(QCustomPlot* plot, const events::SkyEphemeris& eph, const SkyTarget& target,
+                   const planner::ObserverSite& site, const planner::HorizonProfile& skyline,
+                   double first_jd, double last_jd, QColor colour) {
+    QVector<double> keys;
+    QVector<double> heights;
+    QVector<double> floor;
+    // Every two minutes: the skyline's steps show sharp where the azimuth runs fast.
+    for (const events::AltAzSample& p :
+         events::altitude_track(eph, target, site, first_jd, last_jd, 2.0)) {
+        keys.append(plot_key(p.jd));
+        heights.append(skyline.altitude_at(p.az_deg));
+        floor.append(plot->yAxis->range().lower);
+    }
+    QCPGraph* base = plot->addGraph();
+    base->setData(keys, floor, true);
+    base->setPen(Qt::NoPen);
+    base->removeFromLegend();
+    base->setLayer(QStringLiteral("grid"));
+    QCPGraph* shade = plot->addGraph();
+    shade->setName(QStringLiteral("Horizonte local"));
+    shade->setData(keys, heights, true);
+    QColor edge = colour.darker(140);
+    shade->setPen(QPen(edge, 1.0));
+    colour.setAlpha(70);
+    shade->setBrush(colour);
+    shade->setChannelFillGraph(base);
+    shade->removeFromLegend();
+    shade->setLayer(QStringLiteral("grid")); // under the curves, over the twilights
+}
 
 QString name_of(const SkyTarget& target) {
     return QString::fromStdString(target.name);
@@ -209,6 +224,14 @@ void TonightForm::init_ui() {
     cb_zone->setEditable(true); // typing a zone's name is quicker than scrolling six hundred
     cb_zone->setInsertPolicy(QComboBox::NoInsert);
     top->addWidget(cb_zone, 1);
+    // Rises and sets over the place's skyline (trees, roofs, hills), edited with "Horizonte...".
+    chk_local_horizon = new QCheckBox(QStringLiteral("Sobre el horizonte local"), this);
+    chk_local_horizon->setObjectName(QStringLiteral("chk_local_horizon"));
+    top->addWidget(chk_local_horizon);
+    btn_horizon = new QPushButton(QStringLiteral("Horizonte..."), this);
+    btn_horizon->setObjectName(QStringLiteral("btn_horizon"));
+    btn_horizon->setAutoDefault(false);
+    top->addWidget(btn_horizon);
     layout->addLayout(top);
 
     lbl_summary = new QLabel(this);
@@ -306,6 +329,8 @@ void TonightForm::init_ui() {
     connect(cb_place, &QComboBox::currentIndexChanged, this, &TonightForm::refresh);
     connect(date_edit, &QDateEdit::dateChanged, this, &TonightForm::refresh);
     connect(cb_zone, &QComboBox::currentIndexChanged, this, &TonightForm::refresh);
+    connect(chk_local_horizon, &QCheckBox::toggled, this, &TonightForm::refresh);
+    connect(btn_horizon, &QPushButton::clicked, this, &TonightForm::edit_horizon);
     connect(cb_zone, &QComboBox::activated, this,
             [this](int index) { settings::set_value(ZONE_KEY, cb_zone->itemText(index)); });
     // A typed name that is not one of the list's leaves the index where it was: it is checked
@@ -405,6 +430,7 @@ void TonightForm::refresh() {
     row_list_ids.clear();
     row_up.clear();
     row_mag.clear();
+    skyline_profile = planner::HorizonProfile{};
     const auto site = chosen_site();
     refusal.clear();
     if (site) {
@@ -435,7 +461,15 @@ void TonightForm::refresh() {
                     extra_ids.push_back(entry.id);
                 }
             }
-            night = events::plan_night(sky->ephemeris(), *site, window, extra);
+            if (chk_local_horizon->isChecked()) {
+                skyline_profile = planner::PlacesStore(db_path.toStdString()).horizon(site->id);
+            }
+            const std::optional<events::LocalHorizon> skyline =
+                skyline_profile.empty()
+                    ? std::nullopt
+                    : std::optional<events::LocalHorizon>(planner::local_horizon(skyline_profile));
+            night = skyline ? events::plan_night(sky->ephemeris(), *site, window, extra, *skyline)
+                            : events::plan_night(sky->ephemeris(), *site, window, extra);
             const planner::TargetMagnitudes magnitudes(db_path.toStdString());
             const double mag_jd = planner::session_start_jd(night.summary);
             // The eclipses of the night and of the day after it.
@@ -443,8 +477,10 @@ void TonightForm::refresh() {
                 events::eclipses_between(*eclipse_model, window.start_jd, window.end_jd + 1.0);
             for (const events::NightRow& row : night.rows) {
                 row_mag.push_back(magnitudes.of(sky->ephemeris(), row.target, mag_jd));
-                const auto up =
-                    planner::up_in_the_night(sky->ephemeris(), row.target, *site, night.summary);
+                const auto up = skyline ? planner::up_in_the_night(sky->ephemeris(), row.target,
+                                                                   *site, night.summary, *skyline)
+                                        : planner::up_in_the_night(sky->ephemeris(), row.target,
+                                                                   *site, night.summary);
                 row_up.push_back(!up || *up); // a night with no dark part greys nothing
             }
             // A listed object is its own row, or the row of the Sun, the Moon or the planet it
@@ -460,6 +496,7 @@ void TonightForm::refresh() {
             }
         } catch (const std::exception& e) {
             night = events::NightTable{};
+            skyline_profile = planner::HorizonProfile{};
             row_list_ids.clear();
             row_up.clear();
             row_mag.clear();
@@ -497,6 +534,13 @@ void TonightForm::fill_summary() {
           << QStringLiteral("Horas oscuras ") + QString::number(sum.dark_hours(), 'f', 1) +
                  QStringLiteral(" h (sin Luna ") + QString::number(sum.moonless_hours(), 'f', 1) +
                  QStringLiteral(" h)");
+    if (chk_local_horizon->isChecked()) {
+        parts << (skyline_profile.empty()
+                      ? QStringLiteral("El lugar no tiene perfil del horizonte: "
+                                       "salidas y puestas sobre el horizonte "
+                                       "astronómico")
+                      : QStringLiteral("Salidas y puestas sobre el horizonte local"));
+    }
     lbl_summary->setText(parts.join(QStringLiteral("  ·  ")));
     fill_eclipse_line();
 }
@@ -758,12 +802,28 @@ void TonightForm::draw_plot() {
         }
         QCPGraph* graph = plot->addGraph();
         graph->setName(QString::fromStdString(sim::display_name(name.toStdString())));
-        graph->setPen(QPen(CURVE_COLOURS[colour++ % std::size(CURVE_COLOURS)], 2.0));
+        const QColor curve_colour = CURVE_COLOURS[colour++ % std::size(CURVE_COLOURS)];
+        graph->setPen(QPen(curve_colour, 2.0));
         graph->setData(keys, alts, true);
+        if (!skyline_profile.empty()) {
+            shade_skyline(plot, sky->ephemeris(), row->target, *site, skyline_profile, first_jd,
+                          last_jd, curve_colour);
+        }
     }
     plot->legend->setVisible(plot->graphCount() > 0);
     plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
     plot->replot();
+}
+
+void TonightForm::edit_horizon() {
+    const auto site = chosen_site();
+    if (!site) {
+        return;
+    }
+    HorizonEditor editor(db_path, *site, this);
+    if (run_modal(editor) == QDialog::Accepted) {
+        refresh();
+    }
 }
 
 void TonightForm::add_from_field() {

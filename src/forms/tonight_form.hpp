@@ -7,6 +7,7 @@
 #include "events/eclipses.hpp"
 #include "events/night_planner.hpp"
 #include "forms/new_session_wizard.hpp"
+#include "planner/horizon_profile.hpp"
 #include "planner/observer_site.hpp"
 #include "planner/sky.hpp"
 
@@ -19,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QCustomPlot;
 class QDateEdit;
@@ -78,6 +80,12 @@ public:
 
     /// The names whose altitude curves the plot shows.
     QStringList plotted_names() const;
+    /// The skyline the night's rises and sets are over ("Sobre el horizonte local" chosen and the
+    /// place has one); empty otherwise.
+    const planner::HorizonProfile& applied_horizon() const { return skyline_profile; }
+    /// Opens the editor of the chosen place's skyline; the night is computed again when it is
+    /// stored.
+    void edit_horizon();
 
 protected:
     /// Shows a window this one opens modally and returns its result. Tests override it to look
@@ -120,10 +128,14 @@ private:
     std::vector<bool> row_up;
     /// The V magnitude of each row of `night` as the dark window opens; none where it has none.
     std::vector<std::optional<double>> row_mag;
+    /// See applied_horizon.
+    planner::HorizonProfile skyline_profile;
 
     QComboBox* cb_place = nullptr;
     QDateEdit* date_edit = nullptr;
     QComboBox* cb_zone = nullptr;
+    QCheckBox* chk_local_horizon = nullptr;
+    QPushButton* btn_horizon = nullptr;
     QLabel* lbl_summary = nullptr;
     QLabel* lbl_eclipse = nullptr;
     QStandardItemModel* table_model = nullptr;

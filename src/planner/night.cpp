@@ -256,4 +256,18 @@ std::optional<bool> up_in_the_night(const events::SkyEphemeris& eph,
     return !start.empty() && start.front().alt_deg > events::horizon_altitude_deg(target, 0.0);
 }
 
+std::optional<bool> up_in_the_night(const events::SkyEphemeris& eph,
+                                    const events::SkyTarget& target, const ObserverSite& site,
+                                    const events::NightSummary& night,
+                                    const events::LocalHorizon& horizon) {
+    const auto part = dark_part(night);
+    if (!part || !(part->end_jd > part->start_jd)) {
+        return std::nullopt;
+    }
+    const events::RiseTransitSet e =
+        events::rise_transit_set_windows(eph, target, site, {part->start_jd, part->end_jd}, horizon)
+            .front();
+    return e.rise || e.set || e.circumpolar;
+}
+
 } // namespace planner

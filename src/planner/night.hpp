@@ -82,5 +82,10 @@ std::optional<events::TimeInterval> dark_part(const events::NightSummary& night)
 std::optional<bool> up_in_the_night(const events::SkyEphemeris& eph,
                                     const events::SkyTarget& target, const ObserverSite& site,
                                     const events::NightSummary& night);
+/// The same over a skyline: whether the target stands above it at some instant of the dark part.
+std::optional<bool> up_in_the_night(const events::SkyEphemeris& eph,
+                                    const events::SkyTarget& target, const ObserverSite& site,
+                                    const events::NightSummary& night,
+                                    const events::LocalHorizon& horizon);
 
 } // namespace planner

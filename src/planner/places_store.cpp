@@ -1,10 +1,12 @@
 #include "planner/places_store.hpp"
 
 #include "database/database.hpp"
+#include "database/schema_sql.hpp"
 #include "io/number_text.hpp"
 #include "io/place_bounds.hpp"
 
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,12 @@ std::string short_name(const std::string& name) {
         out += c;
     }
     return out;
+}
+
+bool has_horizon_table(SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND "
+                            "name='horizon_points'");
+    return q.executeStep();
 }
 
 std::string bound_text(double v) {
@@ -159,6 +167,47 @@ std::optional<std::string> PlacesStore::current_name() const {
         return std::nullopt;
     }
     return q.getColumn(0).getString();
+}
+
+HorizonProfile PlacesStore::horizon(std::int64_t location_id) const {
+    SQLite::Database db = db::open_database(db_path_, SQLite::OPEN_READONLY);
+    if (!has_horizon_table(db)) {
+        return {};
+    }
+    SQLite::Statement q(db, "SELECT azimuth_deg, altitude_deg FROM horizon_points WHERE "
+                            "location_id = ? ORDER BY seq");
+    q.bind(1, location_id);
+    std::vector<HorizonPoint> points;
+    while (q.executeStep()) {
+        points.push_back({q.getColumn(0).getDouble(), q.getColumn(1).getDouble()});
+    }
+    return HorizonProfile(std::move(points));
+}
+
+void PlacesStore::store_horizon(std::int64_t location_id, const HorizonProfile& profile) const {
+    SQLite::Database db = db::open_database(db_path_, SQLite::OPEN_READWRITE);
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement place(db, "SELECT 1 FROM observer_locations WHERE id = ?");
+    place.bind(1, location_id);
+    if (!place.executeStep()) {
+        throw std::invalid_argument("no stored place has the id " + std::to_string(location_id));
+    }
+    db.exec(db::sql::CREATE_HORIZON_POINTS);
+    SQLite::Statement del(db, "DELETE FROM horizon_points WHERE location_id = ?");
+    del.bind(1, location_id);
+    del.exec();
+    SQLite::Statement ins(db, "INSERT INTO horizon_points(location_id, seq, azimuth_deg, "
+                              "altitude_deg) VALUES(?, ?, ?, ?)");
+    int seq = 0;
+    for (const HorizonPoint& p : profile.points()) {
+        ins.bind(1, location_id);
+        ins.bind(2, seq++);
+        ins.bind(3, p.az_deg);
+        ins.bind(4, p.alt_deg);
+        ins.exec();
+        ins.reset();
+    }
+    tx.commit();
 }
 
 } // namespace planner

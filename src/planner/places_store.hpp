@@ -2,6 +2,7 @@
 // The one reader of the observer's places: the observer_locations rows and the observer_current
 // row. Every window and the companion ask it; none reads those tables itself.
 
+#include "planner/horizon_profile.hpp"
 #include "planner/observer_site.hpp"
 
 #include <cstdint>
@@ -32,6 +33,15 @@ public:
     /// The name of the current observer's place (the observer_current row); none when the table
     /// has no such row.
     std::optional<std::string> current_name() const;
+
+    /// The skyline stored for the place with this id, its points in the order stored; empty when
+    /// it has none (or the database has no skylines yet). Throws std::invalid_argument for a
+    /// stored point out of range.
+    HorizonProfile horizon(std::int64_t location_id) const;
+    /// Replaces the place's skyline with `profile` in one write (an empty profile removes it),
+    /// adding the skylines' table to a database that lacks it. Throws std::invalid_argument when
+    /// no place has that id.
+    void store_horizon(std::int64_t location_id, const HorizonProfile& profile) const;
 
 private:
     std::vector<ObserverSite> read(bool by_name) const;

@@ -513,7 +513,7 @@ TEST(Cli, AbsurdElementsAreLeftOutWithALineOnTheErrorStream) {
 
 TEST(Cli, HelpOnEachSubcommand) {
     for (const char* sub :
-         {"positions", "sky", "moon", "seasons", "tonight", "suggest", "riseset"}) {
+         {"positions", "sky", "moon", "seasons", "tonight", "suggest", "riseset", "horizon"}) {
         const CliRun r = run_cli({sub, "--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("Uso: astralda-cli"), std::string::npos) << sub;
@@ -529,7 +529,7 @@ TEST(Cli, HelpAndRefusalsAreInSpanish) {
     const fs::path text_file = fixture.path() / "texto.db";
     std::ofstream(text_file) << "texto";
     const QString sub_names[] = {"positions",   "sky",     "moon",    "seasons", "events",
-                                 "oppositions", "tonight", "suggest", "riseset"};
+                                 "oppositions", "tonight", "suggest", "riseset", "horizon"};
     std::vector<std::pair<QStringList, bool>> runs; // arguments, answer expected on stdout
     runs.push_back({{"--help"}, true});
     runs.push_back({{"-h"}, true});

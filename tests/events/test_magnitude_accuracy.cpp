@@ -1,6 +1,8 @@
 // Magnitudes through the whole chain (the model's places, the phase geometry, the laws) against
-// published ephemeris magnitudes: JPL Horizons' APmag for Mars and the Moon and T-mag for a comet,
-// and the magnitude announced for 4 Vesta's 2025 opposition.
+// published ephemeris magnitudes: JPL Horizons' APmag for every planet with a law and the Moon,
+// Mallama and Hilton's own output where Horizons used other laws (Neptune) or left Saturn's rings
+// out, T-mag for a comet, and the magnitude announced for 4 Vesta's 2025 opposition.
+#include "astro/delta_t.hpp"
 #include "events/magnitude.hpp"
 #include "simulation/kepler.hpp"
 #include "store/model_store.hpp"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <tuple>
 
 using testing_support::jd_of;
@@ -91,6 +94,88 @@ TEST_F(MagnitudeAccuracy, PlanetsAndTheMoonAgreeWithHorizons) {
     // The Moon named as a body of the model is the same Moon.
     EXPECT_EQ(events::apparent_magnitude(*eph_, events::body_target("Luna"), jd_of(2024, 1, 1)),
               events::apparent_magnitude(*eph_, events::moon_target(), jd_of(2024, 1, 1)));
+}
+
+// Every planet with a law through the model's own places: the distances and the phase angle the
+// chain derives, then the magnitude, against published ephemeris values.
+TEST_F(MagnitudeAccuracy, PlanetsAgreeWithPublishedEphemerisMagnitudes) {
+    const struct {
+        const char* planet;
+        double utc_jd;
+        double published, r_au, delta_au, phase_deg;
+        const char* what;
+    } cases[] = {
+        // JPL Horizons observer tables (APmag, r, delta, S-T-O at 0h UT) made on 2019-04-28,
+        // quoted with their headers in the test data of Astronomy Engine
+        // (github.com/cosinekitty/astronomy at d542445, generate/magnitude/Venus.txt, Mars.txt,
+        // Jupiter.txt, Saturn.txt, Uranus.txt; MIT licence). Horizons then printed Saturn's globe
+        // without its
+        // rings (0.92 at the 2017 opposition with the rings open 27 degrees), so Saturn is taken
+        // only where no lit ring faces the Earth: in their plane on 2025-03-23, and on 2025-04-16
+        // with the Sun and the Earth on opposite faces. Its Uranus law was an older one, 0.07 mag
+        // brighter than Mallama and Hilton's; its Neptune law 0.13 mag fainter, hence the
+        // Neptune rows below come from the paper.
+        {"Venus", jd_of(2010, 1, 1), -3.96, 0.727242589828, 1.70809470731038, 3.5680, "near full"},
+        {"Venus", jd_of(2010, 9, 28), -4.78, 0.727378419016, 0.39382224378356, 123.9667,
+         "greatest brilliancy"},
+        {"Venus", jd_of(2010, 10, 14), -4.56, 0.725783438190, 0.30662474157565, 147.2661,
+         "crescent"},
+        {"Venus", jd_of(2010, 10, 24), -4.20, 0.724519194229, 0.27659833201622, 165.5389,
+         "thin crescent (second law)"},
+        {"Venus", jd_of(2010, 11, 1), -4.28, 0.723436712934, 0.27214710937613, 170.1446,
+         "thin crescent (second law)"},
+        {"Marte", jd_of(2018, 7, 28), -2.78, 1.399363465178, 0.38574583647546, 4.7568,
+         "opposition"},
+        {"Marte", jd_of(2018, 11, 15), -0.33, 1.405975282321, 0.88789919292799, 44.3063,
+         "largest phase"},
+        {"Marte", jd_of(2019, 9, 3), 1.73, 1.665749665925, 2.67441569746357, 0.6637, "conjunction"},
+        {"Jupiter", jd_of(2010, 2, 28), -2.02, 4.990321096979, 5.98061404569744, 0.1981,
+         "conjunction"},
+        {"Jupiter", jd_of(2010, 6, 24), -2.43, 4.969115317110, 4.85717888298582, 11.8047,
+         "quadrature"},
+        {"Jupiter", jd_of(2010, 9, 20), -2.94, 4.957786140014, 3.95404849923145, 0.4689,
+         "opposition"},
+        {"Saturno", jd_of(2025, 3, 23), 1.20, 9.605864454094, 10.5877261505703, 0.9678,
+         "rings edge-on"},
+        {"Saturno", jd_of(2025, 4, 16), 1.26, 9.598544890443, 10.4537020306004, 3.0000,
+         "rings unlit"},
+        {"Urano", jd_of(2010, 6, 22), 5.85, 20.09409907848, 20.0686005258664, 2.9002, "quadrature"},
+        {"Urano", jd_of(2010, 9, 20), 5.73, 20.09212801278, 19.0882755777358, 0.1011, "opposition"},
+        // Mallama and Hilton's own output for Horizons rows (file Ap_Mag_Output_V3.txt of the
+        // paper's supplementary program, as in tests/astro/test_magnitude.cpp). Neptune at the
+        // Julian years the paper prints (1970.8963, 2009.6299); Saturn with its rings open 26
+        // degrees at 2032-12-25 0h UT, where the model's r and delta equal the row's (checked
+        // below like every row's).
+        {"Neptuno", 2451545.0 + (1970.8963 - 2000.0) * 365.25, 7.997, 30.322109867761,
+         31.3091610098214, 0.0549, "1970, before the brightening"},
+        {"Neptuno", 2451545.0 + (2009.6299 - 2000.0) * 365.25, 7.701, 30.028181709541,
+         29.0158521665744, 0.0381, "2009, after it"},
+        {"Saturno", jd_of(2032, 12, 25), -0.552, 9.014989659493, 8.03160470546889, 0.1055,
+         "rings open"},
+    };
+    double worst = 0.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.planet) + ", " + c.what);
+        const events::SkyTarget target = events::body_target(c.planet);
+        const double tt_jd = astro::tt_jd_from_utc(c.utc_jd);
+        const astro::PhaseGeometry g =
+            astro::phase_geometry(eph_->geocentric_j2000_au(target, tt_jd),
+                                  eph_->geocentric_j2000_au(events::sun_target(), tt_jd));
+        // The geometry first, so that a wrong place shows as such and not as a wrong law.
+        // A Julian year to four decimals fixes the instant to 0.02 d, in which Neptune's delta
+        // moves by up to 3e-4 AU.
+        const double distance_tol = std::string(c.planet) == "Neptuno" ? 5e-4 : 1e-4;
+        EXPECT_NEAR(g.r_au, c.r_au, distance_tol);
+        EXPECT_NEAR(g.delta_au, c.delta_au, distance_tol);
+        EXPECT_NEAR(g.phase_deg, c.phase_deg, 0.01);
+        const auto m = events::apparent_magnitude(*eph_, target, c.utc_jd);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_NEAR(*m, c.published, 0.1);
+        std::printf("%-8s %-30s %7.3f (published %6.3f, %+.3f)\n", c.planet, c.what, *m,
+                    c.published, *m - c.published);
+        worst = std::max(worst, std::abs(*m - c.published));
+    }
+    std::printf("largest difference from the published magnitudes: %.3f mag\n", worst);
 }
 
 TEST_F(MagnitudeAccuracy, AnAsteroidAndACometAgreeWithPublishedValues) {

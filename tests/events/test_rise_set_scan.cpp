@@ -1,7 +1,8 @@
 // Rise and set against a brute-force scan of the same altitude: every crossing of the horizon the
 // scan sees must be found, on the right day and within a minute, and nothing else. The scan
 // knows nothing of extremes or culminations; it samples the altitude the planner computes
-// (events::altitude_track) and looks closer wherever it comes near the horizon.
+// (events::altitude_track) and looks closer wherever it comes near the horizon. Near the poles
+// the events are also held to the published tables of whole years, one to one.
 #include "astro/time.hpp"
 #include "events/night_planner.hpp"
 #include "simulation/solar_system.hpp"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,4 +308,198 @@ TEST_F(RiseSetScan, EventsNearTheEndsOfAWindowAreKept) {
             }
         }
     }
+}
+
+// The Sun and the Moon near the poles against the US Naval Observatory's tables for a whole year
+// (upper limb, 34' of refraction; UTC to the minute; its "Sun or Moon rise/set table for one
+// year" as quoted in the test data of Astronomy Engine, github.com/cosinekitty/astronomy at
+// 0674d69, generate/riseset/riseset.txt, MIT licence): every event of the year, one to one, of
+// the same kind and within a minute or so.
+namespace {
+
+struct Published {
+    int month, day, hour, minute;
+    bool rising;
+};
+
+// Compares the year's events from `from` (UTC midnight of 1 January) with the table's.
+double worst_against_table(const std::vector<Crossing>& found, int year, const Published* table,
+                           std::size_t count, double tolerance_min) {
+    EXPECT_EQ(found.size(), count);
+    double worst = 0.0;
+    for (std::size_t k = 0; k < std::min(found.size(), count); ++k) {
+        const Published& e = table[k];
+        const double minutes =
+            (found[k].jd - jd_of(year, e.month, e.day, e.hour, e.minute)) * 1440.0;
+        EXPECT_EQ(found[k].rising, e.rising) << text_of(found[k].jd);
+        EXPECT_LT(std::fabs(minutes), tolerance_min) << text_of(found[k].jd);
+        worst = std::max(worst, std::fabs(minutes));
+    }
+    return worst;
+}
+
+} // namespace
+
+// The Sun within two degrees of either pole and at both poles, 2022. At a pole the Sun's altitude
+// follows its declination alone, 23' a day near the equinoxes, so a minute there is an arcsecond
+// of altitude (held to 1.5 minutes): the tables' sunrise and sunset come out only with the Sun's
+// true semidiameter (a mean 16' put the north pole's 4 minutes late).
+TEST_F(RiseSetScan, TheSunNearAndAtThePolesMatchesThePublishedTables) {
+    // clang-format off
+    const Published lat89[] = {
+        {3, 16, 8, 11, true}, {3, 16, 12, 37, false}, {3, 17, 6, 11, true}, {3, 17, 14, 42, false},
+        {3, 18, 4, 40, true}, {3, 18, 16, 21, false}, {3, 19, 3, 14, true}, {3, 19, 18, 2, false},
+        {3, 20, 1, 39, true}, {3, 20, 20, 31, false}, {3, 20, 23, 14, true},
+        {9, 22, 20, 14, false}, {9, 23, 0, 1, true}, {9, 23, 18, 7, false}, {9, 24, 2, 12, true},
+        {9, 24, 16, 35, false}, {9, 25, 3, 50, true}, {9, 25, 15, 11, false}, {9, 26, 5, 28, true},
+        {9, 26, 13, 40, false}, {9, 27, 7, 37, true}, {9, 27, 11, 35, false},
+    };
+    const Published lat90[] = {{3, 18, 13, 2, true}, {9, 25, 4, 13, false}};
+    const Published south88[] = {{3, 17, 20, 13, false}, {3, 17, 22, 18, true}, {3, 18, 18, 35, false}, {3, 18, 23, 56, true}, {3, 19, 17, 34, false}, {3, 20, 0, 58, true}, {3, 20, 16, 43, false}, {3, 21, 1, 50, true}, {3, 21, 15, 57, false}, {3, 22, 2, 38, true}, {3, 22, 15, 12, false}, {3, 23, 3, 24, true}, {3, 23, 14, 28, false}, {3, 24, 4, 11, true}, {3, 24, 13, 42, false}, {3, 25, 5, 2, true}, {3, 25, 12, 53, false}, {3, 26, 6, 0, true}, {3, 26, 11, 56, false}, {3, 27, 7, 19, true}, {3, 27, 10, 37, false}, {9, 16, 7, 8, true}, {9, 16, 10, 56, false}, {9, 17, 5, 56, true}, {9, 17, 12, 9, false}, {9, 18, 5, 1, true}, {9, 18, 13, 5, false}, {9, 19, 4, 13, true}, {9, 19, 13, 54, false}, {9, 20, 3, 28, true}, {9, 20, 14, 40, false}, {9, 21, 2, 44, true}, {9, 21, 15, 26, false}, {9, 22, 2, 0, true}, {9, 22, 16, 13, false}, {9, 23, 1, 14, true}, {9, 23, 17, 4, false}, {9, 24, 0, 24, true}, {9, 24, 18, 6, false}, {9, 24, 23, 23, true}, {9, 25, 19, 43, false}, {9, 25, 21, 45, true}};
+    const Published south90[] = {{3, 22, 18, 7, false}, {9, 20, 21, 52, true}};
+    // clang-format on
+    const struct {
+        const char* name;
+        astro::ObserverSite place;
+        const Published* events;
+        std::size_t count;
+        double tolerance_min;
+    } cases[] = {
+        {"89 N 30 E",
+         {.lat_deg = 89.0, .lon_deg = 30.0, .height_m = 0.0},
+         lat89,
+         std::size(lat89),
+         1.0},
+        {"90 N", {.lat_deg = 90.0, .lon_deg = 0.0, .height_m = 0.0}, lat90, std::size(lat90), 1.5},
+        {"88 S 45 E",
+         {.lat_deg = -88.0, .lon_deg = 45.0, .height_m = 0.0},
+         south88,
+         std::size(south88),
+         1.0},
+        {"90 S",
+         {.lat_deg = -90.0, .lon_deg = 0.0, .height_m = 0.0},
+         south90,
+         std::size(south90),
+         1.5},
+    };
+    const double from = jd_of(2022, 1, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = found_by_day(
+            events::daily_rise_transit_set(eph(), events::sun_target(), c.place, from, 365), from);
+        const double worst = worst_against_table(found, 2022, c.events, c.count, c.tolerance_min);
+        std::printf("the Sun in 2022 at %s: %zu events, largest difference from the published "
+                    "table %.2f min\n",
+                    c.name, c.count, worst);
+    }
+}
+
+// The Moon at 85 N for the whole of 2026: 91 events, days with two of one kind and passes of an
+// hour above the horizon among them. Held to 1.5 minutes: in the shortest pass (2026-11-05, 22:55
+// to 23:58) the Moon's altitude changes by 10" a minute at the horizon, so a few arcseconds of its
+// apparent place move the events by a minute.
+TEST_F(RiseSetScan, TheMoonAt85NorthMatchesThePublishedTable) {
+    // clang-format off
+    const Published table[] = {
+{1, 8, 3, 58, false},
+{1, 8, 12, 27, true},
+{1, 9, 0, 21, false},
+{1, 23, 1, 37, true},
+{1, 23, 14, 8, false},
+{1, 23, 21, 45, true},
+{2, 5, 0, 5, false},
+{2, 5, 14, 39, true},
+{2, 5, 19, 59, false},
+{2, 19, 1, 14, true},
+{2, 19, 9, 51, false},
+{2, 19, 21, 23, true},
+{3, 4, 0, 3, false},
+{3, 4, 9, 22, true},
+{3, 4, 20, 23, false},
+{3, 18, 21, 11, true},
+{3, 19, 13, 9, false},
+{3, 19, 16, 8, true},
+{3, 31, 0, 37, false},
+{3, 31, 4, 13, true},
+{3, 31, 20, 2, false},
+{4, 1, 12, 30, true},
+{4, 1, 15, 13, false},
+{4, 14, 21, 17, true},
+{4, 15, 6, 51, false},
+{4, 15, 17, 26, true},
+{4, 27, 19, 19, false},
+{4, 28, 7, 43, true},
+{4, 28, 15, 42, false},
+{5, 11, 22, 33, true},
+{5, 12, 0, 40, false},
+{5, 12, 17, 23, true},
+{5, 13, 10, 7, false},
+{5, 13, 12, 2, true},
+{5, 24, 18, 31, false},
+{5, 25, 4, 2, true},
+{5, 25, 15, 1, false},
+{6, 8, 16, 55, true},
+{6, 9, 4, 18, false},
+{6, 9, 13, 14, true},
+{6, 20, 18, 20, false},
+{6, 20, 23, 50, true},
+{6, 21, 14, 15, false},
+{7, 5, 16, 20, true},
+{7, 6, 0, 19, false},
+{7, 6, 12, 40, true},
+{7, 18, 13, 48, false},
+{7, 19, 2, 32, true},
+{7, 19, 10, 0, false},
+{8, 1, 16, 22, true},
+{8, 1, 20, 0, false},
+{8, 2, 11, 51, true},
+{8, 3, 4, 18, false},
+{8, 3, 6, 59, true},
+{8, 14, 14, 1, false},
+{8, 14, 21, 16, true},
+{8, 15, 10, 5, false},
+{8, 29, 11, 13, true},
+{8, 29, 23, 26, false},
+{8, 30, 7, 29, true},
+{9, 11, 9, 59, false},
+{9, 11, 23, 28, true},
+{9, 12, 5, 58, false},
+{9, 25, 11, 8, true},
+{9, 25, 18, 41, false},
+{9, 26, 7, 20, true},
+{10, 8, 9, 48, false},
+{10, 8, 18, 33, true},
+{10, 9, 6, 6, false},
+{10, 23, 7, 9, true},
+{10, 23, 20, 54, false},
+{10, 24, 3, 8, true},
+{11, 4, 9, 48, false},
+{11, 4, 14, 8, true},
+{11, 5, 5, 26, false},
+{11, 5, 22, 55, true},
+{11, 5, 23, 58, false},
+{11, 19, 6, 59, true},
+{11, 19, 15, 44, false},
+{11, 20, 3, 25, true},
+{12, 2, 4, 31, false},
+{12, 2, 17, 55, true},
+{12, 3, 0, 43, false},
+{12, 16, 7, 17, true},
+{12, 16, 10, 52, false},
+{12, 17, 2, 55, true},
+{12, 17, 18, 30, false},
+{12, 17, 22, 37, true},
+{12, 29, 3, 55, false},
+{12, 29, 13, 49, true},
+{12, 30, 0, 15, false},
+    };
+    // clang-format on
+    const astro::ObserverSite place{.lat_deg = 85.0, .lon_deg = 135.0, .height_m = 0.0};
+    const double from = jd_of(2026, 1, 1);
+    const auto found = found_by_day(
+        events::daily_rise_transit_set(eph(), events::moon_target(), place, from, 365), from);
+    const double worst = worst_against_table(found, 2026, table, std::size(table), 1.5);
+    std::printf("the Moon in 2026 at 85 N 135 E: %zu events, largest difference from the "
+                "published table %.2f min\n",
+                std::size(table), worst);
 }

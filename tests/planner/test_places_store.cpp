@@ -184,3 +184,39 @@ TEST_F(PlacesStoreTest, HostilePlacesAreListedButRefusedByName) {
     }
     EXPECT_EQ(store().all().size(), 25u); // every row is still listed
 }
+
+TEST_F(PlacesStoreTest, KeepsEachPlacesSkylineUntilReplacedClearedOrThePlaceRemoved) {
+    auto count = [&](const std::string& sql) {
+        SQLite::Database db(root.db_path(), SQLite::OPEN_READONLY);
+        return db.execAndGet(sql).getInt();
+    };
+    const std::string tables = "SELECT count(*) FROM sqlite_master WHERE name='horizon_points'";
+    const std::int64_t madrid = store().find("Madrid")->id;
+    const std::int64_t other = store().all().front().id;
+    ASSERT_NE(madrid, other);
+    // A database from before skylines reads as having none and is left as it is.
+    EXPECT_TRUE(store().horizon(madrid).empty());
+    EXPECT_EQ(count(tables), 0);
+
+    // A step at 90 degrees: the order of its two points is kept.
+    const planner::HorizonProfile east({{0, 0}, {90, 2}, {90, 20}, {180, 20}, {200, 0}});
+    store().store_horizon(madrid, east);
+    store().store_horizon(other, planner::HorizonProfile({{10, 3}}));
+    EXPECT_EQ(count(tables), 1);
+    EXPECT_EQ(store().horizon(madrid).points(), east.points());
+    EXPECT_DOUBLE_EQ(store().horizon(madrid).altitude_at(90), 20);
+
+    const planner::HorizonProfile low({{45, -2}, {300, 4.5}});
+    store().store_horizon(madrid, low);
+    EXPECT_EQ(store().horizon(madrid).points(), low.points());
+    EXPECT_EQ(store().horizon(other).points(), (std::vector<planner::HorizonPoint>{{10, 3}}));
+
+    EXPECT_THROW(store().store_horizon(999999, low), std::invalid_argument);
+    EXPECT_EQ(count("SELECT count(*) FROM horizon_points WHERE location_id = 999999"), 0);
+
+    store().store_horizon(madrid, planner::HorizonProfile());
+    EXPECT_TRUE(store().horizon(madrid).empty());
+    // Removing a place (as the database editor does) removes its skyline.
+    exec("DELETE FROM observer_locations WHERE id = " + std::to_string(other));
+    EXPECT_EQ(count("SELECT count(*) FROM horizon_points"), 0);
+}
