@@ -23,6 +23,7 @@
 #include "planner/night.hpp"
 #include "planner/places_store.hpp"
 #include "planner/sky.hpp"
+#include "planner/suggestions.hpp"
 #include "planner/targets.hpp"
 #include "simulation/body_names.hpp"
 #include "simulation/solar_system.hpp"
@@ -781,6 +782,143 @@ void tonight(std::ostream& out, const std::string& path, const std::string& plac
     }
 }
 
+/// The criteria of `suggest` as typed, read and checked.
+struct SuggestOptions {
+    std::string place;
+    std::string date;
+    std::optional<std::string> tz;
+    std::optional<std::string> limit_mag;
+    std::optional<std::string> min_alt;
+    std::optional<std::string> min_minutes;
+    std::optional<std::string> moon_sep;
+    std::vector<std::string> kinds;
+    bool never_observed = false;
+    bool all_stars = false;
+    std::optional<std::string> count;
+};
+
+/// A real option within [lo, hi], refused otherwise; `fallback` when not given.
+double real_within(const std::optional<std::string>& text, const std::string& what, double lo,
+                   double hi, double fallback) {
+    if (!text) {
+        return fallback;
+    }
+    const double v = decimal_real(*text, what);
+    if (v < lo || v > hi) {
+        throw refused(what + " debe estar en " + fixed(lo, 0) + ".." + fixed(hi, 0) + ": " +
+                      quote_input(*text));
+    }
+    return v;
+}
+
+/// The night's suggestions (planner/suggestions.hpp), best first: one row each with its names,
+/// kind, magnitude, best time with altitude and azimuth, the stretch above the minimum altitude,
+/// the Moon's distance, the score and its parts, and the diary's last observation.
+void suggest(std::ostream& out, const std::string& path, const SuggestOptions& o,
+             std::ostream& notes) {
+    const astro::CalendarTime date = parse_date(o.date, "--date");
+    planner::SuggestionCriteria criteria;
+    criteria.limit_mag = real_within(o.limit_mag, "--limit-mag", -30.0, 30.0, criteria.limit_mag);
+    criteria.min_alt_deg = real_within(o.min_alt, "--min-alt", -2.0, 89.0, criteria.min_alt_deg);
+    criteria.min_minutes =
+        real_within(o.min_minutes, "--min-minutes", 0.0, 1440.0, criteria.min_minutes);
+    criteria.moon_sep_deg =
+        real_within(o.moon_sep, "--moon-sep", 0.0, 180.0, criteria.moon_sep_deg);
+    if (!o.kinds.empty()) {
+        criteria.kinds.clear();
+        for (const std::string& k : o.kinds) {
+            criteria.kinds.push_back(*planner::kind_of_key(k)); // the parser checked the word
+        }
+    }
+    criteria.never_observed = o.never_observed;
+    criteria.all_stars = o.all_stars;
+    std::optional<int> count;
+    if (o.count) {
+        count = decimal_int(*o.count, "--count");
+        if (*count < 1) {
+            throw refused("--count debe ser 1 o más: " + quote_input(*o.count));
+        }
+    }
+    const auto [place, zone] = place_and_zone(path, o.place, o.tz);
+    const events::SkyEphemeris eph(load_model(path));
+    const events::NightSummary night =
+        events::plan_night(eph, place, planner::night_window(date, zone)).summary;
+    const planner::SuggestionCatalogue catalogue(path, eph);
+    const planner::SuggestionNight answer =
+        planner::suggest(catalogue, eph, place, night, criteria, planner::logged_objects(path));
+    if (!answer.has_dark) {
+        notes << "astralda-cli: "
+              << io::escape_controls("la noche del " + astro::format_date(date) +
+                                         " no tiene "
+                                         "oscuridad astronómica en " +
+                                         place.name +
+                                         " (el Sol no baja de -18°): no hay sugerencias",
+                                     false)
+              << "\n";
+    }
+    print(out, {"rank",
+                "name",
+                "other_names",
+                "kind",
+                "type",
+                "mag",
+                "surface_brightness",
+                "best_utc",
+                "best_local",
+                "best_alt_deg",
+                "best_az_deg",
+                "start_utc",
+                "start_local",
+                "end_utc",
+                "end_local",
+                "minutes",
+                "moon_sep_deg",
+                "moon_up",
+                "score",
+                "score_altitude",
+                "score_magnitude",
+                "score_surface",
+                "score_moon",
+                "observed",
+                "last_observed"});
+    int rank = 0;
+    for (const planner::Suggestion& s : answer.rows) {
+        if (count && rank >= *count) {
+            break;
+        }
+        std::string others;
+        for (std::size_t i = 1; i < s.names.size(); ++i) {
+            others += (others.empty() ? "" : "; ") + s.names[i];
+        }
+        print(out, {std::to_string(++rank),
+                    s.name,
+                    others,
+                    planner::kind_key(s.kind),
+                    s.type_es,
+                    fixed(s.magnitude, 1),
+                    s.surface_brightness ? fixed(*s.surface_brightness, 1) : std::string(),
+                    utc_text(s.best_jd),
+                    zone.local_text(s.best_jd),
+                    fixed(s.best_alt_deg, 1),
+                    fixed(s.best_az_deg, 1),
+                    utc_text(s.start_jd),
+                    zone.local_text(s.start_jd),
+                    utc_text(s.end_jd),
+                    zone.local_text(s.end_jd),
+                    fixed(s.minutes, 0),
+                    fixed(s.moon_sep_deg, 1),
+                    s.moon_up ? "yes" : "no",
+                    fixed(s.score.total(), 1),
+                    fixed(s.score.altitude, 1),
+                    fixed(s.score.magnitude, 1),
+                    fixed(s.score.surface, 1),
+                    fixed(s.score.moon, 1),
+                    s.observed ? "yes" : "no",
+                    s.last_observed_jd ? astro::format_date(astro::jd_to_utc(*s.last_observed_jd))
+                                       : std::string()});
+    }
+}
+
 void riseset(std::ostream& out, const std::string& path, const std::string& body,
              const std::string& place_name, const astro::CalendarTime& first, int days,
              const std::optional<std::string>& tz, bool use_horizon, std::ostream& notes) {
@@ -886,6 +1024,8 @@ struct Options {
     std::optional<std::string> tonight_tz;
     std::vector<std::string> tonight_objects;
     bool tonight_horizon = false;
+
+    SuggestOptions suggest;
 
     std::string riseset_body;
     std::string riseset_place;
@@ -1101,6 +1241,59 @@ std::vector<Subcommand> subcommands(Options& o) {
              tonight(out, database_path(o.db_file, *o.notes), o.tonight_place, date, o.tonight_tz,
                      o.tonight_objects, o.tonight_horizon, *o.notes);
          }},
+        {"suggest",
+         "qué observar una noche desde un lugar: cada objeto de cada catálogo que pasa los "
+         "criterios en la oscuridad astronómica, del mejor al peor",
+         [&o](CLI::App& cmd) {
+             cmd.footer(
+                 "Un objeto se sugiere cuando, dentro de la oscuridad astronómica (el Sol bajo "
+                 "-18°), está por encima de --min-alt (altura aparente, con refracción) al menos "
+                 "--min-minutes seguidos, su magnitud no pasa de --limit-mag y, mientras la Luna "
+                 "está sobre el horizonte, está a --moon-sep grados de ella o más (salvo los "
+                 "planetas, que la luz de la Luna no oculta). Sin "
+                 "magnitud (nebulosas oscuras, cometas sin fotometría) no se sugiere. Estrellas, "
+                 "solo con --kind star: las de nombre propio (--all-stars: todas). Columnas: "
+                 "puesto, nombre, otros "
+                 "nombres, tipo (planet, moon, deep-sky, star, asteroid, comet), clase en "
+                 "español, magnitud, brillo superficial (mag/arcsec², objetos extensos), mejor "
+                 "momento (UTC y local) con su altura y acimut, tramo por encima de la altura "
+                 "mínima (inicio, fin, minutos), distancia a la Luna y si está sobre el "
+                 "horizonte en el mejor momento, puntuación y sus partes (altura 0..40, "
+                 "magnitud 0..40, brillo superficial -30..0, Luna -20..0), si el diario tiene "
+                 "alguna observación y la fecha (UTC) de la última. Una noche sin oscuridad "
+                 "astronómica da la cabecera sola y lo dice por la salida de errores.");
+             cmd.add_option("--place", o.suggest.place, "lugar del observador, por su nombre")
+                 ->required();
+             cmd.add_option("--date", o.suggest.date, "fecha local AAAA-MM-DD de la tarde")
+                 ->required();
+             cmd.add_option("--tz", o.suggest.tz,
+                            "zona horaria de las horas locales, p. ej. Europe/Madrid (por omisión: "
+                            "la diferencia guardada del lugar)");
+             cmd.add_option(
+                 "--limit-mag", o.suggest.limit_mag,
+                 "magnitud límite (por omisión 11, un telescopio pequeño; a simple vista "
+                 "6)");
+             cmd.add_option("--min-alt", o.suggest.min_alt,
+                            "altura mínima en grados, -2..89 (por omisión 30)");
+             cmd.add_option("--min-minutes", o.suggest.min_minutes,
+                            "minutos seguidos por encima de la altura mínima (por omisión 45)");
+             cmd.add_option("--moon-sep", o.suggest.moon_sep,
+                            "distancia mínima a la Luna en grados mientras está sobre el "
+                            "horizonte, 0..180 (por omisión 30)");
+             cmd.add_option("--kind", o.suggest.kinds,
+                            "solo esta clase de objeto (se puede repetir; por omisión todas menos "
+                            "star)")
+                 ->check(
+                     CLI::IsMember({"planet", "moon", "deep-sky", "star", "asteroid", "comet"}));
+             cmd.add_flag("--never-observed", o.suggest.never_observed,
+                          "solo lo que el diario no tiene observado");
+             cmd.add_flag("--all-stars", o.suggest.all_stars,
+                          "todas las estrellas del catálogo, no solo las de nombre propio");
+             cmd.add_option("--count", o.suggest.count, "como mucho N filas, las mejores");
+         },
+         [&o](std::ostream& out) {
+             suggest(out, database_path(o.db_file, *o.notes), o.suggest, *o.notes);
+         }},
         {"riseset", "salida, tránsito (con altura) y puesta de un cuerpo, una fila por día local",
          [&o](CLI::App& cmd) {
              cmd.add_option("OBJETO", o.riseset_body,
@@ -1227,7 +1420,7 @@ std::string parse_error_text(const std::string& what) {
     static const Form forms[] = {
         {std::regex(R"(A subcommand is required|Requires at least \d+ subcommands)"),
          "falta una orden válida (positions, sky, moon, seasons, events, oppositions, tonight, "
-         "riseset, horizon, eclipses, oal-export u oal-import); vea astralda-cli --help"},
+         "suggest, riseset, horizon, eclipses, oal-export u oal-import); vea astralda-cli --help"},
         {std::regex(R"(The following argument was not expected: (-[\s\S]*))"),
          "opción desconocida: $1; vea astralda-cli --help"},
         {std::regex(R"(The following arguments? (?:was|were) not expected: ([\s\S]*))"),

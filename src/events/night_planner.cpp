@@ -107,10 +107,10 @@ public:
                                       astro::tt_jd_from_utc(t)),
                 t, place_);
         } else {
-            // A star's apparent place depends on the instant only through the frame: taken once
-            // per frame, it is the same place (a night of curves for hundreds of stars samples
-            // each many times).
-            if (target_.kind != TargetKind::Star || new_frame || !last_place_) {
+            // A fixed place's (a star's, a deep-sky object's) apparent place depends on the instant
+            // only through the frame: taken once per frame, it is the same place (a night of curves
+            // for hundreds of stars samples each many times).
+            if (!is_fixed(target_) || new_frame || !last_place_) {
                 last_place_ = eph_.apparent_place(target_, frame_, t);
             }
             topo = astro::topocentric_place(frame_, *last_place_, t, place_);

@@ -115,8 +115,7 @@ astro::ApparentPlace SkyEphemeris::apparent_place(const SkyTarget& target,
             frame, moon_light_time_place([this](double tt) { return moon_geocentric_au(tt); },
                                          frame, tt_jd));
     }
-    return astro::apparent_place(frame, geocentric_j2000_au(target, tt_jd),
-                                 is_fixed(target));
+    return astro::apparent_place(frame, geocentric_j2000_au(target, tt_jd), is_fixed(target));
 }
 
 astro::Horizontal SkyEphemeris::horizontal(const SkyTarget& target,

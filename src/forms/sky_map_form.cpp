@@ -153,6 +153,12 @@ void SkyMapForm::update_view() {
     view->update_sky();
 }
 
+void SkyMapForm::centre_on(double ra_hours, double dec_deg) {
+    // The view's final size first: a later resize keeps its top left corner, not its centre.
+    layout()->activate();
+    view->centre_on_sky(ra_hours, dec_deg);
+}
+
 void SkyMapForm::update_options() {
     view->show_constellations = chk_constellations->isChecked();
     view->show_names = chk_names->isChecked();
@@ -194,12 +200,8 @@ void SkyMapForm::update_field() {
     lbl_field->setText(label);
 }
 
-void SkyMapForm::centre_on_sky(double ra_hours, double dec_deg) {
-    view->centre_on_sky(ra_hours, dec_deg);
-}
-
 void SkyMapForm::show_deep_sky_object(const QString& name, double ra_hours, double dec_deg) {
-    view->centre_on_sky(ra_hours, dec_deg);
+    centre_on(ra_hours, dec_deg);
     for (std::size_t i = 0; i < view->deep_sky.size(); ++i) {
         // Of two rows sharing a name ("M 8"), the one at the place asked for.
         const store::DeepSkyObject& o = view->deep_sky[i];

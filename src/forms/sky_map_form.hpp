@@ -38,10 +38,10 @@ public:
     /// turned by "Giro" for a camera) at the selected object, else at the chart's centre, with its
     /// size in the label; removes it when "Campo del equipo" is off.
     void update_field();
+    /// Centres the chart on a right ascension (hours) and declination (degrees) of J2000.0.
+    void centre_on(double ra_hours, double dec_deg);
     /// Shows the data of a clicked object and keeps it as the selection.
     void show_object_info(const QVariantMap& info);
-    /// Shows this J2000.0 place in the middle of the chart.
-    void centre_on_sky(double ra_hours, double dec_deg);
     /// Shows the deep-sky object of this name (store::deep_sky_name) in the middle of the chart
     /// and selects it, its record shown; only centres on the place when the chart lacks it.
     void show_deep_sky_object(const QString& name, double ra_hours, double dec_deg);

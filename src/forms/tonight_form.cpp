@@ -18,6 +18,7 @@
 #include "forms/local_sky_form.hpp"
 #include "forms/new_session_wizard.hpp"
 #include "forms/search_form.hpp"
+#include "forms/suggestions_panel.hpp"
 #include "observations/observing_list.hpp"
 #include "planner/magnitudes.hpp"
 #include "planner/night.hpp"
@@ -41,6 +42,7 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -277,7 +279,14 @@ void TonightForm::init_ui() {
     split->addWidget(plot);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
-    layout->addWidget(split, 1);
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    tabs->addTab(split, QStringLiteral("La Noche"));
+    suggestions = new SuggestionsPanel(db_path, sky, eclipse_model, tabs);
+    suggestions->setObjectName(QStringLiteral("suggestions"));
+    suggestions->add_to_list = [this](const QString& name) { return add_by_name(name); };
+    tabs->addTab(suggestions, QStringLiteral("Qué observar"));
+    layout->addWidget(tabs, 1);
 
     auto* list_row = new QHBoxLayout;
     list_row->addWidget(new QLabel(QStringLiteral("Añadir a la lista:"), this));
@@ -515,6 +524,7 @@ void TonightForm::refresh() {
     fill_summary();
     fill_table();
     draw_plot();
+    suggestions->set_night(refusal.isEmpty() ? site : std::nullopt, night.summary, chosen_zone());
 }
 
 void TonightForm::fill_summary() {

@@ -31,6 +31,8 @@ class QSortFilterProxyModel;
 class QStandardItemModel;
 class QTableView;
 class SearchForm;
+class SuggestionsPanel;
+class QTabWidget;
 
 class TonightForm : public QDialog {
     Q_OBJECT
@@ -140,6 +142,9 @@ private:
     QSortFilterProxyModel* sorter = nullptr;
     QTableView* table = nullptr;
     QCustomPlot* plot = nullptr;
+    /// "Qué observar": the night's suggestions, in a tab beside the table and the plot.
+    QTabWidget* tabs = nullptr;
+    SuggestionsPanel* suggestions = nullptr;
     QLineEdit* txt_object = nullptr;
     QPushButton* btn_add = nullptr;
     QPushButton* btn_search = nullptr;

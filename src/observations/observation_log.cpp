@@ -269,6 +269,25 @@ std::vector<ObjectEntry> ObservationLog::objects() const {
     return out;
 }
 
+std::vector<LastObservation> ObservationLog::last_observations() const {
+    SQLite::Database conn = open_connection(db_path_, busy_timeout_ms_, false);
+    SQLite::Statement q(conn, "SELECT o.object_name, MAX(COALESCE(b.jd, s.date_jd)) FROM "
+                              "obs_objects o LEFT JOIN obs_observations b ON b.object_id = o.id "
+                              "LEFT JOIN obs_sessions s ON s.id = o.session_id "
+                              "WHERE o.object_name IS NOT NULL GROUP BY o.object_name "
+                              "ORDER BY o.object_name");
+    std::vector<LastObservation> out;
+    while (q.executeStep()) {
+        LastObservation l;
+        l.object_name = text_of(q.getColumn(0));
+        if (!q.getColumn(1).isNull()) {
+            l.jd = q.getColumn(1).getDouble();
+        }
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
 std::optional<SessionDetails> ObservationLog::session(std::int64_t id) const {
     SQLite::Database conn = open_connection(db_path_, busy_timeout_ms_, false);
     SQLite::Statement q(conn, "SELECT name, date_utc, notes FROM obs_sessions WHERE id=?");

@@ -32,6 +32,13 @@ struct ObjectEntry {
     QString name;
 };
 
+/// An observed object's name with the instant of its latest observation (UTC Julian Date): the
+/// observation's own, else its session's; none when neither is stored.
+struct LastObservation {
+    QString object_name;
+    std::optional<double> jd;
+};
+
 /// The fields of a session that the observer edits.
 struct SessionDetails {
     QString name;
@@ -156,6 +163,9 @@ public:
     std::vector<SessionEntry> sessions() const;
     /// Every observed object of every session, by name.
     std::vector<ObjectEntry> objects() const;
+    /// Each object name of the log once, with its latest observation (names as stored: a caller
+    /// compares them as it sees fit).
+    std::vector<LastObservation> last_observations() const;
     /// One session's editable fields; none when no session has the id.
     std::optional<SessionDetails> session(std::int64_t id) const;
     /// When and where each session was held, newest (highest id) first.

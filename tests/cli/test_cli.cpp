@@ -520,7 +520,7 @@ TEST(Cli, AbsurdElementsAreLeftOutWithALineOnTheErrorStream) {
 
 TEST(Cli, HelpOnEachSubcommand) {
     for (const char* sub :
-         {"positions", "sky", "moon", "seasons", "tonight", "riseset", "horizon"}) {
+         {"positions", "sky", "moon", "seasons", "tonight", "suggest", "riseset", "horizon"}) {
         const CliRun r = run_cli({sub, "--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("Uso: astralda-cli"), std::string::npos) << sub;
@@ -536,7 +536,7 @@ TEST(Cli, HelpAndRefusalsAreInSpanish) {
     const fs::path text_file = fixture.path() / "texto.db";
     std::ofstream(text_file) << "texto";
     const QString sub_names[] = {"positions",   "sky",     "moon",    "seasons", "events",
-                                 "oppositions", "tonight", "riseset", "horizon"};
+                                 "oppositions", "tonight", "suggest", "riseset", "horizon"};
     std::vector<std::pair<QStringList, bool>> runs; // arguments, answer expected on stdout
     runs.push_back({{"--help"}, true});
     runs.push_back({{"-h"}, true});
@@ -584,6 +584,8 @@ TEST(Cli, HelpAndRefusalsAreInSpanish) {
         {"--db", db, "tonight", "--place", "Madrid", "--date", "16/12/2026"},
         {"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--tz", "Marte"},
         {"--db", db, "tonight", "--place", "Madrid", "--date", "2026-12-16", "--object", "Tierra"},
+        {"--db", db, "suggest", "--place", "Madrid", "--date", "2026-12-16", "--min-alt", "99"},
+        {"--db", db, "suggest", "--place", "Madrid", "--date", "2026-12-16", "--kind", "nebula"},
         {"--db", db, "riseset", "Vulcano", "--place", "Madrid", "--from", "2026-12-16"},
         {"--db", db, "riseset", "Luna", "--place", "Madrid", "--from", "2026-12-16", "--days", "0"},
     };
@@ -598,7 +600,7 @@ TEST(Cli, HelpAndRefusalsAreInSpanish) {
         std::regex::icase);
     // Option names, command names and the table choices are left as they are typed.
     static const std::regex names(
-        R"(--?[A-Za-z][A-Za-z-]*|\b(positions|sky|moon|seasons|events|oppositions|tonight|)"
+        R"(--?[A-Za-z][A-Za-z-]*|\b(positions|sky|moon|seasons|events|oppositions|tonight|suggest|)"
         R"(riseset|lunar_phases|sun_events|eclipses_global|astralda-cli)\b)");
     for (const auto& [args, answers] : runs) {
         SCOPED_TRACE(args.join(' ').toStdString());
