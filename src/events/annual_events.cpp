@@ -218,8 +218,7 @@ std::string sun_day_note(double lat_deg, double solar_noon_jd) {
         astro::planet_position_au(astro::Planet::Earth, solar_noon_jd) * -1.0);
     const double sun_dec_deg = astro::rad2deg(std::atan2(sun.z, std::hypot(sun.x, sun.y)));
     const double noon_altitude_deg = 90.0 - std::fabs(lat_deg - sun_dec_deg);
-    const double sun_au =
-        std::sqrt(pvh[0][0] * pvh[0][0] + pvh[0][1] * pvh[0][1] + pvh[0][2] * pvh[0][2]);
+    const double sun_au = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
     return noon_altitude_deg > sunrise_altitude_deg(sun_au) ? "Sol de medianoche" : "Noche polar";
 }
 

@@ -414,8 +414,11 @@ QString LocalSkyForm::day_events_text(const QVariantMap& info) const {
         target = events::body_target(info.value("target").toString().toStdString());
         break;
     case events::TargetKind::Star:
+    case events::TargetKind::DeepSky:
+        // A fixed place: its rise and set do not depend on what it is.
         target = events::star_target(info.value("name").toString().toStdString(),
                                      info.value("ra").toDouble(), info.value("dec").toDouble());
+        target.kind = kind;
         break;
     }
     // The local day that holds the instant shown, midnight to midnight on the place's clock.

@@ -393,7 +393,8 @@ QVariantMap LocalSkyView::refreshed(const QVariantMap& info) const {
     const auto kind = static_cast<events::TargetKind>(info.value("kind").toInt());
     events::SkyTarget target;
     switch (kind) {
-    case events::TargetKind::Star: {
+    case events::TargetKind::Star:
+    case events::TargetKind::DeepSky: {
         const Vec3 v =
             turn_->of_star(j2000_of(info.value("ra").toDouble(), info.value("dec").toDouble()));
         const astro::Horizontal h = planner::horizontal_of_vector(v);
@@ -1062,18 +1063,18 @@ QVariantMap LocalSkyView::pick(QPoint pos) const {
             }
             consider(dso_dirs_.horizon(i), RANK_DSO, [&] {
                 const astro::Horizontal h = planner::horizontal_of_vector(dso_dirs_.horizon(i));
-                const QString name = o.messier ? QStringLiteral("M %1").arg(*o.messier)
-                                               : QString::fromStdString(o.designation);
+                const QString name = QString::fromStdString(store::deep_sky_name(o));
                 QVariantMap info{
                     {"name", name},
                     {"names", join_names(o)},
                     {"type", QString::fromStdString(catalogue::deep_sky_type_es(o.type))},
-                    {"category", QStringLiteral("Cielo Profundo (DSO)")},
+                    {"category", QString::fromStdString(
+                                     planner::observed_category(events::TargetKind::DeepSky))},
                     {"ra", o.ra_hours},
                     {"dec", o.dec_deg},
                     {"alt", h.alt_deg},
                     {"az", h.az_deg},
-                    {"kind", static_cast<int>(events::TargetKind::Star)}};
+                    {"kind", static_cast<int>(events::TargetKind::DeepSky)}};
                 info.insert("mag",
                             o.magnitude ? QVariant(*o.magnitude) : QVariant(QStringLiteral("N/A")));
                 return info;

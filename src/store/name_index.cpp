@@ -30,12 +30,9 @@ bool is_small_word(std::string_view folded_word) {
 } // namespace
 
 std::string name_key(std::string_view text) {
-    // Most names have no blank to trim or squeeze: they are folded as they are.
-    bool plain = text.empty() || (text.front() != ' ' && text.back() != ' ');
-    for (std::size_t i = 0; plain && i < text.size(); ++i) {
-        plain = text[i] == ' ' ? text[i + 1] != ' ' : !is_blank(text[i]);
-    }
-    if (plain) {
+    // A single word (most names) has no blank to squeeze and no small word to leave out: it is
+    // folded as it is.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return is_blank(c); })) {
         return io::folded_name(text);
     }
     std::string squeezed;
