@@ -395,9 +395,9 @@ TEST_F(RiseSetScan, TheSunNearAndAtThePolesMatchesThePublishedTables) {
 }
 
 // The Moon at 85 N for the whole of 2026: 91 events, days with two of one kind and passes of an
-// hour above the horizon among them. Held to 1.5 minutes: in the shortest pass (2026-11-05, 22:55
-// to 23:58) the Moon's altitude changes by 10" a minute at the horizon, so a few arcseconds of its
-// apparent place move the events by a minute.
+// hour above the horizon among them, each within a minute although in the shortest pass
+// (2026-11-05, 22:55 to 23:58) the Moon's altitude changes by only 10" a minute at the horizon: a
+// few arcseconds of its apparent place would move the events by a minute.
 TEST_F(RiseSetScan, TheMoonAt85NorthMatchesThePublishedTable) {
     // clang-format off
     const Published table[] = {
@@ -498,7 +498,7 @@ TEST_F(RiseSetScan, TheMoonAt85NorthMatchesThePublishedTable) {
     const double from = jd_of(2026, 1, 1);
     const auto found = found_by_day(
         events::daily_rise_transit_set(eph(), events::moon_target(), place, from, 365), from);
-    const double worst = worst_against_table(found, 2026, table, std::size(table), 1.5);
+    const double worst = worst_against_table(found, 2026, table, std::size(table), 1.0);
     std::printf("the Moon in 2026 at 85 N 135 E: %zu events, largest difference from the "
                 "published table %.2f min\n",
                 std::size(table), worst);
