@@ -7,10 +7,13 @@
 #include "database/database.hpp"
 #include "forms/active_session_form.hpp"
 #include "forms/new_session_wizard.hpp"
+#include "observations/equipment_store.hpp"
 #include "observations/observing_list.hpp"
 #include "planner/session_sky.hpp"
 #include "planner/sky.hpp"
 #include "planner/targets.hpp"
+
+#include <QLabel>
 
 #include <optional>
 
@@ -134,4 +137,19 @@ void ChartRecordDialog::open_observation_form(const ObservedObject& object) {
 
 int ChartRecordDialog::run_modal(QDialog& dialog) {
     return dialog.exec();
+}
+
+std::optional<observations::FieldOfView> ChartRecordDialog::chosen_field(QLabel* note) {
+    std::optional<observations::FieldOfView> field;
+    try {
+        const observations::EquipmentStore store(db::get_db_path());
+        field = observations::field_of_view(store.inventory(), store.current());
+    } catch (const std::exception& e) {
+        qWarning("Failed to read the equipment: %s", e.what());
+    }
+    if (!field) {
+        note->setText(QStringLiteral("Elija en Herramientas > Equipo un telescopio con un "
+                                     "ocular o una cámara, o unos prismáticos."));
+    }
+    return field;
 }

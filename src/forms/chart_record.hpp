@@ -2,13 +2,17 @@
 // What a chart window does with the object last clicked: put it on the observing list of "Esta
 // Noche" or start an observation of it in the log. The sky chart and the local sky share it.
 
+#include "observations/equipment_store.hpp"
+
 #include <QDialog>
 #include <QString>
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class ActiveSessionForm;
+class QLabel;
 
 namespace planner {
 class Sky;
@@ -38,6 +42,9 @@ public:
     void add_to_tonight();
 
 protected:
+    /// The field of the equipment chosen in "Equipo"; none when it gives no field (or cannot be
+    /// read), and then `note` says what to choose.
+    static std::optional<observations::FieldOfView> chosen_field(QLabel* note);
     /// The sky an observation started here is placed with (where the object stood); none when it
     /// cannot be had, and the observation is stored without it.
     virtual std::shared_ptr<const planner::Sky> record_sky() = 0;

@@ -175,16 +175,8 @@ void SkyMapForm::update_field() {
     if (!chk_field->isChecked()) {
         return;
     }
-    std::optional<observations::FieldOfView> field;
-    try {
-        const observations::EquipmentStore store(db::get_db_path());
-        field = observations::field_of_view(store.inventory(), store.current());
-    } catch (const std::exception& e) {
-        qWarning("Failed to read the equipment: %s", e.what());
-    }
+    const std::optional<observations::FieldOfView> field = chosen_field(lbl_field);
     if (!field) {
-        lbl_field->setText(QStringLiteral("Elija en Herramientas > Equipo un telescopio con un "
-                                          "ocular o una cámara, o unos prismáticos."));
         return;
     }
     const auto [ra_hours, dec_deg] = current_selected_info.isEmpty()

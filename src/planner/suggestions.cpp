@@ -303,49 +303,49 @@ const std::vector<SuggestionKind>& default_kinds() {
     return kinds;
 }
 
-std::string kind_key(SuggestionKind kind) {
-    switch (kind) {
-    case SuggestionKind::Planet:
-        return "planet";
-    case SuggestionKind::Moon:
-        return "moon";
-    case SuggestionKind::DeepSky:
-        return "deep-sky";
-    case SuggestionKind::Star:
-        return "star";
-    case SuggestionKind::Asteroid:
-        return "asteroid";
-    case SuggestionKind::Comet:
-        return "comet";
+namespace {
+
+// Each kind's key on the companion's command line and its label in the window.
+struct KindNames {
+    SuggestionKind kind;
+    const char* key;
+    const char* label_es;
+};
+constexpr KindNames KIND_NAMES[] = {
+    {SuggestionKind::Planet, "planet", "Planetas"},
+    {SuggestionKind::Moon, "moon", "Luna"},
+    {SuggestionKind::DeepSky, "deep-sky", "Cielo profundo"},
+    {SuggestionKind::Star, "star", "Estrellas"},
+    {SuggestionKind::Asteroid, "asteroid", "Asteroides"},
+    {SuggestionKind::Comet, "comet", "Cometas"},
+};
+
+const KindNames& names_of(SuggestionKind kind) {
+    for (const KindNames& n : KIND_NAMES) {
+        if (n.kind == kind) {
+            return n;
+        }
     }
-    return "star";
+    throw std::logic_error("a suggestion kind without its names");
+}
+
+} // namespace
+
+std::string kind_key(SuggestionKind kind) {
+    return names_of(kind).key;
 }
 
 std::optional<SuggestionKind> kind_of_key(const std::string& key) {
-    for (SuggestionKind k : suggestion_kinds()) {
-        if (kind_key(k) == key) {
-            return k;
+    for (const KindNames& n : KIND_NAMES) {
+        if (key == n.key) {
+            return n.kind;
         }
     }
     return std::nullopt;
 }
 
 std::string kind_label_es(SuggestionKind kind) {
-    switch (kind) {
-    case SuggestionKind::Planet:
-        return "Planetas";
-    case SuggestionKind::Moon:
-        return "Luna";
-    case SuggestionKind::DeepSky:
-        return "Cielo profundo";
-    case SuggestionKind::Star:
-        return "Estrellas";
-    case SuggestionKind::Asteroid:
-        return "Asteroides";
-    case SuggestionKind::Comet:
-        return "Cometas";
-    }
-    return "";
+    return names_of(kind).label_es;
 }
 
 std::vector<LoggedObject> logged_objects(const std::string& db_path) {
