@@ -393,26 +393,7 @@ QString LocalSkyForm::day_events_text(const QVariantMap& info) const {
         return {};
     }
     const planner::ObserverSite site = view->site();
-    const auto kind = static_cast<events::TargetKind>(info.value("kind").toInt());
-    events::SkyTarget target;
-    switch (kind) {
-    case events::TargetKind::Sun:
-        target = events::sun_target();
-        break;
-    case events::TargetKind::Moon:
-        target = events::moon_target();
-        break;
-    case events::TargetKind::ModelBody:
-        target = events::body_target(info.value("target").toString().toStdString());
-        break;
-    case events::TargetKind::Star:
-    case events::TargetKind::DeepSky:
-        // A fixed place: its rise and set do not depend on what it is.
-        target = events::star_target(info.value("name").toString().toStdString(),
-                                     info.value("ra").toDouble(), info.value("dec").toDouble());
-        target.kind = kind;
-        break;
-    }
+    const events::SkyTarget target = LocalSkyView::target_of(info);
     // The local day that holds the instant shown, midnight to midnight on the place's clock.
     const planner::Zone zone = planner::local_zone_of(site);
     const std::string local = zone.local_text(view->instant());

@@ -388,29 +388,34 @@ void LocalSkyView::recompute() {
     update();
 }
 
+events::SkyTarget LocalSkyView::target_of(const QVariantMap& info) {
+    const auto kind = static_cast<events::TargetKind>(info.value("kind").toInt());
+    switch (kind) {
+    case events::TargetKind::Sun:
+        return events::sun_target();
+    case events::TargetKind::Moon:
+        return events::moon_target();
+    case events::TargetKind::ModelBody:
+        return events::body_target(info.value("target").toString().toStdString());
+    case events::TargetKind::Star:
+        return events::star_target(info.value("name").toString().toStdString(),
+                                   info.value("ra").toDouble(), info.value("dec").toDouble());
+    case events::TargetKind::DeepSky:
+        break;
+    }
+    return events::deep_sky_target(info.value("name").toString().toStdString(),
+                                   info.value("ra").toDouble(), info.value("dec").toDouble());
+}
+
 QVariantMap LocalSkyView::refreshed(const QVariantMap& info) const {
     QVariantMap out = info;
-    const auto kind = static_cast<events::TargetKind>(info.value("kind").toInt());
-    events::SkyTarget target;
-    switch (kind) {
-    case events::TargetKind::Star:
-    case events::TargetKind::DeepSky: {
-        const Vec3 v =
-            turn_->of_star(j2000_of(info.value("ra").toDouble(), info.value("dec").toDouble()));
+    const events::SkyTarget target = target_of(info);
+    if (events::is_fixed(target)) {
+        const Vec3 v = turn_->of_star(j2000_of(target.ra_hours, target.dec_deg));
         const astro::Horizontal h = planner::horizontal_of_vector(v);
         out.insert("alt", h.alt_deg);
         out.insert("az", h.az_deg);
         return out;
-    }
-    case events::TargetKind::Sun:
-        target = events::sun_target();
-        break;
-    case events::TargetKind::Moon:
-        target = events::moon_target();
-        break;
-    case events::TargetKind::ModelBody:
-        target = events::body_target(info.value("target").toString().toStdString());
-        break;
     }
     if (!sky_ || !sky_->ephemeris().knows(target)) {
         return out;

@@ -148,6 +148,8 @@ public:
     /// The selection as it stands at the instant shown: its "alt" and "az" (and a body's "ra"
     /// and "dec") follow the instant.
     const QVariantMap& selection() const { return selection_; }
+    /// The target a record of pick means (its "kind" and the fields that kind needs).
+    static events::SkyTarget target_of(const QVariantMap& info);
     /// A record of pick moved to the instant shown.
     QVariantMap refreshed(const QVariantMap& info) const;
 
