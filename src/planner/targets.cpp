@@ -55,7 +55,8 @@ bool usable_target(const store::NamedEntry& e) {
 
 } // namespace
 
-TargetNames::TargetNames(const events::SkyEphemeris& eph, const std::string& db_path) {
+TargetNames::TargetNames(const events::SkyEphemeris& eph, const std::string& db_path)
+    : db_path_(db_path) {
     for (const std::string& b : eph.body_names()) {
         store::NamedEntry body;
         body.name = b;
@@ -68,7 +69,12 @@ TargetNames::TargetNames(const events::SkyEphemeris& eph, const std::string& db_
         SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY);
         store::add_stars(index_, db);
     }
-    store::add_deep_sky(index_, store::read_deep_sky(db_path));
+}
+
+const store::NameIndex& TargetNames::deep_sky() const {
+    std::call_once(deep_sky_once_,
+                   [this] { store::add_deep_sky(deep_sky_, store::read_deep_sky(db_path_)); });
+    return deep_sky_;
 }
 
 std::optional<SkyTarget> TargetNames::resolve(const std::string& typed) const {
@@ -87,11 +93,16 @@ std::optional<SkyTarget> TargetNames::resolve(const std::string& typed) const {
     if (io::same_folded(name, sim::body::MOON) || io::same_folded(name, sim::body::MOON_EN)) {
         return events::moon_target();
     }
-    const auto id = index_.find(name);
+    const store::NameIndex* in = &index_;
+    auto id = in->find(name);
+    if (!id) {
+        in = &deep_sky();
+        id = in->find(name);
+    }
     if (!id) {
         return std::nullopt;
     }
-    const store::NamedEntry& e = index_.entry(*id);
+    const store::NamedEntry& e = in->entry(*id);
     switch (e.kind) {
     case store::NamedKind::body:
         return events::body_target(e.name);
@@ -105,7 +116,14 @@ std::optional<SkyTarget> TargetNames::resolve(const std::string& typed) const {
 
 std::vector<std::string> TargetNames::suggestions(const std::string& name,
                                                   std::size_t count) const {
-    return index_.suggestions(name, count, {sim::body::SUN, sim::body::MOON}, usable_target);
+    std::vector<std::string> near =
+        index_.suggestions(name, count, {sim::body::SUN, sim::body::MOON}, usable_target);
+    if (near.size() < count) {
+        for (std::string& more : deep_sky().suggestions(name, count - near.size(), {})) {
+            near.push_back(std::move(more));
+        }
+    }
+    return near;
 }
 
 const std::vector<std::string>& observation_categories() {

@@ -5,6 +5,7 @@
 #include "events/sky_position.hpp"
 #include "store/name_index.hpp"
 
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,9 +24,11 @@ public:
 bool is_observers_body(const std::string& name);
 
 /// The names of the sky of one model and database, read once: the Sun and the Moon, the bodies of
-/// the ephemeris, the named stars and the deep-sky objects, in one store::NameIndex. Lookups read
-/// no database; the index keeps what the database held when it was built. A const TargetNames may
-/// be shared.
+/// the ephemeris and the named stars in one store::NameIndex, and the deep-sky objects in a second
+/// one, read only when a name is not found in the first (most names typed are planets and stars,
+/// and the deep-sky catalogue holds twice as many names as the rest). A body or a star wins a name
+/// it shares with a deep-sky object either way. Lookups read no database once both are read; each
+/// index keeps what the database held when it was built. A const TargetNames may be shared.
 class TargetNames {
 public:
     /// The bodies of `eph` and the stars of the database at db_path (read here, once). Throws the
@@ -50,10 +53,17 @@ public:
     /// then those within a few letters of it. None when nothing is near.
     std::vector<std::string> suggestions(const std::string& name, std::size_t count = 3) const;
 
+    /// The bodies' and stars' index.
     const store::NameIndex& index() const { return index_; }
 
 private:
+    /// The deep-sky objects' index, read on first use. Throws the database error.
+    const store::NameIndex& deep_sky() const;
+
     store::NameIndex index_;
+    std::string db_path_;
+    mutable std::once_flag deep_sky_once_;
+    mutable store::NameIndex deep_sky_;
 };
 
 /// The observation log's categories (UTF-8), in the order lists offer them.
