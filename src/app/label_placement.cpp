@@ -122,10 +122,7 @@ public:
         if (sorted_.empty()) {
             return false;
         }
-        const std::int64_t ax = std::max<std::int64_t>(cell(r.left()) - cx0_, 0);
-        const std::int64_t bx = std::min<std::int64_t>(cell(r.right()) - cx0_, nx_ - 1);
-        const std::int64_t ay = std::max<std::int64_t>(cell(r.top()) - cy0_, 0);
-        const std::int64_t by = std::min<std::int64_t>(cell(r.bottom()) - cy0_, ny_ - 1);
+        const auto [ax, bx, ay, by] = cells_of(r);
         for (std::int64_t cy = ay; cy <= by; ++cy) {
             const double top = static_cast<double>(cy + cy0_) * CELL;
             const bool rows_inside = top >= r.top() && top + CELL <= r.bottom();
@@ -149,10 +146,7 @@ public:
         if (sorted_.empty()) {
             return false;
         }
-        const std::int64_t ax = std::max<std::int64_t>(cell(r.left()) - cx0_, 0);
-        const std::int64_t bx = std::min<std::int64_t>(cell(r.right()) - cx0_, nx_ - 1);
-        const std::int64_t ay = std::max<std::int64_t>(cell(r.top()) - cy0_, 0);
-        const std::int64_t by = std::min<std::int64_t>(cell(r.bottom()) - cy0_, ny_ - 1);
+        const auto [ax, bx, ay, by] = cells_of(r);
         for (std::int64_t cy = ay; cy <= by; ++cy) {
             const double top = static_cast<double>(cy + cy0_) * CELL;
             if (!(top >= r.top() && top + CELL <= r.bottom())) {
@@ -173,6 +167,16 @@ public:
     }
 
 private:
+    // The grid's columns ax..bx and rows ay..by that r touches (empty ranges when none).
+    struct CellRange {
+        std::int64_t ax, bx, ay, by;
+    };
+    CellRange cells_of(const QRectF& r) const {
+        return {std::max<std::int64_t>(cell(r.left()) - cx0_, 0),
+                std::min<std::int64_t>(cell(r.right()) - cx0_, nx_ - 1),
+                std::max<std::int64_t>(cell(r.top()) - cy0_, 0),
+                std::min<std::int64_t>(cell(r.bottom()) - cy0_, ny_ - 1)};
+    }
     // Exact: the cell size is a power of two.
     static std::int64_t cell(double v) { return static_cast<std::int64_t>(std::floor(v / CELL)); }
     std::size_t index(QPointF p) const {

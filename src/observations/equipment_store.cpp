@@ -17,12 +17,6 @@ namespace observations {
 
 namespace {
 
-bool has_table(SQLite::Database& conn, const char* name) {
-    SQLite::Statement q(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
-    q.bind(1, name);
-    return q.executeStep();
-}
-
 std::vector<std::string> columns_of(SQLite::Database& conn, const std::string& table) {
     // The table name is one of this file's constants, never outside input.
     SQLite::Statement q(conn, "PRAGMA table_info(" + table + ")");
@@ -119,7 +113,7 @@ bool has_equipment_columns(SQLite::Database& conn) {
 }
 
 bool has_equipment_tables(SQLite::Database& conn) {
-    return has_table(conn, "eq_current");
+    return conn.tableExists("eq_current");
 }
 
 const Telescope* Inventory::telescope(long long id) const {

@@ -283,9 +283,7 @@ ExportResult export_log(const std::string& db_path, const ExportOptions& options
         }
     }
     {
-        SQLite::Statement has_list(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND "
-                                         "name='observing_list'");
-        if (has_list.executeStep()) {
+        if (conn.tableExists("observing_list")) {
             SQLite::Statement q(conn, "SELECT name FROM observing_list ORDER BY id");
             while (q.executeStep()) {
                 const QString name = text_of(q.getColumn(0)).trimmed();

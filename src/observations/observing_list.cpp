@@ -8,22 +8,12 @@
 
 namespace observations {
 
-namespace {
-
-bool has_list_table(SQLite::Database& conn) {
-    SQLite::Statement q(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND "
-                              "name='observing_list'");
-    return q.executeStep();
-}
-
-} // namespace
-
 ObservingList::ObservingList(std::string db_path) : db_path_(std::move(db_path)) {}
 
 std::vector<ListedObject> ObservingList::entries() const {
     std::vector<ListedObject> out;
     SQLite::Database conn = db::open_database(db_path_, SQLite::OPEN_READONLY);
-    if (!has_list_table(conn)) {
+    if (!conn.tableExists("observing_list")) {
         return out;
     }
     SQLite::Statement q(conn, "SELECT id, name FROM observing_list ORDER BY id");
@@ -55,7 +45,7 @@ bool ObservingList::add(const QString& object_name) {
 
 void ObservingList::remove(std::int64_t id) {
     SQLite::Database conn = db::open_database(db_path_, SQLite::OPEN_READWRITE);
-    if (!has_list_table(conn)) {
+    if (!conn.tableExists("observing_list")) {
         return;
     }
     SQLite::Statement del(conn, "DELETE FROM observing_list WHERE id = ?");

@@ -40,12 +40,6 @@ std::string short_name(const std::string& name) {
     return out;
 }
 
-bool has_horizon_table(SQLite::Database& db) {
-    SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND "
-                            "name='horizon_points'");
-    return q.executeStep();
-}
-
 std::string bound_text(double v) {
     return io::number_text(v, std::chars_format::general);
 }
@@ -171,7 +165,7 @@ std::optional<std::string> PlacesStore::current_name() const {
 
 HorizonProfile PlacesStore::horizon(std::int64_t location_id) const {
     SQLite::Database db = db::open_database(db_path_, SQLite::OPEN_READONLY);
-    if (!has_horizon_table(db)) {
+    if (!db.tableExists("horizon_points")) {
         return {};
     }
     SQLite::Statement q(db, "SELECT azimuth_deg, altitude_deg FROM horizon_points WHERE "

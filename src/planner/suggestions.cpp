@@ -622,7 +622,9 @@ SuggestionNight suggest(const SuggestionCatalogue& catalogue, const events::SkyE
         s.names = f.names;
         s.kind = f.kind;
         s.type_es = f.type_es;
-        s.target = events::star_target(s.name, f.ra_hours, f.dec_deg);
+        s.target = f.kind == SuggestionKind::DeepSky
+                       ? events::deep_sky_target(s.name, f.ra_hours, f.dec_deg)
+                       : events::star_target(s.name, f.ra_hours, f.dec_deg);
         s.magnitude = f.magnitude;
         s.surface_brightness = f.surface_brightness;
         s.size_arcmin = f.size_arcmin;

@@ -8,12 +8,6 @@ namespace store {
 
 namespace {
 
-bool has_table(SQLite::Database& db, const char* name) {
-    SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-    q.bind(1, name);
-    return q.executeStep();
-}
-
 std::string text_or_empty(const SQLite::Column& c) {
     return c.isNull() ? std::string() : c.getString();
 }
@@ -27,7 +21,7 @@ std::string deep_sky_name(const DeepSkyObject& object) {
 std::vector<DeepSkyObject> read_deep_sky(const std::string& db_path, int busy_timeout_ms) {
     SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY, busy_timeout_ms);
     std::vector<DeepSkyObject> rows;
-    if (!has_table(db, "dsos")) {
+    if (!db.tableExists("dsos")) {
         return rows;
     }
     SQLite::Statement q(db, "SELECT id, designation, other, messier, type, morph, ra_hours, "
@@ -65,7 +59,7 @@ std::vector<DeepSkyObject> read_deep_sky(const std::string& db_path, int busy_ti
 std::vector<MilkyWayRing> read_milky_way(const std::string& db_path, int busy_timeout_ms) {
     SQLite::Database db = db::open_database(db_path, SQLite::OPEN_READONLY, busy_timeout_ms);
     std::vector<MilkyWayRing> rings;
-    if (!has_table(db, "milky_way")) {
+    if (!db.tableExists("milky_way")) {
         return rings;
     }
     SQLite::Statement q(db, "SELECT level, polygon, ring, ra_hours, dec_deg FROM milky_way "
